@@ -6,7 +6,7 @@
 #include "support/figure.h"
 #include "support/motion/pannedpicture.h"
 #include "support/privatefolders.h"
-#include "tethra/video/encoderfakes.h"
+#include "tethra/encoderondevice.h"
 
 #include "tethra/driver_tethra/link/trldatalinkudp.h"
 #include "tethra/driver_tethra/link/trlkeytext.h"
@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -33,15 +34,24 @@
 
 namespace {
 
-constexpr int32_t k_nTile = 1024;
-constexpr uint32_t k_unWidth = 1024;
-constexpr uint32_t k_unHeight = 4096;
+using namespace benchtethra;
+
 constexpr int k_nFrames = 4;
 constexpr int k_nRounds = 5;
 
 double MillisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
         .count();
+}
+
+/// A frame with the insets in the middle of each eye's view.
+TRLFrameDescription_t DescribeFrame(uint32_t unFrame) {
+    TRLFrameDescription_t description{};
+    description.unFrameIndex = unFrame;
+    description.unSpatialEncodingMode = 2;
+    for (TRLFrameDescription_t::EyeWindow_t& window : description.eyeWindows)
+        window = {.sWindowX = 512, .sWindowY = 512, .sRegionWidth = 2048, .sRegionHeight = 2048};
+    return description;
 }
 
 /// Submits frames, at most three in flight, until unCount more have reached the transport.
@@ -52,14 +62,8 @@ void Encode(videomaker1enc& encoder, encodertest::CFrameSender& sender, gpu::ITe
     while (sender.FrameCount() < unTarget) {
         if (std::chrono::steady_clock::now() > deadline)
             throw std::runtime_error("the encoder put out no frames");
-        TRLFrameDescription_t description{};
-        description.unFrameIndex = unFrame++;
-        description.unSpatialEncodingMode = 2;
-        for (TRLFrameDescription_t::EyeWindow_t& window : description.eyeWindows)
-            window = {
-                .sWindowX = 512, .sWindowY = 512, .sRegionWidth = 2048, .sRegionHeight = 2048};
         if (encoder.GetFramesInFlight() < 3)
-            encoder.SubmitFrame(&picture, description, 11111);
+            encoder.SubmitFrame(&picture, DescribeFrame(unFrame++), 11111);
         else
             sender.WaitForFrames(sender.FrameCount() + 1, std::chrono::seconds(1));
     }
@@ -162,38 +166,6 @@ double EncodeAndDecodeAlone() {
     return flMilliseconds;
 }
 
-/// The first maker's encoder with its library's stand-in on a device of the GPU layer, feeding
-/// the fake session's sender, or a real link's frame transport once one is given.
-struct EncoderOnDevice_t {
-    gpu::CRef<gpu::IDevice> pDevice;
-    CPropertyManager properties;
-    CPathManager_Server paths{properties};
-    fakes::CDeviceSession session{properties, paths};
-    encodertest::CHeadset headset{session};
-    std::unique_ptr<videomaker1enc> pEncoder;
-    gpu::CRef<gpu::ITexture> pPicture;
-
-    EncoderOnDevice_t() {
-        auto loaded =
-            os::CLibrary::Load(support::BuildPath("testbin/vendor/nvapi/nvEncodeAPI64.so"));
-        if (!loaded)
-            throw std::runtime_error("the encoder library's stand-in is missing");
-        loaded->Leak();
-        pDevice = gpu::CreateDevice({});
-        if (!pDevice)
-            throw std::runtime_error("no GPU device");
-        pEncoder = std::make_unique<videomaker1enc>(headset);
-        if (!pEncoder->Initialize(0, pDevice.Get(), &pDevice->GetImmediateContext()))
-            throw std::runtime_error("the encoder did not start");
-        pEncoder->SetLayoutMode(TRLLayout_FourTilesInAColumn);
-        pEncoder->ApplyLayoutLimits();
-        int32_t nWidth = k_nTile, nHeight = k_nTile;
-        pEncoder->SetEncodeSize(nWidth, nHeight);
-        pPicture =
-            support::MakePannedTexture(*pDevice, k_unWidth, k_unHeight, 0, 0, gpu::EFormat::NV12);
-    }
-};
-
 class CQuietPcOwner final : public ITRLLinkOwner {
 public:
     bool IsServerSide() const override { return true; }
@@ -220,6 +192,50 @@ BENCH_FIGURE(tethra_encode_ms, 3) {
             return MillisecondsSince(start) / k_nFrames;
         },
         EncodeWithX265Alone, k_nRounds);
+    result.pchUnit = "ms";
+    return result;
+}
+
+/// The present thread's time in SubmitFrame for a frame whose conversion passes it has just
+/// recorded, as in the compositor's present, against recording the copy of that frame and sending
+/// it to the GPU: what the submit must do before it hands the frame on.
+BENCH_FIGURE(tethra_submit_frame_ms, 10) {
+    EncoderOnDevice_t encoding;
+    videomaker1enc& encoder = *encoding.pEncoder;
+    encodertest::CFrameSender& sender = encoding.headset.encoderSession.sender;
+    gpu::IContext& context = encoding.pDevice->GetImmediateContext();
+    CompositorFrame_t frame(*encoding.pDevice);
+    gpu::ITexture& target = *frame.passes.Target();
+    const gpu::CRef<gpu::ITexture> pSlot = encoding.pDevice->CreateTexture(
+        {.unWidth = k_unWidth, .unHeight = k_unHeight, .eFormat = gpu::EFormat::NV12});
+    if (!pSlot)
+        throw std::runtime_error("no copy texture");
+    uint32_t unFrame = 1;
+    Encode(encoder, sender, target, unFrame, 2);
+
+    // Each frame starts with the GPU idle and the encoder below three frames in flight, so that
+    // both sides find the same machine.
+    const auto present = [&](const std::function<void()>& submit) {
+        while (encoder.GetFramesInFlight() >= 3)
+            if (sender.WaitForFrames(sender.FrameCount() + 1, std::chrono::seconds(60)).empty())
+                throw std::runtime_error("the encoder put out no frames");
+        context.WaitForIdle();
+        frame.Draw(context);
+        const auto start = std::chrono::steady_clock::now();
+        submit();
+        return MillisecondsSince(start);
+    };
+    bench::Measurement_t result = bench::CompareInTurns(
+        [&] {
+            return present([&] { encoder.SubmitFrame(&target, DescribeFrame(unFrame++), 11111); });
+        },
+        [&] {
+            return present([&] {
+                context.CopyResource(*pSlot, target);
+                context.Flush();
+            });
+        },
+        15);
     result.pchUnit = "ms";
     return result;
 }

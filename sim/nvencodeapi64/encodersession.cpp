@@ -145,7 +145,10 @@ NVENCSTATUS CEncoderSession::Initialize(const VideoEncInitializeParams_t& params
     if (m_bInitialized)
         return VideoEnc_InvalidParameter;
     if (Encodes()) {
-        auto pHevc = std::make_unique<CHevcEncoder>();
+        // Its pictures are textures of the session's device.
+        if (!m_pDevice)
+            return VideoEnc_Unsupported;
+        auto pHevc = std::make_unique<CHevcEncoder>(*m_pDevice);
         if (const NVENCSTATUS nStatus = pHevc->Initialize(params); nStatus != VideoEnc_Success)
             return nStatus;
         m_pHevc = std::move(pHevc);
@@ -193,10 +196,17 @@ NVENCSTATUS CEncoderSession::Register(const VideoEncRegisterResource_t& resource
     if (FormatOf(desc.eFormat) != resource.eBufferFormat || desc.unWidth != resource.unWidth ||
         desc.unHeight != resource.unHeight)
         return VideoEnc_InvalidParameter;
-    *ppRegistered = new Registration_t{.pTexture = pTexture,
-                                       .eFormat = resource.eBufferFormat,
-                                       .unWidth = resource.unWidth,
-                                       .unHeight = resource.unHeight};
+    auto pRegistration =
+        std::make_unique<Registration_t>(Registration_t{.pTexture = pTexture,
+                                                        .eFormat = resource.eBufferFormat,
+                                                        .unWidth = resource.unWidth,
+                                                        .unHeight = resource.unHeight});
+    if (m_pHevc) {
+        pRegistration->pReadback = m_pHevc->MakeReadback(*pTexture);
+        if (!pRegistration->pReadback)
+            return VideoEnc_OutOfMemory;
+    }
+    *ppRegistered = pRegistration.release();
     return VideoEnc_Success;
 }
 
@@ -289,7 +299,7 @@ NVENCSTATUS CEncoderSession::EncodePicture(const VideoEncPictureParams_t& params
     if (!m_pHevc)
         return VideoEnc_Unsupported;
     if (params.unEncodePicFlags & VideoEncPicture_EndOfStream)
-        return m_pHevc->Encode(params, nullptr);
+        return m_pHevc->Encode(params, nullptr, nullptr);
     auto* pInput = static_cast<Registration_t*>(params.pInputBuffer);
     if (!pInput || !pInput->bMapped || !pInput->pTexture ||
         pInput->eFormat != params.eBufferFormat || pInput->unWidth != params.unInputWidth ||
@@ -297,5 +307,5 @@ NVENCSTATUS CEncoderSession::EncodePicture(const VideoEncPictureParams_t& params
         m_pchLastError = "The input is not a mapped resource of the picture's size and format";
         return VideoEnc_InvalidParameter;
     }
-    return m_pHevc->Encode(params, pInput->pTexture);
+    return m_pHevc->Encode(params, pInput->pTexture, pInput->pReadback.Get());
 }

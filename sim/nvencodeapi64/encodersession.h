@@ -24,6 +24,8 @@ struct Registration_t {
     uint32_t unHeight = 0;
     bool bMapped = false;
     CLumaReader reader;
+    /// Of a texture that an encoding session encodes: what its pictures are read back through.
+    gpu::CRef<gpu::ITexture> pReadback;
 };
 
 /// Where one estimation's vectors go, one record per 16×16 macroblock. Estimations run one after
@@ -88,6 +90,16 @@ public:
     NVENCSTATUS Run(const VideoEncMotionEstimationParams_t& params);
     NVENCSTATUS Reconfigure(const VideoEncReconfigureParams_t& params);
     NVENCSTATUS EncodePicture(const VideoEncPictureParams_t& params);
+    /// A bitstream buffer or completion event, from when it is made or registered until it is
+    /// forgotten, before it goes: pictures still in the engine then leave it alone.
+    void Adopt(const void* pObject) {
+        if (m_pHevc)
+            m_pHevc->Adopt(pObject);
+    }
+    void Forget(const void* pObject) {
+        if (m_pHevc)
+            m_pHevc->Forget(pObject);
+    }
 
 private:
     /// What the encoder reads of a registration, into the picture.

@@ -84,7 +84,17 @@ NVENCSTATUS DestroyBuffer(void* pEncoder, void* pBuffer) {
 }
 
 NVENCSTATUS RegisterEvent(void* pEncoder, os::CEvent* pEvent) {
-    return pEncoder && pEvent ? VideoEnc_Success : VideoEnc_InvalidParameter;
+    if (!pEncoder || !pEvent)
+        return VideoEnc_InvalidParameter;
+    Session(pEncoder)->Adopt(pEvent);
+    return VideoEnc_Success;
+}
+
+NVENCSTATUS UnregisterEvent(void* pEncoder, os::CEvent* pEvent) {
+    if (!pEncoder || !pEvent)
+        return VideoEnc_InvalidParameter;
+    Session(pEncoder)->Forget(pEvent);
+    return VideoEnc_Success;
 }
 
 NVENCSTATUS RegisterResource(void* pEncoder, const VideoEncRegisterResource_t* pResource,
@@ -132,12 +142,14 @@ NVENCSTATUS CreateBitstream(void* pEncoder, void** ppBuffer) {
     if (!pEncoder || !ppBuffer || !Session(pEncoder)->Encodes())
         return VideoEnc_InvalidParameter;
     *ppBuffer = new CBitstreamBuffer;
+    Session(pEncoder)->Adopt(*ppBuffer);
     return VideoEnc_Success;
 }
 
 NVENCSTATUS DestroyBitstream(void* pEncoder, void* pBuffer) {
     if (!pEncoder || !pBuffer || !Session(pEncoder)->Encodes())
         return VideoEnc_InvalidParameter;
+    Session(pEncoder)->Forget(pBuffer);
     delete static_cast<CBitstreamBuffer*>(pBuffer);
     return VideoEnc_Success;
 }
@@ -201,7 +213,7 @@ extern "C" NVENCSTATUS NvEncodeAPICreateInstance(VideoEncFunctionTable_t* pTable
                                       .nvEncCreateMVBuffer = CreateBuffer,
                                       .nvEncDestroyMVBuffer = DestroyBuffer,
                                       .nvEncRegisterAsyncEvent = RegisterEvent,
-                                      .nvEncUnregisterAsyncEvent = RegisterEvent,
+                                      .nvEncUnregisterAsyncEvent = UnregisterEvent,
                                       .nvEncRegisterResource = RegisterResource,
                                       .nvEncUnregisterResource = UnregisterResource,
                                       .nvEncMapInputResource = MapInput,

@@ -9,6 +9,7 @@
 #include <x265.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace {
@@ -125,6 +126,9 @@ NVENCSTATUS CHevcEncoder::Initialize(const VideoEncInitializeParams_t& params) {
     if (params.eBufferFormat != VideoEncBuffer_NV12 &&
         params.eBufferFormat != VideoEncBuffer_YUV420_10Bit)
         return VideoEnc_Unsupported;
+    m_pHandover = m_device.CreateFence(0, false);
+    if (!m_pHandover)
+        return VideoEnc_OutOfMemory;
     m_settings = SettingsFrom(params);
     m_bRestart = true;
     m_bInitialized = true;
@@ -149,16 +153,28 @@ NVENCSTATUS CHevcEncoder::Reconfigure(const VideoEncReconfigureParams_t& params)
     return VideoEnc_Success;
 }
 
-bool CHevcEncoder::ReadTexture(gpu::ITexture& texture, Job_t& job) {
+gpu::CRef<gpu::ITexture> CHevcEncoder::MakeReadback(gpu::ITexture& texture) {
     const gpu::TextureDesc_t& desc = texture.GetDesc();
-    if (desc.eFormat != gpu::EFormat::NV12 && desc.eFormat != k_eP010)
-        return false;
-    if (!MatchStagingTexture(m_pStaging, texture))
-        return false;
-    gpu::IContext& context = texture.GetDevice().GetImmediateContext();
-    context.CopyTextureRegion(*m_pStaging, 0, 0, 0, texture, 0, nullptr);
+    gpu::CRef<gpu::ITexture> pReadback;
+    if (&texture.GetDevice() == &m_device &&
+        (desc.eFormat == gpu::EFormat::NV12 || desc.eFormat == k_eP010))
+        (void)MatchStagingTexture(pReadback, texture);
+    return pReadback;
+}
+
+bool CHevcEncoder::ReadPicture(Job_t& job, std::stop_token stop) {
+    // In steps, so that a device that never finishes the copy does not keep the engine from
+    // stopping.
+    while (!m_pHandover->WaitForValue(job.ulHandover, std::chrono::milliseconds(100)))
+        if (stop.stop_requested())
+            return false;
+    gpu::ITexture& texture = *job.pReadback;
+    const gpu::TextureDesc_t& desc = texture.GetDesc();
+    // The copy is done, so the map does not wait: the lock is held only while the bytes move.
+    const std::scoped_lock lock(m_device.GetContextMutex());
+    gpu::IContext& context = m_device.GetImmediateContext();
     gpu::Mapped_t mapped;
-    if (context.Map(*m_pStaging, 0, gpu::EMapType::Read, mapped) != gpu::EResult::Ok)
+    if (context.Map(texture, 0, gpu::EMapType::Read, mapped) != gpu::EResult::Ok)
         return false;
     // Each plane read on its own: the chroma rows follow the luma rows.
     const uint32_t unSample = desc.eFormat == k_eP010 ? 2 : 1;
@@ -174,17 +190,19 @@ bool CHevcEncoder::ReadTexture(gpu::ITexture& texture, Job_t& job) {
     copyPlane(job.luma, pBytes, desc.unHeight);
     copyPlane(job.chroma, pBytes + static_cast<size_t>(mapped.unRowPitch) * desc.unHeight,
               desc.unHeight / 2);
-    context.Unmap(*m_pStaging, 0);
+    context.Unmap(texture, 0);
+    job.pReadback = nullptr;
     return true;
 }
 
-NVENCSTATUS CHevcEncoder::Encode(const VideoEncPictureParams_t& params, gpu::ITexture* pInput) {
+NVENCSTATUS CHevcEncoder::Encode(const VideoEncPictureParams_t& params, gpu::ITexture* pInput,
+                                 gpu::ITexture* pReadback) {
     if (!m_bInitialized || !params.pCompletionEvent)
         return VideoEnc_InvalidParameter;
     Job_t job{.params = params};
     job.bEndOfStream = (params.unEncodePicFlags & VideoEncPicture_EndOfStream) != 0;
     if (!job.bEndOfStream) {
-        if (!pInput || !params.pOutputBitstream || params.unInputWidth == 0)
+        if (!pInput || !pReadback || !params.pOutputBitstream || params.unInputWidth == 0)
             return VideoEnc_InvalidParameter;
         {
             const std::scoped_lock lock(m_mutex);
@@ -192,8 +210,19 @@ NVENCSTATUS CHevcEncoder::Encode(const VideoEncPictureParams_t& params, gpu::ITe
                 params.unInputHeight != m_settings.unHeight)
                 return VideoEnc_InvalidParameter;
         }
-        if (!ReadTexture(*pInput, job))
-            return VideoEnc_Generic;
+        const gpu::TextureDesc_t& desc = pInput->GetDesc();
+        const gpu::TextureDesc_t& readback = pReadback->GetDesc();
+        if (&pInput->GetDevice() != &m_device || desc.unWidth != readback.unWidth ||
+            desc.unHeight != readback.unHeight || desc.eFormat != readback.eFormat)
+            return VideoEnc_InvalidParameter;
+        // Recorded behind the caller's own work on the texture; nothing here waits for the GPU.
+        const std::scoped_lock lock(m_device.GetContextMutex());
+        gpu::IContext& context = m_device.GetImmediateContext();
+        context.CopyTextureRegion(*pReadback, 0, 0, 0, *pInput, 0, nullptr);
+        context.Signal(*m_pHandover, ++m_ulHandovers);
+        context.Flush();
+        job.pReadback = pReadback;
+        job.ulHandover = m_ulHandovers;
         if (params.pQpDeltaMap)
             job.qpMap.assign(params.pQpDeltaMap, params.pQpDeltaMap + params.unQpDeltaMapSize);
         static_cast<CBitstreamBuffer*>(params.pOutputBitstream)->Begin();
@@ -224,13 +253,20 @@ void CHevcEncoder::Run(std::stop_token stop) {
             // Every picture before it comes out, then its event tells the caller so; the next
             // picture starts a new stream.
             Drain();
-            job.params.pCompletionEvent->Set();
+            SetEvent(job.params.pCompletionEvent);
+            continue;
+        }
+        if (!ReadPicture(job, stop)) {
+            // The stream that was asked for starts with the next picture that can be read.
+            if (bRestart) {
+                const std::scoped_lock lock(m_mutex);
+                m_bRestart = true;
+            }
+            FinishEmpty(job.params);
             continue;
         }
         if ((bRestart || !m_pEncoder) && !OpenStream(settings)) {
-            static_cast<CBitstreamBuffer*>(job.params.pOutputBitstream)
-                ->Finish({}, job.params.unFrameIndex, job.params.ulInputTimeStamp, false);
-            job.params.pCompletionEvent->Set();
+            FinishEmpty(job.params);
             continue;
         }
         ApplyRate(settings);
@@ -376,14 +412,43 @@ void CHevcEncoder::Drain() {
         FinishOldest(pNals, unNals, output);
     // What x265 kept back is lost with its stream: those pictures come out empty.
     while (!m_inFlight.empty()) {
-        const VideoEncPictureParams_t params = m_inFlight.front();
+        FinishEmpty(m_inFlight.front());
         m_inFlight.pop_front();
-        static_cast<CBitstreamBuffer*>(params.pOutputBitstream)
-            ->Finish({}, params.unFrameIndex, params.ulInputTimeStamp, false);
-        params.pCompletionEvent->Set();
     }
     m_pApi->encoder_close(m_pEncoder);
     m_pEncoder = nullptr;
+}
+
+void CHevcEncoder::Adopt(const void* pObject) {
+    const std::scoped_lock lock(m_deliveryMutex);
+    m_forgotten.erase(pObject);
+}
+
+void CHevcEncoder::Forget(const void* pObject) {
+    // Waits for a delivery to it that has begun.
+    const std::scoped_lock lock(m_deliveryMutex);
+    m_forgotten.insert(pObject);
+}
+
+void CHevcEncoder::Deliver(const VideoEncPictureParams_t& params, std::vector<std::byte> bits,
+                           bool bIdr) {
+    const std::scoped_lock lock(m_deliveryMutex);
+    if (m_forgotten.contains(params.pOutputBitstream) ||
+        m_forgotten.contains(params.pCompletionEvent))
+        return;
+    static_cast<CBitstreamBuffer*>(params.pOutputBitstream)
+        ->Finish(std::move(bits), params.unFrameIndex, params.ulInputTimeStamp, bIdr);
+    params.pCompletionEvent->Set();
+}
+
+void CHevcEncoder::SetEvent(os::CEvent* pEvent) {
+    const std::scoped_lock lock(m_deliveryMutex);
+    if (!m_forgotten.contains(pEvent))
+        pEvent->Set();
+}
+
+void CHevcEncoder::FinishEmpty(const VideoEncPictureParams_t& params) {
+    Deliver(params, {}, false);
 }
 
 void CHevcEncoder::FinishOldest(const x265_nal* pNals, uint32_t unNals,
@@ -421,7 +486,5 @@ void CHevcEncoder::FinishOldest(const x265_nal* pNals, uint32_t unNals,
         if (bIdr)
             ++(*control)->unVideoEncIdrPictures;
     }
-    static_cast<CBitstreamBuffer*>(params.pOutputBitstream)
-        ->Finish(std::move(bits), params.unFrameIndex, params.ulInputTimeStamp, bIdr);
-    params.pCompletionEvent->Set();
+    Deliver(params, std::move(bits), bIdr);
 }

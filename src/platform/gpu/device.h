@@ -3,6 +3,7 @@
 #include "gpu/context.h"
 #include "gpu/swapchain.h"
 
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,8 +41,11 @@ class GPU_API IDevice : public IObject {
 public:
     virtual const AdapterDesc_t& GetAdapter() const = 0;
 
-    /// A reference to it is one to the device.
+    /// A reference to it is one to the device. It is not itself locked: see GetContextMutex.
     virtual IContext& GetImmediateContext() = 0;
+    /// The immediate context's multithread protection: whoever records on it, maps through it or
+    /// flushes it while another thread of the process may do so holds this across the calls.
+    virtual std::recursive_mutex& GetContextMutex() = 0;
     virtual CRef<IContext> CreateDeferredContext() = 0;
 
     virtual CRef<IBuffer> CreateBuffer(const BufferDesc_t& desc, EResult* peResult = nullptr) = 0;

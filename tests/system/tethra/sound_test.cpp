@@ -209,3 +209,41 @@ TEST_F(TethraSound, ThePcsPlaybackVolumeMovesTheHeadsetsOwnLevel) {
 }
 
 } // namespace
+
+TEST_F(TethraSound, MutingThePcsSpeakersSilencesTheHeadsetAtItsLevelUntilTheyAreUnmuted) {
+    ASSERT_NO_FATAL_FAILURE(StartStreaming());
+    CHeadsetProgram& headset = *m_headset;
+    const std::unique_ptr<os::CSoundServer> pServer = os::CSoundServer::Connect("test");
+    ASSERT_TRUE(pServer);
+    const auto Speakers = [&]() -> std::optional<os::SoundEndpoint_t> {
+        const auto endpoints = pServer->ListEndpoints();
+        if (!endpoints)
+            return std::nullopt;
+        const auto found = std::ranges::find_if(
+            *endpoints, [](const os::SoundEndpoint_t& e) { return e.bDefault && !e.bRecording; });
+        return found == endpoints->end() ? std::nullopt : std::optional(*found);
+    };
+    const auto PlaybackLevel = [&] { return Levels(headset)["playback"]["level"].asInt(); };
+
+    // The PC follows the headset's levels once it has their record, so its volume moves until
+    // the headset shows it: half of 16 steps.
+    ASSERT_EQ(headset.Run("levels 15 16"), "ok");
+    bool bLower = false;
+    ASSERT_TRUE(WaitFor([&] {
+        bLower = !bLower;
+        const auto speakers = Speakers();
+        (void)(speakers && pServer->SetVolume(*speakers, bLower ? 0.5f : 0.52f));
+        return PlaybackLevel() == 7;
+    })) << Levels(headset).toStyledString();
+
+    // A headset with volume steps is muted by its level, which it keeps, and it comes back to
+    // the PC's volume.
+    const auto speakers = Speakers();
+    ASSERT_TRUE(speakers);
+    ASSERT_TRUE(pServer->SetMuted(*speakers, true));
+    EXPECT_TRUE(WaitFor([&] { return PlaybackLevel() == 0; })) << Levels(headset).toStyledString();
+    EXPECT_FALSE(Levels(headset)["playback"]["muted"].asBool());
+    ASSERT_TRUE(pServer->SetMuted(*speakers, false));
+    EXPECT_TRUE(WaitFor([&] { return PlaybackLevel() == 7; })) << Levels(headset).toStyledString();
+    EXPECT_EQ(Levels(headset)["refused"].asInt(), 0);
+}

@@ -26,6 +26,8 @@ using namespace std::chrono_literals;
 
 /// The frame time that the headset asks for, which a loaded machine holds with x265.
 constexpr int64_t k_nFramePeriodUs = 33'333;
+/// The count that the server's own vsync mark carries, made while no frame comes.
+constexpr uint64_t k_ulIdleVsyncCounter = 0;
 
 class HeadsetPacing : public StreamedFrames {
 protected:
@@ -43,8 +45,8 @@ protected:
         return WaitForFrameTiming(m_state, condition);
     }
 
-    /// The next vsyncs that the server is told of, in microseconds of the monotonic clock, as
-    /// a client sees them once they have passed; fewer when they stop coming.
+    /// The next vsyncs that the driver tells the server of, in microseconds of the monotonic
+    /// clock, as a client sees them once they have passed; fewer when they stop coming.
     static std::vector<int64_t> CollectVsyncs(size_t unCount) {
         std::vector<int64_t> vsyncs;
         uint64_t ulLastCounter = 0;
@@ -52,13 +54,17 @@ protected:
             float flSeconds = 0;
             uint64_t ulCounter = 0;
             const auto now = std::chrono::steady_clock::now().time_since_epoch();
-            if (vr::VRSystem()->GetTimeSinceLastVsync(&flSeconds, &ulCounter) &&
-                ulCounter != ulLastCounter) {
-                ulLastCounter = ulCounter;
+            if (!vr::VRSystem()->GetTimeSinceLastVsync(&flSeconds, &ulCounter) ||
+                ulCounter == ulLastCounter)
+                return false;
+            ulLastCounter = ulCounter;
+            // When the compositor's next frame is more than 100 ms away, as on a slow GPU, the
+            // server marks a vsync of its own at that moment and restarts the count at 0; that
+            // one lies wherever the wait ended.
+            if (ulCounter != k_ulIdleVsyncCounter)
                 vsyncs.push_back(
                     std::chrono::duration_cast<std::chrono::microseconds>(now).count() -
                     std::llround(double(flSeconds) * 1e6));
-            }
             return vsyncs.size() >= unCount;
         });
         return vsyncs;

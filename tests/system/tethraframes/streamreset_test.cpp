@@ -16,6 +16,23 @@ protected:
         SetSetting("driver_tethra", "automaticStreamFormatWidth", false);
         SetSetting("driver_tethra", "streamFormatWidth", 256);
     }
+
+    /// How often the server's log holds the text.
+    size_t CountServerLogLines(std::string_view svLine) const {
+        const std::string sLog = ReadFile(LogPath("trackhub.txt"));
+        size_t unCount = 0;
+        for (size_t unAt = sLog.find(svLine); unAt != std::string::npos;
+             unAt = sLog.find(svLine, unAt + 1))
+            ++unCount;
+        return unCount;
+    }
+
+    /// A new stream starts once the encoder's threads have stopped for it, which they do at
+    /// once: a thread of theirs that waited for the compositor's present thread, which waits for
+    /// them, would hold the stream up for 10 s.
+    void ExpectTheEncodersThreadsStoppedForEachStream() const {
+        EXPECT_EQ(CountServerLogLines("[EOS] Threads never reset."), 0u);
+    }
 };
 
 TEST_F(StreamReset, AChangedResetCounterBringsAKeyFrameAndASecondRequestSoonAfterIsSkipped) {
@@ -40,6 +57,7 @@ TEST_F(StreamReset, AChangedResetCounterBringsAKeyFrameAndASecondRequestSoonAfte
     // Pictures go on after the new stream, each one decoded.
     ASSERT_TRUE(WaitForDecoded(5));
     EXPECT_EQ(JsonMember(Video(), "errors").asUInt(), 0u);
+    ExpectTheEncodersThreadsStoppedForEachStream();
 }
 
 TEST_F(StreamReset, EveryFrameTooBigToSendBringsAKeyFrame) {
@@ -47,14 +65,6 @@ TEST_F(StreamReset, EveryFrameTooBigToSendBringsAKeyFrame) {
     ASSERT_TRUE(WaitForDecoded(5));
     const std::optional<CVendorControl> control = CVendorControl::Open();
     ASSERT_TRUE(control);
-    const auto CountLines = [&](std::string_view svLine) {
-        const std::string sLog = ReadFile(LogPath("trackhub.txt"));
-        size_t unCount = 0;
-        for (size_t unAt = sLog.find(svLine); unAt != std::string::npos;
-             unAt = sLog.find(svLine, unAt + 1))
-            ++unCount;
-        return unCount;
-    };
     // Each time once the stream that the last one brought goes on: a picture made while the
     // link still resets is dropped with the old stream, too big or not.
     for (size_t unTime = 1; unTime <= 2; ++unTime) {
@@ -62,13 +72,14 @@ TEST_F(StreamReset, EveryFrameTooBigToSendBringsAKeyFrame) {
         const unsigned unKeys = JsonMember(Video(), "keys").asUInt();
         (*control)->unVideoEncOversizedPictures = 1;
         EXPECT_TRUE(WaitFor([&] {
-            return CountLines("HandleUnrecoverableError( -22 )") >= unTime;
+            return CountServerLogLines("HandleUnrecoverableError( -22 )") >= unTime;
         })) << "time "
             << unTime;
         EXPECT_TRUE(WaitForKeyFrame(unKeys)) << "time " << unTime;
     }
-    EXPECT_GE(CountLines("FAULT: Packet too big!!! Can't send!!! Dropping"), 2u);
+    EXPECT_GE(CountServerLogLines("FAULT: Packet too big!!! Can't send!!! Dropping"), 2u);
     EXPECT_EQ(JsonMember(Video(), "errors").asUInt(), 0u);
+    ExpectTheEncodersThreadsStoppedForEachStream();
 }
 
 } // namespace

@@ -15,6 +15,7 @@ class CRecordingSurface final : public ITRLEncodeSurface {
 public:
     void AcquireSync(vr::SharedTextureHandle_t) override { calls.push_back("AcquireSync"); }
     void ReleaseSync() override { calls.push_back("ReleaseSync"); }
+    bool IsGpuBehind() override { return bGpuBehind; }
     void GetTextureSize(const TRLSwapTextureEntry_t&, uint32_t& unWidth,
                         uint32_t& unHeight) override {
         unWidth = 1000;
@@ -34,6 +35,7 @@ public:
 
     std::vector<std::string> calls;
     std::vector<std::pair<uint32_t, bool>> layers;
+    bool bGpuBehind = false;
 };
 
 /// An encoder whose queue and throttle the test sets; it keeps the frames' descriptions.
@@ -198,6 +200,32 @@ TEST_F(DirectMode, AFullEncoderQueueOrAThrottleSkipsTheFrameAndReportsItDropped)
     EXPECT_EQ(session.statistics["nFramesSkippedPS"], 2);
     EXPECT_EQ(encoder.submitted.size(), 1u);
     EXPECT_EQ(Timing().unNumDroppedFrames, 0u);
+}
+
+TEST_F(DirectMode, WhileTheGpuIsBehindAFrameIsNeitherDrawnNorSentButItsSyncIsGivenBack) {
+    session.bLinkUp = true;
+    surface.bGpuBehind = true;
+    SubmitLayers({{11, 12}});
+    headset->Present(0);
+    headset->PostPresent(nullptr);
+    EXPECT_TRUE(surface.layers.empty());
+    EXPECT_TRUE(encoder.submitted.empty());
+    EXPECT_EQ(surface.calls,
+              (std::vector<std::string>{"AcquireSync", "ReleaseSync", "UpdateEncodeTarget"}));
+    EXPECT_EQ(Timing().unNumDroppedFrames, 1u);
+    EXPECT_EQ(headset->FrameIndex(), 0u);
+
+    // Once it has caught up, the next frame is drawn and sent, and the skipped one is counted.
+    session.unNow += 1'000'000;
+    surface.bGpuBehind = false;
+    SubmitLayers({{11, 12}});
+    headset->Present(0);
+    headset->PostPresent(nullptr);
+    EXPECT_EQ(surface.layers.size(), 1u);
+    EXPECT_EQ(encoder.submitted.size(), 1u);
+    EXPECT_EQ(session.statistics["nFramesSkippedPS"], 1);
+    EXPECT_EQ(Timing().unNumDroppedFrames, 0u);
+    EXPECT_EQ(headset->FrameIndex(), 1u);
 }
 
 TEST_F(DirectMode, WithoutAFramePeriodEachFrameReportsAFixedVsync) {

@@ -35,7 +35,9 @@ public:
     void SetLinkForcedNotice(uint32_t unCode) override { unNotice = unCode; }
     std::string LinkPeerText() override { return "192.168.1.20:9944"; }
     uint32_t RemoteProtocolVersion() override { return 9; }
-    ITRLVideoEncoder* HeadsetEncoder() override { return this; }
+    void WithHeadsetEncoder(const std::function<void(ITRLVideoEncoder&)>& use) override {
+        use(*this);
+    }
 
     void ResetVideoStream(int32_t, int32_t, int32_t) override {}
     void ReloadSettings() override {}

@@ -96,7 +96,9 @@ public:
     void ResetSessionState() override { ++nSessionResets; }
     void OnConnectionState(bool) override {}
     void SetApplicationNotResponding(bool) override {}
-    ITRLVideoEncoder* GetVideoEncoder() override { return &encoder; }
+    void WithVideoEncoder(const std::function<void(ITRLVideoEncoder&)>& use) override {
+        use(encoder);
+    }
 
     vr::EVRInitError Activate(vr::TrackedDeviceIndex_t) override {
         bActivated = true;

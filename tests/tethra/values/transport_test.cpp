@@ -7,6 +7,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
 using namespace valuestest;
 
 namespace {
@@ -252,6 +257,52 @@ TEST(VariableTransport, AListenerMaySetValuesAndAddListeners) {
     EXPECT_EQ(ends.headset.GetVariable(28, &unLatency, 4), 4);
     EXPECT_EQ(unLatency, 1000u);
     EXPECT_EQ(nAnswers, 1);
+}
+
+TEST(VariableTransport, ABuilderLeavesItsListenersToTheThreadThatIsRunningOthers) {
+    // The frame sending builds records while the present thread may wait for it, and the
+    // session's thread may run a listener that waits for the present thread.
+    constexpr auto k_deadline = std::chrono::seconds(30);
+    Pair_t ends;
+    std::promise<void> entered;
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> nHeard31 = 0;
+    ends.pc.AddVariableListener(
+        30,
+        [&](ValueTransportID, bool bReceived) {
+            if (!bReceived)
+                return;
+            entered.set_value();
+            released.wait();
+        },
+        nullptr);
+    ends.pc.AddVariableListener(
+        31, [&](ValueTransportID, bool bReceived) { nHeard31 += bReceived ? 1 : 0; }, nullptr);
+
+    const uint32_t unValue = 7;
+    ASSERT_EQ(ends.headset.SetVariableEx(30, &unValue, sizeof(unValue), false), 0);
+    Deliver(ends.pc, Build(ends.headset));
+    std::thread busy([&] { (void)Build(ends.pc); });
+    ASSERT_EQ(entered.get_future().wait_for(k_deadline), std::future_status::ready);
+
+    ASSERT_EQ(ends.headset.SetVariableEx(31, &unValue, sizeof(unValue), false), 0);
+    Deliver(ends.pc, Build(ends.headset));
+    auto second = std::async(std::launch::async, [&] { return Build(ends.pc); });
+    if (second.wait_for(k_deadline) != std::future_status::ready) {
+        release.set_value();
+        busy.join();
+        FAIL() << "the second builder waited for the first one's listener";
+    }
+    EXPECT_EQ(nHeard31, 0);
+    EXPECT_FALSE(second.get().acks.empty()) << "its payload still acknowledges the value";
+
+    // The thread that runs listeners runs the ones that came meanwhile before it leaves them.
+    release.set_value();
+    busy.join();
+    EXPECT_EQ(nHeard31, 1);
+    (void)Build(ends.pc);
+    EXPECT_EQ(nHeard31, 1);
 }
 
 TEST(ClientSessionWatch, ANewHeadsetSessionReplaysStateValuesAndNotEvents) {

@@ -52,6 +52,7 @@ public:
 
     const AdapterDesc_t& GetAdapter() const override { return m_vk.GetAdapter().desc; }
     IContext& GetImmediateContext() override { return *m_context; }
+    std::recursive_mutex& GetContextMutex() override { return m_contextMutex; }
     CRef<IContext> CreateDeferredContext() override { return new CDeferredContext(*this); }
 
     CRef<IBuffer> CreateBuffer(const BufferDesc_t& desc, EResult* peResult) override {
@@ -195,6 +196,7 @@ private:
     CShaderLibrary m_shaders;
     std::optional<CQueue> m_queue;
     std::optional<CImmediateContext> m_context;
+    std::recursive_mutex m_contextMutex;
 };
 
 } // namespace

@@ -93,7 +93,12 @@ void TRLHMDDriver::Present(vr::SharedTextureHandle_t ulSyncTexture) {
     MeasureRegions(unPrimary);
     PlaceFoveationWindows(unPrimary);
     UpdateSubFlags();
-    RenderLayers(unPrimary);
+    // A GPU that cannot keep up would queue ever more frames, and the compositor's textures
+    // would come back ever later: while it is behind, a frame is neither drawn nor sent, and
+    // the pacing goes on.
+    m_bFrameUndrawn = m_pSurface && m_pSurface->IsGpuBehind();
+    if (!m_bFrameUndrawn)
+        RenderLayers(unPrimary);
 }
 
 uint32_t TRLHMDDriver::ChoosePrimaryLayer() {

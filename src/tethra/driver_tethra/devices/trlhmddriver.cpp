@@ -390,18 +390,18 @@ void TRLHMDDriver::ApplyEncodeWidthLimits() {
     // From the model's width, not the target: once the stream format has widened the target for
     // an unfoveated stream, limits taken from it would widen it again at each activation.
     int32_t nWidth = m_nProfileEncodeWidth;
-    if (ITRLHeadsetEncoder* pEncoder = VideoEncoder()) {
-        m_bEncoderSupports10Bit = pEncoder->Supports10Bit();
-        const ITRLHeadsetEncoder::EVendor eVendor = pEncoder->GetVendor();
+    WithHeadsetEncoder([&](ITRLHeadsetEncoder& encoder) {
+        m_bEncoderSupports10Bit = encoder.Supports10Bit();
+        const ITRLHeadsetEncoder::EVendor eVendor = encoder.GetVendor();
         if (!m_bEncoderSupports10Bit && nWidth > 832 &&
             (eVendor == ITRLHeadsetEncoder::Vendor_FirstMaker ||
              eVendor == ITRLHeadsetEncoder::Vendor_SecondMaker))
             nWidth = 832;
         if (eVendor == ITRLHeadsetEncoder::Vendor_SecondMaker && nWidth > 1280)
             m_nDefaultAutoWidth = 1280;
-        if (const uint32_t unMax = pEncoder->MaxEncodeWidth(); unMax && nWidth > int32_t(unMax))
+        if (const uint32_t unMax = encoder.MaxEncodeWidth(); unMax && nWidth > int32_t(unMax))
             nWidth = static_cast<int32_t>(unMax);
-    }
+    });
     m_nDefaultAutoWidth = nWidth;
     if (int32_t nClamped = nWidth; ClampEncodeWidthForGpu(nClamped))
         m_nDefaultAutoWidth = nClamped;

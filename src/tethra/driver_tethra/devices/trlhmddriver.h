@@ -19,6 +19,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -104,7 +105,12 @@ public:
     }
     /// The stream format follows the encode width and the settings.
     virtual void UpdateStreamFormat();
-    virtual ITRLHeadsetEncoder* VideoEncoder() { return nullptr; }
+    /// Runs the use with the encoder when there is one, under the present mutex, or without it
+    /// on the encoder's own threads (WithVideoEncoder says why). Value listeners run on whichever
+    /// thread builds an outgoing record, the encoder's frame sending among them.
+    virtual void WithHeadsetEncoder(const std::function<void(ITRLHeadsetEncoder&)>& use) {
+        (void)use;
+    }
 
     /// All static data arrived and the controllers are ready, or had their time.
     bool ShouldActivate() const override;
@@ -122,7 +128,7 @@ public:
     void SetApplicationNotResponding(bool bNotResponding) override {
         m_bApplicationNotResponding = bNotResponding;
     }
-    ITRLVideoEncoder* GetVideoEncoder() override { return nullptr; }
+    void WithVideoEncoder(const std::function<void(ITRLVideoEncoder&)>&) override {}
     void RequestStaticProps() const;
     void ProcessEvent(const vr::VREvent_t& event);
     void OnPropertyChanged(vr::PropertyContainerHandle_t ulContainer,
@@ -315,6 +321,7 @@ private:
     std::recursive_mutex m_presentMutex;
     std::array<TRLLayerSubmission_t, k_unTRLMaxFrameLayers> m_layers{};
     uint32_t m_unLayerCount = 0;
+    bool m_bFrameUndrawn = false; ///< From Present to the end of PostPresent.
     double m_flPredictedDisplaySeconds = 0;
     FrameState_t m_frame;
     TRLFoveationSmoothing m_smoothing;

@@ -267,8 +267,8 @@ void TRLHMDDriver::OnNetworkTestResult(ValueTransportID unId, bool bReceived) {
         m_sNetworkTest = sText;
         m_flTestedBandwidth = flBandwidth;
     }
-    if (ITRLHeadsetEncoder* pEncoder = VideoEncoder())
-        pEncoder->SetTestedBandwidth(flBandwidth);
+    WithHeadsetEncoder(
+        [flBandwidth](ITRLHeadsetEncoder& encoder) { encoder.SetTestedBandwidth(flBandwidth); });
     vr::CPathAccessor(&m_session.Paths())
         .Set(vr::k_ulRootPathContainer, "/driver_tethra/network_tested_bandwidth", flBandwidth);
 }

@@ -122,6 +122,7 @@ void TRLHMDDriver::PostPresent(const vr::DriverDirectThrottling_t* pThrottling) 
     const bool bVsyncSent = PaceFrame(throttling);
 
     m_unLayerCount = 0;
+    m_bFrameUndrawn = false;
     m_session.RecordStatsEvent(PostPresentEvent_FrameDone, static_cast<uint8_t>(m_unFrameIndex));
     m_unLastTrackingRepeat = m_session.LatestTrackingRepeat();
     unNow = m_session.NowMicroseconds();
@@ -203,7 +204,7 @@ bool TRLHMDDriver::ShouldSkipFrame(ITRLFrameEncoder& encoder) {
         ++m_unSkippedThisSecond;
         return true;
     }
-    if (bThrottled) {
+    if (bThrottled || m_bFrameUndrawn) {
         ++m_unSkippedThisSecond;
         return true;
     }

@@ -55,13 +55,13 @@ void TRLHMDDriver::UpdateStreamFormat() {
 
     int32_t nWidth = ChooseStreamFormatWidth(bFoveated);
     const char* const pchKey = bFoveated ? "streamFormatWidth" : "nonFoveatedStreamFormatWidth";
-    if (ITRLHeadsetEncoder* pEncoder = VideoEncoder()) {
-        if (const auto nMax = static_cast<int32_t>(pEncoder->MaxEncodeWidth());
+    WithHeadsetEncoder([&](ITRLHeadsetEncoder& encoder) {
+        if (const auto nMax = static_cast<int32_t>(encoder.MaxEncodeWidth());
             nMax > 0 && nMax < nWidth) {
             nWidth = nMax;
             settings.SetInt32(k_pchSection, pchKey, nWidth);
         }
-    }
+    });
     if (nWidth != m_nTargetEncodeWidth) {
         TRLLogMessage(false, "Setting m_nTargetEncodeWidth: %d\n", nWidth);
         m_nTargetEncodeWidth = nWidth;

@@ -99,6 +99,27 @@ void CVariableTransport::AddVariableListener(ValueTransportID unId, Listener lis
     m_listeners[unId].emplace_back(pOwner, std::move(listener));
 }
 
+void CVariableTransport::DeliverCalls(std::span<const std::pair<ValueTransportID, bool>> calls) {
+    {
+        const std::scoped_lock lock(m_callsMutex);
+        m_waitingCalls.insert(m_waitingCalls.end(), calls.begin(), calls.end());
+    }
+    const std::unique_lock listeners(m_listenerMutex, std::try_to_lock);
+    if (!listeners.owns_lock())
+        return;
+    for (;;) {
+        std::vector<std::pair<ValueTransportID, bool>> due;
+        {
+            const std::scoped_lock lock(m_callsMutex);
+            due.swap(m_waitingCalls);
+        }
+        if (due.empty())
+            return;
+        for (const auto& [unId, bReceived] : due)
+            CallListeners(unId, bReceived);
+    }
+}
+
 void CVariableTransport::CallListeners(ValueTransportID unId, bool bReceived) {
     const std::scoped_lock lock(m_listenerMutex);
     // A listener may add listeners, which can move the list: call a copy, by index.
@@ -132,8 +153,7 @@ size_t CVariableTransport::BuildPayload(std::byte* pBuffer, size_t unCapacity) {
             StartPendingValues();
         WriteChunks(pBuffer, unCapacity, unWritten);
     }
-    for (const auto& [unId, bReceived] : calls)
-        CallListeners(unId, bReceived);
+    DeliverCalls(calls);
     return unWritten;
 }
 

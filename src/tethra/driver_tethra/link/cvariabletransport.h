@@ -117,7 +117,10 @@ public:
     void InvalidateAll() { m_bInvalidateAll = true; }
 
     /// Acknowledgements, then chunks, into at most unCapacity bytes; then runs the listeners of
-    /// the values that were received whole or acknowledged since the last payload.
+    /// the values that were received whole or acknowledged since the last payload. While another
+    /// thread runs listeners, they are left to that thread or to the next payload: a builder never
+    /// waits for another's listeners, which may wait for what it holds up (the encoder's frame
+    /// sending builds records while the present thread waits for it).
     size_t BuildPayload(std::byte* pBuffer, size_t unCapacity);
     /// Takes the peer's acknowledgements and chunks. Malformed input is logged and dropped.
     void ProcessPayload(const std::byte* pData, size_t unLength);
@@ -157,6 +160,8 @@ private:
     /// The last value received whole; its bytes never change once received.
     HolderPtr ReceivedValue(ValueTransportID unId) const;
     void InvalidateNow();
+    /// The calls wait their turn in order; they run now unless another thread runs listeners.
+    void DeliverCalls(std::span<const std::pair<ValueTransportID, bool>> calls);
     void CallListeners(ValueTransportID unId, bool bReceived);
     /// True when the acknowledgement completes the value in flight.
     bool ApplyAcknowledgement(const VariableAckRecord_t& ack);
@@ -174,6 +179,9 @@ private:
 
     std::recursive_mutex m_listenerMutex;
     std::array<std::vector<std::pair<const void*, Listener>>, k_unTableSize> m_listeners;
+    /// (id, received): the calls that no thread has run yet.
+    std::mutex m_callsMutex;
+    std::vector<std::pair<ValueTransportID, bool>> m_waitingCalls;
 
     std::mutex m_pendingMutex;
     std::map<ValueTransportID, HolderPtr> m_pending;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace vr {
@@ -18,8 +19,8 @@ public:
     /// The current link's peer; empty without a link.
     virtual std::string LinkPeerText() = 0;
     virtual uint32_t RemoteProtocolVersion() = 0;
-    /// Null without a headset or before its encoder exists.
-    virtual ITRLVideoEncoder* HeadsetEncoder() = 0;
+    /// Runs `use` with the headset's encoder, under its lock, once there is one.
+    virtual void WithHeadsetEncoder(const std::function<void(ITRLVideoEncoder&)>& use) = 0;
 
 protected:
     ~ITRLDebugPanelHost() = default;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "tethra/driver_tethra/link/trlrecord.h"
 #include "tethra/driver_tethra/session/itrlvideoencoder.h"
 
@@ -41,6 +43,7 @@ public:
     virtual void OnConnectionState(bool bActive) = 0;
     virtual void SetApplicationNotResponding(bool bNotResponding) = 0;
 
-    /// Null until the encoder exists.
-    virtual ITRLVideoEncoder* GetVideoEncoder() = 0;
+    /// Runs `use` with the encoder once it exists, under the lock that guards it (the present
+    /// mutex), so that no other thread meets it mid-frame or while it is deleted.
+    virtual void WithVideoEncoder(const std::function<void(ITRLVideoEncoder&)>& use) = 0;
 };

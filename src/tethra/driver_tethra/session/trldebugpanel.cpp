@@ -586,8 +586,8 @@ void TRLDebugPanel::DrawPointer() {
 
 void TRLDebugPanel::Dump() {
     const std::string sFolder = TRLGetDiagnosticsFolder();
-    if (ITRLVideoEncoder* pEncoder = m_sources.host.HeadsetEncoder())
-        pEncoder->DumpNextFrames(k_nFramesToDump);
+    m_sources.host.WithHeadsetEncoder(
+        [](ITRLVideoEncoder& encoder) { encoder.DumpNextFrames(k_nFramesToDump); });
     m_sources.frameLog.Dump(sFolder);
     std::string sText;
     WriteVerboseLog(sText);

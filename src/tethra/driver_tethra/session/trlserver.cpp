@@ -311,12 +311,10 @@ void TRLServer::OnDebugMessage(const TRLRecord_t&) {
 
 void TRLServer::HandleUnrecoverableError(int32_t nCode) {
     // Every report asks for a key frame: the encoder's own time window limits the resets.
-    ITRLHeadsetDevice* const pHeadset = m_host.GetHeadset();
-    ITRLVideoEncoder* const pEncoder = pHeadset ? pHeadset->GetVideoEncoder() : nullptr;
-    if (!pEncoder)
-        return;
-    LogInfo("HandleUnrecoverableError( %d )\n", nCode);
-    pEncoder->ResetVideoStream(1, 0, 0);
+    WithHeadsetEncoder([nCode](ITRLVideoEncoder& encoder) {
+        LogInfo("HandleUnrecoverableError( %d )\n", nCode);
+        encoder.ResetVideoStream(1, 0, 0);
+    });
 }
 
 void TRLServer::OnConnectionLost() {
@@ -378,15 +376,14 @@ std::string TRLServer::LinkPeerText() {
     return pLink ? pLink->GetPeerAddressText() : std::string();
 }
 
-ITRLVideoEncoder* TRLServer::HeadsetEncoder() {
-    ITRLHeadsetDevice* const pHeadset = m_host.GetHeadset();
-    return pHeadset ? pHeadset->GetVideoEncoder() : nullptr;
+void TRLServer::WithHeadsetEncoder(const std::function<void(ITRLVideoEncoder&)>& use) {
+    if (ITRLHeadsetDevice* const pHeadset = m_host.GetHeadset())
+        pHeadset->WithVideoEncoder(use);
 }
 
 void TRLServer::ForwardToEncoder(int32_t nLevel, int32_t nValue1, int32_t nValue2) {
-    ITRLHeadsetDevice* const pHeadset = m_host.GetHeadset();
-    if (ITRLVideoEncoder* const pEncoder = pHeadset ? pHeadset->GetVideoEncoder() : nullptr)
-        pEncoder->ResetVideoStream(nLevel, nValue1, nValue2);
+    WithHeadsetEncoder(
+        [&](ITRLVideoEncoder& encoder) { encoder.ResetVideoStream(nLevel, nValue1, nValue2); });
 }
 
 void TRLServer::OnWorkItem(const TRLWorkItem_t& item) {
@@ -561,8 +558,7 @@ void TRLServer::ProcessEvent(const vr::VREvent_t& event) {
     case vr::VREvent_AnyDriverSettingsChanged:
         if (pHeadset) {
             pHeadset->ReloadSettings();
-            if (ITRLVideoEncoder* const pEncoder = pHeadset->GetVideoEncoder())
-                pEncoder->ReloadSettings();
+            pHeadset->WithVideoEncoder([](ITRLVideoEncoder& encoder) { encoder.ReloadSettings(); });
         }
         PushDriverSettings();
         if (TRLDebugPanel* const pPanel = m_pDebugPanelReady)

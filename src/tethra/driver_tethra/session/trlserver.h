@@ -201,7 +201,7 @@ private:
     void SetLinkForcedNotice(uint32_t unCode) override;
     std::string LinkPeerText() override;
     uint32_t RemoteProtocolVersion() override { return GetRemoteProtocolVersion(); }
-    ITRLVideoEncoder* HeadsetEncoder() override;
+    void WithHeadsetEncoder(const std::function<void(ITRLVideoEncoder&)>& use) override;
 
     std::function<std::unique_ptr<TRLDebugPanel>(ITRLDebugPanelHost&)> m_makeDebugPanel;
     std::once_flag m_debugPanelMade;

@@ -20,6 +20,9 @@ public:
     virtual void AcquireSync(vr::SharedTextureHandle_t ulSyncTexture) = 0;
     /// Flushes the context and gives the sync texture back.
     virtual void ReleaseSync() = 0;
+    /// True while the GPU has yet to finish the frame before the one last given back: a frame
+    /// drawn now would wait behind two others.
+    virtual bool IsGpuBehind() = 0;
     virtual void GetTextureSize(const TRLSwapTextureEntry_t& entry, uint32_t& unWidth,
                                 uint32_t& unHeight) = 0;
     /// Draws one layer into the encode target. The entries are this layer's eyes 0 and 1, then

@@ -74,7 +74,11 @@ void TRLHMDDriverD3D11::AcquireSync(vr::SharedTextureHandle_t ulSyncTexture) {
     m_pHeldMutex = m_pSyncTexture ? m_pSyncTexture->GetKeyedMutex() : nullptr;
     if (!m_pHeldMutex)
         return;
-    const gpu::EResult eResult = m_pHeldMutex->AcquireSync(k_ulSyncKey, k_syncTimeout);
+    const gpu::EResult eResult = [&] {
+        // The acquisition orders the context's later work behind the compositor's.
+        const std::scoped_lock lock(m_pDevice->GetContextMutex());
+        return m_pHeldMutex->AcquireSync(k_ulSyncKey, k_syncTimeout);
+    }();
     if (eResult == gpu::EResult::Ok)
         return;
     const char* const pchText = AcquireFailureText(eResult);
@@ -85,14 +89,33 @@ void TRLHMDDriverD3D11::AcquireSync(vr::SharedTextureHandle_t ulSyncTexture) {
 
 void TRLHMDDriverD3D11::ReleaseSync() {
     VR_TRACE_SCOPE("TRLHMDDriverD3D11::ReleaseSync", "%s", "");
-    if (!m_pHeldMutex)
+    if (m_pHeldMutex) {
+        const gpu::EResult eResult = [&] {
+            const std::scoped_lock lock(m_pDevice->GetContextMutex());
+            m_pDevice->GetImmediateContext().Flush();
+            return m_pHeldMutex->ReleaseSync(k_ulSyncKey);
+        }();
+        if (eResult != gpu::EResult::Ok)
+            m_session.SendDebugText(eResult == gpu::EResult::Failed ? k_pchReleaseFailed
+                                                                    : k_pchReleaseUnknown);
+        m_pHeldMutex = nullptr;
+    }
+    CountFrameOnGpu();
+}
+
+void TRLHMDDriverD3D11::CountFrameOnGpu() {
+    if (!m_pDevice)
         return;
-    m_pDevice->GetImmediateContext().Flush();
-    const gpu::EResult eResult = m_pHeldMutex->ReleaseSync(k_ulSyncKey);
-    if (eResult != gpu::EResult::Ok)
-        m_session.SendDebugText(eResult == gpu::EResult::Failed ? k_pchReleaseFailed
-                                                                : k_pchReleaseUnknown);
-    m_pHeldMutex = nullptr;
+    if (!m_pFramesDone)
+        m_pFramesDone = m_pDevice->CreateFence(0, false);
+    if (!m_pFramesDone)
+        return;
+    const std::scoped_lock lock(m_pDevice->GetContextMutex());
+    m_pDevice->GetImmediateContext().Signal(*m_pFramesDone, ++m_ulFramesSent);
+}
+
+bool TRLHMDDriverD3D11::IsGpuBehind() {
+    return m_pFramesDone && m_pFramesDone->GetCompletedValue() + 1 < m_ulFramesSent;
 }
 
 void TRLHMDDriverD3D11::GetTextureSize(const TRLSwapTextureEntry_t& entry, uint32_t& unWidth,
@@ -105,6 +128,7 @@ bool TRLHMDDriverD3D11::RenderLayer(uint32_t unLayer, bool bPrimary,
                                     const TRLSwapTextureEntry_t* const (&entries)[4]) {
     if (!m_passes.Target() || !FrameEncoder())
         return false;
+    const std::scoped_lock lock(m_pDevice->GetContextMutex());
     gpu::IContext& context = m_pDevice->GetImmediateContext();
     const TRLEncodePasses::Constants constants = [&](uint32_t unEye) {
         return GetLayerShaderParams(unEye, unLayer, bPrimary);
@@ -118,6 +142,7 @@ bool TRLHMDDriverD3D11::RenderLayer(uint32_t unLayer, bool bPrimary,
 void TRLHMDDriverD3D11::ClearRenderState() {
     if (!m_pDevice)
         return;
+    const std::scoped_lock lock(m_pDevice->GetContextMutex());
     gpu::IContext& context = m_pDevice->GetImmediateContext();
     context.SetRenderTargets({}, nullptr);
     context.ClearState();
@@ -126,6 +151,8 @@ void TRLHMDDriverD3D11::ClearRenderState() {
 void TRLHMDDriverD3D11::UpdateEncodeTarget() {
     if (!m_pDevice)
         return;
+    // New draw resources are filled through the context.
+    const std::scoped_lock lock(m_pDevice->GetContextMutex());
     UpdateEncodeTargetSize();
     m_passes.CreateDrawResources(*m_pDevice);
 }

@@ -47,9 +47,10 @@ TRLHMDDriverD3D11::~TRLHMDDriverD3D11() {
         m_swapSets.Clear();
         m_pSyncTexture = nullptr;
         m_passes.Release();
+        m_pLiveEncoder = nullptr;
+        m_pVideoEnc.reset();
     }
     SetEncodeSurface(nullptr);
-    m_pVideoEnc.reset();
     m_pDevice = nullptr;
 }
 
@@ -122,26 +123,54 @@ vr::EVRInitError TRLHMDDriverD3D11::Activate(vr::TrackedDeviceIndex_t unObjectId
     }
     const gpu::AdapterDesc_t adapter = m_pDevice->GetAdapter();
     WriteAdapterProperties(adapter);
-    m_pVideoEnc = MakeEncoder(adapter);
-    // The layer's devices may be used from any thread: the encoder's threads share this one.
-    if (m_pVideoEnc &&
-        m_pVideoEnc->Initialize(0, m_pDevice.Get(), &m_pDevice->GetImmediateContext())) {
-        ApplyEncodeWidthLimits();
-        UpdateStreamFormat();
-        if (auto* pNvEnc = dynamic_cast<videomaker1enc*>(m_pVideoEnc.get()))
-            pNvEnc->SetOutputFormat(Uses10Bit() && pNvEnc->Supports10Bit());
-        return vr::VRInitError_None;
+    // The encoder's threads share the device: its context is used under its mutex.
+    std::unique_ptr<videoenc> pEncoder = MakeEncoder(adapter);
+    if (!pEncoder || !pEncoder->Initialize(0, m_pDevice.Get(), &m_pDevice->GetImmediateContext())) {
+        pEncoder.reset();
+        m_pDevice = nullptr;
+        return k_eNoEncoder;
     }
-    m_pVideoEnc.reset();
-    m_pDevice = nullptr;
-    return k_eNoEncoder;
+    if (auto* pNvEnc = dynamic_cast<videomaker1enc*>(pEncoder.get()))
+        pNvEnc->SetOutputFormat(Uses10Bit() && pNvEnc->Supports10Bit());
+    {
+        const std::scoped_lock lock(PresentMutex());
+        m_pVideoEnc = std::move(pEncoder);
+        m_pLiveEncoder = m_pVideoEnc.get();
+    }
+    ApplyEncodeWidthLimits();
+    UpdateStreamFormat();
+    return vr::VRInitError_None;
 }
 
 void TRLHMDDriverD3D11::Deactivate() {
     TRLHMDDriver::Deactivate();
     // The compositor's present thread may still be drawing or submitting a frame with it.
     const std::scoped_lock lock(PresentMutex());
+    m_pLiveEncoder = nullptr;
     m_pVideoEnc.reset();
+}
+
+template <class Use>
+void TRLHMDDriverD3D11::UseEncoder(const Use& use) {
+    // The encoder's own threads reach it without the present mutex: the present thread may be
+    // waiting for them under it, as it does for a free slot or for their stop at a stream reset,
+    // and the encoder outlives its threads.
+    if (videoenc::IsEncoderThread()) {
+        if (videoenc* const pEncoder = m_pLiveEncoder)
+            use(*pEncoder);
+        return;
+    }
+    const std::scoped_lock lock(PresentMutex());
+    if (m_pVideoEnc)
+        use(*m_pVideoEnc);
+}
+
+void TRLHMDDriverD3D11::WithHeadsetEncoder(const std::function<void(ITRLHeadsetEncoder&)>& use) {
+    UseEncoder([&](videoenc& encoder) { use(encoder); });
+}
+
+void TRLHMDDriverD3D11::WithVideoEncoder(const std::function<void(ITRLVideoEncoder&)>& use) {
+    UseEncoder([&](videoenc& encoder) { use(encoder); });
 }
 
 bool TRLHMDDriverD3D11::ClampEncodeWidthForGpu(int32_t& nWidth) {
@@ -165,12 +194,12 @@ bool TRLHMDDriverD3D11::ClampEncodeWidthForGpu(int32_t& nWidth) {
         }
     }
     nWidth = std::min(nWidth, nLimit);
-    if (m_pVideoEnc) {
+    UseEncoder([&](videoenc& encoder) {
         if (unArchitecture < k_unNarrowFramesBelow)
-            m_pVideoEnc->SetMaxSize(std::min(m_pVideoEnc->GetMaxWidth(), k_nNarrowFrameWidth),
-                                    m_pVideoEnc->GetMaxHeight());
-        nWidth = std::min(nWidth, m_pVideoEnc->GetMaxWidth());
-    }
+            encoder.SetMaxSize(std::min(encoder.GetMaxWidth(), k_nNarrowFrameWidth),
+                               encoder.GetMaxHeight());
+        nWidth = std::min(nWidth, encoder.GetMaxWidth());
+    });
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "gpu/device.h"
 
 #include <array>
+#include <atomic>
 #include <memory>
 
 /// The streamed headset with its GPU side: the device on which the compositor's frames arrive as
@@ -40,8 +41,8 @@ public:
     vr::EVRInitError Activate(vr::TrackedDeviceIndex_t unObjectId) override;
     void Deactivate() override;
     bool ClampEncodeWidthForGpu(int32_t& nWidth) override;
-    ITRLHeadsetEncoder* VideoEncoder() override { return m_pVideoEnc.get(); }
-    ITRLVideoEncoder* GetVideoEncoder() override { return m_pVideoEnc.get(); }
+    void WithHeadsetEncoder(const std::function<void(ITRLHeadsetEncoder&)>& use) override;
+    void WithVideoEncoder(const std::function<void(ITRLVideoEncoder&)>& use) override;
 
     videoenc* GetEncoder() { return m_pVideoEnc.get(); }
     gpu::IDevice* GetDevice() { return m_pDevice.Get(); }
@@ -63,6 +64,7 @@ private:
     // ITRLEncodeSurface.
     void AcquireSync(vr::SharedTextureHandle_t ulSyncTexture) override;
     void ReleaseSync() override;
+    bool IsGpuBehind() override;
     void GetTextureSize(const TRLSwapTextureEntry_t& entry, uint32_t& unWidth,
                         uint32_t& unHeight) override;
     bool RenderLayer(uint32_t unLayer, bool bPrimary,
@@ -72,17 +74,25 @@ private:
     void SetShaderVariant(int32_t nLayoutMode) override;
     void CreateEncodeTextures() override;
 
+    /// The one rule by which other threads reach the encoder.
+    template <class Use>
+    void UseEncoder(const Use& use);
+
     ITRLFrameEncoder* FrameEncoder() override {
         return dynamic_cast<ITRLFrameEncoder*>(m_pVideoEnc.get());
     }
 
+    /// After the frame's work was sent: the fence counts it once the GPU has finished it.
+    void CountFrameOnGpu();
     void EnumeratePhysicalGpus();
     void DeclareCompositorProcess();
     void WriteAdapterProperties(const gpu::AdapterDesc_t& adapter);
     std::unique_ptr<videoenc> MakeEncoder(const gpu::AdapterDesc_t& adapter);
 
     gpu::CRef<gpu::IDevice> m_pDevice;
-    std::unique_ptr<videoenc> m_pVideoEnc;
+    std::unique_ptr<videoenc> m_pVideoEnc; ///< Set and deleted under the present mutex.
+    /// The same, for the encoder's own threads: set once it works, cleared before it goes.
+    std::atomic<videoenc*> m_pLiveEncoder = nullptr;
 
     TRLEncodePasses m_passes;
     TRLSwapTextureSets m_swapSets;
@@ -91,6 +101,9 @@ private:
     vr::SharedTextureHandle_t m_ulSyncHandle = 0;
     gpu::CRef<gpu::ITexture> m_pSyncTexture;
     gpu::IKeyedMutex* m_pHeldMutex = nullptr;
+    /// Counts the frames whose work the GPU has finished, drawn or not; the present thread's own.
+    gpu::CRef<gpu::IFence> m_pFramesDone;
+    uint64_t m_ulFramesSent = 0;
     std::array<void*, 64> m_physicalGpus{};
     uint32_t m_unPhysicalGpus = 0;
 };

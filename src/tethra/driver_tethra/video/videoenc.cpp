@@ -13,6 +13,8 @@
 
 namespace {
 
+thread_local bool t_bEncoderThread = false;
+
 constexpr char k_pchSection[] = "driver_tethra";
 constexpr uint32_t k_unThrottleEventBit = 3;
 /// Frames in flight above which the frame pacing skips frames.
@@ -55,9 +57,17 @@ void FitToLimit(int32_t nLimit, int32_t& nEncodedSide, int32_t& nEncodedOther, i
 
 } // namespace
 
+bool videoenc::IsEncoderThread() {
+    return t_bEncoderThread;
+}
+
+void videoenc::MarkEncoderThread() {
+    t_bEncoderThread = true;
+}
+
 bool videoenc::Initialize(int32_t nDeviceType, gpu::IDevice* pDevice, gpu::IContext* pContext) {
     LoadBandwidthSettings();
-    m_flEstimatedBandwidth = m_flTestedBandwidth;
+    m_flEstimatedBandwidth = m_flTestedBandwidth.load();
     return InitVendorSpecific(nDeviceType, pDevice, pContext);
 }
 

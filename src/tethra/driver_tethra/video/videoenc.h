@@ -88,8 +88,12 @@ public:
     float GetPingThrottle() const { return m_flPingThrottle; }
     bool IsThrottled() const { return m_bThrottled; }
     bool IsBadLink() const { return m_bBadLink; }
+    /// True on one of an encoder's own threads.
+    static bool IsEncoderThread();
 
 protected:
+    /// Called first by each of the encoder's own threads.
+    static void MarkEncoderThread();
     virtual bool InitVendorSpecific(int32_t nDeviceType, gpu::IDevice* pDevice,
                                     gpu::IContext* pContext) = 0;
     /// The pending level, which becomes the in-progress level; 0 when none is pending.
@@ -132,7 +136,8 @@ private:
     bool m_bThrottled = false;
     bool m_bAutomaticBandwidth = true;
     float m_flTargetBandwidth = k_flDefaultBandwidthMbit;
-    float m_flTestedBandwidth = k_flDefaultBandwidthMbit;
+    /// A network test's result may arrive on any thread that builds an outgoing record.
+    std::atomic<float> m_flTestedBandwidth = k_flDefaultBandwidthMbit;
     /// Written by the present thread's bandwidth update, read by the output thread for each
     /// encoded frame.
     std::atomic<float> m_flEstimatedBandwidth = k_flDefaultBandwidthMbit;

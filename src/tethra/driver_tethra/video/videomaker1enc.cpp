@@ -389,7 +389,7 @@ bool videomaker1enc::PostInit() {
     TRLLogMessage(false, "NVENCODER.cpp m_bOutputInVideoMemory resized to size = %d\n",
                   static_cast<int>(m_initParams.bEnableOutputInVideoMemory));
 
-    m_pEndOfStream = std::make_unique<os::CEvent>(os::EReset::Auto);
+    ReplaceEndOfStreamEvent();
     m_nSubmitIndex = 0;
     m_nStartIndex = 0;
     m_nOutputIndex = 0;
@@ -523,13 +523,14 @@ void videomaker1enc::DelayedCleanup(bool bKeepPool) {
             }
         }
     }
-    m_pEndOfStream = std::make_unique<os::CEvent>(os::EReset::Auto);
+    ReplaceEndOfStreamEvent();
     m_manageWake.release();
     if (MillisecondsSince(nStart) > 50)
         TRLLogMessage(false, "[Perf warning] %0.3fms - Reinit::Cleanup", MillisecondsSince(nStart));
 }
 
 void videomaker1enc::ManageFramesThread(std::stop_token stop) {
+    MarkEncoderThread();
     while (true) {
         m_manageWake.acquire();
         if (stop.stop_requested() || m_bStop)
@@ -572,7 +573,18 @@ void videomaker1enc::ManageFramesThread(std::stop_token stop) {
     TRLLogMessage(false, "Completing videonvenc::ManageFramesThread");
 }
 
+void videomaker1enc::ReplaceEndOfStreamEvent() {
+    // Registered like the slots' events, so that the library leaves an end of stream that was
+    // given up on alone once its event is gone.
+    if (m_pEndOfStream && m_pEncoder)
+        m_functions.nvEncUnregisterAsyncEvent(m_pEncoder, m_pEndOfStream.get());
+    m_pEndOfStream = std::make_unique<os::CEvent>(os::EReset::Auto);
+    if (m_pEncoder)
+        m_functions.nvEncRegisterAsyncEvent(m_pEncoder, m_pEndOfStream.get());
+}
+
 void videomaker1enc::StartEncodeDataThread(std::stop_token stop) {
+    MarkEncoderThread();
     while (!stop.stop_requested() && !m_bStop) {
         if (m_bStartResetRequest.exchange(false)) {
             m_nStartIndex = 0;
@@ -870,7 +882,7 @@ void videomaker1enc::SubmitFrame(gpu::ITexture* pFrame, const TRLFrameDescriptio
     slot.unSubmitTime = TRLGetMicroseconds32();
     {
         // The copy goes to the GPU now: the picture may be started from the start thread.
-        const std::scoped_lock lock(m_contextMutex);
+        const std::scoped_lock lock(m_pDevice->GetContextMutex());
         m_pContext->CopyResource(*slot.frame.pTexture, *pFrame);
         m_pContext->Flush();
     }
@@ -947,7 +959,7 @@ void videomaker1enc::StartEncodeData(Slot_t& slot) {
     {
         // The library may read the picture through the device's context, which the present
         // thread records on too.
-        const std::scoped_lock lock(m_contextMutex);
+        const std::scoped_lock lock(m_pDevice->GetContextMutex());
         nEncodeStatus = m_functions.nvEncEncodePicture(m_pEncoder, &slot.picture);
     }
     if (const NVENCSTATUS nStatus = nEncodeStatus; nStatus != VideoEnc_Success) {
@@ -1015,6 +1027,7 @@ bool videomaker1enc::GetEncodedPacket(Slot_t& slot) {
 }
 
 void videomaker1enc::GetEncodedDataThread(std::stop_token stop) {
+    MarkEncoderThread();
     while (!stop.stop_requested() && !m_bStop) {
         if (m_bOutputResetRequest.exchange(false)) {
             m_nOutputIndex = 0;

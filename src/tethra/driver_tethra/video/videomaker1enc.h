@@ -98,6 +98,8 @@ private:
     bool PostInit();
     bool ReinitEncoder(bool bReallocate, bool bKeepPool);
     bool EOSAndResetThreadStates();
+    /// A new end-of-stream completion event, registered with the library in place of the old.
+    void ReplaceEndOfStreamEvent();
     bool CreateResources(Resources_t& frame);
     void DestroyResources(Resources_t& frame);
     /// Under the cleanup mutex.
@@ -178,8 +180,6 @@ private:
     bool m_bDebugErrorsFatal = true;
     uint32_t m_unMaxBitsPerFrame = 0;
     uint32_t m_unMaxBitsPerSecond = 0;
-    /// Held while this encoder or its library uses the device's immediate context.
-    std::mutex m_contextMutex;
     std::mutex m_dumpMutex;
     int32_t m_nFramesToDump = 0; ///< Under the dump mutex, as are the files.
     std::FILE* m_pDumpFile = nullptr;

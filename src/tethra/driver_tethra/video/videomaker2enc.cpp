@@ -629,6 +629,7 @@ bool videomaker2enc::HandOut(VideoRuntimeObject_t* pData) {
 }
 
 void videomaker2enc::GetDataThread() {
+    MarkEncoderThread();
     while (!m_bStop) {
         VideoRuntimeObject_t* pData = nullptr;
         EVideoRuntimeResult eResult = VideoRuntime_Repeat;
