@@ -93,7 +93,7 @@ BENCH_FIGURE(basestations_scan_gui_lateness_p99_ms, 16) {
     pWindow->close();
     pController->Shutdown(true);
     CQVRStatusController::Instance()->Shutdown();
-    CQVRController::Instance()->Disconnect(true);
+    CQVRController::Instance()->Shutdown(true);
     if (scanning.empty())
         throw std::runtime_error("The scan did not run");
     return {

@@ -49,7 +49,7 @@ struct Mirror_t {
         view.show();
         WaitWithEvents([&] { return Thread().GetPresentedFrames() > 10; }, "Nothing presented");
     }
-    ~Mirror_t() { CQVRController::Instance()->Disconnect(true); }
+    ~Mirror_t() { CQVRController::Instance()->Shutdown(true); }
 
     CQHeadsetViewRenderThread& Thread() { return *view.GetLiveView()->GetRenderThread(); }
 

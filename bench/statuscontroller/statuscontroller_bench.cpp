@@ -49,7 +49,7 @@ public:
 
     ~CStatusApp() {
         m_pStatus->Shutdown();
-        CQVRController::Instance()->Disconnect(true);
+        CQVRController::Instance()->Shutdown(true);
     }
 
     CQVRStatusController& Status() { return *m_pStatus; }

@@ -71,7 +71,7 @@ public:
         if (!pController->Start({"statuspanel", "-nomaster"}) || !pController->GetOpenGLContext())
             throw std::runtime_error("The system did not start");
     }
-    ~CStatusPanelOnSystem() { CQVRController::Instance()->Disconnect(true); }
+    ~CStatusPanelOnSystem() { CQVRController::Instance()->Shutdown(true); }
 
 private:
     static void Prepare(support::CPrivateFolders& folders) {
@@ -212,6 +212,6 @@ BENCH_FIGURE(statuspanel_perf_graph_overlay_update, 10) {
         },
         k_nUpdates);
     pWarning.reset();
-    pController->Disconnect(true);
+    pController->Shutdown(true);
     return measurement;
 }
