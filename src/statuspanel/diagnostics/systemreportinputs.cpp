@@ -26,6 +26,7 @@ SystemReportInputs_t CaptureSystemReportInputs() {
     inputs.sQuarnUniverse = pController->GetQuarnUniverseName();
     inputs.sQuarnBranch = pController->GetQuarnBetaName();
     pController->BuildStatusMenuButtonText(nullptr, nullptr, nullptr, &inputs.unQuarnAppId);
+    inputs.sTracking = pController->GetDriverText();
     inputs.bAdmin = CQVRController::IsUserAdmin();
     inputs.sDirectModeVersion =
         QString::fromStdString(GetDisplayInfo().GetHmdAdapterDriverVersion());

@@ -23,6 +23,8 @@ struct SystemReportInputs_t {
     QString sQuarnUniverse;
     QString sQuarnBranch;
     uint32_t unQuarnAppId = 0;
+    /// The headset's tracking system as the runtime connection read it, or its "no driver" text.
+    QString sTracking;
     bool bAdmin = false;
     /// 1 and 2 are the two makers' direct modes; anything else is unknown.
     int32_t nDirectModeVendor = 0;

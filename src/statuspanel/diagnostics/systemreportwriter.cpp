@@ -177,11 +177,7 @@ void CQSystemReportWorker::AppendReportSection(QString& sReport,
     AppendLabelValueLine(sBody, QStringLiteral("Quarn Branch:"), inputs.sQuarnBranch);
     AppendLabelValueLine(sBody, QStringLiteral("Quarn AppID:"),
                          QString::number(inputs.unQuarnAppId));
-    auto* pSystem = FetchInterface<vr::IVRSystem>(vr::IVRSystem_Version);
-    AppendLabelValueLine(sBody, QStringLiteral("Tracking:"),
-                         pSystem ? DeviceString(*pSystem, vr::k_unTrackedDeviceIndex_Hmd,
-                                                vr::Prop_TrackingSystemName_String)
-                                 : QString());
+    AppendLabelValueLine(sBody, QStringLiteral("Tracking:"), inputs.sTracking);
     OSVersionInfo_t os;
     GetOSVersionInfo(os);
     AppendLabelValueLine(sBody, QStringLiteral("OS:"), QString::fromStdString(os.sName));
@@ -206,7 +202,7 @@ void CQSystemReportWorker::AppendReportSection(QString& sReport,
     }
     if (!inputs.sPerformanceDrops.isEmpty())
         AppendLabelValueLine(sBody, QStringLiteral("Performance drops:"), inputs.sPerformanceDrops);
-    if (pSystem)
+    if (auto* pSystem = FetchInterface<vr::IVRSystem>(vr::IVRSystem_Version))
         AppendLabelValueLine(sBody, QStringLiteral("Display Mode:"),
                              pSystem->IsDisplayOnDesktop() ? QStringLiteral("Extended Display")
                                                            : QStringLiteral("Direct Mode"));
@@ -305,8 +301,10 @@ void TellStatisticsOfHeadsetController(const UsbNode_t& root) {
         CQVRController* pController = CQVRController::Instance();
         QMetaObject::invokeMethod(
             pController,
-            [pController, sName = controller.sName, sDriver = controller.sManufacturer] {
-                pController->GetStatsTracker().SetUsbHostControllerInfo(sName, sDriver, {}, {}, {});
+            [pController, sName = controller.sName,
+             driver = UsbTopology_GetControllerDriver(controller)] {
+                pController->GetStatsTracker().SetUsbHostControllerInfo(
+                    sName, driver.sDriver, driver.sProvider, {}, driver.sVersion);
             },
             Qt::QueuedConnection);
     }

@@ -125,45 +125,8 @@ void CQVRController::ConnectStoreAndStatistics() {
 }
 
 bool CQVRController::ConnectToRuntime() {
-    if (!m_bConnected) {
-        EVRInitError eError = VRInitError_None;
-        VR_InitInternal2(&eError, VRApplication_StatusPanel,
-                         m_sStartupInfo.empty() ? nullptr : m_sStartupInfo.c_str());
-        if (!eError && !VR_IsInterfaceVersionValid(IVRSystem_Version))
-            eError = VRInitError_Init_InterfaceNotFound;
-        if (!eError)
-            eError = VRSystem()->SetClientSdkVersion(k_unSdkVersionMajor, k_unSdkVersionMinor,
-                                                     k_unSdkVersionBuild);
-        if (eError == VRInitError_Init_ClientVersionAlreadyProvided)
-            eError = VRInitError_None;
-        if (eError)
-            VR_ShutdownInternal();
-        else
-            InitInterfaceContext(GetRuntimeInterface, false);
-        m_bConnected = eError == VRInitError_None;
-        m_eInitError = eError;
-    }
-    m_bInitAttempted = true;
-    // Connected, the status app may still wait for its headset: that is the server's error.
-    if (m_bConnected) {
-        if (VRControlPanel())
-            RefreshHeadsetError();
-        else
-            m_eInitError = VRInitError_Init_FailedForStatusPanel;
-    }
-    m_bWaitingForHeadset = IsHeadsetAwaitedError(m_eInitError);
-    m_bWirelessHeadsetMissing = m_eInitError == VRInitError_Driver_WirelessHmdNotConnected;
-
-    if (m_eInitError) {
-        if (m_bConnected)
-            ReloadLastKnownHmd();
-        LogInfo("VR_Init failed with %s\n", VR_GetVRInitErrorAsSymbol(m_eInitError));
-        emit SIG_VRInitFail();
-        return false;
-    }
-    LogInfo("VR_Init successful\n");
-    MoveBluetoothSettingToRuntime();
-    ReloadLastKnownHmd();
+    if (const EConnection eConnection = ConnectRuntime(); eConnection != EConnection::Made)
+        return eConnection == EConnection::LeftAsItWas;
     if (!m_bNoCompositor)
         StartCompositor();
     FetchChaperoneInterfaces();
@@ -172,6 +135,92 @@ bool CQVRController::ConnectToRuntime() {
         ConnectStoreAndStatistics();
     emit SIG_VRInitSuccess();
     return true;
+}
+
+bool CQVRController::IsRuntimeUp() {
+    return VR_GetGenericInterface(IVRSystem_Version, nullptr) &&
+           !os::FindProcessesByName("trackhub").empty();
+}
+
+CQVRController::EConnection CQVRController::ConnectRuntime() {
+    if (IsRuntimeUp()) {
+        // Initialised by another part of this process, or up and well: the loader may have been
+        // pointed at a runtime other than the one this controller would find, so it is left be.
+        if (!m_bInitAttempted || (!m_bWaitingForHeadset && !CheckHmdDriverName())) {
+            LogInfo("Try to connect to VR Runtime: VRSystem might not point to the correct "
+                    "runtime.\n");
+            return EConnection::LeftAsItWas;
+        }
+        // The headset comes later: the server runs the status app's start-up once more, which
+        // brings up the processes that waited for it.
+        IVRControlPanel* pControlPanel = VRControlPanel();
+        if (!pControlPanel) {
+            LogInfo("Try to connect to VR Runtime: Control panel interface couldn't be "
+                    "retrieved.\n");
+            return EConnection::Failed;
+        }
+        m_eInitError = pControlPanel->LaunchSystemForStatusPanel();
+    } else {
+        m_eInitError = InitializeLoader();
+        m_bConnected = m_eInitError == VRInitError_None;
+    }
+    m_bInitAttempted = true;
+
+    if (!m_eInitError) {
+        if (VRSystem() && VRControlPanel()) {
+            InitInterfaceContext(GetRuntimeInterface, false);
+            // Connected, the status app may still wait for its headset: that is the server's
+            // error.
+            RefreshHeadsetError();
+            if (IVRSettings* pSettings = VRSettings())
+                SetLogLevel(pSettings->GetInt32("lumetra", "loglevel"));
+        } else {
+            m_eInitError = VRInitError_Init_FailedForStatusPanel;
+        }
+    }
+    ReloadLastKnownHmd();
+    m_bWaitingForHeadset = IsHeadsetAwaitedError(m_eInitError);
+    m_bWirelessHeadsetMissing = m_eInitError == VRInitError_Driver_WirelessHmdNotConnected;
+    return AnnounceConnection() ? EConnection::Made : EConnection::Failed;
+}
+
+EVRInitError CQVRController::InitializeLoader() {
+    // A server that went away leaves a loader that reaches nothing.
+    if (std::exchange(m_bConnected, false)) {
+        ClearInterfaceContext();
+        VR_ShutdownInternal();
+    }
+    EVRInitError eError = VRInitError_None;
+    VR_InitInternal2(&eError, VRApplication_StatusPanel,
+                     m_sStartupInfo.empty() ? nullptr : m_sStartupInfo.c_str());
+    if (!eError && !VR_IsInterfaceVersionValid(IVRSystem_Version))
+        eError = VRInitError_Init_InterfaceNotFound;
+    if (!eError)
+        eError = VRSystem()->SetClientSdkVersion(k_unSdkVersionMajor, k_unSdkVersionMinor,
+                                                 k_unSdkVersionBuild);
+    if (eError == VRInitError_Init_ClientVersionAlreadyProvided)
+        eError = VRInitError_None;
+    if (eError)
+        VR_ShutdownInternal();
+    return eError;
+}
+
+bool CQVRController::AnnounceConnection() {
+    if (m_eInitError) {
+        LogInfo("VR_Init failed with %s\n", VR_GetVRInitErrorAsSymbol(m_eInitError));
+        m_sDriverText.reset();
+        emit SIG_VRInitFail();
+        return false;
+    }
+    LogInfo("VR_Init successful\n");
+    MoveBluetoothSettingToRuntime();
+    m_sDriverText = QString::fromStdString(
+        ReadHeadsetString(Prop_TrackingSystemName_String).value_or(std::string()));
+    return true;
+}
+
+QString CQVRController::GetDriverText() const {
+    return m_sDriverText ? *m_sDriverText : Translate("VRController_NoDriver");
 }
 
 void CQVRController::MoveBluetoothSettingToRuntime() {

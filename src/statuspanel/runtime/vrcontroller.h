@@ -39,9 +39,10 @@ public:
     bool Start(const QStringList& arguments);
 
     /// Connects as the status application and, unless "-nocompositor" was given, starts the
-    /// compositor. A connection that is up already is kept and its headset's error read again.
-    /// Emits SIG_VRInitSuccess, or SIG_VRInitFail on any error, also while connected to a
-    /// server that waits for its headset. True without an error.
+    /// compositor. A running server that this controller reached already is kept: only while it
+    /// waits for its headset, or streams it, is its start-up for the status app run once more and
+    /// its headset's error read again. Emits SIG_VRInitSuccess, or SIG_VRInitFail on any error,
+    /// also while connected to a server that waits for its headset. True without an error.
     bool ConnectToRuntime();
 
     /// Unless "-nomaster" was given, makes this process the master process. False when the
@@ -145,6 +146,10 @@ public:
 
     CVRStatsTracker& GetStatsTracker() { return m_statsTracker; }
 
+    /// The headset's tracking system as the last connection read it; "no driver" before a
+    /// connection and after one failed.
+    QString GetDriverText() const;
+
 public slots:
     /// Shuts the connection down as Shutdown does, waiting for the server to end, and starts it
     /// again as Start did; the status controller then builds its devices' states afresh. Put off
@@ -174,6 +179,22 @@ private:
     void StopQuarnWorker();
     /// 0 while not connected.
     int32_t GetQuarnUniverse() const;
+
+    enum class EConnection {
+        Failed,
+        Made,
+        /// The loader reaches a running server already, and nothing was asked of it.
+        LeftAsItWas,
+    };
+    /// The connection itself, without the compositor.
+    EConnection ConnectRuntime();
+    /// A server runs and the loader reaches it already.
+    static bool IsRuntimeUp();
+    /// Initialises the loader as the status application; shut down again on any error.
+    vr::EVRInitError InitializeLoader();
+    /// What a connection whose error is recorded now tells the windows and the log.
+    bool AnnounceConnection();
+    static QString Translate(const char* pchToken);
 
     bool StartCompositor();
     /// Moves a setting that the app kept in its own store to the runtime's, once.
@@ -205,6 +226,7 @@ private:
     std::optional<bool> m_bFarspireHeadset; ///< Nothing until the tracking system was read.
     QString m_sLastKnownManufacturer;
     QString m_sLastKnownModel;
+    std::optional<QString> m_sDriverText; ///< Nothing until a connection succeeded.
     QStringList m_recentSceneApplications;
     vr::EVRInitError m_eInitError = vr::VRInitError_None;
     vr::EVRInitError m_eCompositorError = vr::VRInitError_None;

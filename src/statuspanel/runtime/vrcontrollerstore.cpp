@@ -27,11 +27,11 @@ constexpr int32_t k_nUniverseBeta = 2;
 constexpr std::array<const char*, 4> k_universeNames = {
     "QuarnUniverse_Public", "QuarnUniverse_Beta", "QuarnUniverse_Internal", "QuarnUniverse_Dev"};
 
-QString Translate(const char* pchToken) {
+} // namespace
+
+QString CQVRController::Translate(const char* pchToken) {
     return QCoreApplication::translate("CQVRController", pchToken);
 }
-
-} // namespace
 
 void CQVRController::StartQuarnWorker() {
     if (m_pQuarnThread && m_pQuarnThread->isRunning())

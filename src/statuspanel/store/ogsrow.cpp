@@ -37,13 +37,30 @@ void COgsRow::Commit() {
         m_pStats->CommitRow(std::exchange(m_ulRow, 0));
 }
 
+std::optional<std::string> ReadOgsRowTable(const Json::Value& request) {
+    if (!request.isObject())
+        return std::nullopt;
+    const Json::Value& table = request["table"];
+    if (table.isNull())
+        return std::string();
+    return table.isString() ? std::optional(table.asString()) : std::nullopt;
+}
+
 const char* CheckOgsRowRequest(const Json::Value& request) {
-    if (!request.isObject() || JsonGetString(request, "table").empty())
+    static constexpr char k_pchUnreadable[] = "Failed to add OGS row because of parse errors\n";
+    const std::optional<std::string> sTable = ReadOgsRowTable(request);
+    if (!sTable)
+        return k_pchUnreadable;
+    if (sTable->empty())
         return "Failed to add OGS row because request had no table field\n";
     if (!request.isMember("fields"))
         return "Failed to add OGS row because request had no fields field\n";
     if (!request["fields"].isObject())
         return "Failed to add OGS row because request's fields field was not an object\n";
+    // A column name that is no text would put the session id under a name nobody asked for.
+    if (const Json::Value& sessionField = request["session_id_field_name"];
+        !sessionField.isNull() && !sessionField.isString())
+        return k_pchUnreadable;
     return nullptr;
 }
 
@@ -55,7 +72,7 @@ void AddOgsRowRequest(IQuarnGameStats* pStats, QuarnStatsSession_t ulSession,
         LogWithLevel(LogLevel_Error, "%s", pchError);
         return;
     }
-    COgsRow row(pStats, ulSession, JsonGetString(request, "table"));
+    COgsRow row(pStats, ulSession, request["table"].asString());
     if (!row.IsOpen())
         return;
     if (const std::string sSessionField = JsonGetString(request, "session_id_field_name");

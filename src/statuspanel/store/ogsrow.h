@@ -4,6 +4,7 @@
 
 #include <json/value.h>
 
+#include <optional>
 #include <string>
 
 /// One row of the store's game statistics being filled; committed once, when it is done. Columns
@@ -32,5 +33,9 @@ private:
 void AddOgsRowRequest(IQuarnGameStats* pStats, QuarnStatsSession_t ulSession,
                       const Json::Value& request);
 
-/// The error that a request lacks for its table, or null when it has one.
+/// The table that a request names: empty when it names none, nothing when it is no object or its
+/// table is no text.
+std::optional<std::string> ReadOgsRowTable(const Json::Value& request);
+
+/// The error that keeps a request from becoming a row, or null when it can be one.
 const char* CheckOgsRowRequest(const Json::Value& request);

@@ -325,16 +325,16 @@ void CVRStatsTracker::OnAddRow(const Json::Value& request) {
 }
 
 void CVRStatsTracker::OnSessionRow(const Json::Value& request) {
-    if (!request.isObject()) {
+    const std::optional<std::string> sTable = ReadOgsRowTable(request);
+    if (!sTable) {
         LogWithLevel(LogLevel_Error, "Failed to add OGS session row because of parse errors\n");
         return;
     }
-    const std::string sTable = JsonGetString(request, "table");
-    if (sTable.empty()) {
+    if (sTable->empty()) {
         LogWithLevel(LogLevel_Error, "Failed to add OGS row because request had no table field\n");
         return;
     }
-    m_sessionRows[sTable] = request;
+    m_sessionRows[*sTable] = request;
 }
 
 void CVRStatsTracker::SetUsbHostControllerInfo(const std::string& sName,

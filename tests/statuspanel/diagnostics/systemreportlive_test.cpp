@@ -53,6 +53,7 @@ TEST_F(LiveReport, WritesTheRunningSystemsDevicesAndLogsAndReadsThemBack) {
     const QString sReport = window.RawText();
     EXPECT_TRUE(sReport.contains(u"Device 1 - "));
     EXPECT_TRUE(sReport.contains(u"Runtime Directory:\t"));
+    EXPECT_TRUE(sReport.contains(u"Tracking:\tnull\n")) << "the connection's tracking system";
 
     // Saved, then brought back as a dropped file and as a dropped link.
     const std::string sSaved = TempPath("live.txt");

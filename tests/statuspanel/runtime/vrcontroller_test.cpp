@@ -54,6 +54,60 @@ TEST_F(StatusPanelConnection, ConnectsAsTheStatusAppStartsTheCompositorAndBecome
     EXPECT_TRUE(vr::VRControlPanel()->SetMasterProcessRestartHint());
 }
 
+TEST_F(StatusPanelConnection, AConnectionThatIsUpIsKeptAndNamesTheHeadsetsTrackingSystem) {
+    StartSystem();
+    Application();
+    CQVRController* pController = CQVRController::Instance();
+    const QString sNoDriver = pController->GetDriverText();
+    const InitSignals_t announced(pController);
+    ASSERT_TRUE(pController->Start({"statuspanel", "-nocompositor"}));
+    EXPECT_EQ(pController->GetDriverText(), "null");
+    EXPECT_NE(pController->GetDriverText(), sNoDriver);
+
+    // Reconnecting to a server that has its headset changes nothing and announces nothing.
+    const CLogCapture log;
+    const uint32_t unToken = vr::VR_GetInitToken();
+    EXPECT_TRUE(pController->ConnectToRuntime());
+    EXPECT_TRUE(log.Contains("Try to connect to VR Runtime: VRSystem might not point to the "
+                             "correct runtime."));
+    EXPECT_EQ(vr::VR_GetInitToken(), unToken) << "the loader was initialised again";
+    EXPECT_EQ(announced.nSuccess, 1);
+    EXPECT_EQ(pController->GetDriverText(), "null");
+
+    // A server that went away is reached anew: the stale loader is let go first.
+    ASSERT_TRUE(StopServer().has_value());
+    ASSERT_TRUE(WaitFor([] { return !IsProcessRunningByName("trackhub"); }));
+    EXPECT_TRUE(pController->ConnectToRuntime());
+    EXPECT_NE(vr::VR_GetInitToken(), unToken);
+    EXPECT_EQ(announced.nSuccess, 2);
+    EXPECT_TRUE(WaitFor([&] { return pController->IsHmdPresent(); }));
+    // That server is the status app's own: it ends with its master process's going.
+    EXPECT_TRUE(pController->BecomeMasterProcess());
+    pController->Shutdown();
+    EXPECT_FALSE(IsProcessRunningByName("trackhub"));
+}
+
+TEST_F(StatusPanelConnection, ALoaderThatAnotherPartInitialisedIsLeftAsItIs) {
+    StartSystem();
+    Application();
+    vr::EVRInitError eError = vr::VRInitError_None;
+    vr::VR_InitInternal2(&eError, vr::VRApplication_Utility, nullptr);
+    ASSERT_EQ(eError, vr::VRInitError_None);
+    CQVRController* pController = CQVRController::Instance();
+    const QString sNoDriver = pController->GetDriverText();
+    const InitSignals_t announced(pController);
+    const CLogCapture log;
+
+    EXPECT_TRUE(pController->ConnectToRuntime());
+    EXPECT_TRUE(log.Contains("VRSystem might not point to the correct runtime."));
+    EXPECT_FALSE(log.Contains("VR_Init successful"));
+    EXPECT_EQ(announced.nSuccess + announced.nFail, 0);
+    EXPECT_EQ(pController->GetCurrentInitError(), vr::VRInitError_None);
+    EXPECT_EQ(pController->GetDriverText(), sNoDriver);
+    EXPECT_FALSE(pController->IsConnected());
+    vr::VR_ShutdownInternal();
+}
+
 TEST_F(StatusPanelConnection, NoMasterAndNoCompositorSwitchesAreObeyed) {
     StartSystem();
     Application();
@@ -114,6 +168,8 @@ TEST_F(StatusPanelConnection, WithoutAnInstalledServerTheInitFailsAndNothingRuns
     EXPECT_FALSE(pController->IsConnected());
     EXPECT_EQ(pController->GetCurrentInitError(), vr::VRInitError_Init_InstallationNotFound);
     EXPECT_TRUE(log.Contains("VR_Init failed with VRInitError_Init_InstallationNotFound"));
+    EXPECT_EQ(pController->GetDriverText(), "VRController_NoDriver")
+        << "the test application has no translations";
     EXPECT_FALSE(pController->GetCompositor());
     EXPECT_FALSE(pController->BecomeMasterProcess());
     EXPECT_FALSE(IsProcessRunningByName("trackhub"));

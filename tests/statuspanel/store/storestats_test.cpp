@@ -135,6 +135,46 @@ TEST_F(StoreStatistics, AnotherProcessesRowReachesTheStoreTypedAndTheRunEndsWith
     EXPECT_EQ(persistent.sCheck, Md5OfWords(persistent));
 }
 
+TEST_F(StoreStatistics, RequestsThatCannotBeReadAddNoRowAndSayWhy) {
+    StartSystem();
+    Application();
+    CQVRController* pController = CQVRController::Instance();
+    ASSERT_TRUE(pController->Start({"statuspanel", "-nocompositor"}));
+    ASSERT_TRUE(WaitForSession());
+    const struct {
+        const char* pchRequest;
+        const char* pchLine;
+    } k_cases[] = {
+        {R"({"type": "add_ogs_row", "table": {"Bad": 1}, "fields": {"N": 1}})",
+         "Failed to add OGS row because of parse errors"},
+        {R"({"type": "add_ogs_row", "table": "Bad", "session_id_field_name": 5,
+             "fields": {"N": 1}})",
+         "Failed to add OGS row because of parse errors"},
+        {R"({"type": "add_ogs_row", "table": "", "fields": {"N": 1}})",
+         "Failed to add OGS row because request had no table field"},
+        {R"({"type": "add_ogs_row", "table": "Bad", "fields": [1]})",
+         "Failed to add OGS row because request's fields field was not an object"},
+        {R"({"type": "session_ogs_row", "table": 7, "fields": {"N": 1}})",
+         "Failed to add OGS session row because of parse errors"},
+    };
+    for (const auto& test : k_cases) {
+        SCOPED_TRACE(test.pchRequest);
+        const size_t unBefore = m_log.Count(test.pchLine);
+        CChildProcess sender = StartProgram({BuildPath("testbin/ogssender"), test.pchRequest});
+        ASSERT_EQ(sender.Wait(), 0);
+        EXPECT_TRUE(WaitWithEvents([&] {
+            pController->GetStatsTracker().PumpMailbox();
+            return m_log.Count(test.pchLine) > unBefore;
+        }));
+    }
+    EXPECT_TRUE(Rows("Bad").empty());
+
+    // Kept session rows are sent as the run ends; the unreadable one is not among them.
+    pController->Shutdown(true);
+    EXPECT_TRUE(Rows("7").empty());
+    EXPECT_EQ(Rows("LumetraSessionDetails").size(), 1u);
+}
+
 TEST_F(StoreStatistics, AfterARestartTheStoreReconnectsAndEachRunIsCountedOnce) {
     StartSystem();
     Application();

@@ -49,3 +49,16 @@ UsbNode_t UsbTopology_Enumerate() {
     }
     return root;
 }
+
+UsbHostControllerDriver_t UsbTopology_GetControllerDriver(const UsbNode_t& controller) {
+    const std::string& sMaker = controller.sManufacturer;
+    const size_t unKernelEnd = sMaker.find(' ');
+    const size_t unReleaseEnd =
+        unKernelEnd == std::string::npos ? std::string::npos : sMaker.find(' ', unKernelEnd + 1);
+    if (unKernelEnd == 0 || unReleaseEnd == std::string::npos || unReleaseEnd == unKernelEnd + 1 ||
+        unReleaseEnd + 1 == sMaker.size())
+        return {.sDriver = sMaker};
+    return {.sDriver = sMaker.substr(unReleaseEnd + 1),
+            .sProvider = sMaker.substr(0, unKernelEnd),
+            .sVersion = sMaker.substr(unKernelEnd + 1, unReleaseEnd - unKernelEnd - 1)};
+}

@@ -25,3 +25,12 @@ struct UsbNode_t {
 
 /// What is plugged in now: host controllers, their root hubs, and the hubs and devices on those.
 UsbNode_t UsbTopology_Enumerate();
+
+/// The driver of a host controller. Its root hubs name their maker "<kernel> <release> <driver>":
+/// the kernel provides the driver, which has the kernel's release for its version and no date.
+struct UsbHostControllerDriver_t {
+    std::string sDriver;
+    std::string sProvider; ///< Empty where the maker's text has another form.
+    std::string sVersion;
+};
+UsbHostControllerDriver_t UsbTopology_GetControllerDriver(const UsbNode_t& controller);

@@ -53,6 +53,27 @@ TEST_F(HostSystem, UsbDevicesHangOnTheirHubsInPortOrder) {
     EXPECT_EQ(ports[0].children[0].unPort, 3u);
 }
 
+TEST(UsbHostController, ItsDriverIsReadFromTheNameThatTheKernelGivesItsRootHubs) {
+    const struct {
+        const char* pchMaker;
+        UsbHostControllerDriver_t expected;
+    } k_cases[] = {
+        {"Linux 6.1.0-18-amd64 xhci-hcd", {"xhci-hcd", "Linux", "6.1.0-18-amd64"}},
+        {"Linux 6.1.0 ehci_hcd extra", {"ehci_hcd extra", "Linux", "6.1.0"}},
+        {"Some Maker", {"Some Maker", "", ""}},
+        {"Linux 6.1.0 ", {"Linux 6.1.0 ", "", ""}},
+        {"", {"", "", ""}},
+    };
+    for (const auto& test : k_cases) {
+        SCOPED_TRACE(test.pchMaker);
+        const UsbHostControllerDriver_t driver = UsbTopology_GetControllerDriver(
+            {.eType = EUsbNodeType::HostController, .sManufacturer = test.pchMaker});
+        EXPECT_EQ(driver.sDriver, test.expected.sDriver);
+        EXPECT_EQ(driver.sProvider, test.expected.sProvider);
+        EXPECT_EQ(driver.sVersion, test.expected.sVersion);
+    }
+}
+
 TEST_F(HostSystem, DisplaysAreListedWithTheCardThatDrivesThem) {
     WriteSysfs("class/drm/card0-DP-1/status", "disconnected");
     WriteSysfs("class/drm/card1-DP-2/status", "connected");
