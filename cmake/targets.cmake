@@ -191,6 +191,14 @@ function(lumetra_test name)
         endif()
         set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${arg_LAUNCHER}")
     endif()
+    # tests_<label>: the test programs of each label, so that a run of some labels can build
+    # only what it runs.
+    foreach(label IN LISTS arg_LABEL)
+        if(NOT TARGET tests_${label})
+            add_custom_target(tests_${label})
+        endif()
+        add_dependencies(tests_${label} ${name})
+    endforeach()
     list(GET arg_LABEL 0 firstLabel)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
         PROPERTIES LABELS ${firstLabel} TIMEOUT ${arg_TIMEOUT} ${arg_PROPERTIES})
