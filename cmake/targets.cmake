@@ -191,6 +191,17 @@ function(lumetra_test name)
         endif()
         set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${arg_LAUNCHER}")
     endif()
+    # tests_<label>: the test programs of each label, so that a run of some labels can build
+    # only what it runs. With the whole runtime folder: a system that a test starts reads every
+    # driver's manifest there, and a driver whose library is missing changes what it finds, such
+    # as whether a headset may be present.
+    foreach(label IN LISTS arg_LABEL)
+        if(NOT TARGET tests_${label})
+            add_custom_target(tests_${label})
+            add_dependencies(tests_${label} runtime)
+        endif()
+        add_dependencies(tests_${label} ${name})
+    endforeach()
     list(GET arg_LABEL 0 firstLabel)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
         PROPERTIES LABELS ${firstLabel} TIMEOUT ${arg_TIMEOUT} ${arg_PROPERTIES})

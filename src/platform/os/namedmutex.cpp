@@ -52,16 +52,33 @@ void InitializeMutex(void* pMemory) {
 /// A mutex made anew after another process cut its block short. Whoever held it is no longer
 /// known, nor whether what it guards was left half written: the next lock takes it as after the
 /// owner's death, and reads as abandoned.
+///
+/// The block is live while it is made: a holder that waits for the mutex takes it as soon as its
+/// kind reads right (AwaitKind), so the kind is written last, after the lock word that marks the
+/// owner dead. Made in place, the kind came first, and a waiter could lock the mutex before it was
+/// marked, and then lose its lock to the mark.
 void InitializeAbandonedMutex(void* pMemory) {
-    InitializeMutex(pMemory);
-    std::atomic_ref(static_cast<pthread_mutex_t*>(pMemory)->__data.__lock)
-        .store(FUTEX_OWNER_DIED, std::memory_order_relaxed);
+    static_assert(offsetof(pthread_mutex_t, __data.__lock) == 0);
+    constexpr size_t k_unKindAt = offsetof(pthread_mutex_t, __data.__kind);
+    constexpr size_t k_unAfterKind = k_unKindAt + sizeof(int);
+    pthread_mutex_t made;
+    InitializeMutex(&made);
+    const auto* pchMade = reinterpret_cast<const char*>(&made);
+    auto* pMutex = static_cast<pthread_mutex_t*>(pMemory);
+    auto* pchBlock = reinterpret_cast<char*>(pMutex);
+    // All but the lock word and the kind, which follow.
+    std::memcpy(pchBlock + sizeof(int), pchMade + sizeof(int), k_unKindAt - sizeof(int));
+    std::memcpy(pchBlock + k_unAfterKind, pchMade + k_unAfterKind, sizeof(made) - k_unAfterKind);
+    std::atomic_ref(pMutex->__data.__lock).store(FUTEX_OWNER_DIED, std::memory_order_relaxed);
+    std::atomic_ref(pMutex->__data.__kind).store(made.__data.__kind, std::memory_order_release);
+    pthread_mutex_destroy(&made);
 }
 
 /// What pthread_mutex_init wrote of the mutex's kind, which a block cut short no longer holds.
+/// Written last where the mutex is made anew, so what it reads follows it.
 int KindOf(const pthread_mutex_t* pMutex) {
     return std::atomic_ref(const_cast<pthread_mutex_t*>(pMutex)->__data.__kind)
-        .load(std::memory_order_relaxed);
+        .load(std::memory_order_acquire);
 }
 
 /// Where the calling thread took the mutex, false once the mutex was made anew since.

@@ -50,11 +50,14 @@ std::string GetSignalDispositions() {
     return match.str(1) + " " + match.str(2);
 }
 
-std::string Output(Arguments command) {
-    auto program = StartProgram(std::move(command));
+std::string OutputOf(CChildProcess program) {
     std::string sOutput = program.ReadAll(100s);
     EXPECT_EQ(program.Wait(), 0) << sOutput;
     return sOutput;
+}
+
+std::string Output(Arguments command) {
+    return OutputOf(StartProgram(std::move(command)));
 }
 
 TEST_F(ClientLibrary, FiftyConnectionsLeaveNothingInTheProcess) {
@@ -121,7 +124,9 @@ TEST_F(ClientLibrary, TheDocumentedProjectBuildsAgainstAnInstallationAndRuns) {
             "-DCMAKE_PREFIX_PATH=" + TempPath("prefix")});
     Output({CMAKE_PROGRAM, "--build", TempPath("out")});
     SetVariable("VR_OVERRIDE", RuntimePath());
-    EXPECT_THAT(Output({TempPath("out/hello")}), HasSubstr("0: "));
+    // Built as the guide says, without a sanitizer, it is a program that we did not build.
+    EXPECT_THAT(OutputOf(StartStockProgram({.arguments = {TempPath("out/hello")}})),
+                HasSubstr("0: "));
 }
 
 TEST_F(ClientLibrary, ARunEndsWithTheProgramsStatusAndLeavesNoProcess) {
