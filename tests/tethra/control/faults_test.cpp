@@ -41,7 +41,8 @@ TEST_F(ControlRig, TheAcceptedHeadsetIsAdmittedBetweenDatagramsAndAStrangerIsNot
         headset.SendRecord(hello, true);
         return pc.HasPeer();
     }));
-    ASSERT_EQ(pc.GetPeerAddressIPv4(), 0u); // no datagram is being walked now
+    // Once the last of the hellos has been walked, no datagram is.
+    ASSERT_TRUE(support::WaitFor([&] { return pc.GetPeerAddressIPv4() == 0u; }));
 
     m_pListener = std::make_unique<CControlConnectionListener>(pc, 0);
     ASSERT_TRUE(m_pListener->Start());
