@@ -215,7 +215,14 @@ private:
     QTimer m_refresh;
 };
 
-TEST_F(HeadsetOverlay, TheWarningShowsTheCompositorsFrameTimeInTheColourOfItsBudget) {
+/// The lens's colour fringes would split the yellow of a frame time between the budget and twice
+/// it into red and green strokes: here its distortion is the same for all colours.
+class AchromaticHeadsetOverlay : public HeadsetOverlay {
+protected:
+    AchromaticHeadsetOverlay() { SetSetting("lumetra", "enableAchromaticDistortion", true); }
+};
+
+TEST_F(AchromaticHeadsetOverlay, TheWarningShowsTheCompositorsFrameTimeInTheColourOfItsBudget) {
     SetSetting("perfcheck", "perfGraphInHMD", true);
     RefreshedWarning refreshed;
     CQStatusPanelHeadsetWarning& warning = refreshed.Get();
@@ -263,14 +270,13 @@ TEST_F(HeadsetOverlay, TheWarningShowsTheCompositorsFrameTimeInTheColourOfItsBud
 /// software GPU of a machine that is not crowded draws within the 11.1 ms budget. There the
 /// summary's strokes are a pixel or two wide, so the lens's colour fringes would leave no colour
 /// of their own: its distortion is the same for all colours.
-class SmallHeadsetOverlay : public HeadsetOverlay {
+class SmallHeadsetOverlay : public AchromaticHeadsetOverlay {
 protected:
     SmallHeadsetOverlay() {
         SetSetting("driver_null", "displayWidth", 320);
         SetSetting("driver_null", "displayHeight", 180);
         SetSetting("lumetra", "systemLayerWidth", 160);
         SetSetting("lumetra", "systemLayerHeight", 180);
-        SetSetting("lumetra", "enableAchromaticDistortion", true);
     }
 };
 
