@@ -202,6 +202,8 @@ CQLumetraStatusWindow::CQLumetraStatusWindow(QWidget* pParent)
             &CQLumetraStatusWindow::OnApplicationStateHasChanged);
     connect(pController, &CQVRStatusController::SIG_VREvent_PropertyChanged, this,
             &CQLumetraStatusWindow::OnPropertyChanged);
+    connect(pController, &CQVRStatusController::SIG_VREvent_TrackedDeviceActivated, this,
+            &CQLumetraStatusWindow::OnTrackedDeviceActivated);
     // A tracking-system event, whatever it says, is worth one check of the buttons.
     connect(pController, &CQVRStatusController::SIG_VREvent_Farspire_Event, this,
             [this](int, uint32_t) { OnStatusChecked(); });
@@ -443,6 +445,15 @@ void CQLumetraStatusWindow::UpdateStatusLabel() {
 void CQLumetraStatusWindow::OnApplicationStateHasChanged() {
     UpdateStatusLabel();
     UpdateApplicationLabel();
+}
+
+void CQLumetraStatusWindow::OnTrackedDeviceActivated(vr::TrackedDeviceIndex_t unDevice) {
+    // A device has its class before its driver has named its pictures: a button bound in between
+    // loaded the runtime's defaults, and takes the driver's once the device is active.
+    if (CQLumetraStatusButton* pButton = GetDeviceButton(static_cast<int>(unDevice))) {
+        pButton->LoadIcons();
+        LayOutButtons();
+    }
 }
 
 void CQLumetraStatusWindow::OnPropertyChanged(vr::TrackedDeviceIndex_t unDevice,

@@ -171,6 +171,7 @@ private slots:
     void OnNewStatusObjectCreated(int nDeviceIndex);
     void OnApplicationStateHasChanged();
     /// A device that says it has a firmware update asks its status object again.
+    void OnTrackedDeviceActivated(vr::TrackedDeviceIndex_t unDevice);
     void OnPropertyChanged(vr::TrackedDeviceIndex_t unDevice, vr::ETrackedDeviceProperty eProperty);
 
 protected:
