@@ -249,6 +249,8 @@ void CHevcEncoder::Run(std::stop_token stop) {
             settings = m_settings;
             bRestart = std::exchange(m_bRestart, false) && !job.bEndOfStream;
         }
+        if (HangsOn(job))
+            continue;
         if (job.bEndOfStream) {
             // Every picture before it comes out, then its event tells the caller so; the next
             // picture starts a new stream.
@@ -417,6 +419,20 @@ void CHevcEncoder::Drain() {
     }
     m_pApi->encoder_close(m_pEncoder);
     m_pEncoder = nullptr;
+}
+
+bool CHevcEncoder::HangsOn(const Job_t& job) {
+    if (m_unHang == VideoEncHang_None) {
+        const std::optional<CVendorControl> control = CVendorControl::Open();
+        if (!control || (*control)->unVideoEncHang == VideoEncHang_None)
+            return false;
+        m_unHang = (*control)->unVideoEncHang;
+        ++(*control)->unVideoEncHungSessions;
+    }
+    // The job is dropped unfinished: its buffer stays busy and its event unset.
+    if (job.bEndOfStream && m_unHang == VideoEncHang_Pictures)
+        SetEvent(job.params.pCompletionEvent);
+    return true;
 }
 
 void CHevcEncoder::Adopt(const void* pObject) {

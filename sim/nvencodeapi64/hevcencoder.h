@@ -112,6 +112,9 @@ private:
     void SetEvent(os::CEvent* pEvent);
     /// Ends the stream: every picture in it comes out.
     void Drain();
+    /// True once a test has hung the engine: from then on it finishes none of its jobs, or only
+    /// the ends of stream.
+    bool HangsOn(const Job_t& job);
     static Settings_t SettingsFrom(const VideoEncInitializeParams_t& params);
 
     gpu::IDevice& m_device;
@@ -133,5 +136,6 @@ private:
     Settings_t m_streamSettings;
     std::deque<VideoEncPictureParams_t> m_inFlight; ///< Given to x265, oldest first.
     std::vector<std::byte> m_parameterSets;         ///< Of the stream.
+    uint32_t m_unHang = 0;                          ///< EVideoEncHang, for good once set.
     std::jthread m_thread; ///< Last, so that it stops before the rest goes.
 };

@@ -30,6 +30,15 @@ enum EVideoRuntimeCall : uint32_t {
     VideoRuntimeCall_CreateSurface = 64,
 };
 
+/// How the first maker's video encoder hangs, as a GPU's engine may.
+enum EVideoEncHang : uint32_t {
+    VideoEncHang_None = 0,
+    /// It finishes no picture; an end of stream still comes back.
+    VideoEncHang_Pictures = 1,
+    /// It finishes nothing, an end of stream neither.
+    VideoEncHang_Everything = 2,
+};
+
 /// What a test does to the stand-ins of the GPU makers' libraries, as if to the cable and the
 /// GPU: one block for the running system, opened by both sides.
 struct VendorControl_t {
@@ -85,6 +94,11 @@ struct VendorControl_t {
     std::atomic<uint32_t> unVideoEncIdrPictures = 0;
     /// The next pictures that come out padded beyond 2 MiB, as a picture of noise would.
     std::atomic<uint32_t> unVideoEncOversizedPictures = 0;
+    /// EVideoEncHang: each encode session that takes a job while it is set hangs so for good;
+    /// sessions opened once it is cleared work.
+    std::atomic<uint32_t> unVideoEncHang = VideoEncHang_None;
+    /// Encode sessions that have hung.
+    std::atomic<uint32_t> unVideoEncHungSessions = 0;
 
     /// The second maker's media runtime. EVideoRuntimeCall bits of the calls that fail.
     uint32_t unFailingVideoRuntimeCalls = 0;

@@ -28,6 +28,7 @@ public:
     void SubmitFrame(gpu::ITexture*, const TRLFrameDescription_t&, int32_t) override {}
     int32_t GetFramesInFlight() override { return 0; }
     using videoenc::NoteResetDone;
+    using videoenc::RaiseResetLevel;
     using videoenc::TakePendingReset;
 
     std::pair<int32_t, int32_t> resized;
@@ -118,6 +119,21 @@ TEST_F(Encoder, ResetsArePendingUntilTheStreamRuns) {
     m_encoder.NoteResetDone();
     static_cast<ITRLVideoEncoder&>(m_encoder).ResetVideoStream(2, 0, 0);
     EXPECT_EQ(m_encoder.TakePendingReset(), videoenc::ResetLevel_Reallocate);
+}
+
+TEST_F(Encoder, OnlyASevereResetReplacesOneBeingCarriedOut) {
+    m_encoder.NoteResetDone();
+    m_encoder.ResetVideoStream(1);
+    ASSERT_EQ(m_encoder.TakePendingReset(), videoenc::ResetLevel_KeyFrame);
+    // The reset in progress gives a key frame anyway; a reallocation waits for it to end.
+    for (const int32_t nLevel : {videoenc::ResetLevel_KeyFrame, videoenc::ResetLevel_Reallocate}) {
+        m_encoder.RaiseResetLevel(nLevel);
+        EXPECT_EQ(m_encoder.GetPendingReset(), videoenc::ResetLevel_InProgress) << nLevel;
+    }
+    // A maker that finds the reset stuck starts its encoder anew.
+    m_encoder.RaiseResetLevel(videoenc::ResetLevel_Severe);
+    EXPECT_EQ(m_encoder.TakePendingReset(), videoenc::ResetLevel_Severe);
+    EXPECT_EQ(m_headset.encoderSession.sender.nResets, 2);
 }
 
 TEST_F(Encoder, AFullTransmitQueueThrottlesUntilItsTimeIsUp) {

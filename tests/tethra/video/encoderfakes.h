@@ -37,8 +37,8 @@ public:
         TRLFrameDescription_t description;
     };
     /// The frames sent so far, once there are at least that many; empty after the deadline.
-    std::vector<Frame_t> WaitForFrames(size_t unCount,
-                                       std::chrono::seconds timeout = std::chrono::seconds(20)) {
+    std::vector<Frame_t>
+    WaitForFrames(size_t unCount, std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
         std::unique_lock lock(m_mutex);
         if (!m_added.wait_for(lock, timeout, [&] { return m_frames.size() >= unCount; }))
             return {};

@@ -63,6 +63,7 @@ protected:
         ASSERT_TRUE(control);
         m_pDevice = gpu::CreateDevice({});
         ASSERT_TRUE(m_pDevice);
+        (*control)->unVideoEncHang = VideoEncHang_None;
         session.settings.Set("driver_tethra", "errorsAsFatal", false);
         ASSERT_TRUE(encoder.Initialize(0, m_pDevice.Get(), &m_pDevice->GetImmediateContext()));
     }
@@ -136,6 +137,10 @@ protected:
         return frames;
     }
     uint32_t NextFrame() const { return m_unNextFrame; }
+    /// One frame, as the present thread hands it over.
+    void SubmitNext(gpu::ITexture& picture) {
+        encoder.SubmitFrame(&picture, DescriptionOf(m_unNextFrame++), 11111);
+    }
 
     std::optional<CVendorControl> control;
     CHeadset headset{session};
@@ -203,6 +208,59 @@ TEST_F(Hevc, AResetRequestGivesAnIdrWithParameterSetsOnceIn3Seconds) {
     EXPECT_FALSE(IsIdrWithParameterSets(pFirst[1].bytes));
     EXPECT_EQ(headset.encoderSession.sender.nResets, 1);
 }
+
+struct HangCase_t {
+    EVideoEncHang eHang;
+    /// The headset asks for a reset over and over, as it does while no video reaches it.
+    bool bHeadsetAsks;
+};
+
+class HevcHang : public Hevc, public testing::WithParamInterface<HangCase_t> {};
+
+TEST_P(HevcHang, AResetThatNeverEndsGivesWayToAFreshSession) {
+    const HangCase_t& test = GetParam();
+    const auto [unWidth, unHeight] = Size(TRLLayout_TwoEyes, 64, 64);
+    const gpu::CRef<gpu::ITexture> pPicture =
+        support::MakePannedTexture(Device(), unWidth, unHeight, 0, 0, gpu::EFormat::NV12);
+    ASSERT_GE(EncodeUntil(*pPicture, 2).size(), 2u);
+    const uint32_t unSessions = (*control)->unVideoEncEncodeSessions;
+
+    // The engine hangs in the session that it has; a new one would work.
+    (*control)->unVideoEncHang = test.eHang;
+    SubmitNext(*pPicture);
+    ASSERT_TRUE(support::WaitFor([&] { return (*control)->unVideoEncHungSessions == 1; }));
+    (*control)->unVideoEncHang = VideoEncHang_None;
+
+    // The headset's request starts a reset whose first frame never comes out of that session.
+    encoder.ResetVideoStream(1);
+    const uint32_t unFirst = NextFrame();
+    CFrameSender& sender = headset.encoderSession.sender;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    while (!FrameFrom(sender.WaitForFrames(0), unFirst) &&
+           std::chrono::steady_clock::now() < deadline) {
+        if (test.bHeadsetAsks)
+            encoder.ResetVideoStream(1);
+        if (encoder.GetFramesInFlight() < 3)
+            SubmitNext(*pPicture);
+        else
+            sender.WaitForFrames(sender.FrameCount() + 1, std::chrono::milliseconds(200));
+    }
+    const std::vector<CFrameSender::Frame_t> frames = sender.WaitForFrames(0);
+    const CFrameSender::Frame_t* pFirst = FrameFrom(frames, unFirst);
+    ASSERT_TRUE(pFirst) << "the stream never came back";
+    EXPECT_TRUE(IsIdrWithParameterSets(pFirst->bytes));
+    EXPECT_EQ(encoder.GetPendingReset(), videoenc::ResetLevel_None);
+    // Once: the end of stream that the torn-down session loses too asks for nothing more.
+    EXPECT_EQ(log.Count("Complete reinit success."), 1u);
+    EXPECT_EQ((*control)->unVideoEncEncodeSessions, unSessions + 1);
+    EXPECT_EQ(log.Contains("Attemping a severe reset"), test.bHeadsetAsks);
+}
+
+// A lost end of stream is found by its own time-out; pictures that never come out, only by the
+// headset's requests once the reset has lasted 3 s.
+INSTANTIATE_TEST_SUITE_P(Hangs, HevcHang,
+                         testing::Values(HangCase_t{VideoEncHang_Everything, false},
+                                         HangCase_t{VideoEncHang_Pictures, true}));
 
 TEST_F(Hevc, EveryWayOfStartingAndKeepingSlotsEncodesThroughResets) {
     struct Case_t {

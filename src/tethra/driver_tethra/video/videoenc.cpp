@@ -57,6 +57,9 @@ void FitToLimit(int32_t nLimit, int32_t& nEncodedSide, int32_t& nEncodedOther, i
 
 } // namespace
 
+videoenc::videoenc(ITRLEncoderHeadset& headset)
+    : m_headset(headset), m_unLastResetRequest(TRLGetMicroseconds32()) {}
+
 bool videoenc::IsEncoderThread() {
     return t_bEncoderThread;
 }
@@ -157,8 +160,15 @@ void videoenc::ResetVideoStream(int nLevel) {
 }
 
 void videoenc::RaiseResetLevel(int32_t nLevel) {
+    // A reset whose first frame never comes (its end of stream was lost, the encoder hung) would
+    // hold the stream paused for good: only a severe reset, which starts the encoder anew, gets
+    // past it.
+    const auto raises = [nLevel](int32_t nPending) {
+        return nPending < nLevel ||
+               (nLevel == ResetLevel_Severe && nPending == ResetLevel_InProgress);
+    };
     int32_t nPending = m_nPendingReset;
-    while (nPending < nLevel) {
+    while (raises(nPending)) {
         if (m_nPendingReset.compare_exchange_weak(nPending, nLevel)) {
             m_unLastResetRequest = TRLGetMicroseconds32();
             if (ITRLEncoderSession* pSession = Session())

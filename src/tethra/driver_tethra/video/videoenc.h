@@ -37,7 +37,7 @@ public:
     static constexpr int32_t k_nResetWindowUs = 3000000;
     static constexpr int32_t k_nThrottleLimitUs = 300000;
 
-    explicit videoenc(ITRLEncoderHeadset& headset) : m_headset(headset) {}
+    explicit videoenc(ITRLEncoderHeadset& headset);
     ~videoenc() override = default;
     videoenc(const videoenc&) = delete;
     videoenc& operator=(const videoenc&) = delete;
@@ -98,7 +98,8 @@ protected:
                                     gpu::IContext* pContext) = 0;
     /// The pending level, which becomes the in-progress level; 0 when none is pending.
     int32_t TakePendingReset();
-    /// Raises the pending reset, never lowers it, and tells the frame transport.
+    /// Raises the pending reset, never lowers it, and tells the frame transport. A severe reset
+    /// also replaces one that is being carried out, which may never see its first frame.
     void RaiseResetLevel(int32_t nLevel);
     /// The output thread's word that a frame came out after a reset.
     void NoteResetDone();
@@ -129,7 +130,9 @@ private:
     int32_t m_nFrameWidth = -1; ///< Until SetEncodeSize.
     int32_t m_nFrameHeight = -1;
     float m_flSharpeningThresholdMbit = 100;
-    uint32_t m_unLastResetRequest = 0;
+    /// The start of the reset being carried out: a new encoder counts as being reset from its
+    /// construction. Written by whichever thread raises a reset.
+    std::atomic<uint32_t> m_unLastResetRequest;
     uint32_t m_unThrottleStart = 0;
     uint32_t m_unDroppedReportTime = 0;
     uint32_t m_unLastFrameSizeTime = 0;

@@ -653,7 +653,7 @@ bool videomaker1enc::ReinitEncoder(bool bReallocate, bool bKeepPool) {
                   bReallocate ? "Starting encoder reset with reallocate (%d)...\n"
                               : "Starting encoder reset (%d)...\n",
                   m_nAppliedSlices);
-    if (!EOSAndResetThreadStates())
+    if (!EOSAndResetThreadStates(true))
         return false;
     if (bReallocate)
         DelayedCleanup(bKeepPool);
@@ -669,7 +669,7 @@ bool videomaker1enc::ReinitEncoder(bool bReallocate, bool bKeepPool) {
     return true;
 }
 
-bool videomaker1enc::EOSAndResetThreadStates() {
+bool videomaker1enc::EOSAndResetThreadStates(bool bSessionStays) {
     if (!m_pEncoder || !m_pEndOfStream || !m_outputThread.joinable()) {
         TRLLogMessage(false, "[EOS] Encoder not setup, not sending EOS.");
         m_nSubmitIndex = 0;
@@ -710,7 +710,7 @@ bool videomaker1enc::EOSAndResetThreadStates() {
                       nStatus, m_functions.nvEncGetLastErrorString(m_pEncoder));
     if (!waitForAck(m_bOutputResetAck))
         return false;
-    if (!m_pEndOfStream->Wait(std::chrono::milliseconds(k_nEndOfStreamLimitMs)))
+    if (!m_pEndOfStream->Wait(std::chrono::milliseconds(k_nEndOfStreamLimitMs)) && bSessionStays)
         RaiseResetLevel(ResetLevel_Severe);
     m_nSubmitIndex = 0;
     m_nFramesInFlight = 0;
@@ -728,7 +728,7 @@ bool videomaker1enc::EOSAndResetThreadStates() {
 void videomaker1enc::TearDownEncoder() {
     TRLLogMessage(false, "NVENC: TearDownEncoder (%p)\n", m_pEncoder);
     if (m_pEncoder && m_bReady)
-        EOSAndResetThreadStates();
+        EOSAndResetThreadStates(false);
     m_bReady = false;
     m_bSessionCreated = false;
     StopThreads();

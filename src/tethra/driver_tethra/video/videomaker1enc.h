@@ -41,7 +41,11 @@ public:
     }
     void SubmitFrame(gpu::ITexture* pFrame, const TRLFrameDescription_t& description,
                      int32_t nFrameIntervalUs) override;
-    int32_t GetFramesInFlight() override { return m_nFramesInFlight; }
+    /// None while a severe reset waits: it abandons them, and a hung session would otherwise
+    /// hold them, and the frame that carries the reset out, back for good.
+    int32_t GetFramesInFlight() override {
+        return GetPendingReset() == ResetLevel_Severe ? 0 : m_nFramesInFlight.load();
+    }
 
     /// 10-bit 4:2:0 input when the GPU encodes 10-bit video and it is wanted, else NV12.
     void SetOutputFormat(bool bTenBitWanted);
@@ -97,7 +101,9 @@ private:
     void ReadCapabilities();
     bool PostInit();
     bool ReinitEncoder(bool bReallocate, bool bKeepPool);
-    bool EOSAndResetThreadStates();
+    /// Ends the stream and brings the threads back to the first slot. An end of stream that
+    /// never comes asks for a severe reset, unless the session is being torn down anyway.
+    bool EOSAndResetThreadStates(bool bSessionStays);
     /// A new end-of-stream completion event, registered with the library in place of the old.
     void ReplaceEndOfStreamEvent();
     bool CreateResources(Resources_t& frame);
