@@ -296,6 +296,8 @@ TEST_F(StatusPanelWithTools, AFailingHeadsetRecoveryStepRunsThreeTimesMoreBefore
 }
 
 TEST_F(StatusPanelWithTools, TheHeadsetToolRebootsTheHeadsetInThePauseAndTheSystemRestarts) {
+    // The headset stays off the bus until the test brings it back, however slow the machine.
+    m_folders.SetVariable("LUMETRA_HEADSETTOOLS_REBOOT_SECONDS", "120");
     StartStatusPanel();
     const std::optional<uint32_t> unServer = FindServer();
     ASSERT_TRUE(unServer);
@@ -311,8 +313,15 @@ TEST_F(StatusPanelWithTools, TheHeadsetToolRebootsTheHeadsetInThePauseAndTheSyst
     // The tool took the headset off the bus: the window waits for it.
     ASSERT_TRUE(WaitFor([&] { return ToolRuns().size() >= 3; }));
     SavePicture(m_desktop->Grab(unWindow), "statuspanel_reboot_waiting_for_headset");
+    EXPECT_EQ(support::ReadFile(m_folders.LogPath("respawner.txt")).find("Restarting"),
+              std::string::npos)
+        << "the system restarted while the headset was offline";
 
     // The headset comes back, and the system restarts once it has.
+    std::optional<simdevices::SimDevice_t> headset = simdevices::LoadDevice("LHR-HEADSET");
+    ASSERT_TRUE(headset);
+    headset->dOfflineUntil = 0;
+    ASSERT_TRUE(simdevices::SaveDevice(*headset));
     ASSERT_TRUE(m_folders.WaitForLog("respawner.txt", "start Restarting Lumetra... 1000 " +
                                                           std::to_string(m_statusPanel->Id())));
     EXPECT_TRUE(
