@@ -140,6 +140,17 @@ private:
     void CheckOrGenerateSpatialRateControl(const TRLFrameDescription_t& description);
     uint32_t FrameRate() const;
 
+    /// What the QP map was made for: it is made again only when one of these changes.
+    struct SpatialCache_t {
+        int32_t nWidth = 0;
+        int32_t nHeight = 0;
+        /// The frame description's spatial-encode block: the mode and both eyes' windows.
+        std::array<std::byte, sizeof(uint32_t) + 2 * sizeof(TRLFrameDescription_t::EyeWindow_t)>
+            block{};
+        bool bGazeTracked = false;
+        bool operator==(const SpatialCache_t&) const = default;
+    };
+
     gpu::IDevice* m_pDevice = nullptr;
     gpu::IContext* m_pContext = nullptr;
     uint32_t m_unInputFormat = VideoEncBuffer_NV12;
@@ -155,12 +166,14 @@ private:
     VideoEncConfig_t m_config{};
     std::array<Slot_t, k_nSlots> m_slots;
     std::vector<int8_t> m_qpDeltaMap;
+    std::optional<SpatialCache_t> m_spatialCache;
     int32_t m_nRequestedWidth = 0;
     int32_t m_nRequestedHeight = 0;
     int32_t m_nAppliedWidth = 0;
     int32_t m_nAppliedHeight = 0;
     int32_t m_nAppliedSlices = 0;
     int32_t m_nCodecSet = 2;
+    int32_t m_nEncoderResets = 0; ///< Reconfigurations since construction.
     uint32_t m_unPreviousMaxBitRate = 0;
     uint32_t m_unPreviousFrameRate = 90;
     std::atomic<int32_t> m_nFramesInFlight = 0;
