@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -402,6 +403,36 @@ TEST_F(Hevc, TheFirstFramesAreLoggedWithTheirChecksums) {
         EXPECT_EQ(unSize, frames[i].bytes.size());
         EXPECT_EQ(unCrc, ComputeCRC32(0, frames[i].bytes.data(), frames[i].bytes.size()));
     }
+}
+
+TEST_F(Hevc, FramesAskedForWhileTheStreamRunsAreDumpedInOrder) {
+    const auto [unWidth, unHeight] = Size(TRLLayout_TwoEyes, 64, 64);
+    const gpu::CRef<gpu::ITexture> pPicture =
+        support::MakePannedTexture(Device(), unWidth, unHeight, 0, 0, gpu::EFormat::NV12);
+    ASSERT_GE(EncodeUntil(*pPicture, 2).size(), 2u);
+    const auto dumps = [] {
+        std::vector<std::filesystem::path> paths;
+        for (const auto& entry : std::filesystem::directory_iterator(TRLGetDiagnosticsFolder()))
+            if (entry.path().filename().string().starts_with("firstframes_"))
+                paths.push_back(entry.path());
+        return paths;
+    };
+    ASSERT_TRUE(dumps().empty());
+
+    // As the debug panel asks for them.
+    static_cast<ITRLVideoEncoder&>(encoder).DumpNextFrames(2);
+    const std::vector<CFrameSender::Frame_t> frames = EncodeUntil(*pPicture, 6);
+    ASSERT_GE(frames.size(), 6u);
+    ASSERT_EQ(dumps().size(), 1u);
+    std::ifstream file(dumps().front(), std::ios::binary);
+    const std::string sDump{std::istreambuf_iterator<char>(file), {}};
+    const auto asText = [](const std::vector<std::byte>& bytes) {
+        return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    };
+    bool bFound = false;
+    for (size_t i = 2; i + 1 < frames.size(); ++i)
+        bFound |= sDump == asText(frames[i].bytes) + asText(frames[i + 1].bytes);
+    EXPECT_TRUE(bFound) << sDump.size() << " bytes dumped";
 }
 
 TEST(QpDeltaMap, CoversTheInsetInTheWideTilesAndTheInsetsEdges) {

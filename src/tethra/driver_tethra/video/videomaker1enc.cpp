@@ -275,9 +275,13 @@ void videomaker1enc::OpenFirstFramesDump() {
     const std::scoped_lock lock(m_dumpMutex);
     if (m_pDumpFile)
         std::fclose(std::exchange(m_pDumpFile, nullptr));
-    m_nFramesToDump = std::max(m_nFramesToDump, eError == vr::VRSettingsError_None ? nSetting : 0);
-    if (m_nFramesToDump <= 0)
-        return;
+    m_nFramesToDump =
+        std::max(m_nFramesToDump.load(), eError == vr::VRSettingsError_None ? nSetting : 0);
+    if (m_nFramesToDump > 0)
+        OpenDumpFileLocked();
+}
+
+void videomaker1enc::OpenDumpFileLocked() {
     const std::string sPath = TRLGetDiagnosticsFolder() + "/firstframes_" +
                               TRLGetLocalTimeFileStamp() + "_" + std::to_string(g_nDumpFiles++) +
                               ".h265";
@@ -289,6 +293,9 @@ void videomaker1enc::DumpFirstFrame(const std::vector<std::byte>& bits, uint32_t
     const std::scoped_lock lock(m_dumpMutex);
     if (m_nFramesToDump <= 0)
         return;
+    // Frames asked for while the stream runs go to a file of their own.
+    if (!m_pDumpFile)
+        OpenDumpFileLocked();
     const std::string sLog = TRLGetDiagnosticsFolder() + "/firstframeslog.txt";
     if (std::FILE* pLog = std::fopen(sLog.c_str(), "a")) {
         std::fprintf(pLog, "%f %d %d %d %08x\n", os::GetTicks() / 1e9, static_cast<int>(unFrame),

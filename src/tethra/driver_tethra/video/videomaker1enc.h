@@ -135,6 +135,8 @@ private:
     int32_t ReadCodecSet();
     /// Frames to dump := the larger of those left and "logFirstFrames"; opens the dump file.
     void OpenFirstFramesDump();
+    /// A new dump file, numbered within the process. Under the dump mutex.
+    void OpenDumpFileLocked();
     /// While frames are to be dumped: one line of "firstframeslog.txt" and the bits.
     void DumpFirstFrame(const std::vector<std::byte>& bits, uint32_t unFrame, int nSlot);
     void CheckOrGenerateSpatialRateControl(const TRLFrameDescription_t& description);
@@ -199,8 +201,7 @@ private:
     bool m_bDebugErrorsFatal = true;
     uint32_t m_unMaxBitsPerFrame = 0;
     uint32_t m_unMaxBitsPerSecond = 0;
-    std::mutex m_dumpMutex;
-    int32_t m_nFramesToDump = 0; ///< Under the dump mutex, as are the files.
+    std::mutex m_dumpMutex; ///< Over the dump file and the frames still to write to it.
     std::FILE* m_pDumpFile = nullptr;
     std::jthread m_startThread;
     std::jthread m_manageThread;
