@@ -33,7 +33,7 @@ public:
         resets.push_back(nLevel);
     }
     void SetLinkForcedNotice(uint32_t unCode) override { unNotice = unCode; }
-    std::string LinkPeerText() override { return "192.168.1.20:9944"; }
+    std::optional<std::string> LinkPeerText() override { return "192.168.1.20:9944"; }
     uint32_t RemoteProtocolVersion() override { return 9; }
     void WithHeadsetEncoder(const std::function<void(ITRLVideoEncoder&)>& use) override {
         use(*this);
