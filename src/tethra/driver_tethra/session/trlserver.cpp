@@ -371,9 +371,11 @@ void TRLServer::SetLinkForcedNotice(uint32_t unCode) {
         pLink->SetForcedNoticeCode(unCode);
 }
 
-std::string TRLServer::LinkPeerText() {
+std::optional<std::string> TRLServer::LinkPeerText() {
     TRLDataLink* const pLink = GetCurrentLink();
-    return pLink ? pLink->GetPeerAddressText() : std::string();
+    if (!pLink)
+        return std::nullopt;
+    return pLink->GetPeerAddressText();
 }
 
 void TRLServer::WithHeadsetEncoder(const std::function<void(ITRLVideoEncoder&)>& use) {

@@ -199,7 +199,7 @@ private:
     // ITRLDebugPanelHost.
     vr::IVRSettings* DebugSettings() override { return Settings(); }
     void SetLinkForcedNotice(uint32_t unCode) override;
-    std::string LinkPeerText() override;
+    std::optional<std::string> LinkPeerText() override;
     uint32_t RemoteProtocolVersion() override { return GetRemoteProtocolVersion(); }
     void WithHeadsetEncoder(const std::function<void(ITRLVideoEncoder&)>& use) override;
 
