@@ -454,6 +454,21 @@ size_t TRLServer::FillOutgoingRecord(TRLRecord_t& record) {
     return unFill + unValueBytes;
 }
 
+TRLFrameLogFacts_t TRLServer::GetFrameLogFacts() {
+    TRLFrameLogFacts_t facts = TRLRoot::GetFrameLogFacts();
+    if (m_pEncoderSession)
+        facts.unFramesToThrottle = m_pEncoderSession->FramesToThrottle();
+    if (const ITRLPoseIntake* pIntake = m_host.GetPoseIntake()) {
+        const vr::DriverPose_t pose = pIntake->GetPose(TRLPoseSlot_Headset);
+        facts.headPose = {
+            static_cast<float>(pose.qRotation.x),    static_cast<float>(pose.qRotation.y),
+            static_cast<float>(pose.qRotation.z),    static_cast<float>(pose.qRotation.w),
+            static_cast<float>(pose.vPosition.v[0]), static_cast<float>(pose.vPosition.v[1]),
+            static_cast<float>(pose.vPosition.v[2])};
+    }
+    return facts;
+}
+
 void TRLServer::RecordDebugEvent(uint8_t unKind, uint32_t unValue1, uint32_t unValue2,
                                  uint32_t unTime) {
     if (!IsEventDebuggingEnabled())
