@@ -2,7 +2,13 @@
 
 #include "tethra/driver_tethra/link/trlrecord.h"
 
+#include "vrcommon/context/interfacecontext.h"
+
+#include "tandril/internal/trackhubinternal.h"
+
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace {
 
@@ -256,6 +262,44 @@ TEST_F(Hands, AHapticEventGoesToTheHeadsetAsAPulseAndARecord) {
     other.data.haptic.ulComponent = 9999;
     Controller(1).ProcessEvent(other);
     EXPECT_EQ(session.queued.size(), 2u);
+}
+
+/// The server as its watchdog sees the calling thread: each location it is told, in order.
+class CWatchdogLocations final : public vr::ITrackHubInternal {
+public:
+    void QueueEvent(vr::EVREventType, vr::TrackedDeviceIndex_t, const vr::VREventData_t&, double,
+                    uint32_t) override {}
+    void SendMailboxMessage(const std::string&, const Json::Value&) override {}
+    void ReportAssert(const char*, uint32_t, bool, const char*) override {}
+    const char* SetThreadWatchdogLocation(const char* pchLocation) override {
+        told.emplace_back(pchLocation ? pchLocation : "(none)");
+        return std::exchange(pchCurrent, pchLocation);
+    }
+
+    const char* pchCurrent = "Driver frames";
+    std::vector<std::string> told;
+};
+
+TEST_F(Hands, AVibrationIsHandledUnderItsOwnLocationOnTheServersWatchdog) {
+    CWatchdogLocations server;
+    InitInterfaceContext(
+        [&](const char* pchVersion) -> void* {
+            return std::string_view(pchVersion) == vr::ITrackHubInternal_Version ? &server
+                                                                                 : nullptr;
+        },
+        false);
+    AddPicoControllers();
+    vr::VREvent_t event{};
+    event.eType = vr::VREvent_Input_HapticVibration;
+    event.data.haptic.ulComponent = session.input.Handle(Container(k_unRight), "/output/haptic");
+    event.data.haptic.flDurationSeconds = 0.1f;
+    Controller(1).ProcessEvent(event);
+    ClearInterfaceContext();
+
+    EXPECT_EQ(session.hapticPulses[1].usDuration, 1000);
+    EXPECT_EQ(server.told,
+              (std::vector<std::string>{"TRLControllerDriver::ProcessEvent", "Driver frames"}));
+    EXPECT_STREQ(server.pchCurrent, "Driver frames");
 }
 
 TEST_F(Hands, WantingHandTrackingSwitchesTheHandToItsTracker) {

@@ -5,13 +5,13 @@
 
 #include "tethra/driver_tethra/link/trlrecord.h"
 
+#include "vrcommon/context/scopedwatchdoglocation.h"
 #include "vrcommon/handpose/handanimevaluator.h"
 #include "vrcommon/handpose/handposelogic_oculustouch.h"
 #include "vrcommon/handpose/handposelogic_onyxacontroller.h"
 #include "vrcommon/math/matrix34.h"
 #include "vrcommon/math/quaternion.h"
 #include "vrcore/log.h"
-#include "vrcore/threadwatchdog.h"
 
 #include "tandril/propertyaccessor.h"
 
@@ -443,7 +443,7 @@ bool TRLControllerDriver::GetDriverFromHeadOffset(vr::HmdQuaternion_t& qRotation
 }
 
 void TRLControllerDriver::ProcessEvent(const vr::VREvent_t& event) {
-    const CThreadWatchdogLocation location("TRLControllerDriver::ProcessEvent");
+    const CScopedWatchdogLocation location("TRLControllerDriver::ProcessEvent");
     if (event.eType != vr::VREvent_Input_HapticVibration || m_ulHapticComponent == 0 ||
         event.data.haptic.ulComponent != m_ulHapticComponent)
         return;
