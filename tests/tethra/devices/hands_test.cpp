@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -167,6 +168,37 @@ TEST_F(Hands, TouchControllersGetTheirRenderModelByHeadset) {
         ASSERT_EQ(Controller(1).Activate(k_unRight), vr::VRInitError_None);
         EXPECT_EQ(StringProperty(k_unRight, vr::Prop_RenderModelName_String), c.pchRenderModel);
     }
+}
+
+TEST_F(Hands, AnUnknownHeadsetsControllersTakeTheirSectionsPropertiesAndOffset) {
+    session.eHeadsetType = ClientHmdType_Unknown;
+    session.sHeadsetModel = "Tessel One";
+    const std::string sRight = "tethra_Tessel One_controller_right";
+    session.settings.Set(sRight, "modelNumber", std::string("Tessel Grip R"));
+    session.settings.Set(sRight, "renderModelName", std::string("{tethra}/rendermodels/tessel"));
+    session.settings.Set(sRight, "providesOffsetOverride", true);
+    session.settings.Set(sRight, "offsetPosY", 0.05f);
+    session.settings.Set(sRight, "offsetDegX", 90.0f);
+    AddControllers("Tessel Grip", "L-1", "R-1", "oculus_touch");
+
+    EXPECT_EQ(StringProperty(k_unRight, vr::Prop_ModelNumber_String), "Tessel Grip R");
+    EXPECT_EQ(StringProperty(k_unRight, vr::Prop_RenderModelName_String),
+              "{tethra}/rendermodels/tessel");
+    // A key the section lacks leaves the description's value.
+    EXPECT_EQ(StringProperty(k_unRight, vr::Prop_ControllerType_String), "oculus_touch");
+    EXPECT_TRUE(log.Contains("Unable to find override properties for unknown key: " + sRight +
+                             ":controllerType"));
+    EXPECT_TRUE(log.Contains("tethra_Tessel One_controller_left:modelNumber"));
+
+    vr::HmdQuaternion_t qRotation{};
+    vr::HmdVector3_t vTranslation{};
+    ASSERT_TRUE(Controller(1).GetDriverFromHeadOffset(qRotation, vTranslation));
+    EXPECT_NEAR(qRotation.w, std::sqrt(0.5), 1e-6);
+    EXPECT_NEAR(qRotation.x, std::sqrt(0.5), 1e-6);
+    EXPECT_NEAR(qRotation.y, 0, 1e-6);
+    EXPECT_NEAR(qRotation.z, 0, 1e-6);
+    EXPECT_FLOAT_EQ(vTranslation.v[1], 0.05f);
+    EXPECT_FALSE(Controller(0).GetDriverFromHeadOffset(qRotation, vTranslation));
 }
 
 TEST_F(Hands, AnUnsupportedTypeOrAMissingDescriptionFailsActivation) {
