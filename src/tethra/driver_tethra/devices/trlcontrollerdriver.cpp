@@ -391,9 +391,9 @@ void TRLControllerDriver::OnTrackingInput(int nHand, const TRLTrackingRecord_t& 
 void TRLControllerDriver::FeedHandPose(const TRLHandInputBlock_t& input,
                                        const vr::HmdQuaternion_t& qOrientation) {
     const auto axis = [&](size_t unAxis) { return TRLAxisFromByte(input.axes[unAxis]); };
-    // The third family of thumb-rest controllers has its logic, but its input is not fed to it.
-    if (m_pThumbRestLogic &&
-        (m_sControllerType == "oculus_touch" || m_sControllerType == "pico_controller")) {
+    // The Vive Focus 3 controller lays out its face buttons, stick, trigger and grip as the
+    // other thumb-rest families do, so its hand follows the same input.
+    if (m_pThumbRestLogic) {
         m_pThumbRestLogic->SetButtons(
             static_cast<uint32_t>(MapBits(input.ulClickMask, k_thumbRestClicked)),
             static_cast<uint32_t>(MapBits(input.ulTouchMask, k_thumbRestTouched)));
