@@ -99,7 +99,17 @@ void CTethraHeadset::SetFramePeriod(uint32_t unMicroseconds) {
 }
 
 void CTethraHeadset::SendStatics() {
-    SetHeadsetStatics(m_values, HeadsetModel_t());
+    SetHeadsetStatics(m_values, Model());
+}
+
+HeadsetModel_t CTethraHeadset::Model() const {
+    const std::scoped_lock lock(m_modelMutex);
+    return m_model;
+}
+
+void CTethraHeadset::SetModel(HeadsetModel_t model) {
+    const std::scoped_lock lock(m_modelMutex);
+    m_model = std::move(model);
 }
 
 void CTethraHeadset::SetClientSessionId(uint64_t ulId) {

@@ -4,6 +4,7 @@
 #include "tethraheadset/controlclient.h"
 #include "tethraheadset/headsetaudio.h"
 #include "tethraheadset/headsetrecords.h"
+#include "tethraheadset/headsetstatics.h"
 #include "tethraheadset/headsetvideo.h"
 
 #include "tethra/driver_tethra/devices/trldevicewire.h"
@@ -70,6 +71,9 @@ public:
 
     /// Sets the headset's and both controllers' descriptions and the headset's display values.
     void SendStatics();
+    /// What it describes itself as from the next description on; the PC adds each device once.
+    HeadsetModel_t Model() const;
+    void SetModel(HeadsetModel_t model);
     /// 8 bytes of value 1; a different one makes a new session on the PC.
     void SetClientSessionId(uint64_t ulId);
     /// Counts (id, received) listener calls from then on.
@@ -160,6 +164,9 @@ private:
     std::atomic<bool> m_bSilent = false;
     std::atomic<uint32_t> m_unClockOffset;
     std::atomic<uint32_t> m_unFramePeriod = 13'889;
+
+    mutable std::mutex m_modelMutex;
+    HeadsetModel_t m_model;
 
     std::mutex m_stateMutex;
     tethraheadset::TrackingRecordFields_t m_tracking;

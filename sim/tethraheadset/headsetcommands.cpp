@@ -85,6 +85,13 @@ std::string CHeadsetCommands::Run(std::string_view svLine) {
         m_headset.SendStatics();
         return "ok";
     }
+    if (sCommand == "controllers") { // controllers FAMILY: what the next descriptions say
+        HeadsetModel_t model = m_headset.Model();
+        if (words.size() != 2 || !SetControllerFamily(model, words[1]))
+            return "error controllers touch|veyra";
+        m_headset.SetModel(std::move(model));
+        return "ok";
+    }
     if (sCommand == "session") { // session ID
         uint64_t ulId = 0;
         if (!Number(1, ulId))
@@ -387,7 +394,7 @@ std::string CHeadsetCommands::Run(std::string_view svLine) {
         int nHand = 0, nKind = 0;
         if (!Number(1, nHand) || !Number(2, nKind) || nHand < 0 || nHand > 1)
             return "error hands HAND KIND";
-        SetHandDescription(m_headset.Values(), nHand, HeadsetModel_t(), nKind == 1);
+        SetHandDescription(m_headset.Values(), nHand, m_headset.Model(), nKind == 1);
         return "ok";
     }
     if (sCommand == "eye") { // eye X Y Z [VERSION [FACESTATE]]

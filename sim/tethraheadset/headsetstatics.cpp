@@ -30,12 +30,37 @@ TRLStaticProps Description(std::string_view svModel, std::string_view svSerial,
     return description;
 }
 
+/// The controllers a headset can come with: each hand's model number is the family's model
+/// followed by the hand.
+struct ControllerFamily_t {
+    std::string_view svName;
+    std::string_view svModel;
+    std::string_view svControllerType;
+};
+constexpr ControllerFamily_t k_controllerFamilies[] = {
+    {"touch", "Oculus Quest2", "oculus_touch"},
+    {"veyra", "Veyra Controller", "veyra_controller"},
+};
+
 template <typename T>
 void Set(CVariableTransport& values, ValueTransportID unId, const T& value) {
     values.SetVariableEx(unId, &value, sizeof(value), false);
 }
 
 } // namespace
+
+bool SetControllerFamily(HeadsetModel_t& model, std::string_view svFamily) {
+    for (const ControllerFamily_t& family : k_controllerFamilies) {
+        if (family.svName != svFamily)
+            continue;
+        const std::string sModel(family.svModel);
+        model.sLeftControllerModel = sModel + " (Left Controller)";
+        model.sRightControllerModel = sModel + " (Right Controller)";
+        model.sControllerType = family.svControllerType;
+        return true;
+    }
+    return false;
+}
 
 void SetHeadsetStatics(CVariableTransport& values, const HeadsetModel_t& model) {
     using namespace headsetvalue;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 /// The value ids that the headset sets to describe itself.
 namespace headsetvalue {
@@ -40,6 +41,10 @@ struct HeadsetModel_t {
     uint32_t unFrameTimeMicroseconds = 13'889;
     float flIpd = 0.064f;
 };
+
+/// Pairs the headset with the controllers that a command names ("touch", "veyra"); false, and
+/// the model unchanged, for a name it does not know.
+bool SetControllerFamily(HeadsetModel_t& model, std::string_view svFamily);
 
 /// Sets every value that the PC waits for before it adds the headset, and the controllers'
 /// descriptions (for controllers, kind 0).

@@ -24,6 +24,10 @@ public:
     /// the end of the server when it is fatal. The text is taken literally.
     virtual void ReportAssert(const char* pchFile, uint32_t unLine, bool bFatal,
                               const char* pchText) = 0;
+    /// Sets where the calling thread is, as the server's thread watchdog reports a hang of it,
+    /// and returns where it was before (null when the thread is not watched). A driver's own
+    /// copy of the common library watches none of the server's threads. The text is not copied.
+    virtual const char* SetThreadWatchdogLocation(const char* pchLocation) = 0;
 
 protected:
     ~ITrackHubInternal() = default;

@@ -4,6 +4,7 @@
 #include "vrcore/assert.h"
 #include "vrcore/json.h"
 #include "vrcore/paths.h"
+#include "vrcore/threadwatchdog.h"
 
 using namespace vr;
 
@@ -144,6 +145,12 @@ void CTrackHub::ReportAssert(const char* pchFile, uint32_t unLine, bool bFatal,
                              const char* pchText) {
     AssertMsgImpl(GetAssertHandlerRegistry(), pchFile ? pchFile : "", static_cast<int32_t>(unLine),
                   bFatal, 1, pchText ? pchText : "");
+}
+
+const char* CTrackHub::SetThreadWatchdogLocation(const char* pchLocation) {
+    const char* pchPrevious = ThreadWatchdogGetLocation();
+    ThreadWatchdogSetLocation(pchLocation);
+    return pchPrevious;
 }
 
 void CTrackHub::ReadFrameTimings(const std::function<void(const FrameTimingRings_t&)>& reader) {

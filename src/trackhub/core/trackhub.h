@@ -64,6 +64,7 @@ public:
     void SendMailboxMessage(const std::string& sMailbox, const Json::Value& message) override;
     void ReportAssert(const char* pchFile, uint32_t unLine, bool bFatal,
                       const char* pchText) override;
+    const char* SetThreadWatchdogLocation(const char* pchLocation) override;
 
     CDriverManager& GetDriverManager() override { return m_drivers; }
     CSettingsManager& GetSettingsManager() override { return m_settings; }

@@ -35,6 +35,7 @@ protected:
         StartTethra();
         m_headset.emplace(StartHeadset({"--clock-offset", "2147483648"}));
         ASSERT_TRUE(m_headset->Ready());
+        ASSERT_EQ(Run("controllers " + m_sControllers), "ok");
         ASSERT_EQ(Run("statics"), "ok");
         ASSERT_EQ(Run("pose head 0.1 1.6 -0.3 0.9659258 0 0.258819 0"), "ok");
         ASSERT_EQ(Run("rate 90"), "ok");
@@ -88,6 +89,8 @@ protected:
 
     std::optional<CHeadsetProgram> m_headset;
     std::optional<os::CUdpSocket> m_oscReceiver;
+    /// The controllers that the headset describes.
+    std::string m_sControllers = "touch";
 };
 
 TEST_F(StreamedDevices, TheHeadsetAppearsWithItsTypesPropertiesAndThePosesSent) {
@@ -471,16 +474,18 @@ TEST_F(StreamedHands, GesturesPosesAndBonesReachTheApplication) {
 // An application that reads both controllers' hands through skeleton actions.
 class StreamedControllerHands : public StreamedDevices {
 protected:
-    void StartWithSkeletons() {
+    void StartWithSkeletons(const std::string& sControllerType = "oculus_touch") {
         ASSERT_NO_FATAL_FAILURE(StartHeadsetAndApplication(vr::VRApplication_Scene));
         support::WriteFile(TempPath("actions.json"), R"({
-  "default_bindings": [{"controller_type": "oculus_touch", "binding_url": "touch.json"}],
+  "default_bindings": [{"controller_type": ")" + sControllerType +
+                                                         R"(", "binding_url": "hand.json"}],
   "action_sets": [{"name": "/actions/main"}],
   "actions": [{"name": "/actions/main/in/left", "type": "skeleton",
                "skeleton": "/skeleton/hand/left"},
               {"name": "/actions/main/in/right", "type": "skeleton",
                "skeleton": "/skeleton/hand/right"}]})");
-        support::WriteFile(TempPath("touch.json"), R"({"controller_type": "oculus_touch",
+        support::WriteFile(TempPath("hand.json"), R"({"controller_type": ")" + sControllerType +
+                                                      R"(",
   "bindings": {"/actions/main": {"skeleton": [
     {"path": "/user/hand/left/input/skeleton/left", "output": "/actions/main/in/left"},
     {"path": "/user/hand/right/input/skeleton/right", "output": "/actions/main/in/right"}]}}})");
@@ -489,16 +494,16 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return Bones("right") && Bones("left"); }));
     }
 
-    /// The hand's bones on the controller, after one update of the set.
+    /// The hand's bones on the controller, or without it, after one update of the set.
     static std::optional<std::array<vr::VRBoneTransform_t, k_unTRLHandBones>>
-    Bones(const std::string& sHand) {
+    Bones(const std::string& sHand,
+          vr::EVRSkeletalMotionRange eRange = vr::SkeletalMotionRange_WithController) {
         const vr::ActiveActionSet_t set{.ulActionSet = Handle("/actions/main")};
         vr::VRInput()->UpdateActionState(&set, sizeof(set), 1);
         std::array<vr::VRBoneTransform_t, k_unTRLHandBones> bones{};
-        if (vr::VRInput()->GetSkeletalBoneData(Handle("/actions/main/in/" + sHand),
-                                               vr::SkeletalTransformSpace_Parent,
-                                               vr::SkeletalMotionRange_WithController, bones.data(),
-                                               k_unTRLHandBones) != vr::VRInputError_None)
+        if (vr::VRInput()->GetSkeletalBoneData(
+                Handle("/actions/main/in/" + sHand), vr::SkeletalTransformSpace_Parent, eRange,
+                bones.data(), k_unTRLHandBones) != vr::VRInputError_None)
             return std::nullopt;
         return bones;
     }
@@ -509,11 +514,20 @@ protected:
         return ulHandle;
     }
 
+    static constexpr size_t k_unIndexProximal = 7;
+    static constexpr size_t k_unRingProximal = 17;
+
     /// The most that the index finger's joints below its tip turned between two readings.
     static double IndexTurn(const std::array<vr::VRBoneTransform_t, k_unTRLHandBones>& a,
                             const std::array<vr::VRBoneTransform_t, k_unTRLHandBones>& b) {
+        return FingerTurn(a, b, k_unIndexProximal);
+    }
+    /// The same for the three joints of a finger from its proximal one.
+    static double FingerTurn(const std::array<vr::VRBoneTransform_t, k_unTRLHandBones>& a,
+                             const std::array<vr::VRBoneTransform_t, k_unTRLHandBones>& b,
+                             size_t unProximal) {
         double flMost = 0;
-        for (size_t unBone = 7; unBone < 10; ++unBone) {
+        for (size_t unBone = unProximal; unBone < unProximal + 3; ++unBone) {
             const vr::HmdQuaternionf_t &qa = a[unBone].orientation, &qb = b[unBone].orientation;
             const double flDot = std::abs(qa.w * qb.w + qa.x * qb.x + qa.y * qb.y + qa.z * qb.z);
             flMost = std::max(flMost, 2 * std::acos(std::min(1.0, flDot)));
@@ -534,6 +548,29 @@ TEST_F(StreamedControllerHands, PullingTheTriggerBendsTheIndexFingerOfEachHand) 
     }));
     ASSERT_EQ(Run("input 1 0 0"), "ok");
     EXPECT_TRUE(WaitFor([&] { return IndexTurn(*Bones("right"), openRight) < 0.05; }));
+}
+
+class StreamedVeyraHands : public StreamedControllerHands {
+protected:
+    StreamedVeyraHands() { m_sControllers = "veyra"; }
+};
+
+TEST_F(StreamedVeyraHands, EachFingersCurlClosesThatFingerOfTheHandWithoutTheController) {
+    ASSERT_NO_FATAL_FAILURE(StartWithSkeletons("veyra_controller"));
+    constexpr auto k_eOpen = vr::SkeletalMotionRange_WithoutController;
+    const auto openLeft = *Bones("left", k_eOpen), openRight = *Bones("right", k_eOpen);
+    // The left trigger (axis 2) curls that index finger; the right ring finger's curl (axis 5)
+    // curls that ring finger.
+    ASSERT_EQ(Run("input 0 0 0 0 0 127"), "ok");
+    ASSERT_EQ(Run("input 1 0 0 0 0 0 0 0 127"), "ok");
+    EXPECT_TRUE(WaitFor([&] {
+        const auto left = *Bones("left", k_eOpen), right = *Bones("right", k_eOpen);
+        return FingerTurn(left, openLeft, k_unIndexProximal) > 0.5 &&
+               FingerTurn(right, openRight, k_unRingProximal) > 0.5;
+    }));
+    const auto left = *Bones("left", k_eOpen), right = *Bones("right", k_eOpen);
+    EXPECT_LT(FingerTurn(left, openLeft, k_unRingProximal), 0.1);
+    EXPECT_LT(FingerTurn(right, openRight, k_unIndexProximal), 0.1);
 }
 
 class StreamedDevicesWithoutHands : public StreamedDevices {

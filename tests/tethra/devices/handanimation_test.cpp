@@ -183,6 +183,16 @@ TEST_F(HandAnimation, TheTriggerBendsTheIndexAndTheLeftHandMirrorsTheRight) {
     }));
 }
 
+TEST_F(HandAnimation, AViveFocusControllersTriggerBendsTheIndexAsWell) {
+    AddControllers("Vive Focus 3", "vive_focus3_controller", ClientHmdType_ViveFocusVision);
+    ASSERT_TRUE(support::WaitFor([&] { return Updates(1) > 2; }));
+    const CAnimPose open = Latest(1, vr::SkeletalMotionRange_WithController);
+    EXPECT_TRUE(DeliverUntil(0, 1 << 2, {0}, [&] {
+        return MostTurned(Latest(1, vr::SkeletalMotionRange_WithController), open, k_nIndexFirst,
+                          k_nIndexEnd) > 0.3;
+    }));
+}
+
 TEST_F(HandAnimation, TouchingOnlyTheThumbRestBringsTheThumbOntoIt) {
     AddThumbRestControllers();
     const CAnimPose rest = ControllerPose(12);

@@ -2,7 +2,14 @@
 
 #include "tethra/driver_tethra/link/trlrecord.h"
 
+#include "vrcommon/context/interfacecontext.h"
+
+#include "tandril/internal/trackhubinternal.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <utility>
 
 namespace {
 
@@ -163,6 +170,37 @@ TEST_F(Hands, TouchControllersGetTheirRenderModelByHeadset) {
     }
 }
 
+TEST_F(Hands, AnUnknownHeadsetsControllersTakeTheirSectionsPropertiesAndOffset) {
+    session.eHeadsetType = ClientHmdType_Unknown;
+    session.sHeadsetModel = "Tessel One";
+    const std::string sRight = "tethra_Tessel One_controller_right";
+    session.settings.Set(sRight, "modelNumber", std::string("Tessel Grip R"));
+    session.settings.Set(sRight, "renderModelName", std::string("{tethra}/rendermodels/tessel"));
+    session.settings.Set(sRight, "providesOffsetOverride", true);
+    session.settings.Set(sRight, "offsetPosY", 0.05f);
+    session.settings.Set(sRight, "offsetDegX", 90.0f);
+    AddControllers("Tessel Grip", "L-1", "R-1", "oculus_touch");
+
+    EXPECT_EQ(StringProperty(k_unRight, vr::Prop_ModelNumber_String), "Tessel Grip R");
+    EXPECT_EQ(StringProperty(k_unRight, vr::Prop_RenderModelName_String),
+              "{tethra}/rendermodels/tessel");
+    // A key the section lacks leaves the description's value.
+    EXPECT_EQ(StringProperty(k_unRight, vr::Prop_ControllerType_String), "oculus_touch");
+    EXPECT_TRUE(log.Contains("Unable to find override properties for unknown key: " + sRight +
+                             ":controllerType"));
+    EXPECT_TRUE(log.Contains("tethra_Tessel One_controller_left:modelNumber"));
+
+    vr::HmdQuaternion_t qRotation{};
+    vr::HmdVector3_t vTranslation{};
+    ASSERT_TRUE(Controller(1).GetDriverFromHeadOffset(qRotation, vTranslation));
+    EXPECT_NEAR(qRotation.w, std::sqrt(0.5), 1e-6);
+    EXPECT_NEAR(qRotation.x, std::sqrt(0.5), 1e-6);
+    EXPECT_NEAR(qRotation.y, 0, 1e-6);
+    EXPECT_NEAR(qRotation.z, 0, 1e-6);
+    EXPECT_FLOAT_EQ(vTranslation.v[1], 0.05f);
+    EXPECT_FALSE(Controller(0).GetDriverFromHeadOffset(qRotation, vTranslation));
+}
+
 TEST_F(Hands, AnUnsupportedTypeOrAMissingDescriptionFailsActivation) {
     EXPECT_EQ(Controller(0).Activate(k_unLeft), vr::VRInitError_Driver_Unknown);
     EXPECT_TRUE(log.Contains("Error activating controller, VTE_StaticProps_t not available"));
@@ -256,6 +294,44 @@ TEST_F(Hands, AHapticEventGoesToTheHeadsetAsAPulseAndARecord) {
     other.data.haptic.ulComponent = 9999;
     Controller(1).ProcessEvent(other);
     EXPECT_EQ(session.queued.size(), 2u);
+}
+
+/// The server as its watchdog sees the calling thread: each location it is told, in order.
+class CWatchdogLocations final : public vr::ITrackHubInternal {
+public:
+    void QueueEvent(vr::EVREventType, vr::TrackedDeviceIndex_t, const vr::VREventData_t&, double,
+                    uint32_t) override {}
+    void SendMailboxMessage(const std::string&, const Json::Value&) override {}
+    void ReportAssert(const char*, uint32_t, bool, const char*) override {}
+    const char* SetThreadWatchdogLocation(const char* pchLocation) override {
+        told.emplace_back(pchLocation ? pchLocation : "(none)");
+        return std::exchange(pchCurrent, pchLocation);
+    }
+
+    const char* pchCurrent = "Driver frames";
+    std::vector<std::string> told;
+};
+
+TEST_F(Hands, AVibrationIsHandledUnderItsOwnLocationOnTheServersWatchdog) {
+    CWatchdogLocations server;
+    InitInterfaceContext(
+        [&](const char* pchVersion) -> void* {
+            return std::string_view(pchVersion) == vr::ITrackHubInternal_Version ? &server
+                                                                                 : nullptr;
+        },
+        false);
+    AddPicoControllers();
+    vr::VREvent_t event{};
+    event.eType = vr::VREvent_Input_HapticVibration;
+    event.data.haptic.ulComponent = session.input.Handle(Container(k_unRight), "/output/haptic");
+    event.data.haptic.flDurationSeconds = 0.1f;
+    Controller(1).ProcessEvent(event);
+    ClearInterfaceContext();
+
+    EXPECT_EQ(session.hapticPulses[1].usDuration, 1000);
+    EXPECT_EQ(server.told,
+              (std::vector<std::string>{"TRLControllerDriver::ProcessEvent", "Driver frames"}));
+    EXPECT_STREQ(server.pchCurrent, "Driver frames");
 }
 
 TEST_F(Hands, WantingHandTrackingSwitchesTheHandToItsTracker) {

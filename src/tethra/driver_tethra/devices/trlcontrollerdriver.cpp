@@ -5,13 +5,13 @@
 
 #include "tethra/driver_tethra/link/trlrecord.h"
 
+#include "vrcommon/context/scopedwatchdoglocation.h"
 #include "vrcommon/handpose/handanimevaluator.h"
 #include "vrcommon/handpose/handposelogic_oculustouch.h"
 #include "vrcommon/handpose/handposelogic_onyxacontroller.h"
 #include "vrcommon/math/matrix34.h"
 #include "vrcommon/math/quaternion.h"
 #include "vrcore/log.h"
-#include "vrcore/threadwatchdog.h"
 
 #include "tandril/propertyaccessor.h"
 
@@ -399,9 +399,9 @@ TRLDebugControllerInput_t TRLControllerDriver::DebugInput() {
 void TRLControllerDriver::FeedHandPose(const TRLHandInputBlock_t& input,
                                        const vr::HmdQuaternion_t& qOrientation) {
     const auto axis = [&](size_t unAxis) { return TRLAxisFromByte(input.axes[unAxis]); };
-    // The third family of thumb-rest controllers has its logic, but its input is not fed to it.
-    if (m_pThumbRestLogic &&
-        (m_sControllerType == "oculus_touch" || m_sControllerType == "pico_controller")) {
+    // The Vive Focus 3 controller lays out its face buttons, stick, trigger and grip as the
+    // other thumb-rest families do, so its hand follows the same input.
+    if (m_pThumbRestLogic) {
         m_pThumbRestLogic->SetButtons(
             static_cast<uint32_t>(MapBits(input.ulClickMask, k_thumbRestClicked)),
             static_cast<uint32_t>(MapBits(input.ulTouchMask, k_thumbRestTouched)));
@@ -451,7 +451,7 @@ bool TRLControllerDriver::GetDriverFromHeadOffset(vr::HmdQuaternion_t& qRotation
 }
 
 void TRLControllerDriver::ProcessEvent(const vr::VREvent_t& event) {
-    const CThreadWatchdogLocation location("TRLControllerDriver::ProcessEvent");
+    const CScopedWatchdogLocation location("TRLControllerDriver::ProcessEvent");
     if (event.eType != vr::VREvent_Input_HapticVibration || m_ulHapticComponent == 0 ||
         event.data.haptic.ulComponent != m_ulHapticComponent)
         return;
