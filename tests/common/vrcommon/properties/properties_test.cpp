@@ -10,6 +10,7 @@
 #include <atomic>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <sys/mman.h>
 #include <thread>
@@ -420,6 +421,15 @@ TEST_F(Properties, AWriterStoppedInItsWriteFailsOtherWritesUntilItGoesOn) {
     EXPECT_FALSE(log.Contains("a write has not ended")) << log.Text();
 }
 
+/// The count of entries that the header's file holds, whatever this process maps in its place.
+uint32_t EntryCountInFile(const std::string& sHeader) {
+    std::ifstream file(sHeader, std::ios::binary);
+    file.seekg(offsetof(PropertyHeader_t, unEntryCount));
+    uint32_t unCount = 0;
+    file.read(reinterpret_cast<char*>(&unCount), sizeof unCount);
+    return file ? unCount : 0;
+}
+
 } // namespace
 
 /// Another process cut the header short: it is made anew as zero, while the entries and the
@@ -440,9 +450,12 @@ TEST_F(Properties, ValuesOutliveTheirCutHeaderAndAreWrittenAgain) {
 
     const std::string sRewritten(40, 'c');
     ASSERT_EQ(truncate(sHeader.c_str(), 0), 0);
+    // Until the watcher maps the remade file again, this process writes to the pages that stand in
+    // for it, and those go: only a count that reached the file shows a write to the remade header.
     ASSERT_TRUE(support::WaitFor([&] {
         return m_properties.SetString(k_ulDevice, k_eText, sRewritten) == TrackedProp_Success &&
                std::filesystem::file_size(sHeader) == sizeof(PropertyHeader_t) &&
+               EntryCountInFile(sHeader) == 2 &&
                m_properties.GetString(k_ulDevice, k_eText) == sRewritten;
     }));
     EXPECT_EQ(m_properties.GetString(k_ulDevice, eOther), sOther);
