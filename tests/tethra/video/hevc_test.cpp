@@ -241,15 +241,15 @@ TEST_P(HevcHang, AResetThatNeverEndsGivesWayToAFreshSession) {
     encoder.ResetVideoStream(1);
     const uint32_t unFirst = NextFrame();
     CFrameSender& sender = headset.encoderSession.sender;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
-    while (!FrameFrom(sender.WaitForFrames(0), unFirst) &&
-           std::chrono::steady_clock::now() < deadline) {
+    // The present path goes on submitting, held back a while by frames in flight as its
+    // throttle holds it: the frames that the hung session keeps never come out.
+    const os::CDeadline deadline(support::k_patience + std::chrono::seconds(10));
+    while (!FrameFrom(sender.WaitForFrames(0), unFirst) && !deadline.HasPassed()) {
         if (test.bHeadsetAsks)
             encoder.ResetVideoStream(1);
-        if (encoder.GetFramesInFlight() < 3)
-            SubmitNext(*pPicture);
-        else
+        if (encoder.GetFramesInFlight() >= 3)
             sender.WaitForFrames(sender.FrameCount() + 1, std::chrono::milliseconds(200));
+        SubmitNext(*pPicture);
     }
     const std::vector<CFrameSender::Frame_t> frames = sender.WaitForFrames(0);
     const CFrameSender::Frame_t* pFirst = FrameFrom(frames, unFirst);

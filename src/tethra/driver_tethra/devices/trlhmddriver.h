@@ -92,6 +92,12 @@ public:
     bool IsEyeTrackedFoveation() const { return m_bEyeTrackedFoveation; }
     bool IsFoveationSmoothing() const { return m_bFoveationSmoothing; }
     bool IsCentreCross() const { return m_bCentreCross; }
+    /// Gaze records taken from the headset since the device was made.
+    uint32_t EyeSampleCount() const { return m_unEyeSamples; }
+    /// The last frame's gaze points, as GetFoveationPoints gives them, from any thread.
+    std::array<float, 4> LastGazePoints();
+    /// The network test text as last received, and the bandwidth selected from it.
+    std::pair<std::string, float> NetworkTest() const;
     /// The frame index that the next submitted frame gets.
     uint32_t FrameIndex() const { return m_unFrameIndex; }
     int32_t RunStart() const { return m_pacer.RunStart(); }
@@ -332,6 +338,7 @@ private:
     std::atomic<bool> m_bEyeTrackedFoveation = true;
     std::atomic<bool> m_bFoveationSmoothing = true;
     std::atomic<bool> m_bCentreCross = false;
+    std::atomic<uint32_t> m_unEyeSamples = 0;
     std::atomic<uint32_t> m_unRequestedTextureWidth = 0;
 
     // The encode target's size as last applied.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tethra/driver_tethra/session/trlframelog.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -21,4 +23,6 @@ public:
     virtual void ReceiveStatistics(std::span<const std::byte> records) = 0;
     /// Bytes of a traffic class (0 Wire ... 6 Logic, 7 Note) for the current frame.
     virtual void AddFrameLogBytes(int nClass, uint32_t unBytes) = 0;
+    /// Closes the current frame's record with what the session adds to it.
+    virtual void AdvanceFrameLog(const TRLFrameLogFacts_t& facts) = 0;
 };

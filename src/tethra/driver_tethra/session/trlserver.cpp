@@ -371,9 +371,11 @@ void TRLServer::SetLinkForcedNotice(uint32_t unCode) {
         pLink->SetForcedNoticeCode(unCode);
 }
 
-std::string TRLServer::LinkPeerText() {
+std::optional<std::string> TRLServer::LinkPeerText() {
     TRLDataLink* const pLink = GetCurrentLink();
-    return pLink ? pLink->GetPeerAddressText() : std::string();
+    if (!pLink)
+        return std::nullopt;
+    return pLink->GetPeerAddressText();
 }
 
 void TRLServer::WithHeadsetEncoder(const std::function<void(ITRLVideoEncoder&)>& use) {
@@ -450,6 +452,21 @@ size_t TRLServer::FillOutgoingRecord(TRLRecord_t& record) {
     m_nLastValuesSent = TRLGetMicroseconds();
     pHead[offsetof(TRLStatusHead_t, unValueBytes)] = static_cast<std::byte>(unValueBytes);
     return unFill + unValueBytes;
+}
+
+TRLFrameLogFacts_t TRLServer::GetFrameLogFacts() {
+    TRLFrameLogFacts_t facts = TRLRoot::GetFrameLogFacts();
+    if (m_pEncoderSession)
+        facts.unFramesToThrottle = m_pEncoderSession->FramesToThrottle();
+    if (const ITRLPoseIntake* pIntake = m_host.GetPoseIntake()) {
+        const vr::DriverPose_t pose = pIntake->GetPose(TRLPoseSlot_Headset);
+        facts.headPose = {
+            static_cast<float>(pose.qRotation.x),    static_cast<float>(pose.qRotation.y),
+            static_cast<float>(pose.qRotation.z),    static_cast<float>(pose.qRotation.w),
+            static_cast<float>(pose.vPosition.v[0]), static_cast<float>(pose.vPosition.v[1]),
+            static_cast<float>(pose.vPosition.v[2])};
+    }
+    return facts;
 }
 
 void TRLServer::RecordDebugEvent(uint8_t unKind, uint32_t unValue1, uint32_t unValue2,
