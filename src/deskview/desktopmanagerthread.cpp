@@ -181,13 +181,17 @@ uint32_t CDesktopManagerThread::RunPass() {
         UpdateCursorFromSystem();
     else if (m_pCursorWatcher)
         m_pCursorWatcher->TakeChanges();
-    if (m_bDeviceChanged.load()) {
-        if (!UpdateDesktopViews())
+    // The change is taken before the monitors are read: one that comes while the views are rebuilt
+    // may be missing from what the rebuild read, and sets the flag again for the next pass.
+    if (m_bDeviceChanged.exchange(false)) {
+        if (!UpdateDesktopViews()) {
+            m_bDeviceChanged.exchange(true);
             return k_unIdlePassMs;
+        }
         // A view that could not start, such as one made before the compositor had its text
         // cursor, is tried again a second later.
-        if (!m_bViewMissing)
-            m_bDeviceChanged.exchange(false);
+        if (m_bViewMissing)
+            m_bDeviceChanged.exchange(true);
     }
     {
         CThreadWatchdogLocation location("ComputeVirtualDesktopBounds");

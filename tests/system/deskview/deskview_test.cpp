@@ -340,6 +340,13 @@ protected:
     static void SetMonitor(const char* pchName, std::optional<MonitorRect_t> rect) {
         Display* pDisplay = XOpenDisplay(nullptr);
         ASSERT_NE(pDisplay, nullptr);
+        SetMonitor(pDisplay, pchName, rect);
+        XCloseDisplay(pDisplay);
+    }
+
+    /// The same on a connection of the caller's, such as one that holds the server.
+    static void SetMonitor(Display* pDisplay, const char* pchName,
+                           std::optional<MonitorRect_t> rect) {
         const Atom name = XInternAtom(pDisplay, pchName, False);
         if (rect) {
             XRRMonitorInfo* pMonitor = XRRAllocateMonitor(pDisplay, 0);
@@ -356,7 +363,6 @@ protected:
             XRRDeleteMonitor(pDisplay, DefaultRootWindow(pDisplay), name);
         }
         XSync(pDisplay, False);
-        XCloseDisplay(pDisplay);
     }
 
     CVirtualDesktop m_desktop{*this, k_nDesktopWidth, k_nDesktopHeight};
@@ -525,6 +531,30 @@ TEST_F(DesktopCapture, EachMonitorIsADashboardOverlayThatShowsTheDesktopLive) {
     ASSERT_TRUE(m_hostLines->WaitFor("device change"));
     EXPECT_TRUE(WaitFor([&] { return FindOverlay("system.desktop.2") != 0; }));
     SetMonitor("SIDE", std::nullopt);
+    EXPECT_TRUE(WaitFor([&] { return FindOverlay("system.desktop.2") == 0; }));
+    EXPECT_TRUE(WaitFor([&] { return FindOverlay("system.desktop.1") != 0; }));
+}
+
+// A monitor that goes while the library rebuilds its views for the one that came is seen too: the
+// library has read the monitors already, so the change must bring another rebuild. The server is
+// held while the monitor goes, so that the rebuild cannot end before the host hears of it.
+TEST_F(DesktopCapture, AMonitorThatGoesWhileTheViewsAreRebuiltTakesItsOverlayWithIt) {
+    ASSERT_NE(FindOverlay("system.desktop.1"), k_ulOverlayHandleInvalid);
+    Display* pDisplay = XOpenDisplay(nullptr);
+    ASSERT_NE(pDisplay, nullptr);
+    SetMonitor(pDisplay, "SIDE", MonitorRect_t{640, 0, 640, 360});
+    ASSERT_TRUE(m_hostLines->WaitFor("device change"));
+    // The monitors are read before the first view of the rebuild starts; the second one still
+    // needs the server.
+    ASSERT_TRUE(m_hostLines->WaitFor("Initializing desktop view 1."));
+    XGrabServer(pDisplay);
+    SetMonitor(pDisplay, "SIDE", std::nullopt);
+    const bool bHeard = m_hostLines->WaitFor("device change");
+    XUngrabServer(pDisplay);
+    XCloseDisplay(pDisplay);
+    ASSERT_TRUE(bHeard);
+    // The rebuild ends with the monitors that it read, and only then may the overlay go.
+    ASSERT_TRUE(m_hostLines->WaitFor("Started desktop capture for display 2."));
     EXPECT_TRUE(WaitFor([&] { return FindOverlay("system.desktop.2") == 0; }));
     EXPECT_TRUE(WaitFor([&] { return FindOverlay("system.desktop.1") != 0; }));
 }
