@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 /// What the headset asked of its graphics side, in order.
@@ -46,6 +48,7 @@ public:
     uint32_t MaxEncodeWidth() override { return 0; }
     void ResetVideoStream(int) override {}
     void SetTestedBandwidth(float) override {}
+    void SetThrottleRecoveryRate(float flRate) override { flRecoveryRate = flRate; }
     bool Initialize(int32_t, gpu::IDevice*, gpu::IContext*) override { return true; }
     void SetEncodeSize(int32_t&, int32_t&) override {}
     void SubmitFrame(gpu::ITexture*, const TRLFrameDescription_t& description, int32_t) override {
@@ -63,6 +66,7 @@ public:
 
     int32_t nInFlight = 0;
     bool bThrottled = false;
+    std::optional<float> flRecoveryRate;
     std::vector<TRLFrameDescription_t> submitted;
 };
 
@@ -73,6 +77,9 @@ public:
         SetEncodeSurface(&surface);
     }
     ITRLFrameEncoder* FrameEncoder() override { return &m_encoder; }
+    void WithHeadsetEncoder(const std::function<void(ITRLHeadsetEncoder&)>& use) override {
+        use(m_encoder);
+    }
     using TRLHMDDriver::AddSwapTexture;
     using TRLHMDDriver::ApplyEncodeWidthLimits;
 
@@ -175,6 +182,7 @@ TEST_F(DirectMode, SubmittedFramesCarryThePrimaryLayersPoseAndTheirWindows) {
     EXPECT_EQ(Timing().unNumDroppedFrames, 0u);
     EXPECT_EQ(surface.calls.back(), "UpdateEncodeTarget");
     EXPECT_EQ(session.nHMDFrames, 2);
+    EXPECT_EQ(session.nFrameLogRecords, 2);
 }
 
 TEST_F(DirectMode, AFullEncoderQueueOrAThrottleSkipsTheFrameAndReportsItDropped) {
@@ -285,6 +293,14 @@ TEST_F(DirectMode, TheStreamFormatGivesTheTileWidthAndItsLimits) {
     // The computed plain width is kept, so that the next start takes it as explicit.
     EXPECT_EQ(session.settings.GetInt32("driver_tethra", "nonFoveatedStreamFormatWidth", nullptr),
               1920);
+}
+
+TEST_F(DirectMode, TheBackoffRecoveryCoefficientReachesTheEncoderOnlyWhenItIsSet) {
+    headset->UpdateStreamFormat();
+    EXPECT_FALSE(encoder.flRecoveryRate);
+    session.settings.SetFloat("driver_tethra", "backoffRecoveryCoefficient", 0.5f, nullptr);
+    headset->UpdateStreamFormat();
+    EXPECT_EQ(encoder.flRecoveryRate, 0.5f);
 }
 
 TEST_F(DirectMode, EncoderLimitsAppliedAgainLeaveTheUnfoveatedWidthAsItWas) {

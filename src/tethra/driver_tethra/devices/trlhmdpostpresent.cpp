@@ -13,6 +13,7 @@
 
 #include "os/clock.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -85,6 +86,7 @@ void TRLHMDDriver::PostPresent(const vr::DriverDirectThrottling_t* pThrottling) 
     m_unLastPostPresent = unNow;
 
     const TRLFrameDescription_t description = DescribeFrame(unNow);
+    m_session.RecordFrameStart();
     TRLFrameStats* const pStats = m_session.FrameStats();
     if (pStats && m_unFrameIndex != 0)
         pStats->FrameSubmitted(m_unFrameIndex - 1, unNow, description.unTargetDisplayTime);
@@ -333,4 +335,13 @@ void TRLHMDDriver::UpdateExtraFrames(uint32_t unPeriod) {
             m_ulOffsetsAtExtraFrameChange = ulPushed;
     }
     m_session.SetStatistic("dFrmsAddl", m_pacer.ExtraFrames());
+    if (pStats) {
+        // The current ring holds the offsets that arrived since E last changed.
+        const size_t unCurrent = static_cast<size_t>(std::min<uint64_t>(
+            pStats->DeadlineOffsetsPushed() - m_ulOffsetsAtExtraFrameChange,
+            TRLFrameStats::k_unOffsetRingSize));
+        const auto [unEarly, unLate] = pStats->CountDeadlineOffsetsBeyond(nPeriod / 2, unCurrent);
+        m_session.SetStatistic("dFrmsEarly", static_cast<double>(unEarly));
+        m_session.SetStatistic("dFrmsLate", static_cast<double>(unLate));
+    }
 }

@@ -80,6 +80,7 @@ public:
     void HandleUnrecoverableError(int32_t nCode) override;
     uint8_t LatestTrackingRepeat() override;
     void OnHMDFrame() override;
+    void RecordFrameStart() override;
     TRLFrameStats* FrameStats() override;
 
 private:

@@ -5,6 +5,8 @@
 #include <span>
 #include <string_view>
 
+struct TRLFrameLogFacts_t;
+
 /// The session's named statistics, which both ends exchange in 32-bit records, and the per-frame
 /// traffic log. Any thread.
 class ITRLStatisticsTable {
@@ -21,4 +23,7 @@ public:
     virtual void ReceiveStatistics(std::span<const std::byte> records) = 0;
     /// Bytes of a traffic class (0 Wire ... 6 Logic, 7 Note) for the current frame.
     virtual void AddFrameLogBytes(int nClass, uint32_t unBytes) = 0;
+    /// Closes the current frame's traffic record with what the session knows of the frame and
+    /// starts the next one. The frame owner's thread.
+    virtual void AdvanceFrameLog(const TRLFrameLogFacts_t& facts) = 0;
 };

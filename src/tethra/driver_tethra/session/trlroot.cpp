@@ -401,6 +401,11 @@ void TRLRoot::SetSessionValue(std::string_view svName, double flValue) {
         m_pStatistics->SetValue(svName, flValue);
 }
 
+void TRLRoot::AdvanceFrameLog(const TRLFrameLogFacts_t& facts) {
+    if (m_pStatistics)
+        m_pStatistics->AdvanceFrameLog(facts);
+}
+
 void TRLRoot::AddFrameLogBytes(int nClass, uint32_t unBytes) {
     if (m_pStatistics)
         m_pStatistics->AddFrameLogBytes(nClass, unBytes);

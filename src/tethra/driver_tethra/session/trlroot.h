@@ -93,6 +93,8 @@ public:
     /// Up to unCount 32-byte statistics records; how many were written.
     size_t FillStatistics(std::span<std::byte> records, size_t unCount);
     void ReceiveStatistics(std::span<const std::byte> records);
+    /// Closes the current frame's record of the traffic log.
+    void AdvanceFrameLog(const TRLFrameLogFacts_t& facts);
 
     // ITRLLinkOwner.
     bool IsServerSide() const override { return m_bServerMode; }

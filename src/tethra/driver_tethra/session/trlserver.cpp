@@ -4,6 +4,8 @@
 
 #include "tethra/driver_tethra/link/trlclock.h"
 #include "tethra/driver_tethra/link/trlstatusbody.h"
+#include "tethra/driver_tethra/session/itrlencodersession.h"
+#include "tethra/driver_tethra/session/trlframelog.h"
 
 #include "vrcommon/paths/systemvalues.h"
 #include "vrcore/environment.h"
@@ -518,6 +520,24 @@ void TRLServer::ReadHapticPulses(std::span<uint8_t, 2 * k_unHapticPulseSize> pul
 void TRLServer::OnHMDFrame() {
     const std::scoped_lock lock(m_host.DriverMutex());
     RequestDebugRedraw();
+}
+
+void TRLServer::CloseFrameLogRecord() {
+    TRLFrameLogFacts_t facts;
+    facts.unEstimatedPing = static_cast<uint32_t>(Clock().GetOneWayLatency());
+    if (ITRLEncoderSession* const pEncoderSession = EncoderSession())
+        facts.unFramesToThrottle = pEncoderSession->FramesToThrottle();
+    if (ITRLPoseIntake* const pIntake = m_host.GetPoseIntake()) {
+        const vr::DriverPose_t pose = pIntake->GetPose(TRLPoseSlot_Headset);
+        facts.headPose = {static_cast<float>(pose.qRotation.x),
+                          static_cast<float>(pose.qRotation.y),
+                          static_cast<float>(pose.qRotation.z),
+                          static_cast<float>(pose.qRotation.w),
+                          static_cast<float>(pose.vPosition.v[0]),
+                          static_cast<float>(pose.vPosition.v[1]),
+                          static_cast<float>(pose.vPosition.v[2])};
+    }
+    AdvanceFrameLog(facts);
 }
 
 std::optional<uint64_t> TRLServer::ReadClientSessionId() {

@@ -97,6 +97,9 @@ public:
     /// Two 6-byte entries, hand 0 first.
     void ReadHapticPulses(std::span<uint8_t, 2 * k_unHapticPulseSize> pulses);
     void OnHMDFrame();
+    /// A frame started: its traffic record closes with the link's latency, the frames to
+    /// throttle and the headset's pose.
+    void CloseFrameLogRecord();
     /// The debug-refresh work and each headset frame: the debug window draws while shown.
     void RequestDebugRedraw() override;
     /// Null until the headset was activated.

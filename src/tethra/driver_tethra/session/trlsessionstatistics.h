@@ -24,6 +24,7 @@ public:
     size_t FillStatistics(std::span<std::byte> records, size_t unCount) override;
     void ReceiveStatistics(std::span<const std::byte> records) override;
     void AddFrameLogBytes(int nClass, uint32_t unBytes) override;
+    void AdvanceFrameLog(const TRLFrameLogFacts_t& facts) override { m_frameLog.Advance(facts); }
 
     TRLStatsTable& Table() { return m_table; }
     TRLFrameLog& FrameLog() { return m_frameLog; }

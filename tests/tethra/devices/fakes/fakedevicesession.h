@@ -253,6 +253,7 @@ public:
     void HandleUnrecoverableError(int32_t nCode) override { unrecoverableErrors.push_back(nCode); }
     uint8_t LatestTrackingRepeat() override { return unTrackingRepeat; }
     void OnHMDFrame() override { ++nHMDFrames; }
+    void RecordFrameStart() override { ++nFrameLogRecords; }
     TRLFrameStats* FrameStats() override { return nullptr; }
 
     CSettings settings;
@@ -280,6 +281,7 @@ public:
     uint32_t unLastAcceptedVideo = 0;
     std::vector<int32_t> unrecoverableErrors;
     int nHMDFrames = 0;
+    int nFrameLogRecords = 0;
     uint8_t unTrackingRepeat = 0;
     int nStreamResets = 0;
     int nStatsEvents = 0;
