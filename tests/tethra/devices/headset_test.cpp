@@ -140,12 +140,12 @@ TEST_F(HeadsetWithOutsizedOverride, TheDisplayReportsItsSizeWithinLimitsAndNoDis
         EXPECT_EQ(colour.v, 0.75f);
     }
     vr::DistortionCoordinate_t inverse{};
-    EXPECT_TRUE(headset->ComputeInverseDistortion(vr::Eye_Left, vr::DistortionChannel_Green,
-                                                  0.1f, 0.9f, &inverse));
+    EXPECT_TRUE(headset->ComputeInverseDistortion(vr::Eye_Left, vr::DistortionChannel_Green, 0.1f,
+                                                  0.9f, &inverse));
     EXPECT_EQ(inverse.u, 0.1f);
     EXPECT_EQ(inverse.v, 0.9f);
-    EXPECT_FALSE(headset->ComputeInverseDistortion(vr::Eye_Left, vr::DistortionChannel_Green,
-                                                   0.1f, 0.9f, nullptr));
+    EXPECT_FALSE(headset->ComputeInverseDistortion(vr::Eye_Left, vr::DistortionChannel_Green, 0.1f,
+                                                   0.9f, nullptr));
 }
 
 TEST_F(Headset, TheSystemButtonAndProximityReachTheirComponents) {

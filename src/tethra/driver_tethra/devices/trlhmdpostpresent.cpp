@@ -337,9 +337,9 @@ void TRLHMDDriver::UpdateExtraFrames(uint32_t unPeriod) {
     m_session.SetStatistic("dFrmsAddl", m_pacer.ExtraFrames());
     if (pStats) {
         // The current ring holds the offsets that arrived since E last changed.
-        const size_t unCurrent = static_cast<size_t>(std::min<uint64_t>(
-            pStats->DeadlineOffsetsPushed() - m_ulOffsetsAtExtraFrameChange,
-            TRLFrameStats::k_unOffsetRingSize));
+        const size_t unCurrent = static_cast<size_t>(
+            std::min<uint64_t>(pStats->DeadlineOffsetsPushed() - m_ulOffsetsAtExtraFrameChange,
+                               TRLFrameStats::k_unOffsetRingSize));
         const auto [unEarly, unLate] = pStats->CountDeadlineOffsetsBeyond(nPeriod / 2, unCurrent);
         m_session.SetStatistic("dFrmsEarly", static_cast<double>(unEarly));
         m_session.SetStatistic("dFrmsLate", static_cast<double>(unLate));

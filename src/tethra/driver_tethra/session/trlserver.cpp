@@ -529,13 +529,11 @@ void TRLServer::CloseFrameLogRecord() {
         facts.unFramesToThrottle = pEncoderSession->FramesToThrottle();
     if (ITRLPoseIntake* const pIntake = m_host.GetPoseIntake()) {
         const vr::DriverPose_t pose = pIntake->GetPose(TRLPoseSlot_Headset);
-        facts.headPose = {static_cast<float>(pose.qRotation.x),
-                          static_cast<float>(pose.qRotation.y),
-                          static_cast<float>(pose.qRotation.z),
-                          static_cast<float>(pose.qRotation.w),
-                          static_cast<float>(pose.vPosition.v[0]),
-                          static_cast<float>(pose.vPosition.v[1]),
-                          static_cast<float>(pose.vPosition.v[2])};
+        facts.headPose = {
+            static_cast<float>(pose.qRotation.x),    static_cast<float>(pose.qRotation.y),
+            static_cast<float>(pose.qRotation.z),    static_cast<float>(pose.qRotation.w),
+            static_cast<float>(pose.vPosition.v[0]), static_cast<float>(pose.vPosition.v[1]),
+            static_cast<float>(pose.vPosition.v[2])};
     }
     AdvanceFrameLog(facts);
 }
