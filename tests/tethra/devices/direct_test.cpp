@@ -1,6 +1,9 @@
 #include "devicetestkit.h"
 
 #include "tethra/driver_tethra/devices/trlhmddriver.h"
+#include "tethra/driver_tethra/session/itrlframestatshost.h"
+#include "tethra/driver_tethra/session/trlframestats.h"
+#include "tethra/driver_tethra/session/trlstatstable.h"
 #include "tethra/driver_tethra/video/itrlframeencoder.h"
 #include "tethra/driver_tethra/video/trlswaptexturesets.h"
 
@@ -68,6 +71,17 @@ public:
     bool bThrottled = false;
     std::optional<float> flRecoveryRate;
     std::vector<TRLFrameDescription_t> submitted;
+};
+
+/// A session clock with no offset and no frame period of its own.
+class CFrameStatsHost final : public ITRLFrameStatsHost {
+public:
+    uint32_t HeadsetToPcTime(uint32_t unHeadsetTime) const override { return unHeadsetTime; }
+    int32_t GetRoundTrip() const override { return 0; }
+    int32_t GetLatencyPeak() const override { return 0; }
+    int32_t GetFramePeriod() const override { return 0; }
+    uint32_t GetPhaseReference() const override { return 0; }
+    void WriteHeadsetPath(const char*, float) override {}
 };
 
 class CDirectHeadset final : public TRLHMDDriver {
@@ -183,6 +197,31 @@ TEST_F(DirectMode, SubmittedFramesCarryThePrimaryLayersPoseAndTheirWindows) {
     EXPECT_EQ(surface.calls.back(), "UpdateEncodeTarget");
     EXPECT_EQ(session.nHMDFrames, 2);
     EXPECT_EQ(session.nFrameLogRecords, 2);
+}
+
+TEST_F(DirectMode, EachFramesRecordTakesItsOwnSubmitAndTargetTimes) {
+    CFrameStatsHost host;
+    TRLStatsTable stats;
+    TRLFrameStats frames(host, stats);
+    session.pFrameStats = &frames;
+    session.bLinkUp = true;
+    std::vector<uint32_t> postPresentTimes;
+    for (int nFrame = 0; nFrame < 3; ++nFrame) {
+        session.unNow += 10'000;
+        postPresentTimes.push_back(session.unNow);
+        headset->PostPresent(nullptr);
+    }
+    session.pFrameStats = nullptr;
+
+    ASSERT_EQ(encoder.submitted.size(), 3u);
+    for (uint32_t unFrame = 1; unFrame < 3; ++unFrame) {
+        const std::optional<TRLFrameRecord_t> record = frames.FindFrame(unFrame);
+        ASSERT_TRUE(record) << unFrame;
+        EXPECT_EQ(encoder.submitted[unFrame].unFrameIndex, unFrame);
+        EXPECT_EQ(record->unSubmitTime, postPresentTimes[unFrame]) << unFrame;
+        EXPECT_EQ(record->unTargetTime, encoder.submitted[unFrame].unTargetDisplayTime) << unFrame;
+        EXPECT_EQ(record->unStartTime, postPresentTimes[unFrame - 1]) << unFrame;
+    }
 }
 
 TEST_F(DirectMode, AFullEncoderQueueOrAThrottleSkipsTheFrameAndReportsItDropped) {

@@ -88,8 +88,9 @@ void TRLHMDDriver::PostPresent(const vr::DriverDirectThrottling_t* pThrottling) 
     const TRLFrameDescription_t description = DescribeFrame(unNow);
     m_session.RecordFrameStart();
     TRLFrameStats* const pStats = m_session.FrameStats();
-    if (pStats && m_unFrameIndex != 0)
-        pStats->FrameSubmitted(m_unFrameIndex - 1, unNow, description.unTargetDisplayTime);
+    // The record that the last frame's end opened is this frame's, under its index.
+    if (pStats)
+        pStats->FrameSubmitted(m_unFrameIndex, unNow, description.unTargetDisplayTime);
     {
         const std::scoped_lock lock(m_timingMutex);
         m_timing.unNumFramePresents = 1;

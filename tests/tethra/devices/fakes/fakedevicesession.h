@@ -254,7 +254,7 @@ public:
     uint8_t LatestTrackingRepeat() override { return unTrackingRepeat; }
     void OnHMDFrame() override { ++nHMDFrames; }
     void RecordFrameStart() override { ++nFrameLogRecords; }
-    TRLFrameStats* FrameStats() override { return nullptr; }
+    TRLFrameStats* FrameStats() override { return pFrameStats; }
 
     CSettings settings;
     /// What the video encoder hands its frames to; none unless a test sets one.
@@ -282,6 +282,7 @@ public:
     std::vector<int32_t> unrecoverableErrors;
     int nHMDFrames = 0;
     int nFrameLogRecords = 0;
+    TRLFrameStats* pFrameStats = nullptr;
     uint8_t unTrackingRepeat = 0;
     int nStreamResets = 0;
     int nStatsEvents = 0;
