@@ -76,8 +76,18 @@ CSceneApp::Status_t CSceneApp::GetStatus() {
 }
 
 bool CSceneApp::WaitForFrames(uint32_t unCount) {
-    const uint32_t unGoal = GetStatus().unFrames + unCount;
-    return WaitFor([&] { return GetStatus().unFrames >= unGoal; });
+    // A slow machine draws slowly: the wait fails only once the frames stop coming.
+    uint32_t unFrames = GetStatus().unFrames;
+    const uint32_t unGoal = unFrames + unCount;
+    while (unFrames < unGoal) {
+        const uint32_t unBefore = unFrames;
+        if (!WaitFor([&] {
+                unFrames = GetStatus().unFrames;
+                return unFrames >= unGoal || unFrames != unBefore;
+            }))
+            return false;
+    }
+    return true;
 }
 
 std::optional<int> CSceneApp::Quit() {

@@ -73,7 +73,7 @@ public:
     std::string TakeAnswer(std::string_view svCommand);
     Status_t GetStatus();
 
-    /// Until it has begun that many more.
+    /// Until it has begun that many more; false once none has begun for the tests' patience.
     [[nodiscard]] bool WaitForFrames(uint32_t unCount);
 
     /// Shuts down in good order, and gives the exit code.
