@@ -11,6 +11,7 @@
 #include "tethra/driver_tethra/trldriver.h"
 
 #include "tethra/driver_tethra/audio/trlserveraudio.h"
+#include "tethra/driver_tethra/devices/trlcontrollerdriver.h"
 #include "tethra/driver_tethra/devices/trldevicefactory.h"
 #include "tethra/driver_tethra/devices/trlhmddriver.h"
 #include "tethra/driver_tethra/session/ccontrolconnectionlistener.h"
@@ -20,6 +21,60 @@
 #include "tandril/driver.h"
 
 namespace {
+
+/// The session's headset, controllers and sound as its debug window reaches them. The session
+/// server owns the window, and the devices and the audio outlive it.
+class CDebugPanelDevices final : public ITRLDebugPanelDevices {
+public:
+    CDebugPanelDevices(TRLServer& server, TRLServerAudio* pAudio)
+        : m_server(server), m_pAudio(pAudio) {}
+
+    std::optional<TRLDebugHeadsetState_t> Headset() override {
+        TRLHMDDriver* const pHeadset = HeadsetDevice();
+        if (!pHeadset)
+            return std::nullopt;
+        TRLDebugHeadsetState_t state;
+        state.flags[TRLDebugHeadsetFlag_FoveatedTransmission] = pHeadset->IsEyeTrackedFoveation();
+        state.flags[TRLDebugHeadsetFlag_CentreCross] = pHeadset->IsCentreCross();
+        state.flags[TRLDebugHeadsetFlag_EyeFilter] = pHeadset->IsFoveationSmoothing();
+        state.unEyeSamples = pHeadset->EyeSampleCount();
+        state.gazePoints = pHeadset->LastGazePoints();
+        std::tie(state.sNetworkTest, state.flBandwidthTarget) = pHeadset->NetworkTest();
+        return state;
+    }
+    void ToggleHeadsetFlag(ETRLDebugHeadsetFlag eFlag) override {
+        TRLHMDDriver* const pHeadset = HeadsetDevice();
+        if (!pHeadset)
+            return;
+        switch (eFlag) {
+        case TRLDebugHeadsetFlag_FoveatedTransmission:
+            pHeadset->SetEyeTrackedFoveation(!pHeadset->IsEyeTrackedFoveation());
+            break;
+        case TRLDebugHeadsetFlag_CentreCross:
+            pHeadset->SetCentreCross(!pHeadset->IsCentreCross());
+            break;
+        case TRLDebugHeadsetFlag_EyeFilter:
+            pHeadset->SetFoveationSmoothing(!pHeadset->IsFoveationSmoothing());
+            break;
+        }
+    }
+    std::optional<TRLDebugControllerInput_t> ControllerInput(int32_t nHand) override {
+        auto* const pController =
+            dynamic_cast<TRLControllerDriver*>(m_server.GetControllerDriver(nHand + 1));
+        if (!pController)
+            return std::nullopt;
+        return pController->DebugInput();
+    }
+    TRLSoundMonitor* SoundMonitor(bool bSent) override {
+        return m_pAudio ? &m_pAudio->SoundMonitor(bSent) : nullptr;
+    }
+
+private:
+    TRLHMDDriver* HeadsetDevice() { return dynamic_cast<TRLHMDDriver*>(m_server.GetHMDDriver()); }
+
+    TRLServer& m_server;
+    TRLServerAudio* m_pAudio;
+};
 
 /// The real parts: the headset and hand devices from the devices and video folders, the session's
 /// statistics, mailbox, sound, control connection and network upkeep.
@@ -50,13 +105,7 @@ public:
             server, pStatistics->Table(), pMailbox->GetMailbox(), &ReadRowNetworkFacts);
         parts.pEncoderSession = std::make_unique<TRLServerEncoderSession>(
             server, pStatistics->Table(), pStatistics->FrameLog(), pFrameStatistics->Frames());
-        parts.makeDebugPanel = [&table = pStatistics->Table(), &frameLog = pStatistics->FrameLog(),
-                                &frames = pFrameStatistics->Frames()](ITRLDebugPanelHost& host) {
-            return std::make_unique<TRLDebugPanel>(
-                TRLDebugPanelSources_t{host, table, frameLog, &frames});
-        };
-        parts.pFrameStatistics = std::move(pFrameStatistics);
-        parts.pAudio = std::make_unique<TRLServerAudio>(
+        auto pAudio = std::make_unique<TRLServerAudio>(
             server, pStatistics->Table(),
             [&server](const std::string& sPlaybackId, const std::string& sRecordingId) {
                 if (auto* pHeadset = dynamic_cast<TRLHMDDriver*>(server.GetHMDDriver())) {
@@ -64,6 +113,15 @@ public:
                     pHeadset->SetAudioRecordingDeviceId(sRecordingId.c_str());
                 }
             });
+        parts.makeDebugPanel = [&server, pAudio = pAudio.get(), &table = pStatistics->Table(),
+                                &frameLog = pStatistics->FrameLog(),
+                                &frames = pFrameStatistics->Frames()](ITRLDebugPanelHost& host) {
+            return std::make_unique<TRLDebugPanel>(
+                TRLDebugPanelSources_t{host, table, frameLog, &frames,
+                                       std::make_unique<CDebugPanelDevices>(server, pAudio)});
+        };
+        parts.pFrameStatistics = std::move(pFrameStatistics);
+        parts.pAudio = std::move(pAudio);
         parts.pStatistics = std::move(pStatistics);
         parts.pMailbox = std::move(pMailbox);
         parts.makeControlConnection = [](TRLDataLinkUDP& link) {

@@ -34,9 +34,10 @@ public:
         }
         ShellOpen(sUrl);
     }
-    void SetAudioDeviceIds(const std::string& sPlayback, const std::string&) override {
+    void SetAudioDeviceIds(const std::string& sPlayback, const std::string& sRecording) override {
         const std::lock_guard lock(mutex);
         sPlaybackId = sPlayback;
+        sRecordingId = sRecording;
     }
     bool IsMicrophoneVolumeInitialized() const override { return bMicrophoneVolumeSet; }
     void SetMicrophoneVolumeInitialized() override { bMicrophoneVolumeSet = true; }
@@ -50,6 +51,7 @@ public:
     std::mutex mutex;
     std::vector<std::string> links;
     std::string sPlaybackId;
+    std::string sRecordingId;
 };
 
 class AudioBridge : public support::PrivateSystem {
@@ -133,6 +135,10 @@ TEST_F(AudioBridge, AToneInTheSpeakersReachesTheHeadsetAtFortyEightKilohertz) {
         }
     }
     EXPECT_EQ(m_host.sPlaybackId, speakers->sId);
+    const auto microphone = VRAudioDevices()->FindAudioDevice(
+        EAudioFlow::Recording, {.sName = TRLAudioBridge::k_pchMicrophoneName});
+    ASSERT_TRUE(microphone);
+    EXPECT_EQ(m_host.sRecordingId, microphone->sId);
     EXPECT_TRUE(m_host.bMicrophoneVolumeSet);
 }
 

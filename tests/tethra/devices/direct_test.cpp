@@ -196,7 +196,6 @@ TEST_F(DirectMode, SubmittedFramesCarryThePrimaryLayersPoseAndTheirWindows) {
     EXPECT_EQ(Timing().unNumDroppedFrames, 0u);
     EXPECT_EQ(surface.calls.back(), "UpdateEncodeTarget");
     EXPECT_EQ(session.nHMDFrames, 2);
-    EXPECT_EQ(session.nFrameLogRecords, 2);
 }
 
 TEST_F(DirectMode, EachFramesRecordTakesItsOwnSubmitAndTargetTimes) {

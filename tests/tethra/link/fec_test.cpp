@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -17,7 +18,9 @@
 #include <mutex>
 #include <random>
 #include <set>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -80,6 +83,19 @@ public:
     void SetSessionValue(std::string_view svName, double flValue) override {
         values[std::string(svName)] = flValue;
     }
+    void AdvanceFrameLog() override { ++nFrameLogRecords; }
+    void RecordTraceMark(char cMark, uint32_t unValue) override {
+        const std::scoped_lock lock(marksMutex);
+        marks.emplace_back(cMark, unValue);
+    }
+    /// The marks so far, as "<mark><value>" words, and forgets them.
+    std::string TakeMarks() {
+        const std::scoped_lock lock(marksMutex);
+        std::string sMarks;
+        for (const auto& [cMark, unValue] : std::exchange(marks, {}))
+            sMarks += (sMarks.empty() ? "" : " ") + std::string(1, cMark) + std::to_string(unValue);
+        return sMarks;
+    }
 
     // Before the link, whose frame transport reads them as it is made.
     TRLLinkSettings_t settings;
@@ -88,6 +104,9 @@ public:
     std::vector<int> errors;
     std::vector<uint16_t> acks;
     std::map<std::string, double> values;
+    std::atomic<int> nFrameLogRecords = 0;
+    std::mutex marksMutex;
+    std::vector<std::pair<char, uint32_t>> marks;
 };
 
 std::vector<std::byte> Pattern(size_t unBytes, uint32_t unSeed) {
@@ -111,6 +130,18 @@ struct Loss_t {
     uint16_t usFrame;
     uint16_t usId; ///< k_unMetadataId: every copy of the frame's metadata.
 };
+
+/// The sum of the values of one mark in a TakeMarks text.
+uint32_t MarkSum(const std::string& sMarks, char cMark) {
+    uint32_t unSum = 0;
+    for (size_t n = 0; n < sMarks.size(); n = sMarks.find(' ', n) + 1) {
+        if (sMarks[n] == cMark)
+            unSum += static_cast<uint32_t>(std::stoul(sMarks.substr(n + 1)));
+        if (sMarks.find(' ', n) == std::string::npos)
+            break;
+    }
+    return unSum;
+}
 
 class FrameTransport : public ::testing::Test {
 protected:
@@ -283,6 +314,29 @@ TEST_F(FrameTransport, ThreeLostInAStripeAreAskedForAndResentOnce) {
     sender.HandleControlRecord(request);
     EXPECT_EQ(pcEnd.link.sent.size(), 1u);
     EXPECT_EQ(pcEnd.values["rexmitSent"], flSent + 1);
+}
+
+TEST_F(FrameTransport, EachEndMarksItsStepsAndClosesOneFrameLogRecordPerFrame) {
+    // Two groups: a metadata copy before them and one after each.
+    Send(0, Pattern(65537, 5));
+    EXPECT_EQ(pcEnd.TakeMarks(), "20 d0 30 40 50 e0 =0");
+    // The later copies reach a frame that is complete already.
+    EXPECT_EQ(headsetEnd.TakeMarks(), "C0 L0");
+    EXPECT_EQ(pcEnd.nFrameLogRecords, 1);
+    EXPECT_EQ(headsetEnd.nFrameLogRecords, 1);
+
+    // Three lost in a stripe: the count asked for, then the count sent again.
+    losses = {{1, 1}, {1, 2}, {1, 6}};
+    Send(1, Pattern(20000, 6));
+    pcEnd.TakeMarks();
+    headsetEnd.TakeMarks();
+    ASSERT_TRUE(TickUntil([&] { return decoder.frames.size() == 2; }));
+    const std::string sAsked = headsetEnd.TakeMarks();
+    const std::string sServed = pcEnd.TakeMarks();
+    EXPECT_GT(MarkSum(sAsked, 'B'), 0u) << sAsked;
+    EXPECT_EQ(MarkSum(sServed, '<'), MarkSum(sAsked, 'B')) << sServed;
+    EXPECT_TRUE(sAsked.ends_with(" L1")) << sAsked;
+    EXPECT_EQ(headsetEnd.nFrameLogRecords, 2);
 }
 
 TEST_F(FrameTransport, ALostMetadataIsAskedForAsItsOwnId) {

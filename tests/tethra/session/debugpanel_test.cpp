@@ -1,10 +1,15 @@
 #include "tethra/driver_tethra/session/trldebugpanel.h"
 
 #include "tethra/devices/fakes/fakedevicesession.h"
+#include "tethra/driver_tethra/link/trlclock.h"
+#include "tethra/driver_tethra/session/itrldebugpaneldevices.h"
 #include "tethra/driver_tethra/session/itrldebugpanelhost.h"
+#include "tethra/driver_tethra/session/itrlframestatshost.h"
 #include "tethra/driver_tethra/session/itrlvideoencoder.h"
 #include "tethra/driver_tethra/session/trldriverfiles.h"
 #include "tethra/driver_tethra/session/trlframelog.h"
+#include "tethra/driver_tethra/session/trlframestats.h"
+#include "tethra/driver_tethra/session/trlsoundmonitor.h"
 #include "tethra/driver_tethra/session/trlstatstable.h"
 
 #include "support/gpu/virtualdesktop.h"
@@ -12,12 +17,14 @@
 #include "support/privatefolders.h"
 #include "support/waitfor.h"
 #include "vrcore/files.h"
+#include "vrcore/json.h"
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <mutex>
+#include <regex>
 #include <sstream>
 
 namespace {
@@ -33,7 +40,7 @@ public:
         resets.push_back(nLevel);
     }
     void SetLinkForcedNotice(uint32_t unCode) override { unNotice = unCode; }
-    std::string LinkPeerText() override { return "192.168.1.20:9944"; }
+    std::optional<std::string> LinkPeerText() override { return "192.168.1.20:9944"; }
     uint32_t RemoteProtocolVersion() override { return 9; }
     void WithHeadsetEncoder(const std::function<void(ITRLVideoEncoder&)>& use) override {
         use(*this);
@@ -55,6 +62,90 @@ public:
     std::atomic<int32_t> nFramesToDump = 0;
 };
 
+/// A session's clock as its frame statistics see it: the headset shares the PC's.
+class CFrameClock final : public ITRLFrameStatsHost {
+public:
+    uint32_t HeadsetToPcTime(uint32_t unTime) const override { return unTime; }
+    int32_t GetRoundTrip() const override { return 0; }
+    int32_t GetLatencyPeak() const override { return 0; }
+    int32_t GetFramePeriod() const override { return 11111; }
+    uint32_t GetPhaseReference() const override { return 0; }
+    void WriteHeadsetPath(const char*, float) override {}
+};
+
+/// The headset, controllers and sound of a session, as the panel reaches them.
+class CPanelDevices final : public ITRLDebugPanelDevices {
+public:
+    explicit CPanelDevices(TRLStatsTable& stats) : sent(stats), received(stats) {}
+
+    std::optional<TRLDebugHeadsetState_t> Headset() override {
+        const std::scoped_lock lock(mutex);
+        return headset;
+    }
+    void ToggleHeadsetFlag(ETRLDebugHeadsetFlag eFlag) override {
+        const std::scoped_lock lock(mutex);
+        if (headset)
+            headset->flags[eFlag] = !headset->flags[eFlag];
+    }
+    std::optional<TRLDebugControllerInput_t> ControllerInput(int32_t nHand) override {
+        return nHand == 0 ? left : std::nullopt;
+    }
+    TRLSoundMonitor* SoundMonitor(bool bSent) override { return bSent ? &sent : &received; }
+
+    bool Flag(ETRLDebugHeadsetFlag eFlag) {
+        const std::scoped_lock lock(mutex);
+        return headset && headset->flags[eFlag];
+    }
+
+    std::mutex mutex;
+    std::optional<TRLDebugHeadsetState_t> headset;
+    std::optional<TRLDebugControllerInput_t> left;
+    TRLSoundMonitor sent;
+    TRLSoundMonitor received;
+};
+
+/// The top-level keys of a verbose log, in the order written.
+std::vector<std::string> TopLevelKeys(const std::string& sText) {
+    static const std::regex k_key("^\\t\"([A-Za-z0-9]+)\" : ", std::regex::multiline);
+    std::vector<std::string> keys;
+    for (auto it = std::sregex_iterator(sText.begin(), sText.end(), k_key);
+         it != std::sregex_iterator(); ++it)
+        keys.push_back((*it)[1]);
+    return keys;
+}
+
+const std::vector<std::string> k_headsetKeys = {"logVersion",
+                                                "thisVersion",
+                                                "remoteVersion",
+                                                "nowUS",
+                                                "nowTS",
+                                                "deltaTimingLog",
+                                                "latencyLog",
+                                                "sPingHistogramv1",
+                                                "sAllTimePingHistogramSumOS",
+                                                "sAllTimePingHistogramSum",
+                                                "cPingHistogramv1",
+                                                "sRXFailHistogramv1",
+                                                "cRXFailHistogramv1",
+                                                "encTimeHistogramv1",
+                                                "inputDebugDigital",
+                                                "inputDebugAnalog",
+                                                "eyeTracking",
+                                                "soundData",
+                                                "networkBandwidthTest",
+                                                "networkBandwidthTarget",
+                                                "variables"};
+
+std::vector<std::string> WithoutHeadsetKeys() {
+    std::vector<std::string> keys;
+    for (const std::string& sKey : k_headsetKeys) {
+        if (sKey != "eyeTracking" && sKey != "networkBandwidthTest" &&
+            sKey != "networkBandwidthTarget")
+            keys.push_back(sKey);
+    }
+    return keys;
+}
+
 /// A panel on a desktop of the test's own, over a session whose traffic log has a few seconds of
 /// frames.
 class DebugPanel : public testing::Test, public CPrivateFolders {
@@ -72,7 +163,45 @@ protected:
         stats.SetValue("dEstLinkBW", 180);
         stats.SetValue("dTargetBW", 150.5);
         stats.SetValue("sFramePhase", 0.25);
-        panel = std::make_unique<TRLDebugPanel>(TRLDebugPanelSources_t{host, stats, frameLog});
+        // Frames 11 ms apart that take 2 ms to start, 5 to encode and 3 to send.
+        const uint32_t unFirst = TRLGetMicroseconds32() - 300 * 11111;
+        for (uint32_t unFrame = 1; unFrame <= 300; ++unFrame) {
+            const uint32_t unStart = unFirst + unFrame * 11111;
+            frames.FrameStart(unFrame, unStart, 0);
+            frames.FrameSubmitted(unFrame, unStart + 2000, unStart + 20000);
+            frames.EncodeStart(unFrame, unStart + 2000);
+            frames.EncodeEnd(unFrame, unStart + 7000);
+            frames.OnFrameSendStart(unFrame, static_cast<uint16_t>(unFrame), unStart + 7000);
+            frames.OnFrameSendDone(unFrame, unStart + 10000);
+        }
+        auto pDevices = std::make_unique<CPanelDevices>(stats);
+        devices = pDevices.get();
+        devices->headset =
+            TRLDebugHeadsetState_t{.flags = {true, false, true},
+                                   .unEyeSamples = 42,
+                                   .gazePoints = {0.5f, 0.25f, 0.75f, 0.125f},
+                                   .sNetworkTest = "Passed=150:5,6,7,8,9,10,11,12,13,14",
+                                   .flBandwidthTarget = 0.15f};
+        devices->left = TRLDebugControllerInput_t{
+            .ulClickMask = 0b101, .ulTouchMask = 0b110, .analog = {255, 128, 1, 0, 0, 0, 0, 7}};
+        panel = std::make_unique<TRLDebugPanel>(
+            TRLDebugPanelSources_t{.host = host,
+                                   .stats = stats,
+                                   .frameLog = frameLog,
+                                   .pFrameStats = &frames,
+                                   .pDevices = std::move(pDevices)});
+    }
+
+    /// Moves the pointer onto the control whose corner is at x, y, and clicks there.
+    void ClickControl(uintptr_t unWindow, int16_t x, int16_t y) {
+        desktop->MovePointerOver(unWindow, static_cast<int16_t>(x + 10),
+                                 static_cast<int16_t>(y + 9));
+        desktop->ClickAtPointer(1);
+    }
+
+    void TypeUnlockWord(uintptr_t unWindow) {
+        for (const uint32_t unKey : {XK_q, XK_U, XK_i, XK_l, XK_t})
+            desktop->PressKey(unWindow, unKey);
     }
 
     /// The panel's window once it shows what it draws, and what it shows; zero after the deadline.
@@ -109,6 +238,9 @@ protected:
     CPanelHost host;
     TRLStatsTable stats;
     TRLFrameLog frameLog{stats};
+    CFrameClock clock;
+    TRLFrameStats frames{clock, stats};
+    CPanelDevices* devices = nullptr;
     std::unique_ptr<TRLDebugPanel> panel;
 };
 
@@ -121,6 +253,107 @@ TEST_F(DebugPanel, ShowsItsGraphsInItsWindow) {
     // A button's frame and face.
     EXPECT_EQ(picture.At(51, 60), (Rgba_t{0, 0, 0, 255}));
     EXPECT_EQ(picture.At(50, 60), (Rgba_t{0xff, 0xff, 0xff, 255}));
+}
+
+TEST_F(DebugPanel, ClicksActOnlyOnceTheUnlockWordWasTyped) {
+    const uintptr_t unWindow = WaitForWindow();
+    ASSERT_NE(unWindow, 0u);
+    // "Eye Trk" at 50, 250 and "Reset Stream" at 180, 50, before the word: the window takes
+    // them before the keys that follow, and nothing happens.
+    ClickControl(unWindow, 50, 250);
+    ClickControl(unWindow, 180, 50);
+    TypeUnlockWord(unWindow);
+    ASSERT_TRUE(WaitFor([&] { return TRLDebugPanel::IsMouseEnabled(); })) << log.Text();
+    EXPECT_TRUE(devices->Flag(TRLDebugHeadsetFlag_FoveatedTransmission));
+    EXPECT_TRUE(host.Resets().empty());
+
+    // Each eye switch flips its own flag of the headset.
+    const struct {
+        int16_t x, y;
+        ETRLDebugHeadsetFlag eFlag;
+        bool bAfter;
+    } k_switches[] = {
+        {50, 250, TRLDebugHeadsetFlag_FoveatedTransmission, false},
+        {50, 210, TRLDebugHeadsetFlag_CentreCross, true},
+        {180, 230, TRLDebugHeadsetFlag_EyeFilter, false},
+    };
+    for (const auto& eyeSwitch : k_switches) {
+        ClickControl(unWindow, eyeSwitch.x, eyeSwitch.y);
+        EXPECT_TRUE(WaitFor([&] {
+            panel->RequestDebugRedraw();
+            panel->Wake();
+            return devices->Flag(eyeSwitch.eFlag) == eyeSwitch.bAfter;
+        })) << eyeSwitch.x
+            << ", " << eyeSwitch.y;
+    }
+    ClickControl(unWindow, 180, 50);
+    EXPECT_TRUE(WaitFor([&] { return host.Resets() == std::vector<int32_t>{2}; }));
+}
+
+TEST_F(DebugPanel, DumpHistWritesTheFrameLogAndTheVerboseLog) {
+    const uintptr_t unWindow = WaitForWindow();
+    ASSERT_NE(unWindow, 0u);
+    TypeUnlockWord(unWindow);
+    ASSERT_TRUE(WaitFor([&] { return TRLDebugPanel::IsMouseEnabled(); }));
+    ClickControl(unWindow, 50, 90);
+    const std::string sFolder = TRLGetDiagnosticsFolder();
+    std::string sVerbose;
+    std::optional<std::filesystem::path> frameLogPath;
+    ASSERT_TRUE(WaitFor([&] {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(sFolder, error)) {
+            if (entry.path().filename().string().starts_with("recentlog_"))
+                frameLogPath = entry.path();
+        }
+        sVerbose = TryReadTextFile(sFolder + "/tethra_verboselog.json").value_or("");
+        return frameLogPath && host.nFramesToDump == TRLDebugPanel::k_nFramesToDump &&
+               sVerbose.ends_with("}\n");
+    })) << sFolder;
+    EXPECT_EQ(frameLogPath->extension(), ".txt");
+    EXPECT_EQ(TopLevelKeys(sVerbose), k_headsetKeys);
+}
+
+TEST_F(DebugPanel, VerboseLogHoldsTheDevicesAndTheSoundInOrder) {
+    const std::vector<int16_t> tone = {1000, -1000, 2000, -2000, 3000, -3000};
+    devices->sent.AddSamples(tone, 3, 2);
+    std::string sText;
+    panel->WriteVerboseLog(sText);
+    ASSERT_EQ(TopLevelKeys(sText), k_headsetKeys);
+
+    Json::Value log;
+    ASSERT_EQ(Json_ParseString(sText, log), JsonResult_Ok) << sText.substr(0, 2000);
+    // Left hand: click bit, touch bit for buttons 0 to 15; the right hand has no controller.
+    const Json::Value& digital = log["inputDebugDigital"];
+    ASSERT_EQ(digital.size(), 2u);
+    ASSERT_EQ(digital[0].size(), 32u);
+    const std::vector<int> firstPairs = {1, 0, 0, 1, 1, 1, 0, 0};
+    for (size_t i = 0; i < firstPairs.size(); ++i)
+        EXPECT_EQ(digital[0][static_cast<int>(i)].asInt(), firstPairs[i]) << i;
+    EXPECT_EQ(digital[1].size(), 0u);
+    EXPECT_EQ(log["inputDebugAnalog"][0][0].asUInt(), 255u);
+    EXPECT_EQ(log["inputDebugAnalog"][0][7].asUInt(), 7u);
+    EXPECT_EQ(log["inputDebugAnalog"][1].size(), 0u);
+    // The sample count, then each eye's x and y as x 80 - 2, then 0.
+    const Json::Value& eye = log["eyeTracking"];
+    ASSERT_EQ(eye.size(), 6u);
+    EXPECT_EQ(eye[0].asInt(), 42);
+    EXPECT_DOUBLE_EQ(eye[1].asDouble(), 38);
+    EXPECT_DOUBLE_EQ(eye[4].asDouble(), 8);
+    EXPECT_DOUBLE_EQ(eye[5].asDouble(), 0);
+    EXPECT_NE(sText.find("\"eyeTracking\" : [42,38.000000,"), std::string::npos);
+    // Sound sent, as kept frames; nothing received.
+    EXPECT_EQ(log["soundData"][0].size(), 6u);
+    EXPECT_EQ(log["soundData"][0][3].asInt(), -2000);
+    EXPECT_EQ(log["soundData"][1].size(), 0u);
+    EXPECT_EQ(log["networkBandwidthTest"].asString(), "Passed=150:5,6,7,8,9,10,11,12,13,14");
+    EXPECT_NEAR(log["networkBandwidthTarget"].asDouble(), 0.15, 1e-6);
+    EXPECT_NE(sText.find("\t\"networkBandwidthTarget\" : 0.150000,\n"), std::string::npos);
+
+    // Without a headset device the headset's keys are left out.
+    devices->headset.reset();
+    sText.clear();
+    panel->WriteVerboseLog(sText);
+    EXPECT_EQ(TopLevelKeys(sText), WithoutHeadsetKeys());
 }
 
 } // namespace

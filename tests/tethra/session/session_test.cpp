@@ -2,6 +2,13 @@
 
 #include "sessionfixture.h"
 
+#include "tethra/driver_tethra/session/trldebugpanel.h"
+#include "tethra/driver_tethra/session/trlframelog.h"
+#include "tethra/driver_tethra/session/trlsessionmailbox.h"
+#include "tethra/driver_tethra/session/trlstatstable.h"
+#include "vrcore/files.h"
+#include "vrcore/pathregistry.h"
+
 #include "vrcore/systeminfo.h"
 
 #include <gtest/gtest.h>
@@ -166,6 +173,37 @@ TEST_F(DriverSession, AnotherHeadsetAtIndexZeroShutsTheSessionDownOnce) {
         m_driver.RunFrame();
     const std::string sLog = m_log.Text();
     EXPECT_EQ(sLog.find("Performing shutdown."), sLog.rfind("Performing shutdown."));
+}
+
+TEST_F(DriverSession, ASystemReportStoresTheVerboseLogInTheLogFolder) {
+    TRLStatsTable stats;
+    TRLFrameLog frameLog{stats};
+    m_pComponents->makeSessionParts = [&](TRLServer& server) {
+        TRLSessionParts_t parts;
+        parts.pMailbox = std::make_unique<TRLSessionMailbox>(server);
+        parts.makeDebugPanel = [&](ITRLDebugPanelHost& host) {
+            return std::make_unique<TRLDebugPanel>(
+                TRLDebugPanelSources_t{.host = host, .stats = stats, .frameLog = frameLog});
+        };
+        return parts;
+    };
+    ASSERT_TRUE(StartDriver());
+    const std::string sPath = PathRegistry_GetLogPath() + "/tethra_debug.json";
+    ASSERT_FALSE(PathRegistry_GetLogPath().empty());
+    auto pHeadset = ConnectHeadset();
+    ASSERT_TRUE(pHeadset);
+    for (int n = 0; n < 3; ++n)
+        pHeadset->Send(*TrackingRecord(9));
+    ASSERT_TRUE(WaitFor([&] { return m_log.Contains("TRLDriver::ActivateHMDNow()"); }));
+    stats.SetValue("dEstLinkBW", 180);
+    m_host.QueueEvent(vr::VREvent_SystemReport_Started);
+    std::string sText;
+    ASSERT_TRUE(RunFramesUntil(pHeadset.get(), [&] {
+        sText = TryReadTextFile(sPath).value_or("");
+        return sText.ends_with("}\n");
+    })) << sPath;
+    EXPECT_TRUE(sText.starts_with("{\n\t\"logVersion\" : 1,\n")) << sText.substr(0, 200);
+    EXPECT_NE(sText.find("\"dEstLinkBW\",180.000000]"), std::string::npos);
 }
 
 } // namespace

@@ -191,7 +191,12 @@ public:
     std::shared_ptr<ITRLHandDevice> CreateHandDevice(ITRLSessionHost&, ETRLHandDeviceKind eKind,
                                                      ETRLHand eHand) override;
     std::unique_ptr<ITRLPoseIntake> CreatePoseIntake(ITRLSessionHost& host) override;
-    TRLSessionParts_t CreateSessionParts(TRLServer&) override { return {}; }
+    TRLSessionParts_t CreateSessionParts(TRLServer& server) override {
+        return makeSessionParts ? makeSessionParts(server) : TRLSessionParts_t{};
+    }
+
+    /// The session's parts; none unless a test names them before the driver starts.
+    TRLSessionPartsMaker_t makeSessionParts;
 };
 
 /// A tracking record of the headset, as long as the protocol's version 10 asks.

@@ -5,6 +5,7 @@
 #include "vrcore/strings.h"
 
 #include <algorithm>
+#include <cmath>
 #include <span>
 #include <utility>
 
@@ -188,6 +189,29 @@ bool CVRAudioDevices::IsDeviceSoundVolumeMute(std::string_view svId) const {
     const auto pEndpoints = GetEndpoints();
     const os::SoundEndpoint_t* pEndpoint = FindById(*pEndpoints, svId);
     return pEndpoint && pEndpoint->bMuted;
+}
+
+double AudioVolumeToDecibels(double flVolume) {
+    // The server's linear gain is the cube of what mixers show: 60 dB per decade.
+    constexpr double k_flSilentDecibels = -200;
+    return flVolume > 0 ? 60.0 * std::log10(flVolume) : k_flSilentDecibels;
+}
+
+std::optional<AudioVolumeRange_t>
+CVRAudioDevices::GetDeviceVolumeRange(std::string_view svId) const {
+    const auto pEndpoints = GetEndpoints();
+    const os::SoundEndpoint_t* pEndpoint = FindById(*pEndpoints, svId);
+    if (!pEndpoint)
+        return std::nullopt;
+    const double flBase = pEndpoint->flBaseVolume > 0 ? pEndpoint->flBaseVolume : 1.0;
+    const uint32_t unSteps = std::max(pEndpoint->unVolumeSteps, 2u);
+    AudioVolumeRange_t range;
+    range.flMaxDecibels = AudioVolumeToDecibels(flBase);
+    range.flMinDecibels = AudioVolumeToDecibels(flBase / (unSteps - 1));
+    range.flStepDecibels = (range.flMaxDecibels - range.flMinDecibels) / (unSteps - 1);
+    range.bHardwareVolume = pEndpoint->bHardwareVolume;
+    range.bHardwareMute = pEndpoint->bHardwareMute;
+    return range;
 }
 
 template <class Function>

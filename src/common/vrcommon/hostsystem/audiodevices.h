@@ -55,6 +55,19 @@ struct AudioDeviceInfo_t {
     std::string sMonitorId;
 };
 
+/// A device's volume scale, in decibels as mixers show them: the top is the level at which the
+/// device neither amplifies nor attenuates, the bottom its lowest audible step.
+struct AudioVolumeRange_t {
+    double flMinDecibels = 0;
+    double flMaxDecibels = 0;
+    double flStepDecibels = 0;    ///< The mean distance between two levels.
+    bool bHardwareVolume = false; ///< The device itself sets the level, not the sound server.
+    bool bHardwareMute = false;
+};
+
+/// A volume as this manager reads it (1 neither amplifies nor attenuates), in decibels.
+double AudioVolumeToDecibels(double flVolume);
+
 /// What a device is looked for by, the best match first. What is empty or 0 is not asked for.
 struct AudioDeviceQuery_t {
     std::string sId;
@@ -110,6 +123,8 @@ public:
     /// An unknown device reads as 1 and not muted.
     float GetDeviceSoundVolume(std::string_view svId) const;
     bool IsDeviceSoundVolumeMute(std::string_view svId) const;
+    /// Nothing for an unknown device.
+    std::optional<AudioVolumeRange_t> GetDeviceVolumeRange(std::string_view svId) const;
     bool SetDeviceSoundVolume(std::string_view svId, float flVolume);
     bool SetDeviceSoundVolumeMute(std::string_view svId, bool bMuted);
     /// Only a virtual playback device takes another format; it is made anew under its name,

@@ -105,8 +105,16 @@ void AddEndpoint(pa_context*, const Info* pInfo, int nEndOfList, void* pListing)
     SoundEndpoint_t& endpoint = listing.endpoints.back();
     endpoint.bNullSink =
         ToString(pa_proplist_gets(pInfo->proplist, PA_PROP_DEVICE_CLASS)) == "abstract";
-    if constexpr (!k_bRecording)
+    endpoint.flBaseVolume = static_cast<float>(pInfo->base_volume) / PA_VOLUME_NORM;
+    endpoint.unVolumeSteps = pInfo->n_volume_steps;
+    if constexpr (k_bRecording) {
+        endpoint.bHardwareVolume = (pInfo->flags & PA_SOURCE_HW_VOLUME_CTRL) != 0;
+        endpoint.bHardwareMute = (pInfo->flags & PA_SOURCE_HW_MUTE_CTRL) != 0;
+    } else {
+        endpoint.bHardwareVolume = (pInfo->flags & PA_SINK_HW_VOLUME_CTRL) != 0;
+        endpoint.bHardwareMute = (pInfo->flags & PA_SINK_HW_MUTE_CTRL) != 0;
         endpoint.sMonitorId = ToString(pInfo->monitor_source_name);
+    }
 }
 
 void StoreIndex(pa_context*, uint32_t unIndex, void* punIndex) {

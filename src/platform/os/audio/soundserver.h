@@ -45,6 +45,12 @@ struct SoundEndpoint_t {
     SoundSpec_t spec;
     /// A playback endpoint's monitor, which records what it plays.
     std::string sMonitorId;
+    /// The level at which the endpoint neither amplifies nor attenuates, as flVolume reads.
+    float flBaseVolume = 1;
+    /// Distinct levels from silence up to the base level; 0 when the server does not say.
+    uint32_t unVolumeSteps = 0;
+    bool bHardwareVolume = false; ///< The device itself sets the level, not the server.
+    bool bHardwareMute = false;
     /// Only an endpoint made by a null-sink module can be made anew with another spec.
     bool bNullSink = false;
     uint32_t unOwnerModule = UINT32_MAX;

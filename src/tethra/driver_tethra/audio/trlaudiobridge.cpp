@@ -22,11 +22,6 @@ constexpr AudioDeviceFormat_t MicrophoneFormat(int32_t nRate) {
     return {static_cast<uint32_t>(nRate), 2, 32};
 }
 
-/// Mixers show the cube root of the server's linear gain.
-double VolumeToDecibels(float flVolume) {
-    return flVolume > 0 ? 60.0 * std::log10(flVolume) : -200.0;
-}
-
 } // namespace
 
 TRLAudioBridge::TRLAudioBridge(ITRLAudioSession& session, ITRLAudioBridgeHost& host)
@@ -82,7 +77,7 @@ bool TRLAudioBridge::Pause(std::chrono::milliseconds duration) {
 }
 
 void TRLAudioBridge::AudioThread() {
-    SetThreadNameForDebugger("TRLAudioBridge::AudioThread");
+    SetThreadNameForDebugger("TRLAudioWSAPI::AudioThread");
     TRLLogMessage(false, "AudioThread started\n");
     if (!VRAudioDevices()) {
         TRLLogMessage(false, "Initializing VRAudioDevices\n");
@@ -119,50 +114,74 @@ bool TRLAudioBridge::Init(int32_t nSampleRate) {
     const std::lock_guard lock(m_deviceMutex);
     m_bCaptureReady = false;
     m_bMicrophoneReady = false;
+    m_bSpeakersRangeWarned = false;
     LogInfo("WSAPI: TRLAudioWSAPI::Init( %d )", nSampleRate);
     CVRAudioDevices& devices = *VRAudioDevices();
-    if (!InitSpeakers(devices, nSampleRate) || !InitMicrophoneInput(devices)) {
+    const auto speakers = FindSpeakers(devices, nSampleRate);
+    if (!speakers || !InitMicrophoneInput(devices)) {
         RequestDriverInstall();
         return false;
     }
-    m_bCaptureReady = m_pCapture != nullptr;
-    LogInfo(m_bCaptureReady ? "WSAPI: SUCCESS: m_pCaptureClient=%p\n"
-                            : "WSAPI: FAIL: m_pCaptureClient=%p\n",
-            static_cast<void*>(m_pCapture.get()));
+    m_host.SetAudioDeviceIds(m_sSpeakersId, m_sMicrophoneInputId);
+    if (!StartCapture(*speakers))
+        return false;
     if (!InitMicrophoneOutput(devices, nSampleRate))
         return false;
     m_bMicrophoneReady = true;
-    m_host.SetAudioDeviceIds(m_sSpeakersId, m_sMicrophoneInputId);
     return m_bCaptureReady;
 }
 
-bool TRLAudioBridge::InitSpeakers(CVRAudioDevices& devices, int32_t nSampleRate) {
+std::optional<AudioDeviceInfo_t> TRLAudioBridge::FindSpeakers(CVRAudioDevices& devices,
+                                                              int32_t nSampleRate) {
     const auto speakers = devices.FindAudioDevice(EAudioFlow::Playback,
                                                   {.sName = k_pchSpeakersName, .bAnyState = true});
     if (!speakers) {
         LogInfo("WSAPI: FAILED to find Quarn Streaming Speakers\n");
-        return false;
+        return std::nullopt;
     }
-    if (speakers->eState != EAudioDeviceState::Active) {
-        LogInfo("WSAPI: Found Quarn Streaming Speakers but it is disabled (%d): %s\n",
-                static_cast<int>(speakers->eState), speakers->sId.c_str());
-        return false;
-    }
+    if (!IsEnabled(*speakers))
+        return std::nullopt;
     LogInfo("WSAPI: Found Quarn Streaming Speakers: %s\n", speakers->sId.c_str());
     bool bChanged = false;
     if (!SetEndpointParameters(devices, *speakers, SpeakersFormat(nSampleRate), bChanged))
-        return false;
+        return std::nullopt;
     if (bChanged) {
         LogInfo("Audio (WASAPI): Speakers format changed. Reinitializing.\n");
-        return false;
+        return std::nullopt;
     }
     m_sSpeakersId = speakers->sId;
-    const os::SoundSpec_t spec = {os::ESoundSampleFormat::Float32, speakers->format.unSampleRate,
-                                  speakers->format.unChannels};
-    m_pCapture = os::CSoundStream::Record("driver_tethra", speakers->sMonitorId, spec,
-                                          k_unCaptureChunkFrames);
-    if (!m_pCapture) {
+    const auto range = ActivateEndpoint(devices, EAudioFlow::Playback, speakers->sId);
+    if (!range) {
         LogInfo("WSAPI: FAILED to get Quarn Streaming Speakers audio client\n");
+        return std::nullopt;
+    }
+    if (range->bHardwareVolume)
+        TRLLogMessage(false, "IAudioEndpointVolume supports hardware volume\n");
+    if (range->bHardwareMute)
+        TRLLogMessage(false, "IAudioEndpointVolume supports hardware mute\n");
+    return speakers;
+}
+
+bool TRLAudioBridge::IsEnabled(const AudioDeviceInfo_t& device) {
+    if (device.eState == EAudioDeviceState::Active)
+        return true;
+    LogInfo("WSAPI: Found Quarn Streaming Speakers but it is disabled (%d): %s\n",
+            static_cast<int>(device.eState), device.sId.c_str());
+    return false;
+}
+
+bool TRLAudioBridge::StartCapture(const AudioDeviceInfo_t& speakers) {
+    // Recording the monitor of the speakers is the loopback capture of what they play.
+    const os::SoundSpec_t spec = {os::ESoundSampleFormat::Float32, speakers.format.unSampleRate,
+                                  speakers.format.unChannels};
+    int nError = 0;
+    m_pCapture = os::CSoundStream::Record("driver_tethra", speakers.sMonitorId, spec,
+                                          k_unCaptureChunkFrames, &nError);
+    if (!m_pCapture) {
+        TRLLogMessage(false, "AUDIO FAULURE on m_pAudioClient->Initialize HR Returned: %d\n",
+                      nError);
+        LogInfo("Audio (PulseAudio): recording %s failed: %s\n", speakers.sMonitorId.c_str(),
+                os::CSoundStream::ErrorText(nError).c_str());
         return false;
     }
     TRLLogMessage(false,
@@ -172,6 +191,8 @@ bool TRLAudioBridge::InitSpeakers(CVRAudioDevices& devices, int32_t nSampleRate)
                   static_cast<int>(m_pCapture->FrameBytes()));
     SetCaptureFormat(static_cast<int32_t>(spec.unChannels),
                      static_cast<int32_t>(spec.unSampleRate));
+    m_bCaptureReady = true;
+    LogInfo("WSAPI: SUCCESS: m_pCaptureClient=%p\n", static_cast<void*>(m_pCapture.get()));
     return true;
 }
 
@@ -182,16 +203,20 @@ bool TRLAudioBridge::InitMicrophoneInput(CVRAudioDevices& devices) {
         LogInfo("WASAPI: FAILED to find Quarn Streaming Microphone\n");
         return false;
     }
-    if (microphone->eState != EAudioDeviceState::Active) {
-        LogInfo("WSAPI: Found Quarn Streaming Speakers but it is disabled (%d): %s\n",
-                static_cast<int>(microphone->eState), microphone->sId.c_str());
+    if (!IsEnabled(*microphone))
         return false;
+    // The recording side is a source over the microphone's playback side, whose format it
+    // takes: setting that side's format below sets this one's too.
+    m_flMicrophoneGain = k_flDefaultMicrophoneGain;
+    if (const auto range = ActivateEndpoint(devices, EAudioFlow::Recording, microphone->sId)) {
+        // Recorded at the top of its scale, the headset's microphone comes out at full level.
+        m_flMicrophoneGain = static_cast<float>(std::pow(10.0, -range->flMaxDecibels / 20.0));
+        LogInfo("Audio (WASAPI): Mic recording volume range: %f - %f (%f). Scale %f\n",
+                range->flMinDecibels, range->flMaxDecibels, range->flStepDecibels,
+                double{m_flMicrophoneGain});
+    } else {
+        LogInfo("Audio (WASAPI) warning: Failed to get mic recording endpoint volume\n");
     }
-    // The recording side hears the microphone's playback side, whose format it follows; the
-    // server's volume scale tops out at unity, so the microphone's gain is 1.
-    m_flMicrophoneGain = 1.0f;
-    LogInfo("Audio (WASAPI): Mic recording volume range: %f - %f (%f). Scale %f\n", -200.0, 0.0,
-            0.0, double{m_flMicrophoneGain});
     if (!m_host.IsMicrophoneVolumeInitialized()) {
         TRLLogMessage(false, "Initializing streaming microphone volume to 100\n");
         const bool bVolume = devices.SetDeviceSoundVolume(microphone->sId, 1.0f);
@@ -208,9 +233,9 @@ bool TRLAudioBridge::InitMicrophoneInput(CVRAudioDevices& devices) {
 }
 
 bool TRLAudioBridge::InitMicrophoneOutput(CVRAudioDevices& devices, int32_t nSampleRate) {
-    const auto output =
-        devices.FindAudioDevice(EAudioFlow::Playback, {.sName = k_pchMicrophoneName});
-    if (!output) {
+    const auto output = devices.FindAudioDevice(EAudioFlow::Playback,
+                                                {.sName = k_pchMicrophoneName, .bAnyState = true});
+    if (!output || !IsEnabled(*output)) {
         TRLLogMessage(false, "WARNING: Could not find quarn streaming microphone output.");
         return false;
     }
@@ -221,23 +246,52 @@ bool TRLAudioBridge::InitMicrophoneOutput(CVRAudioDevices& devices, int32_t nSam
         TRLLogMessage(false, "Audio (WSAPI): Microphone output format changed. Reinitializing.");
         return false;
     }
+    const auto range = ActivateEndpoint(devices, EAudioFlow::Playback, output->sId);
+    if (!range) {
+        LogInfo("WSAPI: FAILED to get Quarn Streaming Speakers mic render client\n");
+        LogInfo("WSAPI: Warning: Failed to find Quarn Streaming Audio Devices.\n");
+        return false;
+    }
+    LogInfo("Audio (WASAPI): Mic playback volume range: %f - %f (%f)\n", range->flMinDecibels,
+            range->flMaxDecibels, range->flStepDecibels);
     if (!devices.SetDeviceSoundVolume(output->sId, 1.0f))
         TRLLogMessage(false, "Warning: Failed to set microphone out volume\n");
     if (!devices.SetDeviceSoundVolumeMute(output->sId, false))
         TRLLogMessage(false, "Warning: Failed to set microphone out mute\n");
     m_sMicrophoneOutputId = output->sId;
     const uint32_t unRate = static_cast<uint32_t>(nSampleRate);
+    int nError = 0;
     auto pOutput = os::CSoundStream::Play("driver_tethra", output->sId,
                                           {os::ESoundSampleFormat::Float32, unRate, 2},
-                                          unRate * k_unMicrophoneBufferMs / 1000);
+                                          unRate * k_unMicrophoneBufferMs / 1000, &nError);
     if (!pOutput) {
         TRLLogMessage(false, "AUDIO MIC FAULURE on m_pAudioClient->Initialize HR Returned: %d\n",
-                      -1);
+                      nError);
+        LogInfo("Audio (PulseAudio): playing into %s failed: %s\n", output->sId.c_str(),
+                os::CSoundStream::ErrorText(nError).c_str());
         return false;
     }
     const std::lock_guard lock(m_microphoneMutex);
     m_pMicrophoneOutput = std::move(pOutput);
     return true;
+}
+
+std::optional<AudioVolumeRange_t> TRLAudioBridge::ActivateEndpoint(CVRAudioDevices& devices,
+                                                                   EAudioFlow eFlow,
+                                                                   const std::string& sId) {
+    // The device may have gone since it was found: look again among the active ones.
+    bool bFound = false;
+    for (const AudioDeviceInfo_t& device : devices.GetDevices(eFlow)) {
+        if (device.eState != EAudioDeviceState::Active)
+            continue;
+        LogInfo("WASAPI: Found Device: %s\n", device.sId.c_str());
+        if (device.sId == sId) {
+            LogInfo("WASAPI: Found Device ID match\n");
+            bFound = true;
+            break;
+        }
+    }
+    return bFound ? devices.GetDeviceVolumeRange(sId) : std::nullopt;
 }
 
 void TRLAudioBridge::RequestDriverInstall() {
@@ -264,7 +318,7 @@ bool TRLAudioBridge::SetEndpointParameters(CVRAudioDevices& devices,
 }
 
 void TRLAudioBridge::CaptureLoop() {
-    if (!m_bCaptureReady)
+    if (!m_bCaptureReady || !m_pCapture)
         return;
     CVRAudioDevices& devices = *VRAudioDevices();
     while (!m_bStop && !m_bReinitRequested) {
@@ -279,11 +333,11 @@ void TRLAudioBridge::CaptureLoop() {
 
         // Read without a lock: the capture stream is the audio thread's alone, and a lock held
         // through this blocking read would keep the microphone's records waiting behind it.
-        if (!m_pCapture)
-            return;
         const uint32_t unChannels = m_pCapture->Spec().unChannels;
         m_captureBuffer.resize(size_t{k_unCaptureChunkFrames} * unChannels);
         if (!m_pCapture->Read(std::as_writable_bytes(std::span(m_captureBuffer)))) {
+            LogInfo("Audio (PulseAudio): recording Quarn Streaming Speakers failed: %s\n",
+                    os::CSoundStream::ErrorText(m_pCapture->LastError()).c_str());
             m_bReinitRequested = true;
             return;
         }
@@ -298,14 +352,21 @@ void TRLAudioBridge::CaptureLoop() {
 }
 
 float TRLAudioBridge::CaptureGain(CVRAudioDevices& devices, bool& bMuted) {
-    if (!IsVolumeSyncOn())
+    if (!IsVolumeSyncOn() || m_pCapture->Spec().eFormat != os::ESoundSampleFormat::Float32)
         return 1.0f;
+    const auto range = devices.GetDeviceVolumeRange(m_sSpeakersId);
+    if (!range) {
+        // The speakers have gone: their notice brings a new initialisation.
+        if (!std::exchange(m_bSpeakersRangeWarned, true))
+            LogInfo("Audio (PulseAudio): the volume range of %s cannot be read\n",
+                    m_sSpeakersId.c_str());
+        return 1.0f;
+    }
     if (bMuted && devices.SetDeviceSoundVolumeMute(m_sSpeakersId, false))
         bMuted = false;
-    // The headset applies its own volume: undo the PC's attenuation, up to unity at 0 dB.
-    constexpr double k_flMaxDecibels = 0.0;
-    const double flLevel = VolumeToDecibels(devices.GetDeviceSoundVolume(m_sSpeakersId));
-    return static_cast<float>(std::pow(10.0, (k_flMaxDecibels - flLevel) / 20.0));
+    // The headset applies its own volume: undo the PC's attenuation.
+    const double flLevel = AudioVolumeToDecibels(devices.GetDeviceSoundVolume(m_sSpeakersId));
+    return static_cast<float>(std::pow(10.0, (range->flMaxDecibels - flLevel) / 20.0));
 }
 
 void TRLAudioBridge::Play(std::span<const int16_t> samples, size_t unFrames) {

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,13 +52,20 @@ private:
     /// False when the stop flag was set meanwhile.
     bool Pause(std::chrono::milliseconds duration);
     bool Init(int32_t nSampleRate);
-    bool InitSpeakers(CVRAudioDevices& devices, int32_t nSampleRate);
+    /// The speakers, found active in the format that the headset takes.
+    std::optional<AudioDeviceInfo_t> FindSpeakers(CVRAudioDevices& devices, int32_t nSampleRate);
+    static bool IsEnabled(const AudioDeviceInfo_t& device);
+    bool StartCapture(const AudioDeviceInfo_t& speakers);
     bool InitMicrophoneInput(CVRAudioDevices& devices);
     bool InitMicrophoneOutput(CVRAudioDevices& devices, int32_t nSampleRate);
     void RequestDriverInstall();
     /// True with bChanged false when the device already had the format.
     bool SetEndpointParameters(CVRAudioDevices& devices, const AudioDeviceInfo_t& device,
                                const AudioDeviceFormat_t& format, bool& bChanged);
+    /// The device's volume scale, once it is seen among the active ones again; nothing when it
+    /// has gone.
+    static std::optional<AudioVolumeRange_t>
+    ActivateEndpoint(CVRAudioDevices& devices, EAudioFlow eFlow, const std::string& sId);
     void CaptureLoop();
     float CaptureGain(CVRAudioDevices& devices, bool& bMuted);
     void ReleaseDevices();
@@ -71,6 +79,7 @@ private:
     std::atomic<bool> m_bMicrophoneReady = true;
     bool m_bDriverInstallRequested = false; ///< Audio thread.
     bool m_bLastMuted = false;              ///< Audio thread.
+    bool m_bSpeakersRangeWarned = false;    ///< Audio thread.
 
     std::mutex m_threadMutex; ///< Start and Stop; never held while the thread takes a lock.
     std::thread m_thread;

@@ -28,6 +28,10 @@ public:
     void UpdateStatistics() override;
     void OnAudioRecord(const TRLRecord_t& record) override { m_bridge.OnAudioRecord(record); }
     void SetVolumeSync(bool bOn) override { m_bridge.SetVolumeSync(bOn); }
+    /// The sound sent to the headset, or received from it, as the debug window shows it.
+    TRLSoundMonitor& SoundMonitor(bool bSent) {
+        return bSent ? m_transmitMonitor : m_receiveMonitor;
+    }
 
 private:
     bool IsConnected() const override;

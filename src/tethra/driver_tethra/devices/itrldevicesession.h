@@ -145,8 +145,6 @@ public:
     virtual uint8_t LatestTrackingRepeat() = 0;
     /// The session's work once a frame went to the encoder.
     virtual void OnHMDFrame() = 0;
-    /// A frame starts: the session's traffic log closes the record of the one before.
-    virtual void RecordFrameStart() = 0;
     /// Each frame's times on its way to the display; null without the session's statistics.
     virtual TRLFrameStats* FrameStats() = 0;
 

@@ -388,6 +388,14 @@ void TRLControllerDriver::OnTrackingInput(int nHand, const TRLTrackingRecord_t& 
                                             handPose.qDriverFromHeadRotation));
 }
 
+TRLDebugControllerInput_t TRLControllerDriver::DebugInput() {
+    const std::scoped_lock lock(m_controllerMutex);
+    TRLDebugControllerInput_t input{.ulClickMask = m_ulClickMask, .ulTouchMask = m_ulTouchMask};
+    for (size_t unAxis = 0; unAxis < input.analog.size(); ++unAxis)
+        input.analog[unAxis] = static_cast<uint8_t>(m_axes[unAxis]);
+    return input;
+}
+
 void TRLControllerDriver::FeedHandPose(const TRLHandInputBlock_t& input,
                                        const vr::HmdQuaternion_t& qOrientation) {
     const auto axis = [&](size_t unAxis) { return TRLAxisFromByte(input.axes[unAxis]); };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tethra/driver_tethra/devices/trlbasecontrollerdriver.h"
+#include "tethra/driver_tethra/session/itrldebugpaneldevices.h"
 
 #include <memory>
 #include <mutex>
@@ -29,6 +30,9 @@ public:
     bool GetDriverFromHeadOffset(vr::HmdQuaternion_t& qRotation,
                                  vr::HmdVector3_t& vTranslation) override;
     void StopHandAnimation() override;
+
+    /// The button words and the first analog bytes as they last arrived, for the debug log.
+    TRLDebugControllerInput_t DebugInput();
 
     /// The controller types that older headsets send for the Veyra controller.
     static std::vector<std::string> VeyraAliases(vr::IVRSettings& settings);

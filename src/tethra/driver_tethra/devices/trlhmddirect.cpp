@@ -255,6 +255,11 @@ int32_t TRLHMDDriver::GetFoveationPoints(void* pBuffer, uint32_t unSize) const {
     return 1;
 }
 
+std::array<float, 4> TRLHMDDriver::LastGazePoints() {
+    const std::scoped_lock lock(m_presentMutex);
+    return m_frame.gazePoints;
+}
+
 void TRLHMDDriver::GetFrameTiming(vr::DriverDirectFrameTiming_t* pTiming) {
     if (!pTiming)
         return;

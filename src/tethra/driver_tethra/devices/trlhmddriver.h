@@ -92,6 +92,12 @@ public:
     bool IsEyeTrackedFoveation() const { return m_bEyeTrackedFoveation; }
     bool IsFoveationSmoothing() const { return m_bFoveationSmoothing; }
     bool IsCentreCross() const { return m_bCentreCross; }
+    /// Gaze records taken from the headset since the device was made.
+    uint32_t EyeSampleCount() const { return m_unEyeSamples; }
+    /// The last frame's gaze points, as GetFoveationPoints gives them, from any thread.
+    std::array<float, 4> LastGazePoints();
+    /// The network test text as last received, and the bandwidth selected from it.
+    std::pair<std::string, float> NetworkTest() const;
     /// The frame index that the next submitted frame gets.
     uint32_t FrameIndex() const { return m_unFrameIndex; }
     int32_t RunStart() const { return m_pacer.RunStart(); }
@@ -149,6 +155,8 @@ public:
     bool Uses10Bit() const { return m_b10Bit; }
     int32_t TargetEncodeWidth() const { return m_nTargetEncodeWidth; }
     float DisplayFrequency() const;
+    /// Mbit/s that the headset's last network test chose; 0 until one arrived.
+    float TestedBandwidth() const;
     std::array<float, 3> DefaultGaze() const;
     TRLEyeOutput& EyeOutput() { return m_eyeOutput; }
 
@@ -170,6 +178,8 @@ protected:
     int32_t AppliedLayoutMode() const { return m_nAppliedLayoutMode; }
     /// No model profile applied: the frames carry the clock marker.
     bool HasNoProfile() const { return m_bNoProfile; }
+    /// The frame being presented places its insets by a fresh gaze of the headset.
+    bool IsFrameGazeTracked() const { return m_frame.bGazeTracked; }
 
     // The swap textures that the subclass made, by their shared handle.
     void AddSwapTexture(vr::SharedTextureHandle_t ulHandle, const TRLSwapTextureEntry_t& entry);
@@ -328,6 +338,7 @@ private:
     std::atomic<bool> m_bEyeTrackedFoveation = true;
     std::atomic<bool> m_bFoveationSmoothing = true;
     std::atomic<bool> m_bCentreCross = false;
+    std::atomic<uint32_t> m_unEyeSamples = 0;
     std::atomic<uint32_t> m_unRequestedTextureWidth = 0;
 
     // The encode target's size as last applied.

@@ -169,9 +169,11 @@ void TRLHMDDriver::OnClientId(ValueTransportID unId, bool bReceived) {
 void TRLHMDDriver::OnEyeGaze(ValueTransportID unId, bool bReceived) {
     if (!bReceived)
         return;
-    if (const auto record = ReadFixed<TRLEyeRecord_t>(m_session.Values(), unId))
+    if (const auto record = ReadFixed<TRLEyeRecord_t>(m_session.Values(), unId)) {
+        ++m_unEyeSamples;
         m_session.SetEyeTransforms(
             TRLEyeTransformsFromRecord(*record, static_cast<uint64_t>(os::GetTicks())));
+    }
 }
 
 void TRLHMDDriver::OnClientVersion(ValueTransportID unId, bool bReceived) {
@@ -250,6 +252,11 @@ void TRLHMDDriver::SendUpdatedFramerateRequestLocked() {
     LogInfo("SendUpdatedFramerateRequest: Requesting client use %.2f Hz\n", flRate);
     m_session.Values().SetVariableEx(VTE_REQUESTED_DISPLAY_FREQUENCY, &flRate, sizeof(flRate),
                                      true);
+}
+
+std::pair<std::string, float> TRLHMDDriver::NetworkTest() const {
+    const std::scoped_lock lock(m_displayMutex);
+    return {m_sNetworkTest, m_flTestedBandwidth};
 }
 
 void TRLHMDDriver::OnNetworkTestResult(ValueTransportID unId, bool bReceived) {

@@ -86,7 +86,6 @@ void TRLHMDDriver::PostPresent(const vr::DriverDirectThrottling_t* pThrottling) 
     m_unLastPostPresent = unNow;
 
     const TRLFrameDescription_t description = DescribeFrame(unNow);
-    m_session.RecordFrameStart();
     TRLFrameStats* const pStats = m_session.FrameStats();
     // The record that the last frame's end opened is this frame's, under its index.
     if (pStats)

@@ -116,9 +116,6 @@ uint8_t TRLSessionDeviceHost::LatestTrackingRepeat() {
 void TRLSessionDeviceHost::OnHMDFrame() {
     m_host.GetServer()->OnHMDFrame();
 }
-void TRLSessionDeviceHost::RecordFrameStart() {
-    m_host.GetServer()->CloseFrameLogRecord();
-}
 TRLFrameStats* TRLSessionDeviceHost::FrameStats() {
     auto* pStatistics =
         dynamic_cast<TRLSessionFrameStatistics*>(m_host.GetServer()->FrameStatistics());

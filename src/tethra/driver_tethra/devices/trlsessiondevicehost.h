@@ -80,7 +80,6 @@ public:
     void HandleUnrecoverableError(int32_t nCode) override;
     uint8_t LatestTrackingRepeat() override;
     void OnHMDFrame() override;
-    void RecordFrameStart() override;
     TRLFrameStats* FrameStats() override;
 
 private:

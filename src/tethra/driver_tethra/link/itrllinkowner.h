@@ -52,6 +52,11 @@ public:
     virtual void SetSessionValue(std::string_view, double) {}
     /// Bytes for a column of the frame log: 0 the wire, 7 notes. Any thread.
     virtual void AddFrameLogBytes(int, uint32_t) {}
+    /// Closes the frame log's record: a frame was sent, or received whole.
+    virtual void AdvanceFrameLog() {}
+    /// One of the frame transport's trace marks (a character) with its value, kept for the
+    /// headset while event debugging is on. Any thread.
+    virtual void RecordTraceMark(char, uint32_t) {}
 
     /// Read when the link starts; called from the thread that calls Init.
     virtual TRLLinkSettings_t ReadLinkSettings() const { return {}; }

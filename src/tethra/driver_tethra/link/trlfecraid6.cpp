@@ -76,12 +76,14 @@ void TRLFECRAID6::SendNext(std::span<const std::byte> frame,
         usFrame = static_cast<uint16_t>(std::max(m_nNextTxFrame, 0));
         m_nNextTxFrame = usFrame + 1;
     }
+    m_owner.RecordTraceMark('2', usFrame);
     TRLFECTXFrame_t& tx = m_txFrames[usFrame % k_unFramesHeld];
     if (tx.bBusy) {
         LogInfo("MAJOR WARNING: Something went very wrong with the TX Frame queue\n");
-        return;
+    } else {
+        Send(usFrame, frame, description);
     }
-    Send(usFrame, frame, description);
+    m_owner.RecordTraceMark('=', usFrame);
 }
 
 void TRLFECRAID6::Send(uint16_t usFrame, std::span<const std::byte> frame,
@@ -103,6 +105,7 @@ void TRLFECRAID6::Send(uint16_t usFrame, std::span<const std::byte> frame,
 
     const auto unSize = static_cast<uint32_t>(frame.size());
     FillMetadata(tx, usFrame, unStart, unSize, description);
+    m_owner.RecordTraceMark('d', usFrame);
     uint32_t unMetadataCopies = 0;
     SendMetadataCopy(tx, unStart);
     ++unMetadataCopies;
@@ -154,10 +157,12 @@ void TRLFECRAID6::Send(uint16_t usFrame, std::span<const std::byte> frame,
     m_owner.AddFrameLogBytes(k_nLogMetadata, k_unRecordOverhead * unMetadataCopies);
     m_owner.AddFrameLogBytes(k_nLogParity, unParityBytes);
     m_owner.AddFrameLogBytes(k_nLogData, unSize);
+    m_owner.AdvanceFrameLog();
     const uint32_t unEnd = TRLGetMicroseconds32();
     m_owner.SetSessionValue("txTimeMS", (unEnd - unStart) * 0.001);
     tx.bBusy = false;
     m_owner.OnFrameSendDone(description.unFrameIndex, unEnd);
+    m_owner.RecordTraceMark('e', usFrame);
 }
 
 void TRLFECRAID6::FillMetadata(TRLFECTXFrame_t& tx, uint16_t usFrame, uint32_t unStart,
@@ -185,7 +190,12 @@ void TRLFECRAID6::SendMetadataCopy(TRLFECTXFrame_t& tx, uint32_t unPlannedTime) 
     tx.unMetadataSendTime = unPlannedTime;
     SendRecord(tx.metadata, true);
     auto& copies = tx.metadata.payload[offsetof(TRLFrameMetadata_t, unCopiesSentBefore)];
-    copies = static_cast<std::byte>(static_cast<uint8_t>(copies) + 1);
+    // '3' for the first copy, then one more per copy up to ';'.
+    constexpr uint8_t k_unMarkedCopies = 8;
+    const auto unCopiesBefore = static_cast<uint8_t>(copies);
+    m_owner.RecordTraceMark(static_cast<char>('3' + std::min(unCopiesBefore, k_unMarkedCopies)),
+                            tx.usFrame);
+    copies = static_cast<std::byte>(unCopiesBefore + 1);
 }
 
 uint32_t TRLFECRAID6::SendParity(TRLFECTXFrame_t& tx, uint16_t usGroup, uint32_t unPlannedTime) {
@@ -293,6 +303,7 @@ void TRLFECRAID6::Retransmit(TRLFECTXFrame_t& tx, const TRLRecord_t& request) {
     }
     m_unRetransmitSent += unSent;
     m_owner.SetSessionValue("rexmitSent", m_unRetransmitSent);
+    m_owner.RecordTraceMark('<', unSent);
 }
 
 int TRLFECRAID6::GetFramesInFlight() {

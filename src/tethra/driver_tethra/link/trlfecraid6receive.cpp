@@ -73,6 +73,12 @@ void TRLFECRAID6::AcceptPacket(const TRLRecord_t& record) {
             return;
         }
         AcceptMetadata(rx, record, unNow);
+        // 'C' for the first copy, one more per copy the sender had sent before, up to 'K'.
+        constexpr uint8_t k_unMarkedCopies = 'K' - 'C';
+        const auto unCopiesBefore =
+            static_cast<uint8_t>(record.payload[offsetof(TRLFrameMetadata_t, unCopiesSentBefore)]);
+        m_owner.RecordTraceMark(static_cast<char>('C' + std::min(unCopiesBefore, k_unMarkedCopies)),
+                                usFrame);
     } else {
         if (!bHoldsFrame && !Begin(rx, usFrame, k_unMaxExpectedFrameBytes, nullptr)) {
             LogInfo("TRST_VIDEO_TRANSPORT: WARNING: Could not initialize frame on hardware.\n");
@@ -356,6 +362,8 @@ void TRLFECRAID6::CheckComplete(TRLFECRXFrame_t& rx) {
     }
     const std::span<std::byte> buffer = std::exchange(rx.data, {});
     AcceptCompleteFrame(rx.unExpectedSize, buffer, usFrame);
+    m_owner.RecordTraceMark('L', usFrame);
+    m_owner.AdvanceFrameLog();
 }
 
 void TRLFECRAID6::AcceptCompleteFrame(uint32_t unSize, std::span<std::byte> buffer,
@@ -478,6 +486,7 @@ uint32_t TRLFECRAID6::RequestRetransmit(TRLFECRXFrame_t& rx, int nGroup) {
     m_owner.AddFrameLogBytes(k_nLogRequests, request.header.usLength + k_unRecordOverhead);
     m_unRetransmitRequested += static_cast<uint32_t>(ids.size());
     m_owner.SetSessionValue("rexmitReq", m_unRetransmitRequested);
+    m_owner.RecordTraceMark('B', static_cast<uint32_t>(ids.size()));
     return static_cast<uint32_t>(ids.size());
 }
 

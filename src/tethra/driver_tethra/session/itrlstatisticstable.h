@@ -1,11 +1,11 @@
 #pragma once
 
+#include "tethra/driver_tethra/session/trlframelog.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
-
-struct TRLFrameLogFacts_t;
 
 /// The session's named statistics, which both ends exchange in 32-bit records, and the per-frame
 /// traffic log. Any thread.
@@ -23,7 +23,6 @@ public:
     virtual void ReceiveStatistics(std::span<const std::byte> records) = 0;
     /// Bytes of a traffic class (0 Wire ... 6 Logic, 7 Note) for the current frame.
     virtual void AddFrameLogBytes(int nClass, uint32_t unBytes) = 0;
-    /// Closes the current frame's traffic record with what the session knows of the frame and
-    /// starts the next one. The frame owner's thread.
+    /// Closes the current frame's record with what the session adds to it.
     virtual void AdvanceFrameLog(const TRLFrameLogFacts_t& facts) = 0;
 };

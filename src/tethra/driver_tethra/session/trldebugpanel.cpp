@@ -7,6 +7,7 @@
 #include "tethra/driver_tethra/session/trldriverlog.h"
 #include "tethra/driver_tethra/session/trlframelog.h"
 #include "tethra/driver_tethra/session/trlframestats.h"
+#include "tethra/driver_tethra/session/trlsoundmonitor.h"
 #include "tethra/driver_tethra/session/trlstatstable.h"
 
 #include "os/clock.h"
@@ -33,6 +34,11 @@ constexpr int32_t k_nStripTop = 104;
 constexpr int32_t k_nStripSpacing = 60;
 constexpr int32_t k_nColumnBase = 494;
 constexpr uint32_t k_unBytesPerPixel = 2048;
+constexpr size_t k_unLoggedSoundFrames = 79;
+constexpr int32_t k_nLatencyBase = 676; ///< The latency graph's zero line.
+constexpr int32_t k_nLatencyTop = 600;
+constexpr int32_t k_nAudioTop = 360;
+constexpr int32_t k_nAudioHeight = 60;
 
 std::atomic<bool> g_bMouseEnabled = false;
 
@@ -64,6 +70,20 @@ constexpr std::array<TimingStrip_t, 4> k_timingStrips{{
     {"Enc", &TRLFrameRecord_t::unEncodeEndTime, 0x6040a0ff},
     {"Send", &TRLFrameRecord_t::unSendEndTime, 0x6040ff40},
     {"Ack", &TRLFrameRecord_t::unAckTime2, 0x60ffa040},
+}};
+
+/// The phases of a frame's way, between consecutive times of its record, with their colours.
+struct LatencyPhase_t {
+    uint32_t TRLFrameRecord_t::*pFrom;
+    uint32_t TRLFrameRecord_t::*pTo;
+    uint32_t unColor;
+};
+constexpr std::array<LatencyPhase_t, 5> k_latencyPhases{{
+    {&TRLFrameRecord_t::unStartTime, &TRLFrameRecord_t::unSubmitTime, 0x60ffffff},
+    {&TRLFrameRecord_t::unSubmitTime, &TRLFrameRecord_t::unEncodeStartTime, 0x60a0a0a0},
+    {&TRLFrameRecord_t::unEncodeStartTime, &TRLFrameRecord_t::unEncodeEndTime, 0x6040a0ff},
+    {&TRLFrameRecord_t::unEncodeEndTime, &TRLFrameRecord_t::unSendEndTime, 0x6040ff40},
+    {&TRLFrameRecord_t::unSendEndTime, &TRLFrameRecord_t::unAckTime2, 0x60ffa040},
 }};
 
 /// The name widths of the statistics list, longest name first.
@@ -120,7 +140,7 @@ std::string JsonString(std::string_view svText) {
 
 } // namespace
 
-TRLDebugPanel::TRLDebugPanel(const TRLDebugPanelSources_t& sources) : m_sources(sources) {
+TRLDebugPanel::TRLDebugPanel(TRLDebugPanelSources_t sources) : m_sources(std::move(sources)) {
     m_pCanvas = std::make_unique<TRLDebugCanvas>("statscontrol", k_nCanvasSize, k_nCanvasSize);
     m_bShown = ReadShowSetting();
     m_bWantShown = m_bShown.load();
@@ -249,6 +269,13 @@ void TRLDebugPanel::AddControls() {
         {180, 210, "dOutsideQ", statisticSlider("dOutsideQ", 40, -20), true,
          "Eye Pherphery Q Value"},
         {50, 230, "dRelFOV", statisticSlider("dRelFOV", 100, 0), true, "Adjust relative FOV"},
+        {50, 250, nullptr,
+         press([this] { ToggleHeadsetFlag(TRLDebugHeadsetFlag_FoveatedTransmission); }), false,
+         "Toggle foveated transmission (eye tracking)."},
+        {50, 210, nullptr, press([this] { ToggleHeadsetFlag(TRLDebugHeadsetFlag_CentreCross); }),
+         false, "Toggle Cross in center of image."},
+        {180, 230, nullptr, press([this] { ToggleHeadsetFlag(TRLDebugHeadsetFlag_EyeFilter); }),
+         false, "Toggle Eye Filtering."},
     };
     for (const Entry_t& entry : entries)
         AppendControl({.nWidth = k_nButtonWidth,
@@ -288,7 +315,15 @@ void TRLDebugPanel::Refresh() {
         sPhase = Format("FPR: %5.0f%%", value("cFramePhase", 0) * 100);
     else if (stats.HasStatistic("sFramePhase"))
         sPhase = Format("FPR: %5.0f%%", value("sFramePhase", 0) * 100);
-    const std::array<std::string, 16> labels{
+    std::array<bool, 3> headsetFlags{};
+    if (m_sources.pDevices) {
+        if (const std::optional<TRLDebugHeadsetState_t> headset = m_sources.pDevices->Headset())
+            headsetFlags = headset->flags;
+    }
+    const auto onOff = [&](ETRLDebugHeadsetFlag eFlag) {
+        return headsetFlags[eFlag] ? "On" : "Off";
+    };
+    const std::array<std::string, 19> labels{
         "Reset Fast",
         "Reset Stream",
         "Full Reinit",
@@ -305,12 +340,21 @@ void TRLDebugPanel::Refresh() {
         Format("iQ %5.2f", value("dInsideQ", 0)),
         Format("oQ %5.2f", value("dOutsideQ", 0)),
         Format("RFOV: %d%%", static_cast<int>(value("dRelFOV", 0))),
+        Format("Eye Trk %s", onOff(TRLDebugHeadsetFlag_FoveatedTransmission)),
+        Format("Eye Cross %s", onOff(TRLDebugHeadsetFlag_CentreCross)),
+        Format("Eye Filt %s", onOff(TRLDebugHeadsetFlag_EyeFilter)),
     };
     for (size_t i = 0; i < labels.size(); ++i)
         m_controls[i].sLabel = labels[i];
     for (int32_t nFlag = 0; nFlag < 3; ++nFlag)
         m_controls[labels.size() + nFlag].sLabel =
             Format("F %d", static_cast<int>(value(Format("SubFlags%d", nFlag).c_str(), 0)));
+}
+
+void TRLDebugPanel::ToggleHeadsetFlag(uint8_t unFlag) {
+    if (m_sources.pDevices)
+        m_sources.pDevices->ToggleHeadsetFlag(static_cast<ETRLDebugHeadsetFlag>(unFlag));
+    Refresh();
 }
 
 void TRLDebugPanel::Wake() {
@@ -428,6 +472,8 @@ void TRLDebugPanel::DrawGraphs(int32_t nWidth, int32_t nHeight, uint32_t unBackg
     DrawFrameColumns();
     DrawTimingStrips();
     DrawStatus();
+    DrawLatencyGraph();
+    DrawAudio();
     DrawStatisticsList();
     m_pCanvas->SetColor(k_unDrawColor);
     m_pCanvas->DrawControls();
@@ -538,12 +584,97 @@ void TRLDebugPanel::DrawFrameColumns() {
 }
 
 void TRLDebugPanel::DrawStatus() {
-    const std::string sPeer = m_sources.host.LinkPeerText();
+    const std::optional<std::string> peer = m_sources.host.LinkPeerText();
+    const std::string sPeer = !peer ? "No Link" : peer->empty() ? "No Pair" : *peer;
     m_pCanvas->Text(50, 20,
                     Format("%d/%d hw max [%d]\n%d in (%d bits)\nPair: %s", 1, 1, 0, 0,
                            static_cast<int>(m_sources.stats.GetValue("dBitDepth", 8)),
-                           sPeer.empty() ? "No Link" : sPeer.c_str()),
+                           sPeer.c_str()),
                     1.5f);
+}
+
+void TRLDebugPanel::DrawLatencyGraph() {
+    if (!m_sources.pFrameStats)
+        return;
+    m_pCanvas->SetColor(k_unDrawColor);
+    m_pCanvas->Text(0, k_nLatencyTop - 10, "Latency", 1.5f);
+    // Scale marks every 10 ms; a pixel is 250 microseconds times the divisor.
+    const int32_t nUsPerPixel = 250 * std::max(1, m_nLatencyDivisor);
+    for (int32_t nMs = 10; k_nLatencyBase - nMs * 1000 / nUsPerPixel >= k_nLatencyTop; nMs += 10) {
+        const int32_t nY = k_nLatencyBase - nMs * 1000 / nUsPerPixel;
+        m_pCanvas->Line(0, nY, 6, nY);
+        m_pCanvas->Text(8, nY - 4, Format("%d ms", nMs), 1.5f);
+    }
+    // The per-frame ring, newest frame at the left; the two newest are still on their way.
+    const std::vector<TRLFrameRecord_t> records =
+        m_sources.pFrameStats->NewestRecords(static_cast<size_t>(m_pCanvas->Width()) + 2);
+    for (size_t unBack = 2; unBack < records.size(); ++unBack) {
+        const TRLFrameRecord_t& record = records[unBack];
+        const int32_t x = static_cast<int32_t>(unBack - 2);
+        int32_t nY = k_nLatencyBase;
+        for (const LatencyPhase_t& phase : k_latencyPhases) {
+            const uint32_t unFrom = record.*phase.pFrom;
+            const uint32_t unTo = record.*phase.pTo;
+            if (unFrom == 0 || unTo == 0)
+                break;
+            const int32_t nPixels =
+                std::clamp(TRLMicrosecondsBetween(unFrom, unTo), 0, 100000) / nUsPerPixel;
+            m_pCanvas->SetColor(phase.unColor);
+            if (nPixels > 0)
+                m_pCanvas->Line(x, nY, x, std::max(k_nLatencyTop, nY - nPixels));
+            nY -= nPixels;
+        }
+    }
+}
+
+void TRLDebugPanel::DrawAudio() {
+    if (!m_sources.pDevices)
+        return;
+    const int32_t nLeft = m_pCanvas->Width() - 394;
+    const std::array<std::pair<const char*, bool>, 2> monitors{
+        {{"OUT %d", true}, {"IN %d", false}}};
+    int32_t nX = nLeft;
+    for (const auto& [pchLabel, bSent] : monitors) {
+        TRLSoundMonitor* const pMonitor = m_sources.pDevices->SoundMonitor(bSent);
+        m_pCanvas->SetColor(k_unDrawColor);
+        const double flRate = pMonitor ? pMonitor->GetRate() : 0;
+        m_pCanvas->Text(nX, k_nAudioTop, Format(pchLabel, static_cast<int>(flRate)), 1.5f);
+        const int32_t nMid = k_nAudioTop + 12 + k_nAudioHeight / 2;
+        if (!pMonitor || !pMonitor->Update()) {
+            m_pCanvas->Text(nX, nMid - 4, "NO SOUND", 1.5f);
+            nX += 190;
+            continue;
+        }
+        const size_t unFrames = pMonitor->GetKeptFrameCount();
+        m_pCanvas->SetColor(0x6040ffff);
+        int32_t nLastY = nMid;
+        for (size_t unFrame = 0; unFrame < unFrames && unFrame < 180; ++unFrame) {
+            const auto [left, right] = pMonitor->GetKeptFrame(unFrame);
+            const int32_t nY = nMid - (left + right) / 2 * (k_nAudioHeight / 2) / 32768;
+            const int32_t x = nX + static_cast<int32_t>(unFrame);
+            m_pCanvas->Line(x - 1, nLastY, x, nY);
+            nLastY = nY;
+        }
+        // How long the waveform shown lasts at the measured rate.
+        m_pCanvas->SetColor(k_unDrawColor);
+        m_pCanvas->Text(nX, k_nAudioTop + 16 + k_nAudioHeight,
+                        Format("%3.1fms Wt", flRate > 0 ? unFrames * 1000.0 / flRate : 0.0), 1.5f);
+        nX += 190;
+    }
+    // The quickest way of a frame in the last records: from its send to its acknowledgement.
+    std::optional<int32_t> nBest;
+    if (m_sources.pFrameStats) {
+        for (const TRLFrameRecord_t& record : m_sources.pFrameStats->NewestRecords(120)) {
+            if (record.unSendStartTime && record.unAckTime2) {
+                const int32_t nUs =
+                    TRLMicrosecondsBetween(record.unSendStartTime, record.unAckTime2);
+                if (nUs >= 0)
+                    nBest = std::min(nBest.value_or(nUs), nUs);
+            }
+        }
+    }
+    m_pCanvas->Text(nLeft, k_nAudioTop + 28 + k_nAudioHeight,
+                    Format("%3.1fms Opt Net+Dec", nBest.value_or(0) / 1000.0), 1.5f);
 }
 
 void TRLDebugPanel::DrawStatisticsList() {
@@ -598,8 +729,66 @@ void TRLDebugPanel::Dump() {
     std::fclose(pFile);
 }
 
+void TRLDebugPanel::AppendDeviceLogs(std::string& sText) {
+    ITRLDebugPanelDevices* const pDevices = m_sources.pDevices.get();
+    std::vector<std::string> digital;
+    std::vector<std::string> analog;
+    for (int32_t nHand = 0; nHand < 2; ++nHand) {
+        const std::optional<TRLDebugControllerInput_t> input =
+            pDevices ? pDevices->ControllerInput(nHand) : std::nullopt;
+        std::vector<uint32_t> bits;
+        std::vector<uint32_t> bytes;
+        if (input) {
+            for (uint32_t unBit = 0; unBit < 16; ++unBit) {
+                bits.push_back(static_cast<uint32_t>(input->ulClickMask >> unBit & 1));
+                bits.push_back(static_cast<uint32_t>(input->ulTouchMask >> unBit & 1));
+            }
+            bytes.assign(input->analog.begin(), input->analog.end());
+        }
+        digital.push_back(Array(bits));
+        analog.push_back(Array(bytes));
+    }
+    AppendKey(sText, "inputDebugDigital", Rows(digital), false);
+    AppendKey(sText, "inputDebugAnalog", Rows(analog), false);
+
+    const std::optional<TRLDebugHeadsetState_t> headset =
+        pDevices ? pDevices->Headset() : std::nullopt;
+    if (headset) {
+        // The sample count as an integer, then the coordinates and the closing zero as floats.
+        std::vector<float> coordinates;
+        for (const float flCoordinate : headset->gazePoints)
+            coordinates.push_back(flCoordinate * 80 - 2);
+        coordinates.push_back(0);
+        AppendKey(sText, "eyeTracking",
+                  "[" + std::to_string(headset->unEyeSamples) + "," + Array(coordinates).substr(1),
+                  false);
+    }
+
+    std::vector<std::string> sound;
+    for (const bool bSent : {true, false}) {
+        TRLSoundMonitor* const pMonitor = pDevices ? pDevices->SoundMonitor(bSent) : nullptr;
+        std::vector<int32_t> samples;
+        if (pMonitor && pMonitor->Update()) {
+            const size_t unFrames = std::min(pMonitor->GetKeptFrameCount(), k_unLoggedSoundFrames);
+            for (size_t unFrame = 0; unFrame < unFrames; ++unFrame) {
+                const auto [left, right] = pMonitor->GetKeptFrame(unFrame);
+                samples.push_back(left);
+                samples.push_back(right);
+            }
+        }
+        sound.push_back(Array(samples));
+    }
+    AppendKey(sText, "soundData", Rows(sound), false);
+
+    if (headset) {
+        AppendKey(sText, "networkBandwidthTest", JsonString(headset->sNetworkTest), false);
+        AppendKey(sText, "networkBandwidthTarget", Format("%.6f", headset->flBandwidthTarget),
+                  false);
+    }
+}
+
 void TRLDebugPanel::WriteVerboseLog(std::string& sText) {
-    const uint64_t ulNow = static_cast<uint64_t>(os::GetTicks()) / 1000;
+    const uint64_t ulNow = static_cast<uint64_t>(TRLGetMicroseconds());
     sText += "{\n";
     AppendKey(sText, "logVersion", "1", false);
     AppendKey(sText, "thisVersion", std::to_string(k_unThisProtocolVersion), false);
@@ -653,6 +842,7 @@ void TRLDebugPanel::WriteVerboseLog(std::string& sText) {
         AppendKey(sText, "encTimeHistogramv1", HistogramArray(pFrames->m_encodeToSendHistogram),
                   false);
     }
+    AppendDeviceLogs(sText);
     std::vector<std::string> variables;
     for (const TRLStatisticEntry_t& entry : m_sources.stats.Snapshot()) {
         variables.push_back(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tethra/driver_tethra/session/itrldebugpaneldevices.h"
 #include "tethra/driver_tethra/session/trldebugcanvas.h"
 #include "tethra/driver_tethra/session/trldebugwindow.h"
 
@@ -25,6 +26,8 @@ struct TRLDebugPanelSources_t {
     TRLStatsTable& stats;
     TRLFrameLog& frameLog;
     TRLFrameStats* pFrameStats = nullptr;
+    /// The headset, the controllers and the audio; null in a session without them.
+    std::unique_ptr<ITRLDebugPanelDevices> pDevices;
 };
 
 /// The session's advanced debug window: graphs of the traffic, timing and statistics, and
@@ -45,7 +48,7 @@ public:
     static constexpr uint32_t k_unRebuiltBackground = 0xff801010;
     static constexpr int32_t k_nFramesToDump = 5000;
 
-    explicit TRLDebugPanel(const TRLDebugPanelSources_t& sources);
+    explicit TRLDebugPanel(TRLDebugPanelSources_t sources);
     ~TRLDebugPanel();
     TRLDebugPanel(const TRLDebugPanel&) = delete;
     TRLDebugPanel& operator=(const TRLDebugPanel&) = delete;
@@ -80,6 +83,10 @@ private:
     void DrawStatisticsList();
     void DrawStatus();
     void DrawPointer();
+    void DrawLatencyGraph();
+    void DrawAudio();
+    void ToggleHeadsetFlag(uint8_t unFlag);
+    void AppendDeviceLogs(std::string& sText);
 
     void SetStatistic(const char* pchName, double flValue);
     std::string FailFuzzName(int32_t nParameter) const;

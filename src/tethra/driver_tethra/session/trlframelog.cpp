@@ -43,10 +43,12 @@ void TRLFrameLog::Advance(const TRLFrameLogFacts_t& facts) {
     record.flRemapTime = m_stats.GetValue("dbgRemap");
     record.flStartEnc = m_stats.GetValue("dbgStartEnc");
 
-    m_nCurrent = (m_nCurrent + 1) % k_nCapacity;
-    TRLFrameLogRecord_t& next = m_pRecords[m_nCurrent];
+    // The next record is cleared before the counting threads are sent to it.
+    const int32_t nNext = (m_nCurrent + 1) % k_nCapacity;
+    TRLFrameLogRecord_t& next = m_pRecords[nNext];
     next.counters = {};
     next.ulFrameTimeAbsolute = 0;
+    m_nCurrent = nNext;
 }
 
 uint64_t TRLFrameLog::BytesInWindow(double flSeconds) const {

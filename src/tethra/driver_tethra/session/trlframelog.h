@@ -75,6 +75,7 @@ public:
 
 private:
     const TRLStatsTable& m_stats;
-    int32_t m_nCurrent = 0;
+    /// Other threads count into the record it names while the frame owner advances it.
+    std::atomic<int32_t> m_nCurrent = 0;
     std::unique_ptr<TRLFrameLogRecord_t[]> m_pRecords;
 };

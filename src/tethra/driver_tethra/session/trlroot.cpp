@@ -401,14 +401,22 @@ void TRLRoot::SetSessionValue(std::string_view svName, double flValue) {
         m_pStatistics->SetValue(svName, flValue);
 }
 
-void TRLRoot::AdvanceFrameLog(const TRLFrameLogFacts_t& facts) {
-    if (m_pStatistics)
-        m_pStatistics->AdvanceFrameLog(facts);
-}
-
 void TRLRoot::AddFrameLogBytes(int nClass, uint32_t unBytes) {
     if (m_pStatistics)
         m_pStatistics->AddFrameLogBytes(nClass, unBytes);
+}
+
+void TRLRoot::AdvanceFrameLog() {
+    if (m_pStatistics)
+        m_pStatistics->AdvanceFrameLog(GetFrameLogFacts());
+}
+
+TRLFrameLogFacts_t TRLRoot::GetFrameLogFacts() {
+    return {.unEstimatedPing = static_cast<uint32_t>(std::max(m_clock.GetOneWayLatency(), 0))};
+}
+
+void TRLRoot::RecordTraceMark(char cMark, uint32_t unValue) {
+    RecordDebugEvent(static_cast<uint8_t>(cMark), unValue, 0, TRLGetMicroseconds32());
 }
 
 void TRLRoot::PublishLinkOption(uint32_t unId, int32_t nValue) {

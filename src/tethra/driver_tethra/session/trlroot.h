@@ -72,6 +72,8 @@ public:
     size_t FillOutgoingRecord(TRLRecord_t& record) override;
     /// Stores now as the last record arrival; returns the one before.
     int64_t NoteRecordArrival() override;
+    /// What a closed frame-log record carries besides the session's statistics.
+    virtual TRLFrameLogFacts_t GetFrameLogFacts();
     virtual void RecordDebugEvent(uint8_t unKind, uint32_t unValue1, uint32_t unValue2,
                                   uint32_t unTime) = 0;
     void OnFrameAck(uint16_t, uint32_t) override {}
@@ -93,8 +95,6 @@ public:
     /// Up to unCount 32-byte statistics records; how many were written.
     size_t FillStatistics(std::span<std::byte> records, size_t unCount);
     void ReceiveStatistics(std::span<const std::byte> records);
-    /// Closes the current frame's record of the traffic log.
-    void AdvanceFrameLog(const TRLFrameLogFacts_t& facts);
 
     // ITRLLinkOwner.
     bool IsServerSide() const override { return m_bServerMode; }
@@ -102,6 +102,8 @@ public:
     double GetSessionValue(std::string_view svName, double flDefault) const override;
     void SetSessionValue(std::string_view svName, double flValue) override;
     void AddFrameLogBytes(int nClass, uint32_t unBytes) override;
+    void AdvanceFrameLog() override;
+    void RecordTraceMark(char cMark, uint32_t unValue) override;
     void PublishLinkOption(uint32_t unId, int32_t nValue) override;
     std::unique_ptr<ITRLControlConnection> CreateControlConnection(TRLDataLinkUDP& link) override;
     /// Video frames go out on the first link made, whichever link's frame transport sends them.

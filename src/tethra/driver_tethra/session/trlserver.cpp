@@ -4,8 +4,6 @@
 
 #include "tethra/driver_tethra/link/trlclock.h"
 #include "tethra/driver_tethra/link/trlstatusbody.h"
-#include "tethra/driver_tethra/session/itrlencodersession.h"
-#include "tethra/driver_tethra/session/trlframelog.h"
 
 #include "vrcommon/paths/systemvalues.h"
 #include "vrcore/environment.h"
@@ -373,9 +371,11 @@ void TRLServer::SetLinkForcedNotice(uint32_t unCode) {
         pLink->SetForcedNoticeCode(unCode);
 }
 
-std::string TRLServer::LinkPeerText() {
+std::optional<std::string> TRLServer::LinkPeerText() {
     TRLDataLink* const pLink = GetCurrentLink();
-    return pLink ? pLink->GetPeerAddressText() : std::string();
+    if (!pLink)
+        return std::nullopt;
+    return pLink->GetPeerAddressText();
 }
 
 void TRLServer::WithHeadsetEncoder(const std::function<void(ITRLVideoEncoder&)>& use) {
@@ -454,6 +454,21 @@ size_t TRLServer::FillOutgoingRecord(TRLRecord_t& record) {
     return unFill + unValueBytes;
 }
 
+TRLFrameLogFacts_t TRLServer::GetFrameLogFacts() {
+    TRLFrameLogFacts_t facts = TRLRoot::GetFrameLogFacts();
+    if (m_pEncoderSession)
+        facts.unFramesToThrottle = m_pEncoderSession->FramesToThrottle();
+    if (const ITRLPoseIntake* pIntake = m_host.GetPoseIntake()) {
+        const vr::DriverPose_t pose = pIntake->GetPose(TRLPoseSlot_Headset);
+        facts.headPose = {
+            static_cast<float>(pose.qRotation.x),    static_cast<float>(pose.qRotation.y),
+            static_cast<float>(pose.qRotation.z),    static_cast<float>(pose.qRotation.w),
+            static_cast<float>(pose.vPosition.v[0]), static_cast<float>(pose.vPosition.v[1]),
+            static_cast<float>(pose.vPosition.v[2])};
+    }
+    return facts;
+}
+
 void TRLServer::RecordDebugEvent(uint8_t unKind, uint32_t unValue1, uint32_t unValue2,
                                  uint32_t unTime) {
     if (!IsEventDebuggingEnabled())
@@ -520,22 +535,6 @@ void TRLServer::ReadHapticPulses(std::span<uint8_t, 2 * k_unHapticPulseSize> pul
 void TRLServer::OnHMDFrame() {
     const std::scoped_lock lock(m_host.DriverMutex());
     RequestDebugRedraw();
-}
-
-void TRLServer::CloseFrameLogRecord() {
-    TRLFrameLogFacts_t facts;
-    facts.unEstimatedPing = static_cast<uint32_t>(Clock().GetOneWayLatency());
-    if (ITRLEncoderSession* const pEncoderSession = EncoderSession())
-        facts.unFramesToThrottle = pEncoderSession->FramesToThrottle();
-    if (ITRLPoseIntake* const pIntake = m_host.GetPoseIntake()) {
-        const vr::DriverPose_t pose = pIntake->GetPose(TRLPoseSlot_Headset);
-        facts.headPose = {
-            static_cast<float>(pose.qRotation.x),    static_cast<float>(pose.qRotation.y),
-            static_cast<float>(pose.qRotation.z),    static_cast<float>(pose.qRotation.w),
-            static_cast<float>(pose.vPosition.v[0]), static_cast<float>(pose.vPosition.v[1]),
-            static_cast<float>(pose.vPosition.v[2])};
-    }
-    AdvanceFrameLog(facts);
 }
 
 std::optional<uint64_t> TRLServer::ReadClientSessionId() {

@@ -85,6 +85,7 @@ public:
     void ForwardToEncoder(int32_t nLevel, int32_t nValue1, int32_t nValue2) override;
     void OnWorkItem(const TRLWorkItem_t& item) override;
     size_t FillOutgoingRecord(TRLRecord_t& record) override;
+    TRLFrameLogFacts_t GetFrameLogFacts() override;
     void RecordDebugEvent(uint8_t unKind, uint32_t unValue1, uint32_t unValue2,
                           uint32_t unTime) override;
     void OnFrameAck(uint16_t usFrame, uint32_t unTime) override;
@@ -97,9 +98,6 @@ public:
     /// Two 6-byte entries, hand 0 first.
     void ReadHapticPulses(std::span<uint8_t, 2 * k_unHapticPulseSize> pulses);
     void OnHMDFrame();
-    /// A frame started: its traffic record closes with the link's latency, the frames to
-    /// throttle and the headset's pose.
-    void CloseFrameLogRecord();
     /// The debug-refresh work and each headset frame: the debug window draws while shown.
     void RequestDebugRedraw() override;
     /// Null until the headset was activated.
@@ -202,7 +200,7 @@ private:
     // ITRLDebugPanelHost.
     vr::IVRSettings* DebugSettings() override { return Settings(); }
     void SetLinkForcedNotice(uint32_t unCode) override;
-    std::string LinkPeerText() override;
+    std::optional<std::string> LinkPeerText() override;
     uint32_t RemoteProtocolVersion() override { return GetRemoteProtocolVersion(); }
     void WithHeadsetEncoder(const std::function<void(ITRLVideoEncoder&)>& use) override;
 

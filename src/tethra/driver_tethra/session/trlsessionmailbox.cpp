@@ -1,11 +1,15 @@
 #include "tethra/driver_tethra/session/trlsessionmailbox.h"
 
+#include "tethra/driver_tethra/session/trldebugpanel.h"
 #include "tethra/driver_tethra/session/trldriverfiles.h"
+#include "tethra/driver_tethra/session/trldriverlog.h"
 #include "tethra/driver_tethra/session/trlserver.h"
 
 #include "tandril/containerhandles.h"
 #include "tandril/eventtypes.h"
 #include "tandril/propertyaccessor.h"
+#include "vrcore/files.h"
+#include "vrcore/pathregistry.h"
 
 #include <vector>
 
@@ -36,6 +40,10 @@ vr::PathHandle_t TRLSessionMailbox::TabsPathHandle() const {
 }
 
 void TRLSessionMailbox::OnHostEvent(const vr::VREvent_t& event) {
+    if (event.eType == vr::VREvent_SystemReport_Started) {
+        WriteDebugReport();
+        return;
+    }
     if (!m_mailbox)
         return;
     if (event.eType == vr::VREvent_DashboardActivated) {
@@ -45,6 +53,17 @@ void TRLSessionMailbox::OnHostEvent(const vr::VREvent_t& event) {
                event.data.path.ulPath == TabsPathHandle()) {
         m_mailbox->SendDashboardTabs(false);
     }
+}
+
+void TRLSessionMailbox::WriteDebugReport() {
+    TRLDebugPanel* const pPanel = m_server.DebugPanel();
+    const std::string sFolder = PathRegistry_GetLogPath();
+    if (!pPanel || sFolder.empty())
+        return;
+    std::string sText;
+    pPanel->WriteVerboseLog(sText);
+    if (!WriteStringToFile(sFolder + "/tethra_debug.json", sText))
+        TRLLogMessage(false, "Could not write %s/tethra_debug.json\n", sFolder.c_str());
 }
 
 void TRLSessionMailbox::OnConnectionLost() {

@@ -27,6 +27,9 @@ public:
 
 private:
     vr::PathHandle_t TabsPathHandle() const;
+    /// The debug window's verbose log, as "tethra_debug.json" in the log folder, for a system
+    /// report.
+    void WriteDebugReport();
 
     // ITRLServerMailboxHost.
     CVariableTransport& GetValues() override;

@@ -26,6 +26,11 @@ public:
         const std::scoped_lock lock(m_mutex);
         return m_ulTotal;
     }
+    /// Frames per second as last published; 0 until a second has passed.
+    double GetRate() const {
+        const std::scoped_lock lock(m_mutex);
+        return m_flRate;
+    }
     size_t GetKeptFrameCount() const {
         const std::scoped_lock lock(m_mutex);
         return m_unKept;

@@ -151,6 +151,14 @@ TEST_F(HostSystem, AudioDevicesFollowTheSoundServerToItsEnd) {
 
     const auto speakers = audio.FindAudioDevice(EAudioFlow::Playback, {.sId = "speakers"}).value();
     EXPECT_EQ(speakers.sMonitorId, "speakers.monitor");
+    // A virtual sink neither amplifies nor attenuates at the top of its scale.
+    const auto range = audio.GetDeviceVolumeRange("speakers");
+    ASSERT_TRUE(range);
+    EXPECT_NEAR(range->flMaxDecibels, 0.0, 1e-9);
+    EXPECT_LT(range->flMinDecibels, -100.0);
+    EXPECT_GT(range->flStepDecibels, 0.0);
+    EXPECT_FALSE(range->bHardwareVolume);
+    EXPECT_FALSE(audio.GetDeviceVolumeRange("nothing"));
     constexpr AudioDeviceFormat_t k_stereo48k = {48000, 2, 16};
     ASSERT_TRUE(audio.SetDeviceFormat("speakers", k_stereo48k));
     EXPECT_TRUE(support::WaitFor([&] {

@@ -253,7 +253,6 @@ public:
     void HandleUnrecoverableError(int32_t nCode) override { unrecoverableErrors.push_back(nCode); }
     uint8_t LatestTrackingRepeat() override { return unTrackingRepeat; }
     void OnHMDFrame() override { ++nHMDFrames; }
-    void RecordFrameStart() override { ++nFrameLogRecords; }
     TRLFrameStats* FrameStats() override { return pFrameStats; }
 
     CSettings settings;
@@ -281,7 +280,6 @@ public:
     uint32_t unLastAcceptedVideo = 0;
     std::vector<int32_t> unrecoverableErrors;
     int nHMDFrames = 0;
-    int nFrameLogRecords = 0;
     TRLFrameStats* pFrameStats = nullptr;
     uint8_t unTrackingRepeat = 0;
     int nStreamResets = 0;
