@@ -1,12 +1,17 @@
 #include "devicetestkit.h"
 
 #include "tethra/driver_tethra/devices/trlhmddriver.h"
+#include "tethra/driver_tethra/session/itrlframestatshost.h"
+#include "tethra/driver_tethra/session/trlframestats.h"
+#include "tethra/driver_tethra/session/trlstatstable.h"
 #include "tethra/driver_tethra/video/itrlframeencoder.h"
 #include "tethra/driver_tethra/video/trlswaptexturesets.h"
 
 #include "tandril/propertyaccessor.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -46,6 +51,7 @@ public:
     uint32_t MaxEncodeWidth() override { return 0; }
     void ResetVideoStream(int) override {}
     void SetTestedBandwidth(float) override {}
+    void SetThrottleRecoveryRate(float flRate) override { flRecoveryRate = flRate; }
     bool Initialize(int32_t, gpu::IDevice*, gpu::IContext*) override { return true; }
     void SetEncodeSize(int32_t&, int32_t&) override {}
     void SubmitFrame(gpu::ITexture*, const TRLFrameDescription_t& description, int32_t) override {
@@ -63,7 +69,19 @@ public:
 
     int32_t nInFlight = 0;
     bool bThrottled = false;
+    std::optional<float> flRecoveryRate;
     std::vector<TRLFrameDescription_t> submitted;
+};
+
+/// A session clock with no offset and no frame period of its own.
+class CFrameStatsHost final : public ITRLFrameStatsHost {
+public:
+    uint32_t HeadsetToPcTime(uint32_t unHeadsetTime) const override { return unHeadsetTime; }
+    int32_t GetRoundTrip() const override { return 0; }
+    int32_t GetLatencyPeak() const override { return 0; }
+    int32_t GetFramePeriod() const override { return 0; }
+    uint32_t GetPhaseReference() const override { return 0; }
+    void WriteHeadsetPath(const char*, float) override {}
 };
 
 class CDirectHeadset final : public TRLHMDDriver {
@@ -73,6 +91,9 @@ public:
         SetEncodeSurface(&surface);
     }
     ITRLFrameEncoder* FrameEncoder() override { return &m_encoder; }
+    void WithHeadsetEncoder(const std::function<void(ITRLHeadsetEncoder&)>& use) override {
+        use(m_encoder);
+    }
     using TRLHMDDriver::AddSwapTexture;
     using TRLHMDDriver::ApplyEncodeWidthLimits;
 
@@ -175,6 +196,31 @@ TEST_F(DirectMode, SubmittedFramesCarryThePrimaryLayersPoseAndTheirWindows) {
     EXPECT_EQ(Timing().unNumDroppedFrames, 0u);
     EXPECT_EQ(surface.calls.back(), "UpdateEncodeTarget");
     EXPECT_EQ(session.nHMDFrames, 2);
+}
+
+TEST_F(DirectMode, EachFramesRecordTakesItsOwnSubmitAndTargetTimes) {
+    CFrameStatsHost host;
+    TRLStatsTable stats;
+    TRLFrameStats frames(host, stats);
+    session.pFrameStats = &frames;
+    session.bLinkUp = true;
+    std::vector<uint32_t> postPresentTimes;
+    for (int nFrame = 0; nFrame < 3; ++nFrame) {
+        session.unNow += 10'000;
+        postPresentTimes.push_back(session.unNow);
+        headset->PostPresent(nullptr);
+    }
+    session.pFrameStats = nullptr;
+
+    ASSERT_EQ(encoder.submitted.size(), 3u);
+    for (uint32_t unFrame = 1; unFrame < 3; ++unFrame) {
+        const std::optional<TRLFrameRecord_t> record = frames.FindFrame(unFrame);
+        ASSERT_TRUE(record) << unFrame;
+        EXPECT_EQ(encoder.submitted[unFrame].unFrameIndex, unFrame);
+        EXPECT_EQ(record->unSubmitTime, postPresentTimes[unFrame]) << unFrame;
+        EXPECT_EQ(record->unTargetTime, encoder.submitted[unFrame].unTargetDisplayTime) << unFrame;
+        EXPECT_EQ(record->unStartTime, postPresentTimes[unFrame - 1]) << unFrame;
+    }
 }
 
 TEST_F(DirectMode, AFullEncoderQueueOrAThrottleSkipsTheFrameAndReportsItDropped) {
@@ -285,6 +331,14 @@ TEST_F(DirectMode, TheStreamFormatGivesTheTileWidthAndItsLimits) {
     // The computed plain width is kept, so that the next start takes it as explicit.
     EXPECT_EQ(session.settings.GetInt32("driver_tethra", "nonFoveatedStreamFormatWidth", nullptr),
               1920);
+}
+
+TEST_F(DirectMode, TheBackoffRecoveryCoefficientReachesTheEncoderOnlyWhenItIsSet) {
+    headset->UpdateStreamFormat();
+    EXPECT_FALSE(encoder.flRecoveryRate);
+    session.settings.SetFloat("driver_tethra", "backoffRecoveryCoefficient", 0.5f, nullptr);
+    headset->UpdateStreamFormat();
+    EXPECT_EQ(encoder.flRecoveryRate, 0.5f);
 }
 
 TEST_F(DirectMode, EncoderLimitsAppliedAgainLeaveTheUnfoveatedWidthAsItWas) {

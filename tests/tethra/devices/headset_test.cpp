@@ -117,6 +117,37 @@ TEST_F(HeadsetWithOverride, AnOverrideWinsOverTheProfileAndAReapplyKeepsTheSeria
     EXPECT_EQ(headset->TargetEncodeWidth(), 1280);
 }
 
+class HeadsetWithOutsizedOverride : public Headset {
+    void SetUp() override {
+        session.settings.Set("driver_tethra", "overrideRenderWidth", int32_t{8000});
+        session.settings.Set("driver_tethra", "overrideRenderHeight", int32_t{50});
+        Headset::SetUp();
+    }
+};
+
+TEST_F(HeadsetWithOutsizedOverride, TheDisplayReportsItsSizeWithinLimitsAndNoDistortion) {
+    SendStatics();
+    uint32_t unWidth = 0, unHeight = 0;
+    headset->GetRecommendedRenderTargetSize(&unWidth, &unHeight);
+    EXPECT_EQ(unWidth, 4096u);
+    EXPECT_EQ(unHeight, 100u);
+
+    const vr::DistortionCoordinates_t distortion =
+        headset->ComputeDistortion(vr::Eye_Right, 0.25f, 0.75f);
+    for (const vr::DistortionCoordinate_t& colour :
+         {distortion.red, distortion.green, distortion.blue}) {
+        EXPECT_EQ(colour.u, 0.25f);
+        EXPECT_EQ(colour.v, 0.75f);
+    }
+    vr::DistortionCoordinate_t inverse{};
+    EXPECT_TRUE(headset->ComputeInverseDistortion(vr::Eye_Left, vr::DistortionChannel_Green, 0.1f,
+                                                  0.9f, &inverse));
+    EXPECT_EQ(inverse.u, 0.1f);
+    EXPECT_EQ(inverse.v, 0.9f);
+    EXPECT_FALSE(headset->ComputeInverseDistortion(vr::Eye_Left, vr::DistortionChannel_Green, 0.1f,
+                                                   0.9f, nullptr));
+}
+
 TEST_F(Headset, TheSystemButtonAndProximityReachTheirComponents) {
     SendStatics();
     ASSERT_EQ(headset->Activate(0), vr::VRInitError_None);

@@ -209,6 +209,36 @@ TEST_F(FrameStats, ATenByteAcknowledgementUsesItsFirstTwoPairs) {
     m_frames.OnFrameAck(std::span(ack).first(12));
 }
 
+TEST_F(FrameStats, DeadlineOffsetsBeyondHalfAPeriodCountAsEarlyOrLate) {
+    // How much earlier than its target each frame was shown (negative: later); the host's
+    // period is 11111 us, so half of it is 5555.
+    const int32_t offsets[] = {8000, -8000, 0, 3000, 9000};
+    uint32_t unFrame = 1;
+    for (const int32_t nOffset : offsets) {
+        const uint32_t unTime = 100'000 * unFrame;
+        const uint32_t unShown = unTime + 20'000;
+        SendFrame(unFrame, unTime, 1);
+        m_frames.FrameSubmitted(unFrame, unTime, unShown + static_cast<uint32_t>(nOffset));
+        // The headset's clock is 1000 us ahead: pair 1 acknowledges the frame, pair 3 says
+        // when it was shown.
+        std::array<std::byte, 24> ack{};
+        const auto put = [&ack](size_t unOffset, auto value) {
+            std::memcpy(ack.data() + unOffset, &value, sizeof(value));
+        };
+        put(0, uint16_t{12});
+        put(2, static_cast<uint16_t>(unFrame));
+        put(8, unTime + 11'000);
+        put(16, static_cast<uint16_t>(unFrame));
+        put(20, unShown + 1000);
+        m_frames.OnFrameAck(ack);
+        ++unFrame;
+    }
+    ASSERT_EQ(m_frames.GetDeadlineOffsetCount(), std::size(offsets));
+    EXPECT_EQ(m_frames.CountDeadlineOffsetsBeyond(5555, 64), (std::pair<size_t, size_t>{2, 1}));
+    // The newest two only: 3000 and 9000.
+    EXPECT_EQ(m_frames.CountDeadlineOffsetsBeyond(5555, 2), (std::pair<size_t, size_t>{1, 0}));
+}
+
 TEST_F(FrameStats, PacketPassesAreBinnedEveryTwoSeconds) {
     m_frames.UpdatePacketPass(2000001, 100, 95.4);
     m_frames.UpdatePacketPass(2000002, 50, 50); // Within two seconds: not binned.

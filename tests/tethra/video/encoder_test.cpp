@@ -4,12 +4,19 @@
 #include "tethra/driver_tethra/video/trllinkbandwidthmonitor.h"
 #include "tethra/video/encoderfakes.h"
 
+#include "support/mailboxhere.h"
+#include "support/paths/pathsystem.h"
+#include "vrcommon/mailbox/vrmailbox.h"
+#include "vrcommon/mailbox/vrmailboxserver.h"
 #include "vrcore/json.h"
+#include "vrcore/pathregistry.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -260,6 +267,99 @@ TEST(LinkBandwidthMonitor, CountsMeasurementsInFiveMegabitBins) {
     ASSERT_TRUE(fields["hist"].isString());
     EXPECT_EQ(fields["hist"].asString().rfind("[2,1,", 0), 0u);
     EXPECT_EQ(fields["hist"].asString().back(), '\n');
+}
+
+/// The clock of the monitors below, which their tests move.
+uint32_t g_unMonitorNow = 0;
+uint32_t MonitorNow() {
+    return g_unMonitorNow;
+}
+
+/// The driver's own log file as it stands.
+std::string DriverLogText() {
+    std::string sLogFolder;
+    if (!PathRegistry_GetPaths(nullptr, nullptr, &sLogFolder))
+        return {};
+    std::ifstream file(sLogFolder + "/driver_tethra.txt");
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+/// The usage statistics' mailbox "ogs" in this process.
+class LinkBandwidthReports : public support::PathSystem {
+protected:
+    LinkBandwidthReports() {
+        g_unMonitorNow = 1000;
+        support::ServeMailboxHere(m_mailboxes);
+        EXPECT_EQ(m_statistics.Register("ogs"), vr::VRMailboxError_None);
+    }
+    ~LinkBandwidthReports() override {
+        m_statistics.Unregister();
+        ClearInterfaceContext();
+    }
+
+    std::vector<Json::Value> Rows() {
+        std::vector<Json::Value> rows;
+        for (Json::Value message; m_statistics.GetNextMessage(message) == vr::VRMailboxError_None;)
+            rows.push_back(message);
+        return rows;
+    }
+
+    CVRMailboxServer m_mailboxes{m_pathManager};
+    CVRMailbox m_statistics;
+};
+
+TEST_F(LinkBandwidthReports, EachThirtySecondsEndWithARowAndALogSummaryOfThatPeriodAlone) {
+    TRLLinkBandwidthMonitor monitor(&MonitorNow);
+    monitor.AddSample(80, 12, true);
+    g_unMonitorNow += 30'000'000;
+    monitor.AddSample(90, 12, false);
+    EXPECT_TRUE(Rows().empty()) << "exactly 30 s after the period began";
+
+    g_unMonitorNow += 1;
+    monitor.AddSample(95, 27, true);
+    std::vector<Json::Value> rows = Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    const Json::Value& fields = rows[0]["fields"];
+    EXPECT_EQ(fields["Seq"].asInt(), 0);
+    EXPECT_FLOAT_EQ(fields["EstBW"].asFloat(), 95);
+    EXPECT_TRUE(fields["Auto"].asBool());
+    EXPECT_EQ(fields["hist"].asString().rfind("[0,0,2,0,0,1,0,", 0), 0u);
+    const std::string sLog = DriverLogText();
+    EXPECT_NE(sLog.find("Link BW: Est 95.0 Mbit/s (auto: 1)\n"), std::string::npos) << sLog;
+    EXPECT_NE(sLog.find("Link BW hist: w 5.000000  0,0,2,0,0,1,0,"), std::string::npos);
+    EXPECT_EQ(monitor.Histogram()[2], 0u);
+
+    // The next period runs from that report and counts its own samples.
+    g_unMonitorNow += 30'000'000;
+    monitor.AddSample(10, 1, false);
+    EXPECT_TRUE(Rows().empty());
+    g_unMonitorNow += 1;
+    monitor.AddSample(10, 1, false);
+    rows = Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["fields"]["Seq"].asInt(), 1);
+    EXPECT_EQ(rows[0]["fields"]["hist"].asString().rfind("[2,0,", 0), 0u);
+    EXPECT_FALSE(rows[0]["fields"]["Auto"].asBool());
+}
+
+TEST_F(LinkBandwidthReports, ABadLinkEpisodeIsLoggedWithItsLargestPingAndItsThrottledSteps) {
+    TRLLinkBandwidthMonitor monitor(&MonitorNow);
+    monitor.BeginBadLink(120, true);
+    for (const auto& [flPing, bThrottled] :
+         {std::pair{40.0, false}, std::pair{25.0, true}, std::pair{10.0, true}})
+        monitor.UpdateBadLink(flPing, bThrottled);
+    g_unMonitorNow += 2500;
+    monitor.EndBadLink(60);
+    EXPECT_NE(DriverLogText().find("Bad link event: d=2.5 ms 120.0 mbit/s -> 60.0 mbit/s, ping "
+                                   "40.0 ms, holdoff 2, auto 1\n"),
+              std::string::npos)
+        << DriverLogText();
+
+    monitor.BeginBadLink(60, false);
+    monitor.EndBadLink(60);
+    EXPECT_NE(DriverLogText().find("ping 0.0 ms, holdoff 0, auto 0\n"), std::string::npos);
 }
 
 } // namespace

@@ -15,6 +15,8 @@ public:
     virtual void ResetVideoStream(int nLevel) = 0;
     /// Megabits per second, as the headset's network test selected it times 0.001.
     virtual void SetTestedBandwidth(float flBandwidth) = 0;
+    /// How fast the presentation throttle climbs back once the encoder's queue drains.
+    virtual void SetThrottleRecoveryRate(float flRate) = 0;
 
 protected:
     ~ITRLHeadsetEncoder() = default;

@@ -408,6 +408,8 @@ vr::DistortionCoordinates_t TRLHMDDriver::ComputeDistortion(vr::EVREye, float fl
 
 bool TRLHMDDriver::ComputeInverseDistortion(vr::EVREye, vr::EVRDistortionChannel, float flU,
                                             float flV, vr::DistortionCoordinate_t* pResult) {
+    if (!pResult)
+        return false;
     *pResult = {flU, flV};
     return true;
 }

@@ -13,6 +13,7 @@
 
 #include "os/clock.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -86,8 +87,9 @@ void TRLHMDDriver::PostPresent(const vr::DriverDirectThrottling_t* pThrottling) 
 
     const TRLFrameDescription_t description = DescribeFrame(unNow);
     TRLFrameStats* const pStats = m_session.FrameStats();
-    if (pStats && m_unFrameIndex != 0)
-        pStats->FrameSubmitted(m_unFrameIndex - 1, unNow, description.unTargetDisplayTime);
+    // The record that the last frame's end opened is this frame's, under its index.
+    if (pStats)
+        pStats->FrameSubmitted(m_unFrameIndex, unNow, description.unTargetDisplayTime);
     {
         const std::scoped_lock lock(m_timingMutex);
         m_timing.unNumFramePresents = 1;
@@ -333,4 +335,13 @@ void TRLHMDDriver::UpdateExtraFrames(uint32_t unPeriod) {
             m_ulOffsetsAtExtraFrameChange = ulPushed;
     }
     m_session.SetStatistic("dFrmsAddl", m_pacer.ExtraFrames());
+    if (pStats) {
+        // The current ring holds the offsets that arrived since E last changed.
+        const size_t unCurrent = static_cast<size_t>(
+            std::min<uint64_t>(pStats->DeadlineOffsetsPushed() - m_ulOffsetsAtExtraFrameChange,
+                               TRLFrameStats::k_unOffsetRingSize));
+        const auto [unEarly, unLate] = pStats->CountDeadlineOffsetsBeyond(nPeriod / 2, unCurrent);
+        m_session.SetStatistic("dFrmsEarly", static_cast<double>(unEarly));
+        m_session.SetStatistic("dFrmsLate", static_cast<double>(unLate));
+    }
 }

@@ -74,6 +74,11 @@ void TRLHMDDriver::UpdateStreamFormat() {
     if (eError == vr::VRSettingsError_None)
         m_session.Values().SetVariableEx(VTE_MAX_VIDEO_QUEUE_LATENCY_US, &nQueueLatency,
                                          sizeof(nQueueLatency), true);
+    eError = vr::VRSettingsError_None;
+    const float flRecovery = settings.GetFloat(k_pchSection, "backoffRecoveryCoefficient", &eError);
+    if (eError == vr::VRSettingsError_None)
+        WithHeadsetEncoder(
+            [&](ITRLHeadsetEncoder& encoder) { encoder.SetThrottleRecoveryRate(flRecovery); });
     m_eyeOutput.SetShareEyeTrackingData(settings.GetBool(k_pchSection, "shareEyeTrackingData"));
     if (m_bActivated)
         m_eyeOutput.Initialize(false);

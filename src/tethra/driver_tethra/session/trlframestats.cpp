@@ -192,6 +192,17 @@ size_t TRLFrameStats::GetDeadlineOffsetCount() const {
     return m_deadlineOffsets.Count();
 }
 
+std::pair<size_t, size_t> TRLFrameStats::CountDeadlineOffsetsBeyond(int32_t nBound,
+                                                                    size_t unNewest) const {
+    const std::scoped_lock lock(m_mutex);
+    std::pair<size_t, size_t> counts;
+    m_deadlineOffsets.ForNewest(unNewest, [&](int32_t nOffset) {
+        counts.first += nOffset > nBound ? 1 : 0;
+        counts.second += nOffset < -nBound ? 1 : 0;
+    });
+    return counts;
+}
+
 void TRLFrameStats::PushPhase(float flPhase) {
     m_flPhase = flPhase;
     const double flAngle = 2 * std::numbers::pi * flPhase;

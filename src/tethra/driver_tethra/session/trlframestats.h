@@ -90,6 +90,9 @@ public:
     /// The mean of the deadline offsets, microseconds; 0 when there are none.
     double GetMeanDeadlineOffset() const;
     size_t GetDeadlineOffsetCount() const;
+    /// Of the newest unNewest deadline offsets, how many lie above nBound (early frames) and
+    /// how many below -nBound (late ones).
+    std::pair<size_t, size_t> CountDeadlineOffsetsBeyond(int32_t nBound, size_t unNewest) const;
     /// Offsets pushed since the start, so that a reader can tell a ring of new ones.
     uint64_t DeadlineOffsetsPushed() const { return m_ulDeadlineOffsetsPushed; }
     float GetLastPhase() const { return m_flPhase; }

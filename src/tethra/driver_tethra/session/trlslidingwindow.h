@@ -22,6 +22,14 @@ public:
 
     size_t Count() const { return m_unCount; }
 
+    /// Calls visit (value) for the newest unCount values, or all of them when there are fewer.
+    template <typename Visit>
+    void ForNewest(size_t unCount, const Visit& visit) const {
+        const size_t unVisits = unCount < m_unCount ? unCount : m_unCount;
+        for (size_t unStep = 1; unStep <= unVisits; ++unStep)
+            visit(m_values[(m_unNext + Capacity - unStep) % Capacity]);
+    }
+
 private:
     std::array<Value, Capacity> m_values{};
     size_t m_unNext = 0; ///< Where the next push goes.

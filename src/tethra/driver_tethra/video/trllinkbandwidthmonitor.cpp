@@ -11,10 +11,6 @@
 
 namespace {
 
-int32_t Now() {
-    return static_cast<int32_t>(TRLGetMicroseconds32());
-}
-
 std::string HistogramText(const std::array<uint32_t, TRLLinkBandwidthMonitor::k_unBins>& bins) {
     Json::Value array(Json::arrayValue);
     for (const uint32_t unCount : bins)
@@ -25,8 +21,13 @@ std::string HistogramText(const std::array<uint32_t, TRLLinkBandwidthMonitor::k_
 
 } // namespace
 
-TRLLinkBandwidthMonitor::TRLLinkBandwidthMonitor() {
+TRLLinkBandwidthMonitor::TRLLinkBandwidthMonitor(Clock_t now)
+    : m_now(now ? now : &TRLGetMicroseconds32) {
     Reset();
+}
+
+int32_t TRLLinkBandwidthMonitor::Now() const {
+    return static_cast<int32_t>(m_now());
 }
 
 void TRLLinkBandwidthMonitor::Reset() {

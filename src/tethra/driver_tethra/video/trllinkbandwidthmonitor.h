@@ -15,7 +15,10 @@ public:
     static constexpr float k_flBinWidthMbit = 5;
     static constexpr int32_t k_nRowVersion = 2;
 
-    TRLLinkBandwidthMonitor();
+    /// Microseconds, 32-bit; the driver's clock unless a test gives its own.
+    using Clock_t = uint32_t (*)();
+
+    explicit TRLLinkBandwidthMonitor(Clock_t now = nullptr);
 
     void Reset();
     /// The estimate and the measured bandwidth in Mbit/s.
@@ -33,8 +36,11 @@ public:
     static size_t BinOf(float flMeasured);
 
 private:
+    int32_t Now() const;
     void SendRow();
     void LogSummary() const;
+
+    Clock_t m_now;
 
     std::array<uint32_t, k_unBins> m_histogram{};
     int32_t m_nLastReportTime = 0;

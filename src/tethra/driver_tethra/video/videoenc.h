@@ -56,6 +56,7 @@ public:
     uint32_t MaxEncodeWidth() override { return static_cast<uint32_t>(m_nMaxWidth); }
     void ResetVideoStream(int nLevel) override;
     void SetTestedBandwidth(float flBandwidth) override;
+    void SetThrottleRecoveryRate(float flRate) override { m_flThrottleRecoveryRate = flRate; }
 
     // ITRLVideoEncoder: the session's form of a reset request and its settings reload.
     void ResetVideoStream(int32_t nLevel, int32_t, int32_t) override { ResetVideoStream(nLevel); }

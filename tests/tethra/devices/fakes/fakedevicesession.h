@@ -253,7 +253,7 @@ public:
     void HandleUnrecoverableError(int32_t nCode) override { unrecoverableErrors.push_back(nCode); }
     uint8_t LatestTrackingRepeat() override { return unTrackingRepeat; }
     void OnHMDFrame() override { ++nHMDFrames; }
-    TRLFrameStats* FrameStats() override { return nullptr; }
+    TRLFrameStats* FrameStats() override { return pFrameStats; }
 
     CSettings settings;
     /// What the video encoder hands its frames to; none unless a test sets one.
@@ -280,6 +280,7 @@ public:
     uint32_t unLastAcceptedVideo = 0;
     std::vector<int32_t> unrecoverableErrors;
     int nHMDFrames = 0;
+    TRLFrameStats* pFrameStats = nullptr;
     uint8_t unTrackingRepeat = 0;
     int nStreamResets = 0;
     int nStatsEvents = 0;
