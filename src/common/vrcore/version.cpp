@@ -82,7 +82,12 @@ bool HasRuntimeVersionFile() {
 }
 
 uint32_t SetRuntimeAppIdEnvironment() {
-    for (const char* pchVariable : {"QuarnAppId", "QuarnGameId"})
-        SetEnvironmentVariableAsString(pchVariable, std::to_string(GetRuntimeStoreAppId()));
+    // Writing the environment races with every thread that reads it (the crypto library does on
+    // its first use): once set, a call only reads, so that worker threads may call it safely.
+    const std::string sAppId = std::to_string(GetRuntimeStoreAppId());
+    for (const char* pchVariable : {"QuarnAppId", "QuarnGameId"}) {
+        if (GetEnvironmentVariableAsString(pchVariable) != sAppId)
+            SetEnvironmentVariableAsString(pchVariable, sAppId);
+    }
     return GetRuntimeStoreAppId();
 }

@@ -50,6 +50,8 @@ void CQVRController::StartQuarnWorker() {
         connect(m_pQuarnWorker, &CQQuarnInitWorker::SIG_QuarnDisconnectFinished, this,
                 &CQVRController::OnQuarnDisconnectFinished);
     }
+    // Set here, the variables need no change on the worker's thread while others may read them.
+    SetRuntimeAppIdEnvironment();
     m_pQuarnThread->start(QThread::InheritPriority);
 }
 

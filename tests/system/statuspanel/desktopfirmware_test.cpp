@@ -310,8 +310,9 @@ TEST_F(StatusPanelWithTools, TheHeadsetToolRebootsTheHeadsetInThePauseAndTheSyst
     EXPECT_TRUE(WaitForLog("[System] Transition from 'LumetraSystemState_PauseRequested' to "
                            "'LumetraSystemState_Paused'."));
 
-    // The tool took the headset off the bus: the window waits for it.
-    ASSERT_TRUE(WaitFor([&] { return ToolRuns().size() >= 3; }));
+    // The tool took the headset off the bus: the window waits for it. A run is logged as it
+    // starts, so once the second status query has begun the first has found the headset offline.
+    ASSERT_TRUE(WaitFor([&] { return ToolRuns().size() >= 4; }));
     SavePicture(m_desktop->Grab(unWindow), "statuspanel_reboot_waiting_for_headset");
     EXPECT_EQ(support::ReadFile(m_folders.LogPath("respawner.txt")).find("Restarting"),
               std::string::npos)

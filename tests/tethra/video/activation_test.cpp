@@ -98,6 +98,21 @@ TEST_F(Activation, AnEncoderWithout10BitVideoLimitsTheWidth) {
     EXPECT_TRUE(log.Contains("WARNING: GPU Does not support 10BIT_ENCODE for video compression"));
 }
 
+TEST_F(Activation, TheNetworkTestsBandwidthOutlastsASettingsReload) {
+    UseGpuOf("10de");
+    SendStatics();
+    ASSERT_EQ(headset->Activate(0), vr::VRInitError_None);
+    videoenc& encoder = *headset->GetEncoder();
+    EXPECT_FLOAT_EQ(encoder.GetTestedBandwidth(), 200);
+
+    // 150 Mbit/s, with every ping of the test below 20 ms.
+    const std::string sTest = "result=150000:5,5,5,5,5,5,5,5,5,5";
+    session.Receive(VTE_NETWORK_TEST, sTest.data(), sTest.size());
+    EXPECT_FLOAT_EQ(encoder.GetTestedBandwidth(), 150);
+    static_cast<ITRLVideoEncoder&>(encoder).ReloadSettings();
+    EXPECT_FLOAT_EQ(encoder.GetTestedBandwidth(), 150);
+}
+
 TEST_F(Activation, TheSecondMakersGpuNeedsItsEncoderSwitchedOn) {
     UseGpuOf("1002");
     SendStatics();

@@ -110,9 +110,11 @@ public:
     float TestedBandwidth() const override { return flTested; }
     float DisplayFrequency() const override { return 90; }
     bool Allows10Bit() const override { return false; }
+    bool IsFrameGazeTracked() const override { return bGazeTracked; }
     ITRLEncoderSession* EncoderSession() override { return &encoderSession; }
 
     float flTested = 0;
+    bool bGazeTracked = false;
     CEncoderSession encoderSession;
 
 private:

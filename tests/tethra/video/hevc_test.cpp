@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -85,7 +86,7 @@ protected:
         description.unFrameIndex = unFrame;
         description.unSpatialEncodingMode = 2;
         for (TRLFrameDescription_t::EyeWindow_t& window : description.eyeWindows)
-            window = {.sWindowX = 32, .sWindowY = 32, .sRegionWidth = 128, .sRegionHeight = 128};
+            window = eyeWindow;
         return description;
     }
 
@@ -142,6 +143,9 @@ protected:
         encoder.SubmitFrame(&picture, DescriptionOf(m_unNextFrame++), 11111);
     }
 
+    /// Both eyes' foveation window in the frames' descriptions.
+    TRLFrameDescription_t::EyeWindow_t eyeWindow{
+        .sWindowX = 32, .sWindowY = 32, .sRegionWidth = 128, .sRegionHeight = 128};
     std::optional<CVendorControl> control;
     CHeadset headset{session};
     videomaker1enc encoder{headset};
@@ -213,6 +217,8 @@ struct HangCase_t {
     EVideoEncHang eHang;
     /// The headset asks for a reset over and over, as it does while no video reaches it.
     bool bHeadsetAsks;
+    /// The session's end of stream never completes either.
+    bool bEndOfStreamLost;
 };
 
 class HevcHang : public Hevc, public testing::WithParamInterface<HangCase_t> {};
@@ -254,13 +260,18 @@ TEST_P(HevcHang, AResetThatNeverEndsGivesWayToAFreshSession) {
     EXPECT_EQ(log.Count("Complete reinit success."), 1u);
     EXPECT_EQ((*control)->unVideoEncEncodeSessions, unSessions + 1);
     EXPECT_EQ(log.Contains("Attemping a severe reset"), test.bHeadsetAsks);
+    // The wait for the lost end of stream is named, as is the reset that it held up.
+    EXPECT_EQ(log.Contains("ms - Took a long time for EOS to complete."), test.bEndOfStreamLost);
+    EXPECT_TRUE(!test.bEndOfStreamLost ||
+                log.Contains("ms - EOSAndResetThreadStates took too long."));
+    EXPECT_TRUE(!test.bEndOfStreamLost || log.Contains("ms - videonvenc::ReinitEncoder"));
 }
 
 // A lost end of stream is found by its own time-out; pictures that never come out, only by the
 // headset's requests once the reset has lasted 3 s.
 INSTANTIATE_TEST_SUITE_P(Hangs, HevcHang,
-                         testing::Values(HangCase_t{VideoEncHang_Everything, false},
-                                         HangCase_t{VideoEncHang_Pictures, true}));
+                         testing::Values(HangCase_t{VideoEncHang_Everything, false, true},
+                                         HangCase_t{VideoEncHang_Pictures, true, false}));
 
 TEST_F(Hevc, EveryWayOfStartingAndKeepingSlotsEncodesThroughResets) {
     struct Case_t {
@@ -338,6 +349,38 @@ TEST_F(Hevc, ThePeripheryOfFourTilesCostsFewerBitsWithTheQpMap) {
     EXPECT_LT(mapped[0].bytes.size() * 10, pPlain->bytes.size() * 9);
 }
 
+TEST_F(Hevc, TheQpMapFollowsTheGazeOfEachFrameAndCountsEachReconfiguration) {
+    eyeWindow = {.sWindowX = 128, .sWindowY = 128, .sRegionWidth = 512, .sRegionHeight = 512};
+    const auto [unWidth, unHeight] = Size(TRLLayout_FourTilesInAColumn, 256, 256);
+    const gpu::CRef<gpu::ITexture> pPicture =
+        support::MakePannedTexture(Device(), unWidth, unHeight, 0, 0, gpu::EFormat::NV12);
+    const auto mapFor = [&](bool bGazeTracked) {
+        return videomaker1enc::BuildQpDeltaMap(static_cast<int32_t>(unWidth),
+                                               static_cast<int32_t>(unHeight), DescriptionOf(0),
+                                               bGazeTracked);
+    };
+    ASSERT_NE(mapFor(false), mapFor(true));
+    const auto resets = [&] { return headset.encoderSession.GetStatistic("encResets", 0); };
+
+    ASSERT_GE(EncodeUntil(*pPicture, 2).size(), 2u);
+    EXPECT_EQ(encoder.GetQpDeltaMap(), mapFor(false));
+    EXPECT_EQ(resets(), 1);
+    // A fresh gaze sharpens the inset's surroundings in the very next frame, and losing it
+    // brings the default map back.
+    headset.bGazeTracked = true;
+    SubmitNext(*pPicture);
+    EXPECT_EQ(encoder.GetQpDeltaMap(), mapFor(true));
+    headset.bGazeTracked = false;
+    SubmitNext(*pPicture);
+    EXPECT_EQ(encoder.GetQpDeltaMap(), mapFor(false));
+
+    EXPECT_EQ(resets(), 1);
+    encoder.ResetVideoStream(1);
+    SubmitNext(*pPicture);
+    EXPECT_EQ(resets(), 2);
+    ASSERT_GE(EncodeUntil(*pPicture, 6).size(), 6u);
+}
+
 TEST_F(Hevc, TheFirstFramesAreLoggedWithTheirChecksums) {
     session.settings.Set("driver_tethra", "logFirstFrames", 2);
     const auto [unWidth, unHeight] = Size(TRLLayout_TwoEyes, 64, 64);
@@ -360,6 +403,36 @@ TEST_F(Hevc, TheFirstFramesAreLoggedWithTheirChecksums) {
         EXPECT_EQ(unSize, frames[i].bytes.size());
         EXPECT_EQ(unCrc, ComputeCRC32(0, frames[i].bytes.data(), frames[i].bytes.size()));
     }
+}
+
+TEST_F(Hevc, FramesAskedForWhileTheStreamRunsAreDumpedInOrder) {
+    const auto [unWidth, unHeight] = Size(TRLLayout_TwoEyes, 64, 64);
+    const gpu::CRef<gpu::ITexture> pPicture =
+        support::MakePannedTexture(Device(), unWidth, unHeight, 0, 0, gpu::EFormat::NV12);
+    ASSERT_GE(EncodeUntil(*pPicture, 2).size(), 2u);
+    const auto dumps = [] {
+        std::vector<std::filesystem::path> paths;
+        for (const auto& entry : std::filesystem::directory_iterator(TRLGetDiagnosticsFolder()))
+            if (entry.path().filename().string().starts_with("firstframes_"))
+                paths.push_back(entry.path());
+        return paths;
+    };
+    ASSERT_TRUE(dumps().empty());
+
+    // As the debug panel asks for them.
+    static_cast<ITRLVideoEncoder&>(encoder).DumpNextFrames(2);
+    const std::vector<CFrameSender::Frame_t> frames = EncodeUntil(*pPicture, 6);
+    ASSERT_GE(frames.size(), 6u);
+    ASSERT_EQ(dumps().size(), 1u);
+    std::ifstream file(dumps().front(), std::ios::binary);
+    const std::string sDump{std::istreambuf_iterator<char>(file), {}};
+    const auto asText = [](const std::vector<std::byte>& bytes) {
+        return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    };
+    bool bFound = false;
+    for (size_t i = 2; i + 1 < frames.size(); ++i)
+        bFound |= sDump == asText(frames[i].bytes) + asText(frames[i + 1].bytes);
+    EXPECT_TRUE(bFound) << sDump.size() << " bytes dumped";
 }
 
 TEST(QpDeltaMap, CoversTheInsetInTheWideTilesAndTheInsetsEdges) {

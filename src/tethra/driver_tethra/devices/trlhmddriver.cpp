@@ -563,6 +563,11 @@ float TRLHMDDriver::DisplayFrequency() const {
     return m_flDisplayFrequency;
 }
 
+float TRLHMDDriver::TestedBandwidth() const {
+    const std::scoped_lock lock(m_displayMutex);
+    return m_flTestedBandwidth;
+}
+
 std::array<float, 3> TRLHMDDriver::DefaultGaze() const {
     const std::scoped_lock lock(m_displayMutex);
     return m_defaultGaze;

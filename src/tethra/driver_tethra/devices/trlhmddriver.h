@@ -149,6 +149,8 @@ public:
     bool Uses10Bit() const { return m_b10Bit; }
     int32_t TargetEncodeWidth() const { return m_nTargetEncodeWidth; }
     float DisplayFrequency() const;
+    /// Mbit/s that the headset's last network test chose; 0 until one arrived.
+    float TestedBandwidth() const;
     std::array<float, 3> DefaultGaze() const;
     TRLEyeOutput& EyeOutput() { return m_eyeOutput; }
 
@@ -170,6 +172,8 @@ protected:
     int32_t AppliedLayoutMode() const { return m_nAppliedLayoutMode; }
     /// No model profile applied: the frames carry the clock marker.
     bool HasNoProfile() const { return m_bNoProfile; }
+    /// The frame being presented places its insets by a fresh gaze of the headset.
+    bool IsFrameGazeTracked() const { return m_frame.bGazeTracked; }
 
     // The swap textures that the subclass made, by their shared handle.
     void AddSwapTexture(vr::SharedTextureHandle_t ulHandle, const TRLSwapTextureEntry_t& entry);

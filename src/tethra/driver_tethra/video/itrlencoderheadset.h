@@ -16,6 +16,8 @@ public:
     virtual float DisplayFrequency() const = 0;
     /// The headset wants 10-bit video and may get it.
     virtual bool Allows10Bit() const = 0;
+    /// The frame being encoded places its insets by a fresh gaze, not the default one.
+    virtual bool IsFrameGazeTracked() const = 0;
     /// The session that the headset streams in; null outside one.
     virtual ITRLEncoderSession* EncoderSession() = 0;
 

@@ -56,9 +56,10 @@ private:
     // ITRLEncoderHeadset.
     vr::IVRSettings& Settings() override { return m_session.Settings(); }
     vr::IVRPaths* Paths() override { return &m_session.Paths(); }
-    float TestedBandwidth() const override { return 0; }
+    float TestedBandwidth() const override { return TRLHMDDriver::TestedBandwidth(); }
     float DisplayFrequency() const override { return TRLHMDDriver::DisplayFrequency(); }
     bool Allows10Bit() const override { return Uses10Bit(); }
+    bool IsFrameGazeTracked() const override { return TRLHMDDriver::IsFrameGazeTracked(); }
     ITRLEncoderSession* EncoderSession() override { return m_session.EncoderSession(); }
 
     // ITRLEncodeSurface.

@@ -12,6 +12,7 @@
 #include "os/clock.h"
 #include "outside/outsidelibrary.h"
 #include "vrcore/encoding.h"
+#include "vrcore/tracing.h"
 
 #include <algorithm>
 #include <array>
@@ -64,6 +65,27 @@ const char* CapabilityName(EVideoEncCapability eCapability) {
     return "NV_ENC_CAPS";
 }
 
+/// Names a step in the log when it took longer than its budget.
+void WarnIfSlow(int64_t nStepStart, double flBudgetMs, const char* pchStep) {
+    if (const double flMilliseconds = MillisecondsSince(nStepStart); flMilliseconds > flBudgetMs)
+        TRLLogMessage(false, "[Perf warning] %0.3fms - %s", flMilliseconds, pchStep);
+}
+
+/// The same for a whole block, on every way out of it.
+class CSlowScopeWarning {
+public:
+    CSlowScopeWarning(double flBudgetMs, const char* pchStep)
+        : m_nStart(os::GetTicks()), m_flBudgetMs(flBudgetMs), m_pchStep(pchStep) {}
+    ~CSlowScopeWarning() { WarnIfSlow(m_nStart, m_flBudgetMs, m_pchStep); }
+    CSlowScopeWarning(const CSlowScopeWarning&) = delete;
+    CSlowScopeWarning& operator=(const CSlowScopeWarning&) = delete;
+
+private:
+    int64_t m_nStart;
+    double m_flBudgetMs;
+    const char* m_pchStep;
+};
+
 uint32_t BitsFromMacroblocks(int32_t nMacroblocks) {
     return nMacroblocks >= k_nUnlimitedMacroblocks
                ? 0xFFFFFFFF
@@ -105,7 +127,7 @@ bool videomaker1enc::InitVendorSpecific(int32_t nDeviceType, gpu::IDevice* pDevi
     const double flMilliseconds = static_cast<double>(os::GetTicks() - nStart) / 1e6;
     TRLLogMessage(false, "Init took: %0.3fms.\n", flMilliseconds);
     if (flMilliseconds > 500)
-        TRLLogMessage(false, "[Perf warning] %0.3fms - videomaker1enc::InitVendorSpecific",
+        TRLLogMessage(false, "[Perf warning] %0.3fms - videonvenc::InitVendorSpecific",
                       flMilliseconds);
     return true;
 }
@@ -253,9 +275,13 @@ void videomaker1enc::OpenFirstFramesDump() {
     const std::scoped_lock lock(m_dumpMutex);
     if (m_pDumpFile)
         std::fclose(std::exchange(m_pDumpFile, nullptr));
-    m_nFramesToDump = std::max(m_nFramesToDump, eError == vr::VRSettingsError_None ? nSetting : 0);
-    if (m_nFramesToDump <= 0)
-        return;
+    m_nFramesToDump =
+        std::max(m_nFramesToDump.load(), eError == vr::VRSettingsError_None ? nSetting : 0);
+    if (m_nFramesToDump > 0)
+        OpenDumpFileLocked();
+}
+
+void videomaker1enc::OpenDumpFileLocked() {
     const std::string sPath = TRLGetDiagnosticsFolder() + "/firstframes_" +
                               TRLGetLocalTimeFileStamp() + "_" + std::to_string(g_nDumpFiles++) +
                               ".h265";
@@ -267,6 +293,9 @@ void videomaker1enc::DumpFirstFrame(const std::vector<std::byte>& bits, uint32_t
     const std::scoped_lock lock(m_dumpMutex);
     if (m_nFramesToDump <= 0)
         return;
+    // Frames asked for while the stream runs go to a file of their own.
+    if (!m_pDumpFile)
+        OpenDumpFileLocked();
     const std::string sLog = TRLGetDiagnosticsFolder() + "/firstframeslog.txt";
     if (std::FILE* pLog = std::fopen(sLog.c_str(), "a")) {
         std::fprintf(pLog, "%f %d %d %d %08x\n", os::GetTicks() / 1e9, static_cast<int>(unFrame),
@@ -398,7 +427,7 @@ bool videomaker1enc::PostInit() {
     m_unGateTime = TRLGetMicroseconds32();
     OpenFirstFramesDump();
     if (MillisecondsSince(nStart) > 500)
-        TRLLogMessage(false, "[Perf warning] %0.3fms - videomaker1enc::PostInit",
+        TRLLogMessage(false, "[Perf warning] %0.3fms - videonvenc::PostInit",
                       MillisecondsSince(nStart));
     return true;
 }
@@ -647,7 +676,7 @@ bool videomaker1enc::ReinitEncoder(bool bReallocate, bool bKeepPool) {
                                           : VideoEncQpMap_Disabled;
     m_unPreviousMaxBitRate = m_config.rateControl.unMaxBitRate;
     m_unPreviousFrameRate = m_initParams.unFrameRateNumerator;
-    PublishStatistic("encResets", 1);
+    PublishStatistic("encResets", ++m_nEncoderResets);
 
     TRLLogMessage(false,
                   bReallocate ? "Starting encoder reset with reallocate (%d)...\n"
@@ -664,20 +693,27 @@ bool videomaker1enc::ReinitEncoder(bool bReallocate, bool bKeepPool) {
         TRLLogMessage(false, "Error: Reinit m_nvenc.nvEncReconfigureEncoder failed with %d\n",
                       nStatus);
     m_bSessionCreated = true;
+    const double flMilliseconds = MillisecondsSince(nStart);
     TRLLogMessage(false, "Finished encoder reinit (%d). Took: %0.3fms\n", bReallocate ? 1 : 0,
-                  MillisecondsSince(nStart));
+                  flMilliseconds);
+    if (flMilliseconds > 50)
+        TRLLogMessage(false, "[Perf warning] %0.3fms - videonvenc::ReinitEncoder", flMilliseconds);
     return true;
 }
 
 bool videomaker1enc::EOSAndResetThreadStates(bool bSessionStays) {
+    const int64_t nStart = os::GetTicks();
+    const CSlowScopeWarning whole(50, "EOSAndResetThreadStates took too long.");
     if (!m_pEncoder || !m_pEndOfStream || !m_outputThread.joinable()) {
         TRLLogMessage(false, "[EOS] Encoder not setup, not sending EOS.");
         m_nSubmitIndex = 0;
+        m_nStartIndex = 0;
         m_nOutputIndex = 0;
         SetAllFrameStates(Slot_Free);
         return true;
     }
     SetAllFrameStates(Slot_Abandoned);
+    WarnIfSlow(nStart, 10, "Finding in progress frames took too long.");
     m_bOutputResetAck = false;
     m_bOutputResetRequest = true;
     m_bStartResetAck = !m_startThread.joinable();
@@ -698,8 +734,11 @@ bool videomaker1enc::EOSAndResetThreadStates(bool bSessionStays) {
         return true;
     };
     // The start thread stops first: no picture of the old stream may follow its end.
+    int64_t nStepStart = os::GetTicks();
     if (!waitForAck(m_bStartResetAck))
         return false;
+    WarnIfSlow(nStepStart, 50, "EOS::Waiting on threads to stop");
+    nStepStart = os::GetTicks();
     const VideoEncPictureParams_t endOfStream{.unEncodePicFlags = VideoEncPicture_EndOfStream,
                                               .pCompletionEvent = m_pEndOfStream.get()};
     if (const NVENCSTATUS nStatus = m_functions.nvEncEncodePicture(m_pEncoder, &endOfStream);
@@ -708,10 +747,15 @@ bool videomaker1enc::EOSAndResetThreadStates(bool bSessionStays) {
                       "Error: Got error during nvEncEncodePicture EOS with NVENCSTATUS. %d. "
                       "Error: %s\n",
                       nStatus, m_functions.nvEncGetLastErrorString(m_pEncoder));
+    WarnIfSlow(nStepStart, 10, "Submitting EOS encode");
+    nStepStart = os::GetTicks();
     if (!waitForAck(m_bOutputResetAck))
         return false;
+    WarnIfSlow(nStepStart, 50, "EOS::Waiting on threads to stop");
+    nStepStart = os::GetTicks();
     if (!m_pEndOfStream->Wait(std::chrono::milliseconds(k_nEndOfStreamLimitMs)) && bSessionStays)
         RaiseResetLevel(ResetLevel_Severe);
+    WarnIfSlow(nStepStart, 50, "Took a long time for EOS to complete.");
     m_nSubmitIndex = 0;
     m_nFramesInFlight = 0;
     for (Slot_t& slot : m_slots) {
@@ -915,8 +959,7 @@ void videomaker1enc::SubmitFrame(gpu::ITexture* pFrame, const TRLFrameDescriptio
     const double flMilliseconds = MillisecondsSince(nStart);
     PublishStatistic("encSubmitFrameMS", flMilliseconds);
     if (flMilliseconds > 10)
-        TRLLogMessage(false, "[Perf warning] %0.3fms - videomaker1enc::SubmitFrame",
-                      flMilliseconds);
+        TRLLogMessage(false, "[Perf warning] %0.3fms - videonvenc::SubmitFrame", flMilliseconds);
 }
 
 void videomaker1enc::StartEncodeData(Slot_t& slot) {
@@ -944,7 +987,7 @@ void videomaker1enc::StartEncodeData(Slot_t& slot) {
     if (const NVENCSTATUS nStatus =
             m_functions.nvEncMapInputResource(m_pEncoder, slot.frame.pRegistered, &slot.pMapped);
         nStatus != VideoEnc_Success) {
-        TRLLogMessage(m_bDebugErrorsFatal,
+        TRLLogMessage(m_bDebugErrorsFatal && StateOf(slot) != Slot_Abandoned,
                       "Error: Failed to map input resource[%d] %p. Errorcode: %d\n",
                       static_cast<int>(&slot - m_slots.data()), slot.frame.pRegistered, nStatus);
         // The frame is dropped; the slot serves the next one.
@@ -960,11 +1003,12 @@ void videomaker1enc::StartEncodeData(Slot_t& slot) {
         // The library may read the picture through the device's context, which the present
         // thread records on too.
         const std::scoped_lock lock(m_pDevice->GetContextMutex());
+        VR_TRACE_SCOPE("videonvenc::StartEncodeData", "%s", "videonvenc->nvEncEncodePicture");
         nEncodeStatus = m_functions.nvEncEncodePicture(m_pEncoder, &slot.picture);
     }
     if (const NVENCSTATUS nStatus = nEncodeStatus; nStatus != VideoEnc_Success) {
-        TRLLogMessage(m_bDebugErrorsFatal, "Error: Failed nvEncEncodePicture. Errorcode: %d\n",
-                      nStatus);
+        TRLLogMessage(m_bDebugErrorsFatal && StateOf(slot) != Slot_Abandoned,
+                      "Error: Failed nvEncEncodePicture. Errorcode: %d\n", nStatus);
         m_functions.nvEncUnmapInputResource(m_pEncoder, std::exchange(slot.pMapped, nullptr));
         SetState(slot, Slot_Free);
         return;
@@ -982,10 +1026,13 @@ void videomaker1enc::StartEncodeData(Slot_t& slot) {
 bool videomaker1enc::GetEncodedPacket(Slot_t& slot) {
     if (!slot.frame.pCompletion->Wait(std::chrono::milliseconds(100)))
         return false;
+    const int64_t nStart = os::GetTicks();
     VideoEncLockBitstream_t lock{.pOutputBuffer = slot.frame.pBitstream, .bDoNotWait = 1};
     const int nIndex = static_cast<int>(&slot - m_slots.data());
+    // A picture of a stream that a reset abandoned may fail on its way out; that is no fault.
+    const bool bFatal = m_bDebugErrorsFatal && StateOf(slot) != Slot_Abandoned;
     if (m_functions.nvEncLockBitstream(m_pEncoder, &lock) != VideoEnc_Success) {
-        TRLLogMessage(false, "Error: Failed to lock output bitstream (%d) = %p. Error: \n", nIndex,
+        TRLLogMessage(bFatal, "Error: Failed to lock output bitstream (%d) = %p. Error: \n", nIndex,
                       slot.frame.pBitstream);
         return true;
     }
@@ -994,23 +1041,27 @@ bool videomaker1enc::GetEncodedPacket(Slot_t& slot) {
     const auto* pBytes = static_cast<const std::byte*>(lock.pData);
     std::vector<std::byte> bits(pBytes, pBytes + lock.unSize);
     NoteEncodedFrameSize(bits.size(), unNow);
+    const bool bFatalWithBits = bFatal && !bits.empty();
     if (const NVENCSTATUS nStatus =
             m_functions.nvEncUnlockBitstream(m_pEncoder, slot.frame.pBitstream);
         nStatus != VideoEnc_Success)
-        TRLLogMessage(false, "Error: Failed to unlock output bitstream (%d) = %p. Error: %d\n",
-                      nIndex, slot.frame.pBitstream, nStatus);
+        TRLLogMessage(bFatalWithBits,
+                      "Error: Failed to unlock output bitstream (%d) = %p. Error: %d\n", nIndex,
+                      slot.frame.pBitstream, nStatus);
     if (!slot.pMapped)
-        TRLLogMessage(false, "Error: Input resource was null when trying to unmap. Index: %d",
-                      nIndex);
+        TRLLogMessage(bFatalWithBits,
+                      "Error: Input resource was null when trying to unmap. Index: %d", nIndex);
     else if (const NVENCSTATUS nStatus = m_functions.nvEncUnmapInputResource(
                  m_pEncoder, std::exchange(slot.pMapped, nullptr));
              nStatus != VideoEnc_Success)
-        TRLLogMessage(false, "Error: Failed to unmap input resource (%d) = %p. Error: %d\n", nIndex,
+        TRLLogMessage(bFatalWithBits,
+                      "Error: Failed to unmap input resource (%d) = %p. Error: %d\n", nIndex,
                       slot.frame.pRegistered, nStatus);
     DumpFirstFrame(bits, slot.description.unFrameIndex, nIndex);
     ITRLEncoderSession* pSession = Session();
     if (pSession)
         pSession->EncodeEnd(slot.description.unFrameIndex, unNow);
+    PublishStatistic("GetData", MillisecondsSince(nStart));
     NoteResetDone();
     if (bits.empty()) {
         TRLLogMessage(false,
@@ -1050,9 +1101,17 @@ void videomaker1enc::GetEncodedDataThread(std::stop_token stop) {
 void videomaker1enc::CheckOrGenerateSpatialRateControl(const TRLFrameDescription_t& description) {
     if (GetLayoutMode() != TRLLayout_FourTilesInAColumn) {
         m_qpDeltaMap.clear();
+        m_spatialCache.reset();
         return;
     }
-    m_qpDeltaMap = BuildQpDeltaMap(m_nAppliedWidth, m_nAppliedHeight, description, false);
+    SpatialCache_t cache{.nWidth = m_nAppliedWidth,
+                         .nHeight = m_nAppliedHeight,
+                         .bGazeTracked = m_headset.IsFrameGazeTracked()};
+    std::memcpy(cache.block.data(), &description.unSpatialEncodingMode, cache.block.size());
+    if (m_spatialCache && *m_spatialCache == cache)
+        return;
+    m_qpDeltaMap = BuildQpDeltaMap(cache.nWidth, cache.nHeight, description, cache.bGazeTracked);
+    m_spatialCache = cache;
 }
 
 std::vector<int8_t> videomaker1enc::BuildQpDeltaMap(int32_t nWidth, int32_t nHeight,

@@ -135,10 +135,23 @@ private:
     int32_t ReadCodecSet();
     /// Frames to dump := the larger of those left and "logFirstFrames"; opens the dump file.
     void OpenFirstFramesDump();
+    /// A new dump file, numbered within the process. Under the dump mutex.
+    void OpenDumpFileLocked();
     /// While frames are to be dumped: one line of "firstframeslog.txt" and the bits.
     void DumpFirstFrame(const std::vector<std::byte>& bits, uint32_t unFrame, int nSlot);
     void CheckOrGenerateSpatialRateControl(const TRLFrameDescription_t& description);
     uint32_t FrameRate() const;
+
+    /// What the QP map was made for: it is made again only when one of these changes.
+    struct SpatialCache_t {
+        int32_t nWidth = 0;
+        int32_t nHeight = 0;
+        /// The frame description's spatial-encode block: the mode and both eyes' windows.
+        std::array<std::byte, sizeof(uint32_t) + 2 * sizeof(TRLFrameDescription_t::EyeWindow_t)>
+            block{};
+        bool bGazeTracked = false;
+        bool operator==(const SpatialCache_t&) const = default;
+    };
 
     gpu::IDevice* m_pDevice = nullptr;
     gpu::IContext* m_pContext = nullptr;
@@ -155,12 +168,14 @@ private:
     VideoEncConfig_t m_config{};
     std::array<Slot_t, k_nSlots> m_slots;
     std::vector<int8_t> m_qpDeltaMap;
+    std::optional<SpatialCache_t> m_spatialCache;
     int32_t m_nRequestedWidth = 0;
     int32_t m_nRequestedHeight = 0;
     int32_t m_nAppliedWidth = 0;
     int32_t m_nAppliedHeight = 0;
     int32_t m_nAppliedSlices = 0;
     int32_t m_nCodecSet = 2;
+    int32_t m_nEncoderResets = 0; ///< Reconfigurations since construction.
     uint32_t m_unPreviousMaxBitRate = 0;
     uint32_t m_unPreviousFrameRate = 90;
     std::atomic<int32_t> m_nFramesInFlight = 0;
@@ -186,8 +201,7 @@ private:
     bool m_bDebugErrorsFatal = true;
     uint32_t m_unMaxBitsPerFrame = 0;
     uint32_t m_unMaxBitsPerSecond = 0;
-    std::mutex m_dumpMutex;
-    int32_t m_nFramesToDump = 0; ///< Under the dump mutex, as are the files.
+    std::mutex m_dumpMutex; ///< Over the dump file and the frames still to write to it.
     std::FILE* m_pDumpFile = nullptr;
     std::jthread m_startThread;
     std::jthread m_manageThread;
