@@ -46,6 +46,7 @@
 #include <QShortcut>
 #include <QStyle>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -1010,6 +1011,10 @@ bool CQLumetraStatusWindow::IsPerfGraphVisible() const {
 
 void CQLumetraStatusWindow::showEvent(QShowEvent* pEvent) {
     QWidget::showEvent(pEvent);
+    if (QWindow* pWindow = windowHandle(); pWindow && pWindow != m_pWatchedWindow) {
+        pWindow->installEventFilter(this);
+        m_pWatchedWindow = pWindow;
+    }
     if (std::exchange(m_bCenterOnNextShow, false)) {
         CenterHorizontally();
         StoreGeometry();
@@ -1052,6 +1057,23 @@ void CQLumetraStatusWindow::resizeEvent(QResizeEvent* pEvent) {
     RepositionStatusFrames();
     if (isVisible())
         StoreGeometry();
+    // The window sizes itself. A window manager that answers late hands it a size that it asked
+    // for before, which would cut off the rows added since: it asks for its own size again.
+    if (minimumSize() == maximumSize() && size() != minimumSize())
+        QTimer::singleShot(0, this, &CQLumetraStatusWindow::ReassertLayoutSize);
+}
+
+void CQLumetraStatusWindow::ReassertLayoutSize() {
+    if (minimumSize() == maximumSize() && size() != minimumSize())
+        resize(minimumSize());
+}
+
+bool CQLumetraStatusWindow::eventFilter(QObject* pWatched, QEvent* pEvent) {
+    // What the toolkit painted while the window system still had the window at an older size is
+    // lost where the window grew; each exposure paints the whole window anew.
+    if (pWatched == windowHandle() && pEvent->type() == QEvent::Expose)
+        update();
+    return QFrame::eventFilter(pWatched, pEvent);
 }
 
 void CQLumetraStatusWindow::RepositionStatusFrames() {

@@ -9,6 +9,7 @@
 
 #include <QFrame>
 #include <QList>
+#include <QPointer>
 #include <QSystemTrayIcon>
 
 #include <array>
@@ -30,6 +31,7 @@ class CQVRStatusPopover;
 class QLabel;
 class QMenu;
 class QPushButton;
+class QWindow;
 
 /// The status window's frame: the system's state, the button that carries the app's menu, one
 /// button for each device, and the window's place, visibility and stacking, kept in the app's
@@ -170,8 +172,9 @@ private slots:
     /// The first base station to be reported ends the start-up's wake message.
     void OnNewStatusObjectCreated(int nDeviceIndex);
     void OnApplicationStateHasChanged();
-    /// A device that says it has a firmware update asks its status object again.
+    /// A device's button takes the pictures that its driver names once the device is active.
     void OnTrackedDeviceActivated(vr::TrackedDeviceIndex_t unDevice);
+    /// A device that says it has a firmware update asks its status object again.
     void OnPropertyChanged(vr::TrackedDeviceIndex_t unDevice, vr::ETrackedDeviceProperty eProperty);
 
 protected:
@@ -181,6 +184,7 @@ protected:
     void moveEvent(QMoveEvent* pEvent) override;
     void resizeEvent(QResizeEvent* pEvent) override;
     void closeEvent(QCloseEvent* pEvent) override;
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
 
 private:
     /// The status values whose change makes the system button read its state again.
@@ -217,6 +221,8 @@ private:
     bool IsInHidingState() const;
     void CenterHorizontally();
     void ApplyStacking();
+    /// The size that the layout set, asked for again after the window system gave another.
+    void ReassertLayoutSize();
 
     QLabel* m_pStateLabel;
     QLabel* m_pApplicationLabel;
@@ -253,6 +259,8 @@ private:
     bool m_bMinimizeToTray = false;
     bool m_bAlwaysOnTop = false;
     bool m_bCenterOnNextShow = false;
+    /// The platform window whose exposures repaint the window; a new one is watched at its show.
+    QPointer<QWindow> m_pWatchedWindow;
     /// The app's system state as it was last shown.
     int m_nSystemState = 0;
     QString m_sSystemStateText;
