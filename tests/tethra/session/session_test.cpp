@@ -178,7 +178,9 @@ TEST_F(DriverSession, AnotherHeadsetAtIndexZeroShutsTheSessionDownOnce) {
 TEST_F(DriverSession, ASystemReportStoresTheVerboseLogInTheLogFolder) {
     TRLStatsTable stats;
     TRLFrameLog frameLog{stats};
+    std::atomic<TRLServer*> pServer = nullptr;
     m_pComponents->makeSessionParts = [&](TRLServer& server) {
+        pServer = &server;
         TRLSessionParts_t parts;
         parts.pMailbox = std::make_unique<TRLSessionMailbox>(server);
         parts.makeDebugPanel = [&](ITRLDebugPanelHost& host) {
@@ -194,7 +196,9 @@ TEST_F(DriverSession, ASystemReportStoresTheVerboseLogInTheLogFolder) {
     ASSERT_TRUE(pHeadset);
     for (int n = 0; n < 3; ++n)
         pHeadset->Send(*TrackingRecord(9));
-    ASSERT_TRUE(WaitFor([&] { return m_log.Contains("TRLDriver::ActivateHMDNow()"); }));
+    // The panel is made once the headset has been activated, on the session's own thread; a
+    // report that comes before it has no verbose log to store.
+    ASSERT_TRUE(WaitFor([&] { return pServer && pServer.load()->DebugPanel(); }));
     stats.SetValue("dEstLinkBW", 180);
     m_host.QueueEvent(vr::VREvent_SystemReport_Started);
     std::string sText;
