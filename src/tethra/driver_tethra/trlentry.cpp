@@ -117,7 +117,7 @@ public:
                                 &frameLog = pStatistics->FrameLog(),
                                 &frames = pFrameStatistics->Frames()](ITRLDebugPanelHost& host) {
             return std::make_unique<TRLDebugPanel>(
-                TRLDebugPanelSources_t{host, table, frameLog, &frames,
+                TRLDebugPanelSources_t{host, table, frameLog, &frames, &server.TimingRings(),
                                        std::make_unique<CDebugPanelDevices>(server, pAudio)});
         };
         parts.pFrameStatistics = std::move(pFrameStatistics);

@@ -102,11 +102,21 @@ TEST_F(PoseIntake, TheHeadsetClockMapsToThePcClockAcrossTheWrap) {
     record.unPeerClock = unRoundTrip / 2 + unAhead;
     record.unPoseTime = session.unNow + unAhead + 5000; // 5 ms ahead of now
     record.unFrameTime = session.unNow + unAhead + 7000;
+    record.unSendTime = session.unNow + unAhead - 1000;
     session.intake.Intake(record);
     ASSERT_EQ(HeadsetPoses(), 1);
     EXPECT_NEAR(session.host.poses[0].timeOffset, 0.005, 1e-6);
     EXPECT_EQ(session.unPhaseReference, session.unNow + 7000);
     EXPECT_DOUBLE_EQ(session.statistics["sPingMS"], 10);
+    // The timing rings: the send time on the PC's clock, and the arrival.
+    const TRLTimingRingView_t sent = session.timingRings.Read(0);
+    const TRLTimingRingView_t arrived = session.timingRings.Read(1);
+    ASSERT_EQ(sent.unWritten, 1u);
+    ASSERT_EQ(arrived.unWritten, 1u);
+    EXPECT_EQ(sent.newestFirst[0].unKind, 0);
+    EXPECT_EQ(sent.newestFirst[0].unTime, session.unNow - 1000);
+    EXPECT_EQ(arrived.newestFirst[0].unKind, 5);
+    EXPECT_EQ(arrived.newestFirst[0].unTime, session.unNow);
 }
 
 TEST_F(PoseIntake, CompensationDependsOnTheFeatureLevelAndHandTrackingHasNone) {

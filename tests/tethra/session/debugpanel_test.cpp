@@ -7,10 +7,12 @@
 #include "tethra/driver_tethra/session/itrlframestatshost.h"
 #include "tethra/driver_tethra/session/itrlvideoencoder.h"
 #include "tethra/driver_tethra/session/trldriverfiles.h"
+#include "tethra/driver_tethra/session/trlencodersessions.h"
 #include "tethra/driver_tethra/session/trlframelog.h"
 #include "tethra/driver_tethra/session/trlframestats.h"
 #include "tethra/driver_tethra/session/trlsoundmonitor.h"
 #include "tethra/driver_tethra/session/trlstatstable.h"
+#include "tethra/driver_tethra/session/trltimingrings.h"
 
 #include "support/gpu/virtualdesktop.h"
 #include "support/logcapture.h"
@@ -49,6 +51,7 @@ public:
     void ResetVideoStream(int32_t, int32_t, int32_t) override {}
     void ReloadSettings() override {}
     void DumpNextFrames(int32_t nFrames) override { nFramesToDump = nFrames; }
+    uint32_t EncoderSessionId() const override { return encoderEntry.Id(); }
 
     std::vector<int32_t> Resets() {
         const std::scoped_lock lock(mutex);
@@ -60,6 +63,7 @@ public:
     std::vector<int32_t> resets;
     std::atomic<uint32_t> unNotice = 0;
     std::atomic<int32_t> nFramesToDump = 0;
+    TRLEncoderSessions::CEntry encoderEntry;
 };
 
 /// A session's clock as its frame statistics see it: the headset shares the PC's.
@@ -174,6 +178,12 @@ protected:
             frames.OnFrameSendStart(unFrame, static_cast<uint16_t>(unFrame), unStart + 7000);
             frames.OnFrameSendDone(unFrame, unStart + 10000);
         }
+        // Tracking records 11 ms apart, sent 1 ms before they arrive; no encoded pictures yet.
+        for (uint32_t unRecord = 1; unRecord <= 300; ++unRecord) {
+            const uint32_t unArrival = unFirst + unRecord * 11111;
+            rings.Append(0, 0, unArrival - 1000);
+            rings.Append(1, 5, unArrival);
+        }
         auto pDevices = std::make_unique<CPanelDevices>(stats);
         devices = pDevices.get();
         devices->headset =
@@ -189,6 +199,7 @@ protected:
                                    .stats = stats,
                                    .frameLog = frameLog,
                                    .pFrameStats = &frames,
+                                   .pTimingRings = &rings,
                                    .pDevices = std::move(pDevices)});
     }
 
@@ -240,6 +251,7 @@ protected:
     TRLFrameLog frameLog{stats};
     CFrameClock clock;
     TRLFrameStats frames{clock, stats};
+    TRLTimingRings rings;
     CPanelDevices* devices = nullptr;
     std::unique_ptr<TRLDebugPanel> panel;
 };
@@ -253,6 +265,70 @@ TEST_F(DebugPanel, ShowsItsGraphsInItsWindow) {
     // A button's frame and face.
     EXPECT_EQ(picture.At(51, 60), (Rgba_t{0, 0, 0, 255}));
     EXPECT_EQ(picture.At(50, 60), (Rgba_t{0xff, 0xff, 0xff, 255}));
+    // The timing strips: the newest record's 11 ms since the one before are 22 pixels of the
+    // first strip; the empty fourth strip draws nothing there.
+    const uint32_t unStrips = 682 - 394;
+    EXPECT_NE(picture.At(unStrips + 20, 104), picture.At(5, 5));
+    EXPECT_EQ(picture.At(unStrips + 24, 104), picture.At(5, 5));
+    EXPECT_EQ(picture.At(unStrips + 3 * 60 + 2, 104), picture.At(5, 5));
+}
+
+TEST_F(DebugPanel, TheTimingLogHoldsEachRingsDeltasNewestFirst) {
+    // The encoders' ring goes round: of 1100 pictures the newest 1024 are kept.
+    uint32_t unTime = TRLGetMicroseconds32() - 2000000;
+    for (uint32_t unPicture = 0; unPicture < 1100; ++unPicture)
+        rings.Append(2, static_cast<uint8_t>(unPicture % 3), unTime += 1000 + unPicture % 7);
+    // Ring numbers beyond the four are ignored.
+    rings.Append(4, 1, unTime + 5);
+    rings.Append(-1, 1, unTime + 5);
+
+    std::string sText;
+    panel->WriteVerboseLog(sText);
+    Json::Value log;
+    ASSERT_EQ(Json_ParseString(sText, log), JsonResult_Ok) << sText.substr(0, 2000);
+    const Json::Value& timing = log["deltaTimingLog"];
+    ASSERT_EQ(timing.size(), 4u);
+    for (const Json::Value& row : timing)
+        ASSERT_EQ(row.size(), 1024u);
+    // The tracking rings: 299 gaps of 11111 us between 300 records, then slots never written.
+    for (const int nRing : {0, 1}) {
+        EXPECT_EQ(timing[nRing][0].asInt(), 11111) << nRing;
+        EXPECT_EQ(timing[nRing][298].asInt(), 11111) << nRing;
+        EXPECT_EQ(timing[nRing][299].asInt(), 0) << nRing;
+    }
+    // The newest picture first; the oldest kept one has no predecessor left.
+    for (uint32_t unBack = 0; unBack < 1023; ++unBack) {
+        const uint32_t unPicture = 1099 - unBack;
+        ASSERT_EQ(timing[2][unBack].asInt(), static_cast<int>(1000 + unPicture % 7)) << unBack;
+    }
+    EXPECT_EQ(timing[2][1023].asInt(), 0);
+    for (const Json::Value& delta : timing[3])
+        ASSERT_EQ(delta.asInt(), 0);
+    EXPECT_EQ(rings.Read(2).newestFirst[0].unKind, 1099 % 3);
+}
+
+TEST_F(DebugPanel, TheEncoderStatusCountsTheProcesssLiveEncoderSessions) {
+    // This session's encoder, and another one made after it.
+    auto pOther = std::make_unique<TRLEncoderSessions::CEntry>();
+    for (int nFrame = 0; nFrame < 3; ++nFrame)
+        pOther->CountInputFrame();
+    for (int nFrame = 0; nFrame < 2; ++nFrame)
+        host.encoderEntry.CountInputFrame();
+    stats.SetValue("dBitDepth", 10);
+    const uint32_t unOwn = host.encoderEntry.Id();
+    const uint32_t unOther = pOther->Id();
+    EXPECT_GT(unOther, unOwn);
+    const TRLDebugPanel::EncoderStatus_t both = panel->EncoderStatusText();
+    EXPECT_EQ(both.sStatus, "2/2 hw max [" + std::to_string(unOwn) +
+                                "]\n2 in (10 bits)\nPair: 192.168.1.20:9944");
+    EXPECT_EQ(both.sOtherSessions,
+              "Other Encoder Sessions:\n[" + std::to_string(unOther) + "] 3 in");
+
+    pOther.reset();
+    const TRLDebugPanel::EncoderStatus_t alone = panel->EncoderStatusText();
+    EXPECT_EQ(alone.sStatus, "1/1 hw max [" + std::to_string(unOwn) +
+                                 "]\n2 in (10 bits)\nPair: 192.168.1.20:9944");
+    EXPECT_EQ(alone.sOtherSessions, "Other Encoder Sessions:");
 }
 
 TEST_F(DebugPanel, ClicksActOnlyOnceTheUnlockWordWasTyped) {

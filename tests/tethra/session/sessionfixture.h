@@ -5,6 +5,7 @@
 // hands the provider devices that count what reaches them.
 
 #include "tethra/driver_tethra/session/itrldrivercomponents.h"
+#include "tethra/driver_tethra/session/trlencodersessions.h"
 #include "tethra/driver_tethra/session/trlserver.h"
 #include "tethra/driver_tethra/trldriver.h"
 
@@ -72,6 +73,10 @@ public:
     void ResetVideoStream(int32_t, int32_t, int32_t) override { ++nResets; }
     void ReloadSettings() override {}
     void DumpNextFrames(int32_t) override {}
+    uint32_t EncoderSessionId() const override { return m_entry.Id(); }
+
+private:
+    TRLEncoderSessions::CEntry m_entry;
 };
 
 /// A headset device that does what the test says and counts what reached it.

@@ -2,6 +2,7 @@
 
 #include "tethra/driver_tethra/link/itrlframesender.h"
 #include "tethra/driver_tethra/session/itrlencodersession.h"
+#include "tethra/driver_tethra/session/trltimingrings.h"
 #include "tethra/driver_tethra/video/itrlencoderheadset.h"
 
 #include "tethra/devices/fakes/fakedevicesession.h"
@@ -81,6 +82,9 @@ public:
     std::optional<double> MeanEncodeToSendMs(size_t) override { return std::nullopt; }
     void EncodeStart(uint32_t, uint32_t) override {}
     void EncodeEnd(uint32_t, uint32_t) override {}
+    void AppendTimeline(int nRing, uint8_t unKind, uint32_t unTime) override {
+        timingRings.Append(nRing, unKind, unTime);
+    }
     void AddFramesToThrottle(uint32_t unCount) override { unToThrottle += unCount; }
     uint32_t FramesToThrottle() override { return unToThrottle; }
     void TakeFrameToThrottle() override { unToThrottle -= unToThrottle ? 1 : 0; }
@@ -88,6 +92,7 @@ public:
     bool IsThrottled() override { return bThrottled; }
 
     CFrameSender sender;
+    TRLTimingRings timingRings;
     /// A real link's frame transport in place of the sender, when set.
     ITRLFrameSender* pLinkSender = nullptr;
     /// Written by the present and output threads; read by a test once they stand still.

@@ -2,6 +2,8 @@
 
 #include "tethra/driver_tethra/link/itrlframesender.h"
 #include "tethra/driver_tethra/session/itrlencodersession.h"
+#include "tethra/driver_tethra/session/trlencodersessions.h"
+#include "tethra/driver_tethra/session/trltimingrings.h"
 #include "tethra/driver_tethra/video/trlhmddriverd3d11.h"
 #include "tethra/driver_tethra/video/videomaker2enc.h"
 
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <libde265/de265.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -47,6 +50,9 @@ public:
     std::optional<double> MeanEncodeToSendMs(size_t) override { return std::nullopt; }
     void EncodeStart(uint32_t, uint32_t) override { ++nEncodeStarts; }
     void EncodeEnd(uint32_t, uint32_t) override {}
+    void AppendTimeline(int nRing, uint8_t unKind, uint32_t unTime) override {
+        timingRings.Append(nRing, unKind, unTime);
+    }
     void AddFramesToThrottle(uint32_t) override {}
     uint32_t FramesToThrottle() override { return 0; }
     void TakeFrameToThrottle() override {}
@@ -60,6 +66,7 @@ public:
 
     std::mutex mutex;
     std::vector<Frame_t> frames;
+    TRLTimingRings timingRings;
     std::atomic<int> nResets = 0;
     std::atomic<int> nEncodeStarts = 0;
     std::atomic<uint32_t> unFlags = 0;
@@ -218,6 +225,30 @@ TEST_F(SecondMakerEncoder, EncodesHevcInTheGridLayout) {
     EXPECT_EQ(decoded.nHeight, 2048);
     const std::vector<uint8_t> source = support::PannedPicture(2048, 2048, 0, 0, 2048);
     EXPECT_NEAR(decoded.nLumaAtCentre, source[1024 * 2048 + 1024], 12);
+
+    // Each picture is an event of the encoders' timing ring, whose kind counts the picture's
+    // units beyond the first; the first carries the parameter sets too.
+    ASSERT_TRUE(support::WaitFor([&] { return capture.timingRings.Read(2).unWritten == 3; }));
+    const TRLTimingRingView_t ring = capture.timingRings.Read(2);
+    for (uint32_t i = 0; i < 3; ++i) {
+        const std::vector<std::byte>& bits = capture.frames[2 - i].bits;
+        const std::byte k_startCode[] = {std::byte{0}, std::byte{0}, std::byte{0}, std::byte{1}};
+        size_t unUnits = 0;
+        for (auto it = bits.begin(); (it = std::search(it, bits.end(), std::begin(k_startCode),
+                                                       std::end(k_startCode))) != bits.end();
+             ++it)
+            ++unUnits;
+        EXPECT_EQ(ring.newestFirst[i].unKind, unUnits - 1) << "frame " << 3 - i;
+    }
+    EXPECT_GT(ring.newestFirst[2].unKind, ring.newestFirst[0].unKind);
+    EXPECT_EQ(capture.timingRings.Read(0).unWritten, 0u);
+    // The encoder's session counts the frames it was given.
+    const std::vector<TRLEncoderSessionInfo_t> live = TRLEncoderSessions::Live();
+    const auto own = std::find_if(live.begin(), live.end(), [&](const auto& session) {
+        return session.unId == encoder.EncoderSessionId();
+    });
+    ASSERT_NE(own, live.end());
+    EXPECT_EQ(own->unInputFrames, 3u);
 }
 
 TEST_F(SecondMakerEncoder, AFullQueueLosesTheFrameAndRecreatesTheEncoder) {

@@ -189,7 +189,10 @@ void TRLSessionDeviceHost::SetStatistic(const char* pchName, double flValue) {
 void TRLSessionDeviceHost::RecordStatsEvent(uint8_t unKind, uint8_t unValue) {
     m_host.GetServer()->RecordDebugEvent(unKind, unValue, 0, TRLGetMicroseconds32());
 }
-void TRLSessionDeviceHost::AppendTimeline(int, uint8_t, uint32_t) {}
+void TRLSessionDeviceHost::AppendTimeline(int nRing, uint8_t unKind, uint32_t unTime) {
+    if (TRLServer* pServer = m_host.GetServer())
+        pServer->AppendTimeline(nRing, unKind, unTime);
+}
 
 void TRLSessionDeviceHost::SampleClock(uint32_t unPeerSendTime, uint32_t unNow) {
     m_host.GetServer()->SampleClock(unPeerSendTime, unNow);

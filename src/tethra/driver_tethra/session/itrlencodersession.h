@@ -34,6 +34,8 @@ public:
     virtual std::optional<double> MeanEncodeToSendMs(size_t unRecords) = 0;
     virtual void EncodeStart(uint32_t unFrameId, uint32_t unTime) = 0;
     virtual void EncodeEnd(uint32_t unFrameId, uint32_t unTime) = 0;
+    /// An event of the session's timing rings, from the encoder's output thread.
+    virtual void AppendTimeline(int nRing, uint8_t unKind, uint32_t unTime) = 0;
 
     /// Frames that the headset reported dropped and that are still to be throttled for.
     virtual void AddFramesToThrottle(uint32_t unCount) = 0;

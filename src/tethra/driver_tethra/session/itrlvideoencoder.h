@@ -11,4 +11,6 @@ public:
     virtual void ReloadSettings() = 0;
     /// Writes the next frames that it encodes to its first-frames file, for diagnosis.
     virtual void DumpNextFrames(int32_t nFrames) = 0;
+    /// Its id among the process's live encoder sessions.
+    virtual uint32_t EncoderSessionId() const = 0;
 };

@@ -5,10 +5,12 @@
 #include "tethra/driver_tethra/session/itrlvideoencoder.h"
 #include "tethra/driver_tethra/session/trldriverfiles.h"
 #include "tethra/driver_tethra/session/trldriverlog.h"
+#include "tethra/driver_tethra/session/trlencodersessions.h"
 #include "tethra/driver_tethra/session/trlframelog.h"
 #include "tethra/driver_tethra/session/trlframestats.h"
 #include "tethra/driver_tethra/session/trlsoundmonitor.h"
 #include "tethra/driver_tethra/session/trlstatstable.h"
+#include "tethra/driver_tethra/session/trltimingrings.h"
 
 #include "os/clock.h"
 #include "tandril/settings.h"
@@ -27,7 +29,6 @@ constexpr int32_t k_nToggleWidth = 40;
 constexpr auto k_wakeWait = std::chrono::milliseconds(50);
 constexpr size_t k_unRecentPointer = 8;
 constexpr uint32_t k_unThisProtocolVersion = 10;
-constexpr size_t k_unTimingRows = 1024;
 constexpr size_t k_unStripEvents = 250;
 constexpr int32_t k_nStripHeight = 250;
 constexpr int32_t k_nStripTop = 104;
@@ -59,18 +60,22 @@ constexpr std::array<TrafficLegend_t, 7> k_trafficLegend{{
 }};
 constexpr uint32_t k_unOlderFrames = 0x60606060;
 
-/// A time of a frame record that the timing strips show, with its name.
-struct TimingStrip_t {
-    const char* pchName;
-    uint32_t TRLFrameRecord_t::*pTime;
-    uint32_t unColor;
-};
-constexpr std::array<TimingStrip_t, 4> k_timingStrips{{
-    {"Start", &TRLFrameRecord_t::unStartTime, 0x60ffffff},
-    {"Enc", &TRLFrameRecord_t::unEncodeEndTime, 0x6040a0ff},
-    {"Send", &TRLFrameRecord_t::unSendEndTime, 0x6040ff40},
-    {"Ack", &TRLFrameRecord_t::unAckTime2, 0x60ffa040},
-}};
+/// The timing rings' strips, by ring number.
+constexpr std::array<const char*, TRLTimingRings::k_unRings> k_timingStripNames{"Sent", "Recv",
+                                                                                "Enc", "Dev"};
+/// The colours of the events' kinds in the timing strips, by kind modulo their number.
+constexpr std::array<uint32_t, 8> k_timingKindColors{
+    0x60ffffff, 0x6040a0ff, 0x6040ff40, 0x60ffa040, 0x60ff40ff, 0x60ff4040, 0x60ffff40, 0x6040ffff};
+
+/// One row of the verbose log's timing deltas: each event's time minus the one before it in the
+/// ring, the newest first; 0 where either slot was never written.
+std::vector<int64_t> TimingDeltas(const TRLTimingRingView_t& ring) {
+    std::vector<int64_t> deltas(ring.newestFirst.size(), 0);
+    for (size_t unBack = 0; unBack + 1 < ring.unWritten; ++unBack)
+        deltas[unBack] = TRLMicrosecondsBetween(ring.newestFirst[unBack + 1].unTime,
+                                                ring.newestFirst[unBack].unTime);
+    return deltas;
+}
 
 /// The phases of a frame's way, between consecutive times of its record, with their colours.
 struct LatencyPhase_t {
@@ -481,30 +486,31 @@ void TRLDebugPanel::DrawGraphs(int32_t nWidth, int32_t nHeight, uint32_t unBackg
 }
 
 void TRLDebugPanel::DrawTimingStrips() {
-    if (!m_sources.pFrameStats)
+    if (!m_sources.pTimingRings)
         return;
     const uint32_t unNow = TRLGetMicroseconds32();
-    const std::vector<TRLFrameRecord_t> records =
-        m_sources.pFrameStats->NewestRecords(k_unStripEvents * 2);
-    for (size_t nStrip = 0; nStrip < k_timingStrips.size(); ++nStrip) {
-        const TimingStrip_t& strip = k_timingStrips[nStrip];
+    for (size_t unRing = 0; unRing < TRLTimingRings::k_unRings; ++unRing) {
+        const TRLTimingRingView_t ring = m_sources.pTimingRings->Read(static_cast<int>(unRing));
         const int32_t nX =
-            m_pCanvas->Width() - 394 + static_cast<int32_t>(nStrip) * k_nStripSpacing;
-        m_pCanvas->SetColor(strip.unColor);
-        int32_t nInSecond = 0;
-        int32_t nRow = 0;
-        for (size_t unBack = 0; unBack + 1 < records.size() && nRow < k_nStripHeight; ++unBack) {
-            const uint32_t unTime = records[unBack].*strip.pTime;
-            const uint32_t unOlder = records[unBack + 1].*strip.pTime;
-            if (unTime == 0 || unOlder == 0)
-                continue;
-            if (TRLMicrosecondsBetween(unTime, unNow) < 1000000)
-                ++nInSecond;
-            const int32_t nGap = std::clamp(TRLMicrosecondsBetween(unOlder, unTime), 0, 30000);
-            m_pCanvas->Line(nX, k_nStripTop + nRow, nX + nGap / 500, k_nStripTop + nRow);
-            ++nRow;
+            m_pCanvas->Width() - 394 + static_cast<int32_t>(unRing) * k_nStripSpacing;
+        for (size_t unBack = 0; unBack + 1 < std::min(ring.unWritten, k_unStripEvents + 1);
+             ++unBack) {
+            const TRLTimingEvent_t& event = ring.newestFirst[unBack];
+            const int32_t nGap = std::clamp(
+                TRLMicrosecondsBetween(ring.newestFirst[unBack + 1].unTime, event.unTime), 0,
+                30000);
+            const int32_t nY = k_nStripTop + static_cast<int32_t>(unBack);
+            m_pCanvas->SetColor(k_timingKindColors[event.unKind % k_timingKindColors.size()]);
+            m_pCanvas->Line(nX, nY, nX + nGap / 500, nY);
         }
-        m_pCanvas->Text(nX, 94, Format("%s %d", strip.pchName, nInSecond), 1.5f);
+        int32_t nInSecond = 0;
+        for (size_t unBack = 0; unBack < ring.unWritten; ++unBack) {
+            if (TRLMicrosecondsBetween(ring.newestFirst[unBack].unTime, unNow) >= 1000000)
+                break;
+            ++nInSecond;
+        }
+        m_pCanvas->SetColor(k_unDrawColor);
+        m_pCanvas->Text(nX, 94, Format("%s %d", k_timingStripNames[unRing], nInSecond), 1.5f);
     }
 }
 
@@ -583,14 +589,40 @@ void TRLDebugPanel::DrawFrameColumns() {
         2);
 }
 
-void TRLDebugPanel::DrawStatus() {
+TRLDebugPanel::EncoderStatus_t TRLDebugPanel::EncoderStatusText() {
+    std::optional<uint32_t> unOwnId;
+    m_sources.host.WithHeadsetEncoder(
+        [&](ITRLVideoEncoder& encoder) { unOwnId = encoder.EncoderSessionId(); });
+    const std::vector<TRLEncoderSessionInfo_t> sessions = TRLEncoderSessions::Live();
+    const auto own = std::find_if(sessions.begin(), sessions.end(), [&](const auto& session) {
+        return unOwnId && session.unId == *unOwnId;
+    });
+    const int nInUse = static_cast<int>(sessions.size());
+    // No encoder library tells how many sessions its hardware takes: all that is known is that
+    // the ones in use fit.
+    const int nHardwareLimit = nInUse;
     const std::optional<std::string> peer = m_sources.host.LinkPeerText();
     const std::string sPeer = !peer ? "No Link" : peer->empty() ? "No Pair" : *peer;
-    m_pCanvas->Text(50, 20,
-                    Format("%d/%d hw max [%d]\n%d in (%d bits)\nPair: %s", 1, 1, 0, 0,
-                           static_cast<int>(m_sources.stats.GetValue("dBitDepth", 8)),
-                           sPeer.c_str()),
-                    1.5f);
+    EncoderStatus_t status;
+    status.sStatus =
+        Format("%d/%d hw max [%d]\n%d in (%d bits)\nPair: %s", nInUse, nHardwareLimit,
+               own == sessions.end() ? -1 : static_cast<int>(own->unId),
+               own == sessions.end() ? 0 : static_cast<int>(own->unInputFrames),
+               static_cast<int>(m_sources.stats.GetValue("dBitDepth", 8)), sPeer.c_str());
+    status.sOtherSessions = "Other Encoder Sessions:";
+    for (auto it = sessions.begin(); it != sessions.end(); ++it) {
+        if (it != own)
+            status.sOtherSessions += Format("\n[%d] %d in", static_cast<int>(it->unId),
+                                            static_cast<int>(it->unInputFrames));
+    }
+    return status;
+}
+
+void TRLDebugPanel::DrawStatus() {
+    const EncoderStatus_t status = EncoderStatusText();
+    m_pCanvas->Text(50, 20, status.sStatus, 1.5f);
+    // Beside the buttons' top row, where the list has room to grow.
+    m_pCanvas->Text(m_pCanvas->Width() - 242, 20, status.sOtherSessions, 1.5f);
 }
 
 void TRLDebugPanel::DrawLatencyGraph() {
@@ -802,15 +834,6 @@ void TRLDebugPanel::WriteVerboseLog(std::string& sText) {
     if (const TRLFrameStats* pFrames = m_sources.pFrameStats) {
         const std::vector<TRLFrameRecord_t> records =
             pFrames->NewestRecords(TRLFrameStats::k_unRingSize);
-        for (const TimingStrip_t& strip : k_timingStrips) {
-            std::vector<int64_t> deltas;
-            for (size_t unBack = 0; deltas.size() < k_unTimingRows && unBack + 1 < records.size();
-                 ++unBack) {
-                deltas.push_back(static_cast<int64_t>(records[unBack].*strip.pTime) -
-                                 static_cast<int64_t>(records[unBack + 1].*strip.pTime));
-            }
-            timing.push_back(Array(deltas));
-        }
         // The two newest frames are still on their way.
         for (size_t unBack = 2; unBack < records.size(); ++unBack) {
             const TRLFrameRecord_t& record = records[unBack];
@@ -824,6 +847,10 @@ void TRLDebugPanel::WriteVerboseLog(std::string& sText) {
             row.insert(row.end(), {record.unTargetTime, record.unAckTime3, record.unStartValue});
             latency.push_back(Array(row));
         }
+    }
+    if (const TRLTimingRings* pRings = m_sources.pTimingRings) {
+        for (size_t unRing = 0; unRing < TRLTimingRings::k_unRings; ++unRing)
+            timing.push_back(Array(TimingDeltas(pRings->Read(static_cast<int>(unRing)))));
     }
     AppendKey(sText, "deltaTimingLog", Rows(timing), false);
     AppendKey(sText, "latencyLog", Rows(latency), false);

@@ -18,6 +18,7 @@ class ITRLDebugPanelHost;
 class TRLStatsTable;
 class TRLFrameLog;
 class TRLFrameStats;
+class TRLTimingRings;
 
 /// What the debug panel shows and acts on: the session's statistics, traffic log and frame
 /// times, and the session server for its encoder and links.
@@ -26,6 +27,8 @@ struct TRLDebugPanelSources_t {
     TRLStatsTable& stats;
     TRLFrameLog& frameLog;
     TRLFrameStats* pFrameStats = nullptr;
+    /// The session root's timing rings; null in a session without them.
+    const TRLTimingRings* pTimingRings = nullptr;
     /// The headset, the controllers and the audio; null in a session without them.
     std::unique_ptr<ITRLDebugPanelDevices> pDevices;
 };
@@ -63,6 +66,15 @@ public:
     void WriteVerboseLog(std::string& sText);
     /// The frame log, the verbose log and the encoder's next frames, into the diagnostics folder.
     void Dump();
+
+    /// The encoder status as the window shows it: this session's encoder among the process's
+    /// live encoder sessions, its input and bit depth and the link's peer; beside it the other
+    /// sessions.
+    struct EncoderStatus_t {
+        std::string sStatus;
+        std::string sOtherSessions;
+    };
+    EncoderStatus_t EncoderStatusText();
 
     /// Whether mouse input reaches the controls in this process.
     static bool IsMouseEnabled();

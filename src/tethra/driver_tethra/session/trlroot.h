@@ -10,6 +10,7 @@
 #include "tethra/driver_tethra/session/itrlstatisticstable.h"
 #include "tethra/driver_tethra/session/trlclockestimate.h"
 #include "tethra/driver_tethra/session/trlrootargs.h"
+#include "tethra/driver_tethra/session/trltimingrings.h"
 #include "tethra/driver_tethra/session/trlworkqueue.h"
 
 #include <atomic>
@@ -115,6 +116,11 @@ public:
     TRLDataLink* GetCurrentLink() const { return m_pLink; }
     const std::vector<std::unique_ptr<TRLDataLinkUDP>>& GetDataLinks() const { return m_links; }
     CVariableTransport& Values() { return m_values; }
+    /// From any thread; a ring number above 3 is ignored.
+    void AppendTimeline(int nRing, uint8_t unKind, uint32_t unTime) {
+        m_timingRings.Append(nRing, unKind, unTime);
+    }
+    const TRLTimingRings& TimingRings() const { return m_timingRings; }
     TRLClockEstimate& Clock() { return m_clock; }
     const TRLRootArgs& Args() const { return m_args; }
     ETRLTransportMode GetTransportMode() const { return m_eTransportMode; }
@@ -171,6 +177,7 @@ private:
     std::atomic<uint32_t> m_unRemoteProtocolVersion = 0;
     TRLClockEstimate m_clock;
     CVariableTransport m_values;
+    TRLTimingRings m_timingRings;
     const TRLRootArgs m_args;
     std::atomic<bool> m_bEventDebugging = false;
 

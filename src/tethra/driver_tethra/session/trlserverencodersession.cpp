@@ -75,6 +75,10 @@ void TRLServerEncoderSession::EncodeEnd(uint32_t unFrameId, uint32_t unTime) {
     m_frames.EncodeEnd(unFrameId, unTime);
 }
 
+void TRLServerEncoderSession::AppendTimeline(int nRing, uint8_t unKind, uint32_t unTime) {
+    m_server.AppendTimeline(nRing, unKind, unTime);
+}
+
 void TRLServerEncoderSession::TakeFrameToThrottle() {
     uint32_t unCount = m_unFramesToThrottle;
     while (unCount != 0 && !m_unFramesToThrottle.compare_exchange_weak(unCount, unCount - 1)) {

@@ -27,6 +27,7 @@ public:
     std::optional<double> MeanEncodeToSendMs(size_t unRecords) override;
     void EncodeStart(uint32_t unFrameId, uint32_t unTime) override;
     void EncodeEnd(uint32_t unFrameId, uint32_t unTime) override;
+    void AppendTimeline(int nRing, uint8_t unKind, uint32_t unTime) override;
     void AddFramesToThrottle(uint32_t unCount) override { m_unFramesToThrottle += unCount; }
     uint32_t FramesToThrottle() override { return m_unFramesToThrottle; }
     void TakeFrameToThrottle() override;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tethra/driver_tethra/session/itrlvideoencoder.h"
+#include "tethra/driver_tethra/session/trlencodersessions.h"
 #include "tethra/driver_tethra/video/itrlencoderheadset.h"
 #include "tethra/driver_tethra/video/itrlframeencoder.h"
 #include "tethra/driver_tethra/video/trllinkbandwidthmonitor.h"
@@ -62,6 +63,7 @@ public:
     void ResetVideoStream(int32_t nLevel, int32_t, int32_t) override { ResetVideoStream(nLevel); }
     void ReloadSettings() override { LoadBandwidthSettings(); }
     void DumpNextFrames(int32_t nFrames) override { m_nFramesToDump = nFrames; }
+    uint32_t EncoderSessionId() const override { return m_sessionEntry.Id(); }
 
     void LoadBandwidthSettings();
     int32_t GetSliceCount() const;
@@ -107,6 +109,8 @@ protected:
     /// Each encoded frame's size, from the output thread; unNow in microseconds.
     void NoteEncodedFrameSize(size_t unBytes, uint32_t unNow);
     bool IsFoveationEnabled();
+    /// Each frame that the maker's SubmitFrame is given.
+    void CountInputFrame() { m_sessionEntry.CountInputFrame(); }
     /// Null outside a running session.
     ITRLEncoderSession* Session() { return m_headset.EncoderSession(); }
     void PublishStatistic(const char* pchName, double flValue);
@@ -117,6 +121,8 @@ protected:
     TRLLinkBandwidthMonitor m_monitor;
 
 private:
+    TRLEncoderSessions::CEntry m_sessionEntry;
+
     int32_t CountFramesInFlight();
     /// Step 5 of the throttle: the presentation factor after this frame.
     float NextPresentationThrottle(int32_t nQueued, bool bThrottleEnded, int32_t nThrottleUs);

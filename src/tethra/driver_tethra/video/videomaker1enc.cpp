@@ -871,6 +871,7 @@ void videomaker1enc::PrepareRateControl(Slot_t& slot, int32_t nFrameIntervalUs) 
 void videomaker1enc::SubmitFrame(gpu::ITexture* pFrame, const TRLFrameDescription_t& description,
                                  int32_t nFrameIntervalUs) {
     const int64_t nStart = os::GetTicks();
+    CountInputFrame();
     if (!m_bReady && !PostInit())
         return;
     if (m_bGated) {
@@ -1059,8 +1060,10 @@ bool videomaker1enc::GetEncodedPacket(Slot_t& slot) {
                       slot.frame.pRegistered, nStatus);
     DumpFirstFrame(bits, slot.description.unFrameIndex, nIndex);
     ITRLEncoderSession* pSession = Session();
-    if (pSession)
+    if (pSession) {
         pSession->EncodeEnd(slot.description.unFrameIndex, unNow);
+        pSession->AppendTimeline(2, 0, unNow);
+    }
     PublishStatistic("GetData", MillisecondsSince(nStart));
     NoteResetDone();
     if (bits.empty()) {

@@ -51,6 +51,20 @@ void Pause() {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
+/// Runs of three zero bytes, each counted once: the four-byte start codes of the picture's units.
+uint8_t CountZeroRuns(std::span<const std::byte> bits) {
+    size_t unRuns = 0;
+    for (size_t i = 0; i + 3 <= bits.size();) {
+        if (bits[i] == std::byte{0} && bits[i + 1] == std::byte{0} && bits[i + 2] == std::byte{0}) {
+            ++unRuns;
+            i += 3;
+        } else {
+            ++i;
+        }
+    }
+    return static_cast<uint8_t>(std::min<size_t>(unRuns, UINT8_MAX));
+}
+
 } // namespace
 
 /// A property of the encoder, with how its failure line names it: the constant, then the value
@@ -487,7 +501,10 @@ bool videomaker2enc::MarkKeyFrame(VideoRuntimeObject_t* pSurface) {
 
 void videomaker2enc::SubmitFrame(gpu::ITexture* pFrame, const TRLFrameDescription_t& description,
                                  int32_t nFrameIntervalUs) {
-    if (!m_pFactory || !pFrame)
+    if (!pFrame)
+        return;
+    CountInputFrame();
+    if (!m_pFactory)
         return;
     const int32_t nLevel = TakePendingReset();
     const bool bRecreate = !m_bReady || nLevel >= ResetLevel_Reallocate ||
@@ -621,10 +638,14 @@ bool videomaker2enc::HandOut(VideoRuntimeObject_t* pData) {
         }
     }
     const size_t unBytes = bits.size();
+    // The timeline's kind is the number of units beyond the first.
+    const uint8_t unZeroRuns = CountZeroRuns(bits);
     const uint32_t unNow = TRLGetMicroseconds32();
     pSender->SubmitFrame(std::move(bits), *description, 0);
     NoteEncodedFrameSize(unBytes, unNow);
-    pSession->EncodeEnd(description->unFrameIndex, TRLGetMicroseconds32());
+    const uint32_t unEnd = TRLGetMicroseconds32();
+    pSession->AppendTimeline(2, unZeroRuns > 0 ? unZeroRuns - 1 : 0, unEnd);
+    pSession->EncodeEnd(description->unFrameIndex, unEnd);
     return true;
 }
 

@@ -10,6 +10,7 @@
 
 #include "tethra/driver_tethra/link/cvariabletransport.h"
 #include "tethra/driver_tethra/link/trlrecord.h"
+#include "tethra/driver_tethra/session/trltimingrings.h"
 
 #include "support/driverfakes/quietdriverhost.h"
 
@@ -226,7 +227,9 @@ public:
         statistics[pchName] = flValue;
     }
     void RecordStatsEvent(uint8_t, uint8_t) override { ++nStatsEvents; }
-    void AppendTimeline(int, uint8_t, uint32_t) override {}
+    void AppendTimeline(int nRing, uint8_t unKind, uint32_t unTime) override {
+        timingRings.Append(nRing, unKind, unTime);
+    }
     void SampleClock(uint32_t, uint32_t) override {}
     void SetPeerClock(uint32_t unPeerClock) override { nPeerClock = int32_t(unPeerClock); }
     int32_t ClockEstimate() override { return nClock; }
@@ -289,6 +292,7 @@ public:
                                                   TRLControllerKind_Controller};
     std::map<ETRLPressCounter, uint32_t> presses;
     std::map<std::string, double> statistics;
+    TRLTimingRings timingRings;
     std::map<std::string, std::string> resources; ///< "{tethra}/..." to a path
     std::vector<std::string> debugTexts;
     std::vector<TRLRecordPtr> queued;
