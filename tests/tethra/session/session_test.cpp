@@ -2,17 +2,22 @@
 
 #include "sessionfixture.h"
 
+#include "tethra/driver_tethra/devices/trldevicewire.h"
+#include "tethra/driver_tethra/link/trlclock.h"
 #include "tethra/driver_tethra/session/trldebugpanel.h"
 #include "tethra/driver_tethra/session/trlframelog.h"
 #include "tethra/driver_tethra/session/trlsessionmailbox.h"
 #include "tethra/driver_tethra/session/trlstatstable.h"
 #include "vrcore/files.h"
+#include "vrcore/json.h"
 #include "vrcore/pathregistry.h"
 
 #include "vrcore/systeminfo.h"
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
 #include <regex>
 
 using namespace sessiontest;
@@ -208,6 +213,61 @@ TEST_F(DriverSession, ASystemReportStoresTheVerboseLogInTheLogFolder) {
     })) << sPath;
     EXPECT_TRUE(sText.starts_with("{\n\t\"logVersion\" : 1,\n")) << sText.substr(0, 200);
     EXPECT_NE(sText.find("\"dEstLinkBW\",180.000000]"), std::string::npos);
+}
+
+TEST_F(DriverSession, TrackingRecordsFillTheTimingRingsThatTheVerboseLogShows) {
+    TRLStatsTable stats;
+    TRLFrameLog frameLog{stats};
+    std::atomic<TRLServer*> pServer = nullptr;
+    m_pComponents->bRealPoseIntake = true;
+    m_pComponents->makeSessionParts = [&](TRLServer& server) {
+        pServer = &server;
+        TRLSessionParts_t parts;
+        parts.makeDebugPanel = [&](ITRLDebugPanelHost& host) {
+            return std::make_unique<TRLDebugPanel>(
+                TRLDebugPanelSources_t{.host = host,
+                                       .stats = stats,
+                                       .frameLog = frameLog,
+                                       .pTimingRings = &server.TimingRings()});
+        };
+        return parts;
+    };
+    ASSERT_TRUE(StartDriver());
+    auto pHeadset = ConnectHeadset();
+    ASSERT_TRUE(pHeadset);
+    // A record of another version adds the headset, whose activation makes the panel.
+    pHeadset->Send(*TrackingRecord(9));
+    ASSERT_TRUE(
+        RunFramesUntil(pHeadset.get(), [&] { return pServer && pServer.load()->DebugPanel(); }));
+    EXPECT_EQ(pServer.load()->TimingRings().Read(1).unWritten, 0u);
+    m_pComponents->pHeadset->bActivated = true;
+    // Frames 1 to 5, sent on a headset clock that is the PC's.
+    for (uint32_t unFrame = 1; unFrame <= 5; ++unFrame) {
+        TRLRecordPtr pRecord = TrackingRecord();
+        auto* const pBytes = reinterpret_cast<std::byte*>(pRecord.get());
+        const uint32_t unSendTime = TRLGetMicroseconds32();
+        std::memcpy(pBytes + offsetof(TRLTrackingRecord_t, unFrameId), &unFrame, 4);
+        std::memcpy(pBytes + offsetof(TRLTrackingRecord_t, unSendTime), &unSendTime, 4);
+        pHeadset->Send(*pRecord);
+    }
+    ASSERT_TRUE(RunFramesUntil(pHeadset.get(), [&] {
+        return pServer.load()->TimingRings().Read(1).unWritten == 5;
+    })) << pServer.load()->TimingRings().Read(1).unWritten;
+    std::string sText;
+    pServer.load()->DebugPanel()->WriteVerboseLog(sText);
+    Json::Value log;
+    ASSERT_EQ(Json_ParseString(sText, log), JsonResult_Ok) << sText.substr(0, 2000);
+    const Json::Value& timing = log["deltaTimingLog"];
+    ASSERT_EQ(timing.size(), 4u);
+    // Four gaps between the five records in each tracking ring, then slots never written.
+    for (const int nRing : {0, 1}) {
+        for (int i = 0; i < 4; ++i)
+            EXPECT_GE(timing[nRing][i].asInt(), 0) << nRing << ", " << i;
+        EXPECT_EQ(timing[nRing][4].asInt(), 0) << nRing;
+    }
+    EXPECT_EQ(pServer.load()->TimingRings().Read(0).unWritten, 5u);
+    EXPECT_EQ(pServer.load()->TimingRings().Read(1).newestFirst[0].unKind, 5);
+    EXPECT_EQ(pServer.load()->TimingRings().Read(2).unWritten, 0u);
 }
 
 } // namespace

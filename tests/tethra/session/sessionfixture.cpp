@@ -82,6 +82,8 @@ CTestComponents::CreateHandDevice(ITRLSessionHost&, ETRLHandDeviceKind eKind, ET
 }
 
 std::unique_ptr<ITRLPoseIntake> CTestComponents::CreatePoseIntake(ITRLSessionHost& host) {
+    if (bRealPoseIntake)
+        return m_devices.CreatePoseIntake(host);
     auto pNew = std::make_unique<CTestPoseIntake>(host);
     pIntake = pNew.get();
     return pNew;

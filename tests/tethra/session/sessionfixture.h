@@ -4,6 +4,7 @@
 // context with settings, paths and host) and the headset (a link end of the link library), and
 // hands the provider devices that count what reaches them.
 
+#include "tethra/driver_tethra/devices/trldevicefactory.h"
 #include "tethra/driver_tethra/session/itrldrivercomponents.h"
 #include "tethra/driver_tethra/session/trlencodersessions.h"
 #include "tethra/driver_tethra/session/trlserver.h"
@@ -202,6 +203,12 @@ public:
 
     /// The session's parts; none unless a test names them before the driver starts.
     TRLSessionPartsMaker_t makeSessionParts;
+    /// The plug-in's own tracking intake in place of the counting one, when set before the
+    /// driver starts.
+    bool bRealPoseIntake = false;
+
+private:
+    TRLDeviceFactory m_devices;
 };
 
 /// A tracking record of the headset, as long as the protocol's version 10 asks.
