@@ -1,6 +1,7 @@
 #include "tethra/devices/devicetestkit.h"
 #include "tethra/video/encoderfakes.h"
 
+#include "tethra/driver_tethra/link/trlclock.h"
 #include "tethra/driver_tethra/session/trldriverfiles.h"
 #include "tethra/driver_tethra/video/videomaker1enc.h"
 #include "tethraheadset/headsetvideo.h"
@@ -169,6 +170,15 @@ TEST_F(Hevc, FramesAreHevcThatTheHeadsetDecodesToTheirPicture) {
     EXPECT_LT(frames[2].bytes.size(), frames[0].bytes.size());
     EXPECT_LT(frames[0].bytes.size(), unWidth * unHeight);
     EXPECT_EQ(encoder.GetPendingReset(), videoenc::ResetLevel_None);
+    // Each picture that came out is an event of kind 0 in the encoders' timing ring, in order.
+    const TRLTimingRingView_t ring = headset.encoderSession.timingRings.Read(2);
+    ASSERT_GE(ring.unWritten, frames.size());
+    for (size_t i = 0; i + 1 < frames.size(); ++i) {
+        EXPECT_EQ(ring.newestFirst[i].unKind, 0) << i;
+        EXPECT_GE(
+            TRLMicrosecondsBetween(ring.newestFirst[i + 1].unTime, ring.newestFirst[i].unTime), 0)
+            << i;
+    }
 
     // The headset's decoder gets back the picture, within the codec's error.
     CHeadsetVideo video([] { return 0u; }, [](const TRLRecord_t&) {});
