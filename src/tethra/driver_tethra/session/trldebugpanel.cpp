@@ -29,8 +29,8 @@ constexpr int32_t k_nToggleWidth = 40;
 constexpr auto k_wakeWait = std::chrono::milliseconds(50);
 constexpr size_t k_unRecentPointer = 8;
 constexpr uint32_t k_unThisProtocolVersion = 10;
+/// A strip's events, one pixel row each.
 constexpr size_t k_unStripEvents = 250;
-constexpr int32_t k_nStripHeight = 250;
 constexpr int32_t k_nStripTop = 104;
 constexpr int32_t k_nStripSpacing = 60;
 constexpr int32_t k_nColumnBase = 494;
