@@ -1,5 +1,6 @@
 #include "devicetestkit.h"
 
+#include "tethra/devices/fakes/fakeframestatshost.h"
 #include "tethra/driver_tethra/devices/trlhmddriver.h"
 #include "tethra/driver_tethra/session/itrlframestatshost.h"
 #include "tethra/driver_tethra/session/trlframestats.h"
@@ -71,17 +72,6 @@ public:
     bool bThrottled = false;
     std::optional<float> flRecoveryRate;
     std::vector<TRLFrameDescription_t> submitted;
-};
-
-/// A session clock with no offset and no frame period of its own.
-class CFrameStatsHost final : public ITRLFrameStatsHost {
-public:
-    uint32_t HeadsetToPcTime(uint32_t unHeadsetTime) const override { return unHeadsetTime; }
-    int32_t GetRoundTrip() const override { return 0; }
-    int32_t GetLatencyPeak() const override { return 0; }
-    int32_t GetFramePeriod() const override { return 0; }
-    uint32_t GetPhaseReference() const override { return 0; }
-    void WriteHeadsetPath(const char*, float) override {}
 };
 
 class CDirectHeadset final : public TRLHMDDriver {
@@ -199,7 +189,8 @@ TEST_F(DirectMode, SubmittedFramesCarryThePrimaryLayersPoseAndTheirWindows) {
 }
 
 TEST_F(DirectMode, EachFramesRecordTakesItsOwnSubmitAndTargetTimes) {
-    CFrameStatsHost host;
+    // A session clock with no offset and no frame period of its own.
+    fakes::CFrameStatsHost host;
     TRLStatsTable stats;
     TRLFrameStats frames(host, stats);
     session.pFrameStats = &frames;

@@ -1,3 +1,4 @@
+#include "tethra/devices/fakes/fakeframestatshost.h"
 #include "tethra/driver_tethra/session/trldriverfiles.h"
 #include "tethra/driver_tethra/session/trldriverlog.h"
 #include "tethra/driver_tethra/session/trlframelog.h"
@@ -121,17 +122,11 @@ TEST(SoundMonitor, MonoSamplesAreKeptDoubled) {
 }
 
 /// The session as the frame statistics see it: a clock that is 1000 us ahead on the headset.
-class CFrameHost final : public ITRLFrameStatsHost {
-public:
-    uint32_t HeadsetToPcTime(uint32_t unHeadsetTime) const override { return unHeadsetTime - 1000; }
-    int32_t GetRoundTrip() const override { return 3000; }
-    int32_t GetLatencyPeak() const override { return nLatencyPeak; }
-    int32_t GetFramePeriod() const override { return 11111; }
-    uint32_t GetPhaseReference() const override { return 0; }
-    void WriteHeadsetPath(const char* pchPath, float flValue) override { paths[pchPath] = flValue; }
-
-    int32_t nLatencyPeak = 0;
-    std::map<std::string, float> paths;
+struct CFrameHost : fakes::CFrameStatsHost {
+    CFrameHost() : CFrameStatsHost(11111) {
+        unHeadsetAheadUs = 1000;
+        nRoundTripUs = 3000;
+    }
 };
 
 class FrameStats : public testing::Test {

@@ -1,6 +1,7 @@
 #include "tethra/driver_tethra/session/trldebugpanel.h"
 
 #include "tethra/devices/fakes/fakedevicesession.h"
+#include "tethra/devices/fakes/fakeframestatshost.h"
 #include "tethra/driver_tethra/link/trlclock.h"
 #include "tethra/driver_tethra/session/itrldebugpaneldevices.h"
 #include "tethra/driver_tethra/session/itrldebugpanelhost.h"
@@ -64,17 +65,6 @@ public:
     std::atomic<uint32_t> unNotice = 0;
     std::atomic<int32_t> nFramesToDump = 0;
     TRLEncoderSessions::CEntry encoderEntry;
-};
-
-/// A session's clock as its frame statistics see it: the headset shares the PC's.
-class CFrameClock final : public ITRLFrameStatsHost {
-public:
-    uint32_t HeadsetToPcTime(uint32_t unTime) const override { return unTime; }
-    int32_t GetRoundTrip() const override { return 0; }
-    int32_t GetLatencyPeak() const override { return 0; }
-    int32_t GetFramePeriod() const override { return 11111; }
-    uint32_t GetPhaseReference() const override { return 0; }
-    void WriteHeadsetPath(const char*, float) override {}
 };
 
 /// The headset, controllers and sound of a session, as the panel reaches them.
@@ -249,7 +239,8 @@ protected:
     CPanelHost host;
     TRLStatsTable stats;
     TRLFrameLog frameLog{stats};
-    CFrameClock clock;
+    // The headset shares the PC's clock.
+    fakes::CFrameStatsHost clock{11111};
     TRLFrameStats frames{clock, stats};
     TRLTimingRings rings;
     CPanelDevices* devices = nullptr;
