@@ -8,6 +8,7 @@
 #include "tandril/tandril_api.h"
 #include "vrcommon/hostsystem/audiodevices.h"
 #include "vrcore/files.h"
+#include "vrcore/log.h"
 #include "vrcore/paths.h"
 
 #include <QCheckBox>
@@ -548,12 +549,24 @@ void CQVRPlaylistPlayer::StartEntryProcess(CQVRPlaylistEntry& entry) {
     m_pProcess = pProcess;
     pProcess->start(entry.m_sExecutablePath, entry.m_sArguments.split(QLatin1Char(' ')),
                     QIODevice::ReadWrite);
-    if (m_pForceVolumeCheckbox->isChecked()) {
-        const float flEntryVolume = std::min(entry.m_nVolumeInPercent / 100.0f, 1.0f);
+    const auto unProcessId = static_cast<uint32_t>(pProcess->processId());
+    if (unProcessId != 0)
+        LogInfo("[Playlist] Started '%s' as process %u\n", qUtf8Printable(entry.m_sEntryName),
+                unProcessId);
+    if (m_pForceVolumeCheckbox->isChecked())
+        SetVolumeOfProcess(unProcessId, entry.m_nVolumeInPercent);
+}
+
+void CQVRPlaylistPlayer::SetVolumeOfProcess(uint32_t unProcessId, int32_t nVolumeInPercent) {
+    const float flEntryVolume = std::min(nVolumeInPercent / 100.0f, 1.0f);
+    {
         std::scoped_lock lock(m_pendingMutex);
-        m_unPendingProcessId = static_cast<uint32_t>(pProcess->processId());
+        m_unPendingProcessId = unProcessId;
         m_flPendingVolume = flEntryVolume < 0 ? m_flSavedMasterVolume : flEntryVolume;
     }
+    // The program runs already, and may have begun to play before its id was known here.
+    if (m_pSessionWatcher && unProcessId != 0)
+        m_pSessionWatcher->InspectAll();
 }
 
 void CQVRPlaylistPlayer::StopCurrentProcess() {
@@ -655,7 +668,11 @@ void CQVRPlaylistPlayer::OnTreeHeaderResized(int, int, int) {
     settings.sync();
 }
 
-void CQVRPlaylistPlayer::OnCurrentProcessError(QProcess::ProcessError) {
+void CQVRPlaylistPlayer::OnCurrentProcessError(QProcess::ProcessError eError) {
+    if (eError == QProcess::FailedToStart && m_pProcess)
+        LogInfo("[Playlist] '%s' did not start: %s\n",
+                qUtf8Printable(m_pProcess->property("name").toString()),
+                qUtf8Printable(m_pProcess->errorString()));
     Refresh();
 }
 
@@ -663,7 +680,13 @@ void CQVRPlaylistPlayer::OnCurrentProcessStateChanged(QProcess::ProcessState) {
     Refresh();
 }
 
-void CQVRPlaylistPlayer::OnCurrentProcessFinished(int, QProcess::ExitStatus) {
+void CQVRPlaylistPlayer::OnCurrentProcessFinished(int nExitCode, QProcess::ExitStatus eStatus) {
+    if (!m_bClosing && m_pProcess)
+        LogInfo("[Playlist] '%s' ended by itself (%s)\n",
+                qUtf8Printable(m_pProcess->property("name").toString()),
+                eStatus == QProcess::NormalExit
+                    ? qUtf8Printable(QStringLiteral("exit code %1").arg(nExitCode))
+                    : "crashed");
     Refresh();
     if (!m_bClosing && m_bRunning)
         Advance();

@@ -78,6 +78,8 @@ private:
     void StartCurrentEntry();
     void TickEntry(CQVRPlaylistEntry& entry, bool bManual);
     void StartEntryProcess(CQVRPlaylistEntry& entry);
+    /// The next stream that the process plays gets that volume (negative: the saved master's).
+    void SetVolumeOfProcess(uint32_t unProcessId, int32_t nVolumeInPercent);
     void StopCurrentProcess();
     void Advance();
     int FindNextPlayable(int nAfter) const;

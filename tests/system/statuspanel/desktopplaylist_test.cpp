@@ -1,8 +1,8 @@
 // A playlist that the status app was started with runs its demo as a real child process: the
 // placecard shows in the headset during the preroll, the demo gets its arguments and environment,
-// plays into the sound server at the entry's volume, and is closed when its time is up; the
-// master volume comes back when the playlist ends. The editor that was open at the last exit opens
-// again, edits the playlist and saves it to the file that the player then runs; a row dragged
+// plays into the sound server at the entry's volume, and is closed by Next or when its time is up;
+// the master volume comes back when the playlist ends. The editor that was open at the last exit
+// opens again, edits the playlist and saves it to the file that the player then runs; a row dragged
 // with the mouse is saved in its new place.
 
 #include "desktopstatuspanel.h"
@@ -80,18 +80,27 @@ bool ShowsPlacecard(const HeadsetPicture_t& picture) {
            picture.AtEye(1).IsNear(k_placecardMagenta, 24);
 }
 
+/// The process id that the last demo started wrote into its folder, once it has.
+std::optional<uint32_t> WaitForDemoProcess(const std::string& sFolder) {
+    const std::string sFile = sFolder + "/pid.txt";
+    if (!WaitFor([&] { return FileExists(sFile); }))
+        return std::nullopt;
+    return static_cast<uint32_t>(std::stoul(ReadFile(sFile)));
+}
+
 TEST_F(PlaylistOnADesktop, AStartedPlaylistRunsItsDemoWithItsPlacecardVolumeAndEnvironment) {
     const std::string sFolder = m_folders.TempPath("demo");
     std::filesystem::create_directories(sFolder);
     QImage placecard(1920, 1080, QImage::Format_RGB32);
     placecard.fill(QColor(0xff, 0x00, 0xff));
     ASSERT_TRUE(placecard.save(QString::fromStdString(sFolder + "/placecard.png")));
-    // The demo tells what it was given, then plays silence into the sound server as itself.
+    // The demo tells what it was given, then plays silence into the sound server as itself until
+    // it is closed. Its id appears whole, after the rest.
     const std::string sDemo = sFolder + "/demo.sh";
     WriteFile(sDemo, "#!/bin/sh\n"
                      "printf '%s\\n' \"$#\" \"$@\" > arguments.txt\n"
                      "env > environment.txt\n"
-                     "echo $$ > pid.txt\n"
+                     "echo $$ > pid.new && mv pid.new pid.txt\n"
                      "exec /usr/bin/paplay --raw /dev/zero\n");
     std::filesystem::permissions(sDemo, std::filesystem::perms::owner_all);
     const std::string sPlaylist = sFolder + "/p.vrpl";
@@ -104,11 +113,17 @@ TEST_F(PlaylistOnADesktop, AStartedPlaylistRunsItsDemoWithItsPlacecardVolumeAndE
   "entries": [{"enabled": true, "entryName": "Demo", "executablePath": ")" +
                              sDemo + R"(",
                "arguments": "a  b", "environment": "D=4", "isUsingCompositor": true,
-               "durationInSeconds": 3, "waitForNext": false,
+               "durationInSeconds": 3, "waitForNext": true,
                "prerollPlacecardPath": ")" +
                              sFolder + R"(/placecard.png", "prerollPlacecardEnabled": true,
                "prerollInSeconds": 2, "postrollInSeconds": 1, "volumeInPercent": 40,
-               "overrideVolume": true}]
+               "overrideVolume": true},
+              {"enabled": true, "entryName": "Encore", "executablePath": ")" +
+                             sDemo + R"(",
+               "arguments": "", "environment": "", "isUsingCompositor": true,
+               "durationInSeconds": 1, "waitForNext": false, "prerollPlacecardPath": "",
+               "prerollPlacecardEnabled": false, "prerollInSeconds": 0,
+               "postrollInSeconds": 1, "volumeInPercent": 40, "overrideVolume": true}]
 })");
     Pactl("set-sink-volume speakers 60%");
 
@@ -117,7 +132,9 @@ TEST_F(PlaylistOnADesktop, AStartedPlaylistRunsItsDemoWithItsPlacecardVolumeAndE
     ASSERT_TRUE(SendLink("statuspanel://play/next"));
 
     EXPECT_TRUE(WaitForHeadsetPicture(ShowsPlacecard)) << "the placecard did not show";
-    ASSERT_TRUE(WaitFor([&] { return FileExists(sFolder + "/pid.txt"); }));
+    // The first entry waits for Next: its demo plays however long the looks at it take.
+    const std::optional<uint32_t> demo = WaitForDemoProcess(sFolder);
+    ASSERT_TRUE(demo) << "the demo did not start";
     EXPECT_TRUE(WaitForHeadsetPicture([](const auto& picture) { return !ShowsPlacecard(picture); }))
         << "the placecard stayed while the demo ran";
     EXPECT_EQ(ReadFile(sFolder + "/arguments.txt"), "3\na\n\nb\n");
@@ -126,15 +143,21 @@ TEST_F(PlaylistOnADesktop, AStartedPlaylistRunsItsDemoWithItsPlacecardVolumeAndE
          {std::pair("\nA=1\n", true), {"\nD=4\n", true}, {"\nB=", false}, {"\nC=", false}})
         EXPECT_EQ(sEnvironment.find(pchVariable) != std::string::npos, bSet) << pchVariable;
 
-    const auto unDemo = static_cast<uint32_t>(std::stoul(ReadFile(sFolder + "/pid.txt")));
     std::optional<int> nVolume;
-    EXPECT_TRUE(WaitFor([&] { return (nVolume = SinkInputPercent(unDemo)) == 40; }))
+    EXPECT_TRUE(WaitFor([&] { return (nVolume = SinkInputPercent(*demo)) == 40; }))
         << "the demo's stream plays at " << nVolume.value_or(-1) << "%";
     Pactl("set-sink-volume speakers 20%");
 
-    // Duration 3 and postroll 1: the demo is closed, the playlist ends and the volume is back.
-    EXPECT_TRUE(WaitFor([&] { return !os::CProcess::Open(unDemo); })) << "the demo still runs";
+    // Next closes the demo; the last entry's runs for its second, is closed, and with its
+    // postroll the playlist ends and the master volume is back.
+    std::filesystem::remove(sFolder + "/pid.txt");
+    ASSERT_TRUE(SendLink("statuspanel://play/next"));
+    EXPECT_TRUE(WaitFor([&] { return !os::CProcess::Open(*demo); })) << "Next left the demo";
+    const std::optional<uint32_t> encore = WaitForDemoProcess(sFolder);
+    ASSERT_TRUE(encore) << "the last entry's demo did not start";
+    EXPECT_TRUE(WaitFor([&] { return !os::CProcess::Open(*encore); })) << "the demo still runs";
     EXPECT_TRUE(WaitFor([&] { return MasterPercent() == 60; })) << MasterPercent() << "%";
+    EXPECT_EQ(CountInLog("ended by itself"), 0u) << "a demo was not closed by the player";
 
     m_statusPanel->Signal(os::ESignal::Terminate);
     EXPECT_EQ(m_statusPanel->Wait(os::CDeadline(std::chrono::seconds(5) * os::k_nBuildSlowdown)), 0)

@@ -81,6 +81,13 @@ bool CSoundSessionWatcher::Open(const char* pchClientName) {
     return true;
 }
 
+void CSoundSessionWatcher::InspectAll() {
+    pa_threaded_mainloop_lock(m_pLoop);
+    if (pa_operation* pOperation = pa_context_get_sink_input_info_list(m_pContext, OnInfo, this))
+        pa_operation_unref(pOperation);
+    pa_threaded_mainloop_unlock(m_pLoop);
+}
+
 void CSoundSessionWatcher::Inspect(uint32_t unIndex) {
     if (pa_operation* pOperation =
             pa_context_get_sink_input_info(m_pContext, unIndex, OnInfo, this))

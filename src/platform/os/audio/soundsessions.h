@@ -30,6 +30,11 @@ public:
                                                        OnSessionCreated_t onSessionCreated);
     ~CSoundSessionWatcher();
 
+    /// Calls the callback once more for every session that plays now, on the watcher's thread:
+    /// a program that began to play before its caller was ready to take it is seen too. Not from
+    /// the callback.
+    void InspectAll();
+
     CSoundSessionWatcher(const CSoundSessionWatcher&) = delete;
     CSoundSessionWatcher& operator=(const CSoundSessionWatcher&) = delete;
 

@@ -1,7 +1,10 @@
-// Streams into and out of a private sound server's null sinks, and making a sink anew.
+// Streams into and out of a private sound server's null sinks, making a sink anew, and the
+// watcher of the streams that programs play.
 
 #include "os/audio/soundserver.h"
+#include "os/audio/soundsessions.h"
 #include "os/audio/soundstream.h"
+#include "os/process.h"
 #include "support/privatesystem.h"
 #include "support/soundserver.h"
 #include "vrcore/files.h"
@@ -96,6 +99,34 @@ TEST_F(SoundStreams, WhatIsPlayedIntoASinkIsRecordedFromItsMonitor) {
     const std::span<const int16_t> run = std::span(tone).subspan(2 * 4000, 2 * 256);
     EXPECT_NE(std::search(recorded.begin(), recorded.end(), run.begin(), run.end()),
               recorded.end());
+}
+
+TEST_F(SoundStreams, AStreamThatPlaysBeforeItsProgramIsWantedIsSeenWhenTheWatcherLooksAgain) {
+    const uint32_t unOurs = os::GetCurrentProcessId();
+    std::atomic<uint32_t> unWanted{0};
+    std::atomic<int> nReported{0};
+    std::atomic<int> nTaken{0};
+    const auto pWatcher = os::CSoundSessionWatcher::Start(
+        "test", [&](const os::SoundSession_t& session) -> std::optional<float> {
+            if (session.unProcessId != unOurs)
+                return std::nullopt;
+            ++nReported;
+            if (session.unProcessId != unWanted)
+                return std::nullopt;
+            ++nTaken;
+            return 0.4f;
+        });
+    ASSERT_TRUE(pWatcher);
+    const auto pPlay = os::CSoundStream::Play("test", "speakers", k_stereo48k, 4800);
+    ASSERT_TRUE(pPlay);
+    // Reported while nobody wanted it, as a program's stream is that plays before the one who
+    // started it knows its id.
+    ASSERT_TRUE(support::WaitFor([&] { return nReported >= 1; }));
+    EXPECT_EQ(nTaken, 0);
+
+    unWanted = unOurs;
+    pWatcher->InspectAll();
+    EXPECT_TRUE(support::WaitFor([&] { return nTaken >= 1; }));
 }
 
 } // namespace
