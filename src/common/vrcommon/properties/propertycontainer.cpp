@@ -275,12 +275,15 @@ void CPropertyContainer::PublishKeptHeader() {
 }
 
 /// For a reader, which holds the manager's lock that a writer of this process may be waiting for
-/// in its turn: it only tries for the turn, and leaves the count to the writer that has it.
+/// in its turn: it only tries for the turn, and leaves the count to the writer that has it. A
+/// reader within its own thread's section leaves it to the section's end.
 void CPropertyContainer::CountAgainIfFree() {
     if (!m_pMutex->Wait(0))
         return;
-    OpenSection();
-    CloseSection();
+    if (!m_unOpenMark) {
+        OpenSection();
+        CloseSection();
+    }
     ReleaseWriterTurn();
 }
 
