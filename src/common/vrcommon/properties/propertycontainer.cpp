@@ -88,6 +88,11 @@ bool IsStorableError(ETrackedPropertyError eError) {
            eError == TrackedProp_NotYetAvailable || eError == TrackedProp_PermissionDenied;
 }
 
+/// Of two sequence words, the one written later: the word wraps.
+uint32_t LaterSequence(uint32_t unOne, uint32_t unOther) {
+    return static_cast<int32_t>(unOne - unOther) >= 0 ? unOne : unOther;
+}
+
 /// True when that changed anything.
 bool Overwrite(std::span<std::byte> destination, const std::byte* pSource) {
     if (destination.empty() || std::memcmp(destination.data(), pSource, destination.size()) == 0)
@@ -127,7 +132,17 @@ CPropertyContainer::CPropertyContainer(std::string sName, std::unique_ptr<IPC::I
       m_header(*static_cast<PropertyHeader_t*>(m_pHeaderMemory->GetPointer())),
       m_table(m_header, *m_pHeaderMemory, m_sName),
       m_storage(*m_pHeaderMemory, m_sName + "_storage", k_unStorageSegmentSize),
-      m_problems{os::CRepeatedProblems(LogProblem), os::CRepeatedProblems(LogProblem)} {}
+      m_problems{os::CRepeatedProblems(LogProblem), os::CRepeatedProblems(LogProblem)} {
+    m_kept = {.unEntryCount = m_header.unEntryCount,
+              .unStorageSize = m_header.unStorageSize,
+              .unSequence = m_header.unSequence};
+    m_pHeaderMemory->SetRemake({.republish = [this](void*) { OnHeaderWholeAgain(); }});
+}
+
+CPropertyContainer::~CPropertyContainer() {
+    // Returns once the watcher is done with this object, which it calls no more.
+    m_pHeaderMemory->SetRemake({});
+}
 
 void CPropertyContainer::ReportProblem(EAccess eAccess, ETrackedDeviceProperty eProperty,
                                        uint32_t unSize, uint32_t unOffset) {
@@ -168,18 +183,114 @@ void CPropertyContainer::ReleaseWriterTurn() {
 bool CPropertyContainer::BeginWrite() {
     if (!TakeWriterTurn())
         return false;
-    const uint32_t unSequence = m_header.unSequence.fetch_or(k_unWriteInProgress);
-    if (unSequence & k_unWriteInProgress) {
-        LogInfo("Property container - found and recovered a locked container at generation %x\n",
-                unSequence);
-    }
-    if (!IsHeaderWhole(nullptr) || m_table.HasUncountedEntry()) [[unlikely]]
-        RestoreHeader();
+    OpenSection();
     return true;
 }
 
+void CPropertyContainer::EndWrite() {
+    CloseSection();
+    ReleaseWriterTurn();
+}
+
+/// A header made anew starts its word at zero again: the mark comes after every word that this
+/// process saw, so that a word that readers kept from before the cut never comes back.
+uint32_t CPropertyContainer::MarkWrite() {
+    const uint32_t unFound = m_header.unSequence.load(std::memory_order_relaxed);
+    const uint32_t unMark = LaterSequence(unFound, m_kept.unSequence) | k_unWriteInProgress;
+    m_header.unSequence.store(unMark, std::memory_order_relaxed);
+    // Before everything that the write changes.
+    std::atomic_thread_fence(std::memory_order_release);
+    if (unFound & k_unWriteInProgress) {
+        LogInfo("Property container - found and recovered a locked container at generation %x\n",
+                unFound);
+    }
+    return unMark;
+}
+
+/// The end follows the write's own mark, whatever the word holds now: a header made anew in the
+/// meantime would otherwise keep an odd word that no write ends.
+void CPropertyContainer::UnmarkWrite(uint32_t unMark) {
+    m_header.unSequence.store(unMark + 1, std::memory_order_release);
+    m_kept.unSequence = unMark + 1;
+}
+
+void CPropertyContainer::OpenSection() {
+    {
+        const std::scoped_lock lock(m_markMutex);
+        m_unOpenMark = MarkWrite();
+    }
+    if (m_bHeaderChanged.exchange(false) || !IsHeaderWhole(nullptr) || m_table.HasUncountedEntry())
+        [[unlikely]]
+        RestoreHeader();
+}
+
+/// Before a write places anything: the header may have been made anew since the section began.
+void CPropertyContainer::CountAgainIfChanged() {
+    const bool bChanged =
+        m_bHeaderChanged.load(std::memory_order_relaxed) && m_bHeaderChanged.exchange(false);
+    if (bChanged || !IsHeaderWhole(nullptr)) [[unlikely]]
+        RestoreHeader();
+}
+
+void CPropertyContainer::CloseSection() {
+    // The header was made anew while this section wrote, and took what the section counted.
+    if (m_bHeaderChanged.exchange(false)) [[unlikely]]
+        RestoreHeader();
+    m_kept.unEntryCount = std::max({m_kept.unEntryCount, m_header.unEntryCount.load(),
+                                    static_cast<uint32_t>(m_table.GetEntries().size())});
+    m_kept.unStorageSize = std::max(m_kept.unStorageSize, m_header.unStorageSize.load());
+    const std::scoped_lock lock(m_markMutex);
+    UnmarkWrite(*std::exchange(m_unOpenMark, std::nullopt));
+}
+
+void CPropertyContainer::OnHeaderWholeAgain() {
+    // The write that readers gave up on was one of the old header's.
+    if (m_header.unSequence.load() != m_unAbandonedSequence.load())
+        m_unAbandonedSequence = 0;
+    m_bHeaderChanged = true;
+    // Only tried: a writer of this process waits for the watcher when it maps a segment.
+    if (m_pMutex->Wait(0)) {
+        PublishKeptHeader();
+        ReleaseWriterTurn();
+        return;
+    }
+    // A write section is open, and counts again as it ends. Where it is this process's own, its
+    // mark stands on the new header too, so that no reader takes what it writes for whole.
+    const std::scoped_lock lock(m_markMutex);
+    if (m_unOpenMark)
+        m_header.unSequence.store(*m_unOpenMark);
+}
+
+/// Counts only grow, so what this process last knew is never more than the table and storage
+/// hold. Written as a write of its own, so that a read that overlapped it repeats.
+void CPropertyContainer::PublishKeptHeader() {
+    if (m_header.unEntryCount >= m_kept.unEntryCount &&
+        m_header.unStorageSize >= m_kept.unStorageSize)
+        return;
+    const uint32_t unMark = MarkWrite();
+    if (m_header.unEntryCount < m_kept.unEntryCount)
+        m_header.unEntryCount.store(m_kept.unEntryCount, std::memory_order_release);
+    m_header.unStorageSize = std::max(m_header.unStorageSize.load(), m_kept.unStorageSize);
+    UnmarkWrite(unMark);
+}
+
+/// For a reader, which holds the manager's lock that a writer of this process may be waiting for
+/// in its turn: it only tries for the turn, and leaves the count to the writer that has it. A
+/// reader within its own thread's section leaves it to the section's end.
+void CPropertyContainer::CountAgainIfFree() {
+    if (!m_pMutex->Wait(0))
+        return;
+    if (!m_unOpenMark) {
+        OpenSection();
+        CloseSection();
+    }
+    ReleaseWriterTurn();
+}
+
 bool CPropertyContainer::IsHeaderWhole(const PropertyEntry_t* pEntry) const {
-    if (m_header.unEntryCount.load(std::memory_order_relaxed) < m_table.GetEntries().size())
+    const uint32_t unEntryCount = m_header.unEntryCount.load(std::memory_order_relaxed);
+    if (unEntryCount < m_table.GetEntries().size() || unEntryCount < m_kept.unEntryCount ||
+        m_header.unStorageSize < m_kept.unStorageSize)
         return false;
     return !pEntry || !pEntry->IsInStorage() ||
            uint64_t{pEntry->stored.unOffset} + pEntry->stored.unCapacity <= m_header.unStorageSize;
@@ -187,10 +298,14 @@ bool CPropertyContainer::IsHeaderWhole(const PropertyEntry_t* pEntry) const {
 
 /// A header that another process cut short is made anew as zeros, while the table and the
 /// storage keep what was written: the header counts them again, so that each value is read and
-/// written where it lies, and new values are placed after every one of them.
+/// written where it lies, and new values are placed after every one of them. Needs the write
+/// section.
 void CPropertyContainer::RestoreHeader() {
     m_table.RecountEntries();
-    uint32_t unStorageEnd = m_header.unStorageSize;
+    // The table's count stops at a removed entry, where what this process knew may go on.
+    if (m_header.unEntryCount < m_kept.unEntryCount)
+        m_header.unEntryCount.store(m_kept.unEntryCount, std::memory_order_release);
+    uint32_t unStorageEnd = std::max(m_header.unStorageSize.load(), m_kept.unStorageSize);
     for (const PropertyEntry_t* pEntry : m_table.GetEntries()) {
         // Removed entries count too: their bytes may still be read by a reader that found them.
         if (pEntry->IsInStorage())
@@ -205,11 +320,6 @@ void CPropertyContainer::RestoreHeader() {
     LogInfo("Property container %s counted its entries and storage again after another process "
             "cut its header short\n",
             m_sName.c_str());
-}
-
-void CPropertyContainer::EndWrite() {
-    ++m_header.unSequence;
-    ReleaseWriterTurn();
 }
 
 /// Calls visit(piece, bytes before it) for each piece of the value, one per segment.
@@ -277,6 +387,8 @@ ETrackedPropertyError CPropertyContainer::ReadProperty(ETrackedDeviceProperty eP
                                                        uint32_t* punSize, PropertyTypeTag* punTag) {
     *punSize = 0;
     *punTag = k_unInvalidPropertyTag;
+    if (m_bHeaderChanged.load(std::memory_order_relaxed)) [[unlikely]]
+        CountAgainIfFree();
 
     for (CReaderPatience patience;; patience.CountRepeat()) {
         const std::optional<uint32_t> unSequence =
@@ -362,6 +474,7 @@ ETrackedPropertyError CPropertyContainer::WriteProperty(ETrackedDeviceProperty e
     *pbChanged = false;
     if (eProperty == k_eNoProperty || (!pValue && unSize > 0))
         return TrackedProp_InvalidOperation;
+    CountAgainIfChanged();
     PropertyEntry_t* pEntry = m_table.FindOrAdd(eProperty);
     if (pEntry && !IsHeaderWhole(pEntry)) [[unlikely]]
         RestoreHeader();
@@ -397,6 +510,7 @@ ETrackedPropertyError CPropertyContainer::SetPropertyError(ETrackedDevicePropert
         return TrackedProp_PermissionDenied;
     if (eProperty == k_eNoProperty)
         return TrackedProp_InvalidOperation;
+    CountAgainIfChanged();
     PropertyEntry_t* pEntry = m_table.FindOrAdd(eProperty);
     if (!pEntry)
         return TrackedProp_OutOfMemory;

@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -34,6 +35,12 @@ enum class EContainerOpenMode {
 /// A writer that dies in its turn passes it to the next one, which finishes its mark. One that is
 /// stopped keeps it: the others wait for it at most k_unWriterPatienceMs, once, log it and fail
 /// their writes; until the turn comes free they only try for it.
+///
+/// A header that another process cut short is made anew as zeros, while the table and the storage
+/// keep every entry and value. Once it is whole again, each holder writes again what it last knew
+/// of the header, and the first write section of a holder, or else its first read that finds the
+/// turn free, counts the table again. A write section that the cut fell into keeps its mark on the
+/// new header and counts again as it ends.
 class CPropertyContainer final : public ILockedPropertyContainer {
 public:
     /// Null on failure. Processes that may race for a name must take turns in calling this.
@@ -79,12 +86,29 @@ public:
     /// was read after it.
     std::optional<uint32_t> GetQuietSequence() const;
 
+    ~CPropertyContainer() override;
+
 private:
     CPropertyContainer(std::string sName, std::unique_ptr<IPC::IMutex> pMutex,
                        std::unique_ptr<IPC::ISharedMem> pHeaderMemory);
 
+    /// The mark of a write and its end, on the sequence word. Under the writers' turn.
+    uint32_t MarkWrite();
+    void UnmarkWrite(uint32_t unMark);
+    /// A write section within the writers' turn.
+    void OpenSection();
+    void CloseSection();
+    /// On the watcher's thread, once the header is whole again after another process cut its file
+    /// short or grew it.
+    void OnHeaderWholeAgain();
+    /// Under the writers' turn, without the table, which the watcher may not use.
+    void PublishKeptHeader();
+    void CountAgainIfFree();
+    void CountAgainIfChanged();
+
     bool IsUnchangedSince(uint32_t unSequence) const;
-    /// False when the header's counts fall short of the entries and values that are there.
+    /// False when the header's counts fall short of the entries and values that are there, or of
+    /// what this process last knew of them. Under the writers' turn.
     bool IsHeaderWhole(const PropertyEntry_t* pEntry) const;
     void RestoreHeader();
     vr::ETrackedPropertyError CopyEntry(vr::ETrackedDeviceProperty eProperty,
@@ -117,6 +141,20 @@ private:
     std::optional<KnownLinks_t> m_knownLinks;
     /// The odd sequence word of a write that readers no longer wait for; 0 for none.
     std::atomic<uint32_t> m_unAbandonedSequence = 0;
+
+    /// What this process last knew of the header, under the writers' turn. Entries and storage
+    /// only grow, so neither count is more than the table and the storage hold.
+    struct KeptHeader_t {
+        uint32_t unEntryCount = 0;
+        uint32_t unStorageSize = 0;
+        uint32_t unSequence = 0; ///< The last word that it found or wrote.
+    };
+    KeptHeader_t m_kept;
+    /// The header was whole again after a cut, and is yet to be counted again from the table.
+    std::atomic<bool> m_bHeaderChanged = false;
+    /// Keeps the watcher's mark of this process's open write apart from the write's own.
+    std::mutex m_markMutex;
+    std::optional<uint32_t> m_unOpenMark; ///< Of this process's open write section.
     /// By property, for reads and for writes. A container whose header or storage another process
     /// cut short fails the same value at every update, many times a second: each such value is
     /// logged once, with its count once it passes.

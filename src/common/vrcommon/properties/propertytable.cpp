@@ -19,6 +19,11 @@ PropertyEntry_t* CPropertyTable::FindOrAdd(vr::ETrackedDeviceProperty eProperty)
     if (!m_segments.Grow(unIndex / k_unEntriesPerTableSegment))
         return nullptr;
     PropertyEntry_t* pEntry = MapEntry(unIndex);
+    if (pEntry->eProperty != k_eNoProperty) [[unlikely]] {
+        // The header was made anew since it was counted: the place is another entry's.
+        RecountEntries();
+        return m_entries.size() > unIndex ? FindOrAdd(eProperty) : nullptr;
+    }
     *pEntry = {.eProperty = eProperty, .eError = vr::TrackedProp_InvalidOperation};
     m_header.unEntryCount = static_cast<uint32_t>(unIndex + 1);
     ++m_header.unGeneration;

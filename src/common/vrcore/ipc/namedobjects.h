@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string_view>
+#include <utility>
 
 // Each Create opens the object of that name or creates it, and answers null, with a log line, on
 // failure. *pbCreated tells whether this call created it; only then do the initial values apply.
@@ -64,6 +65,9 @@ public:
                                          bool bCreate) const override;
     os::CResult<os::CFileDescriptor> Export() const override { return m_memory.Export(); }
     unsigned GetChangeCount() const override { return m_memory.ChangeCount(); }
+    void SetRemake(os::BlockRemake_t remake) const override {
+        m_memory.SetRemake(std::move(remake));
+    }
 
 private:
     os::CSharedMemory m_memory;

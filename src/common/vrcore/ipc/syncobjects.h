@@ -1,5 +1,6 @@
 #pragma once
 
+#include "os/blockguard/guardedblocks.h"
 #include "os/filedescriptor.h"
 #include "vrcore/thread.h"
 
@@ -68,6 +69,10 @@ public:
     /// Moves each time another process cut the section short or grew it, once it is whole again,
     /// which leaves it zero: whoever publishes in it then writes that again.
     virtual unsigned GetChangeCount() const = 0;
+
+    /// How the section is made anew, and written again in each holder, after another process cut
+    /// it short: see os::BlockRemake_t. Set empty before the hooks' objects go.
+    virtual void SetRemake(os::BlockRemake_t remake) const = 0;
 };
 
 } // namespace IPC

@@ -39,6 +39,16 @@ protected:
         char rchBuffer[64];
         return m_properties.Read(ulContainer, eProperty, rchBuffer, sizeof(rchBuffer)).eError;
     }
+
+    /// The file of the device's header, which any process of the user may cut short.
+    std::string HeaderFile() {
+        for (const auto& file : std::filesystem::recursive_directory_iterator(RunPath())) {
+            if (file.is_regular_file() &&
+                file.path().filename().string().starts_with("PC_100000000_header"))
+                return file.path();
+        }
+        return {};
+    }
 };
 
 TEST_F(Properties, ValuesMoveFromEntryToStorageAndLeaveCountedGaps) {
@@ -385,15 +395,21 @@ TEST_F(Properties, AWriteThatNeverEndsIsWaitedForOnce) {
     EXPECT_EQ(m_properties.GetInt32Property(k_ulDevice, k_eNumber), 1);
 }
 
+constexpr std::string_view k_svWrittenLate = "written at the end of the write";
+
 /// Takes the device's write turn and marks a write, as a writer in the middle of it does, and
-/// ends the write only when the parent says so.
+/// ends the write only when the parent says so: told "write", with one more value.
 CHILD_PROCESS(WriteUntilTold) {
     const auto pContainer = CPropertyContainer::Create(
         CPropertyManager::SharedContainerName(k_ulDevice), EContainerOpenMode::Open);
     if (!pContainer || !pContainer->BeginWrite())
         return 1;
     support::TellParent("writing");
-    support::HearParent();
+    bool bChanged = false;
+    if (support::HearParent() == "write" &&
+        pContainer->WriteProperty(VendorProperty(0), k_svWrittenLate.data(), k_svWrittenLate.size(),
+                                  k_unStringPropertyTag, &bChanged) != 0)
+        return 1;
     pContainer->EndWrite();
     return 0;
 }
@@ -421,13 +437,39 @@ TEST_F(Properties, AWriterStoppedInItsWriteFailsOtherWritesUntilItGoesOn) {
     EXPECT_FALSE(log.Contains("a write has not ended")) << log.Text();
 }
 
-/// The count of entries that the header's file holds, whatever this process maps in its place.
-uint32_t EntryCountInFile(const std::string& sHeader) {
+/// What the header's file holds, whatever this process maps in its place; zeros while it is short.
+struct HeaderInFile_t {
+    uint32_t unSequence = 0;
+    uint32_t unEntryCount = 0;
+    uint32_t unStorageSize = 0;
+};
+
+HeaderInFile_t ReadHeaderFile(const std::string& sHeader) {
+    std::array<uint32_t, sizeof(PropertyHeader_t) / sizeof(uint32_t)> words{};
     std::ifstream file(sHeader, std::ios::binary);
-    file.seekg(offsetof(PropertyHeader_t, unEntryCount));
-    uint32_t unCount = 0;
-    file.read(reinterpret_cast<char*>(&unCount), sizeof unCount);
-    return file ? unCount : 0;
+    file.read(reinterpret_cast<char*>(words.data()), sizeof words);
+    if (!file)
+        return {};
+    const auto Word = [&](size_t unOffset) { return words[unOffset / sizeof(uint32_t)]; };
+    return {.unSequence = Word(offsetof(PropertyHeader_t, unSequence)),
+            .unEntryCount = Word(offsetof(PropertyHeader_t, unEntryCount)),
+            .unStorageSize = Word(offsetof(PropertyHeader_t, unStorageSize))};
+}
+
+uint32_t EntryCountInFile(const std::string& sHeader) {
+    return ReadHeaderFile(sHeader).unEntryCount;
+}
+
+constexpr int32_t k_nNumber = 7;
+const std::string k_sText(40, 'a');
+
+/// A process that opens the container only after its header was made anew.
+CHILD_PROCESS(ReadValuesOnce) {
+    const Client_t client;
+    return client.GetString(k_ulDevice, k_eText) == k_sText &&
+                   client.GetInt32Property(k_ulDevice, k_eNumber) == k_nNumber
+               ? 0
+               : 1;
 }
 
 } // namespace
@@ -441,11 +483,7 @@ TEST_F(Properties, ValuesOutliveTheirCutHeaderAndAreWrittenAgain) {
     const auto eOther = VendorProperty(1);
     ASSERT_EQ(m_properties.SetString(k_ulDevice, k_eText, sText), TrackedProp_Success);
     ASSERT_EQ(m_properties.SetString(k_ulDevice, eOther, sOther), TrackedProp_Success);
-    std::string sHeader;
-    for (const auto& file : std::filesystem::recursive_directory_iterator(RunPath())) {
-        if (file.path().filename().string().starts_with("PC_100000000_header"))
-            sHeader = file.path();
-    }
+    const std::string sHeader = HeaderFile();
     ASSERT_FALSE(sHeader.empty());
 
     const std::string sRewritten(40, 'c');
@@ -465,4 +503,76 @@ TEST_F(Properties, ValuesOutliveTheirCutHeaderAndAreWrittenAgain) {
     EXPECT_EQ(m_properties.GetString(k_ulDevice, VendorProperty(2)), sNew);
     EXPECT_EQ(m_properties.GetString(k_ulDevice, k_eText), sRewritten);
     EXPECT_EQ(m_properties.GetString(k_ulDevice, eOther), sOther);
+}
+
+/// Another process cut the header short, and nobody writes: the writer counts it again in the
+/// file as soon as it is whole, so that the values read as before, here and in a process that
+/// opens the container only now. The sequence word goes on after the one that readers last saw,
+/// which they must not take for unchanged.
+TEST_F(Properties, ACutHeaderIsCountedAgainWithoutAWrite) {
+    ASSERT_EQ(m_properties.SetString(k_ulDevice, k_eText, k_sText), TrackedProp_Success);
+    ASSERT_EQ(m_properties.SetInt32Property(k_ulDevice, k_eNumber, k_nNumber), TrackedProp_Success);
+    const std::string sHeader = HeaderFile();
+    ASSERT_FALSE(sHeader.empty());
+    const HeaderInFile_t before = ReadHeaderFile(sHeader);
+    ASSERT_EQ(before.unEntryCount, 2u);
+
+    ASSERT_EQ(truncate(sHeader.c_str(), 0), 0);
+    // Only the file is looked at, so that nothing of this process writes or reads the block.
+    HeaderInFile_t after;
+    EXPECT_TRUE(support::WaitFor([&] {
+        after = ReadHeaderFile(sHeader);
+        return std::filesystem::file_size(sHeader) == sizeof(PropertyHeader_t) &&
+               after.unEntryCount == before.unEntryCount && after.unSequence % 2 == 0 &&
+               after.unSequence != 0;
+    })) << after.unEntryCount
+        << " entries, sequence " << after.unSequence;
+    EXPECT_GT(after.unSequence, before.unSequence);
+    EXPECT_EQ(after.unStorageSize, before.unStorageSize);
+
+    EXPECT_EQ(m_properties.GetString(k_ulDevice, k_eText), k_sText);
+    EXPECT_EQ(m_properties.GetInt32Property(k_ulDevice, k_eNumber), k_nNumber);
+    EXPECT_EQ(support::StartChild("ReadValuesOnce").Wait(), 0);
+}
+
+/// What a process that has gone wrote, in more than one segment of table and storage, is known
+/// only to the table: the first read that finds no writer counts it again.
+TEST_F(Properties, ACutHeaderIsCountedAgainFromTheTableByTheFirstRead) {
+    ASSERT_EQ(support::StartChild("FillContainer").Wait(), 0);
+    const std::string sHeader = HeaderFile();
+    ASSERT_EQ(truncate(sHeader.c_str(), 0), 0);
+    EXPECT_TRUE(support::WaitFor([&] {
+        return std::filesystem::file_size(sHeader) == sizeof(PropertyHeader_t) &&
+               m_properties.TryGet<int32_t>(k_ulDevice, VendorProperty(449)) == 449;
+    }));
+    for (int32_t i = 0; i < 450; ++i)
+        ASSERT_EQ(m_properties.TryGet<int32_t>(k_ulDevice, VendorProperty(i)), i);
+    EXPECT_TRUE(m_properties.GetString(k_ulDevice, k_eText) ==
+                std::string(3 * k_unLongTextSize, 'x'));
+}
+
+/// The cut falls into another process's write. Its mark stands on the header made anew for as
+/// long as it writes, and what it writes then lies after every value; once it ends, readers are
+/// answered at once, with nothing left to wait for.
+TEST_F(Properties, AWriteThatACutFellIntoEndsForItsReaders) {
+    ASSERT_EQ(m_properties.SetString(k_ulDevice, k_eText, k_sText), TrackedProp_Success);
+    ASSERT_EQ(m_properties.SetInt32Property(k_ulDevice, k_eNumber, k_nNumber), TrackedProp_Success);
+    auto writer = support::StartChild("WriteUntilTold");
+    ASSERT_EQ(writer.ReadLine(), "writing");
+    const std::string sHeader = HeaderFile();
+    ASSERT_EQ(truncate(sHeader.c_str(), 0), 0);
+    EXPECT_TRUE(support::WaitFor([&] {
+        return std::filesystem::file_size(sHeader) == sizeof(PropertyHeader_t) &&
+               ReadHeaderFile(sHeader).unSequence % 2 == 1;
+    }));
+
+    const support::CLogCapture log;
+    writer.WriteLine("write");
+    ASSERT_EQ(writer.Wait(), 0);
+    EXPECT_EQ(ErrorOf(k_ulDevice, k_eNumber), TrackedProp_Success);
+    EXPECT_EQ(m_properties.GetString(k_ulDevice, VendorProperty(0)), k_svWrittenLate);
+    EXPECT_EQ(m_properties.GetString(k_ulDevice, k_eText), k_sText);
+    EXPECT_EQ(m_properties.GetInt32Property(k_ulDevice, k_eNumber), k_nNumber);
+    EXPECT_FALSE(log.Contains("High lock acquisition counters")) << log.Text();
+    EXPECT_FALSE(log.Contains("a write has not ended")) << log.Text();
 }
