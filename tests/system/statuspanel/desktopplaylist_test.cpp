@@ -265,22 +265,33 @@ TEST_F(EditorOnADesktop, ARowDraggedWithTheMouseBelowTheLastIsSavedInItsNewPlace
     const auto nLowerHalfOfLast = static_cast<int16_t>(unBottom + nRowHeight * 3 / 4);
 
     // Held down on the first row and moved until the drag begins, then into the lower half of
-    // the last, and let go once the list has answered the drag there. Each move waits for its
-    // answer: the toolkit takes a run of moves that it reads at once as only the last, and a
-    // drop that comes before the list's answer is no drop.
+    // the last, and let go once the list has answered the drag there. Each poll is a move, back
+    // and forth by a pixel once the pointer is in the lower half: the list takes the first move
+    // after a press only as the start of a drag and begins it on a later one, while a busy
+    // toolkit takes a run of moves that it reads at once as only the last. A drop that comes
+    // before the list's answer is no drop.
     m_desktop->MovePointerOver(unEditor, nX, nFirst);
     m_desktop->SetButton(1, true);
     int16_t nY = nFirst;
+    bool bNudged = false;
+    const auto moveTowardsLowerHalfOfLast = [&] {
+        if (nY < nLowerHalfOfLast)
+            nY = static_cast<int16_t>(std::min<int>(nY + 2, nLowerHalfOfLast));
+        else
+            bNudged = !bNudged;
+        m_desktop->MovePointerOver(unEditor, nX, static_cast<int16_t>(nY - (bNudged ? 1 : 0)));
+    };
     EXPECT_TRUE(WaitFor([&] {
-        nY = static_cast<int16_t>(std::min<int>(nY + 2, nLowerHalfOfLast));
-        m_desktop->MovePointerOver(unEditor, nX, nY);
+        moveTowardsLowerHalfOfLast();
         return m_desktop->HasSelectionOwner("XdndSelection");
     })) << "no drag began from ("
         << nX << ", " << nFirst << "), rows of " << nRowHeight;
-    const auto showsDropPlace = [&] {
+    // The mark of a drop below the last row lies on its lower edge; one above it, which the list
+    // draws while the pointer is still in its upper half, on its upper edge.
+    const auto showsDropBelowLast = [&] {
         const Picture_t shown = m_desktop->Grab(unEditor);
         const uint32_t unEnd = std::min(shown.unHeight, unBottom + 2 * nRowHeight + 2);
-        for (uint32_t y = unBottom + 1; y < unEnd; ++y) {
+        for (uint32_t y = unBottom + 1 + nRowHeight / 2; y < unEnd; ++y) {
             for (uint32_t x = 0; x < shown.unWidth; ++x) {
                 if (shown.At(x, y) != editor.At(x, y))
                     return true;
@@ -288,12 +299,9 @@ TEST_F(EditorOnADesktop, ARowDraggedWithTheMouseBelowTheLastIsSavedInItsNewPlace
         }
         return false;
     };
-    bool bNudged = false;
     EXPECT_TRUE(WaitFor([&] {
-        // Back and forth within the lower half, so that each poll is a move.
-        bNudged = !bNudged;
-        m_desktop->MovePointerOver(unEditor, nX, static_cast<int16_t>(nLowerHalfOfLast - bNudged));
-        return showsDropPlace();
+        moveTowardsLowerHalfOfLast();
+        return nY == nLowerHalfOfLast && showsDropBelowLast();
     })) << "the list did not mark the place of the drop";
     m_desktop->SetButton(1, false);
 
