@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 namespace support {
 namespace {
@@ -116,14 +117,22 @@ Picture_t CVirtualDesktop::Grab(uintptr_t unWindow) const {
 
 uintptr_t CVirtualDesktop::FindWindow(std::string_view sTitle) const {
     xcb_connection_t* pX = m_pConnection->pX;
-    const auto pTree =
-        Own(xcb_query_tree_reply(pX, xcb_query_tree(pX, m_pConnection->GetRoot()), nullptr));
-    if (!pTree)
-        return 0;
-    for (const xcb_window_t window :
-         std::span(xcb_query_tree_children(pTree.get()), pTree->children_len)) {
-        if (HasWindowTitle(pX, window, sTitle))
-            return window;
+    // Breadth first, so that a window at the top is found before one inside another.
+    std::vector<xcb_window_t> level{m_pConnection->GetRoot()};
+    while (!level.empty()) {
+        std::vector<xcb_window_t> next;
+        for (const xcb_window_t parent : level) {
+            const auto pTree = Own(xcb_query_tree_reply(pX, xcb_query_tree(pX, parent), nullptr));
+            if (!pTree)
+                continue;
+            for (const xcb_window_t window :
+                 std::span(xcb_query_tree_children(pTree.get()), pTree->children_len)) {
+                if (HasWindowTitle(pX, window, sTitle))
+                    return window;
+                next.push_back(window);
+            }
+        }
+        level = std::move(next);
     }
     return 0;
 }
@@ -289,6 +298,30 @@ void CVirtualDesktop::Minimise(uintptr_t unWindow) const {
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    event.rchBytes);
     xcb_flush(pX);
+}
+
+void CVirtualDesktop::Close(uintptr_t unWindow) const {
+    constexpr uint32_t k_unSourceIsAUser = 2;
+    xcb_connection_t* pX = m_pConnection->pX;
+    union {
+        xcb_client_message_event_t message;
+        char rchBytes[32];
+    } event{};
+    event.message = {.response_type = XCB_CLIENT_MESSAGE,
+                     .format = 32,
+                     .window = static_cast<xcb_window_t>(unWindow),
+                     .type = m_pConnection->Atom("_NET_CLOSE_WINDOW"),
+                     .data = {.data32 = {XCB_CURRENT_TIME, k_unSourceIsAUser}}};
+    xcb_send_event(pX, 0, m_pConnection->GetRoot(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   event.rchBytes);
+    xcb_flush(pX);
+}
+
+void CVirtualDesktop::Destroy(uintptr_t unWindow) const {
+    xcb_connection_t* pX = m_pConnection->pX;
+    std::free(
+        xcb_request_check(pX, xcb_destroy_window_checked(pX, static_cast<xcb_window_t>(unWindow))));
 }
 
 bool CVirtualDesktop::IsFrameShown(uintptr_t unWindow) const {
