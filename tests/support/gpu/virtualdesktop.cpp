@@ -6,6 +6,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <stdexcept>
 #include <vector>
 
@@ -62,6 +63,24 @@ struct CVirtualDesktop::Connection_t {
             pX, xcb_intern_atom(pX, 0, static_cast<uint16_t>(svName.size()), svName.data()),
             nullptr));
         return pReply ? pReply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    }
+
+    /// Sends the window manager that message about the window, as the window's program would.
+    void AskWindowManager(uintptr_t unWindow, std::string_view svMessage,
+                          std::initializer_list<uint32_t> data) const {
+        union {
+            xcb_client_message_event_t message;
+            char rchBytes[32];
+        } event{};
+        event.message = {.response_type = XCB_CLIENT_MESSAGE,
+                         .format = 32,
+                         .window = static_cast<xcb_window_t>(unWindow),
+                         .type = Atom(svMessage)};
+        std::copy(data.begin(), data.end(), event.message.data.data32);
+        xcb_send_event(pX, 0, GetRoot(),
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       event.rchBytes);
+        xcb_flush(pX);
     }
 };
 
@@ -284,38 +303,13 @@ bool CVirtualDesktop::CanGrabKey(uint32_t unKeySym) const {
 
 void CVirtualDesktop::Minimise(uintptr_t unWindow) const {
     constexpr uint32_t k_unIconicState = 3;
-    xcb_connection_t* pX = m_pConnection->pX;
-    union {
-        xcb_client_message_event_t message;
-        char rchBytes[32];
-    } event{};
-    event.message = {.response_type = XCB_CLIENT_MESSAGE,
-                     .format = 32,
-                     .window = static_cast<xcb_window_t>(unWindow),
-                     .type = m_pConnection->Atom("WM_CHANGE_STATE"),
-                     .data = {.data32 = {k_unIconicState}}};
-    xcb_send_event(pX, 0, m_pConnection->GetRoot(),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   event.rchBytes);
-    xcb_flush(pX);
+    m_pConnection->AskWindowManager(unWindow, "WM_CHANGE_STATE", {k_unIconicState});
 }
 
 void CVirtualDesktop::Close(uintptr_t unWindow) const {
     constexpr uint32_t k_unSourceIsAUser = 2;
-    xcb_connection_t* pX = m_pConnection->pX;
-    union {
-        xcb_client_message_event_t message;
-        char rchBytes[32];
-    } event{};
-    event.message = {.response_type = XCB_CLIENT_MESSAGE,
-                     .format = 32,
-                     .window = static_cast<xcb_window_t>(unWindow),
-                     .type = m_pConnection->Atom("_NET_CLOSE_WINDOW"),
-                     .data = {.data32 = {XCB_CURRENT_TIME, k_unSourceIsAUser}}};
-    xcb_send_event(pX, 0, m_pConnection->GetRoot(),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   event.rchBytes);
-    xcb_flush(pX);
+    m_pConnection->AskWindowManager(unWindow, "_NET_CLOSE_WINDOW",
+                                    {XCB_CURRENT_TIME, k_unSourceIsAUser});
 }
 
 void CVirtualDesktop::Destroy(uintptr_t unWindow) const {

@@ -9,6 +9,7 @@
 #include "support/gpu/desktopsession.h"
 #include "support/gpu/picture.h"
 #include "support/gpu/virtualdesktop.h"
+#include "support/tethra/verboselog.h"
 
 #include "os/folders.h"
 #include "vrcore/files.h"
@@ -32,16 +33,6 @@ struct Control_t {
 constexpr Control_t k_resetFast{50, 50};
 constexpr Control_t k_resetStream{180, 50};
 constexpr Control_t k_dumpHist{50, 90};
-
-/// The top-level keys of a verbose log, in the order written: each on its own line after a tab.
-std::vector<std::string> TopLevelKeys(const std::string& sText) {
-    static const std::regex k_key("^\\t\"([A-Za-z0-9]+)\" : ", std::regex::multiline);
-    std::vector<std::string> keys;
-    for (auto it = std::sregex_iterator(sText.begin(), sText.end(), k_key);
-         it != std::sregex_iterator(); ++it)
-        keys.push_back((*it)[1]);
-    return keys;
-}
 
 /// How many pixels of the rectangle differ from the window's background.
 size_t CountDrawn(const Picture_t& picture, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
@@ -94,6 +85,19 @@ protected:
         return {bShown ? unWindow : 0, picture};
     }
 
+    /// Streams until the headset decodes the compositor's frames, then waits for the window as
+    /// WaitForGraphs does.
+    std::pair<uintptr_t, Picture_t> StreamUntilTheGraphsShow() {
+        StartStreaming();
+        if (HasFatalFailure())
+            return {};
+        if (!WaitForDecoded(5)) {
+            ADD_FAILURE() << "the headset decoded no frames";
+            return {};
+        }
+        return WaitForGraphs();
+    }
+
     /// Until no window of that title is shown.
     [[nodiscard]] bool WaitUntilHidden() {
         return WaitFor([&] {
@@ -131,15 +135,6 @@ protected:
             Desktop().PressKey(unWindow, unKey);
     }
 
-    size_t CountInServerLog(std::string_view svText) const {
-        const std::string sLog = ReadFile(LogPath("trackhub.txt"));
-        size_t unCount = 0;
-        for (size_t unAt = sLog.find(svText); unAt != std::string::npos;
-             unAt = sLog.find(svText, unAt + 1))
-            ++unCount;
-        return unCount;
-    }
-
     /// The server goes on with the session: the headset decodes more of its frames.
     void ExpectTheSessionGoesOn() {
         EXPECT_FALSE(ServerProcess().HasExited());
@@ -158,9 +153,7 @@ private:
 };
 
 TEST_F(DebugWindow, ShowsTheSessionsGraphsOnceTheHeadsetStreams) {
-    ASSERT_NO_FATAL_FAILURE(StartStreaming());
-    ASSERT_TRUE(WaitForDecoded(5));
-    const auto [unWindow, picture] = WaitForGraphs();
+    const auto [unWindow, picture] = StreamUntilTheGraphsShow();
     ASSERT_NE(unWindow, 0u);
     EXPECT_TRUE(SavePicture(picture, "tethra_debug_window"));
     // A button's white frame around its black face.
@@ -175,9 +168,7 @@ TEST_F(DebugWindow, ShowsTheSessionsGraphsOnceTheHeadsetStreams) {
 }
 
 TEST_F(DebugWindow, ClicksActOnlyAfterTheUnlockWordAndDumpHistWritesTheSessionsLogs) {
-    ASSERT_NO_FATAL_FAILURE(StartStreaming());
-    ASSERT_TRUE(WaitForDecoded(5));
-    const uintptr_t unWindow = WaitForGraphs().first;
+    const uintptr_t unWindow = StreamUntilTheGraphsShow().first;
     ASSERT_NE(unWindow, 0u);
 
     // A click before the word does nothing. The window manager holds a click until it has
@@ -222,28 +213,7 @@ TEST_F(DebugWindow, ClicksActOnlyAfterTheUnlockWordAndDumpHistWritesTheSessionsL
         << sFrameLog.substr(0, 400);
     // Rows of the frames sent so far follow the header.
     EXPECT_GT(std::count(sFrameLog.begin(), sFrameLog.end(), '\n'), 5);
-    const std::vector<std::string> k_keys = {"logVersion",
-                                             "thisVersion",
-                                             "remoteVersion",
-                                             "nowUS",
-                                             "nowTS",
-                                             "deltaTimingLog",
-                                             "latencyLog",
-                                             "sPingHistogramv1",
-                                             "sAllTimePingHistogramSumOS",
-                                             "sAllTimePingHistogramSum",
-                                             "cPingHistogramv1",
-                                             "sRXFailHistogramv1",
-                                             "cRXFailHistogramv1",
-                                             "encTimeHistogramv1",
-                                             "inputDebugDigital",
-                                             "inputDebugAnalog",
-                                             "eyeTracking",
-                                             "soundData",
-                                             "networkBandwidthTest",
-                                             "networkBandwidthTarget",
-                                             "variables"};
-    EXPECT_EQ(TopLevelKeys(sVerbose), k_keys);
+    EXPECT_EQ(VerboseLogTopLevelKeys(sVerbose), k_verboseLogKeys);
     Json::Value verbose;
     EXPECT_EQ(Json_ParseString(sVerbose, verbose), JsonResult_Ok) << sVerbose.substr(0, 400);
     EXPECT_EQ(JsonMember(verbose, "remoteVersion").asInt(), 10);
@@ -251,9 +221,7 @@ TEST_F(DebugWindow, ClicksActOnlyAfterTheUnlockWordAndDumpHistWritesTheSessionsL
 }
 
 TEST_F(DebugWindow, ClosingItHidesItAndTheSettingShowsItAgain) {
-    ASSERT_NO_FATAL_FAILURE(StartStreaming());
-    ASSERT_TRUE(WaitForDecoded(5));
-    const uintptr_t unWindow = WaitForGraphs().first;
+    const uintptr_t unWindow = StreamUntilTheGraphsShow().first;
     ASSERT_NE(unWindow, 0u);
     Desktop().Close(unWindow);
     ASSERT_TRUE(WaitUntilHidden());
@@ -266,9 +234,7 @@ TEST_F(DebugWindow, ClosingItHidesItAndTheSettingShowsItAgain) {
 }
 
 TEST_F(DebugWindow, DestroyedByAnotherProgramItIsHiddenAndTheSettingMakesANewOne) {
-    ASSERT_NO_FATAL_FAILURE(StartStreaming());
-    ASSERT_TRUE(WaitForDecoded(5));
-    const uintptr_t unWindow = WaitForGraphs().first;
+    const uintptr_t unWindow = StreamUntilTheGraphsShow().first;
     ASSERT_NE(unWindow, 0u);
     Desktop().Destroy(unWindow);
     ASSERT_TRUE(WaitForServerLog("The debug window was destroyed"));
