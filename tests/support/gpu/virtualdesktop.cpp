@@ -6,7 +6,9 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <stdexcept>
+#include <vector>
 
 namespace support {
 namespace {
@@ -62,6 +64,24 @@ struct CVirtualDesktop::Connection_t {
             nullptr));
         return pReply ? pReply->atom : xcb_atom_t{XCB_ATOM_NONE};
     }
+
+    /// Sends the window manager that message about the window, as the window's program would.
+    void AskWindowManager(uintptr_t unWindow, std::string_view svMessage,
+                          std::initializer_list<uint32_t> data) const {
+        union {
+            xcb_client_message_event_t message;
+            char rchBytes[32];
+        } event{};
+        event.message = {.response_type = XCB_CLIENT_MESSAGE,
+                         .format = 32,
+                         .window = static_cast<xcb_window_t>(unWindow),
+                         .type = Atom(svMessage)};
+        std::copy(data.begin(), data.end(), event.message.data.data32);
+        xcb_send_event(pX, 0, GetRoot(),
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       event.rchBytes);
+        xcb_flush(pX);
+    }
 };
 
 CVirtualDesktop::CVirtualDesktop(CPrivateFolders& folders, uint32_t unWidth, uint32_t unHeight)
@@ -116,14 +136,22 @@ Picture_t CVirtualDesktop::Grab(uintptr_t unWindow) const {
 
 uintptr_t CVirtualDesktop::FindWindow(std::string_view sTitle) const {
     xcb_connection_t* pX = m_pConnection->pX;
-    const auto pTree =
-        Own(xcb_query_tree_reply(pX, xcb_query_tree(pX, m_pConnection->GetRoot()), nullptr));
-    if (!pTree)
-        return 0;
-    for (const xcb_window_t window :
-         std::span(xcb_query_tree_children(pTree.get()), pTree->children_len)) {
-        if (HasWindowTitle(pX, window, sTitle))
-            return window;
+    // Breadth first, so that a window at the top is found before one inside another.
+    std::vector<xcb_window_t> level{m_pConnection->GetRoot()};
+    while (!level.empty()) {
+        std::vector<xcb_window_t> next;
+        for (const xcb_window_t parent : level) {
+            const auto pTree = Own(xcb_query_tree_reply(pX, xcb_query_tree(pX, parent), nullptr));
+            if (!pTree)
+                continue;
+            for (const xcb_window_t window :
+                 std::span(xcb_query_tree_children(pTree.get()), pTree->children_len)) {
+                if (HasWindowTitle(pX, window, sTitle))
+                    return window;
+                next.push_back(window);
+            }
+        }
+        level = std::move(next);
     }
     return 0;
 }
@@ -275,20 +303,19 @@ bool CVirtualDesktop::CanGrabKey(uint32_t unKeySym) const {
 
 void CVirtualDesktop::Minimise(uintptr_t unWindow) const {
     constexpr uint32_t k_unIconicState = 3;
+    m_pConnection->AskWindowManager(unWindow, "WM_CHANGE_STATE", {k_unIconicState});
+}
+
+void CVirtualDesktop::Close(uintptr_t unWindow) const {
+    constexpr uint32_t k_unSourceIsAUser = 2;
+    m_pConnection->AskWindowManager(unWindow, "_NET_CLOSE_WINDOW",
+                                    {XCB_CURRENT_TIME, k_unSourceIsAUser});
+}
+
+void CVirtualDesktop::Destroy(uintptr_t unWindow) const {
     xcb_connection_t* pX = m_pConnection->pX;
-    union {
-        xcb_client_message_event_t message;
-        char rchBytes[32];
-    } event{};
-    event.message = {.response_type = XCB_CLIENT_MESSAGE,
-                     .format = 32,
-                     .window = static_cast<xcb_window_t>(unWindow),
-                     .type = m_pConnection->Atom("WM_CHANGE_STATE"),
-                     .data = {.data32 = {k_unIconicState}}};
-    xcb_send_event(pX, 0, m_pConnection->GetRoot(),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   event.rchBytes);
-    xcb_flush(pX);
+    std::free(
+        xcb_request_check(pX, xcb_destroy_window_checked(pX, static_cast<xcb_window_t>(unWindow))));
 }
 
 bool CVirtualDesktop::IsFrameShown(uintptr_t unWindow) const {

@@ -24,7 +24,8 @@ public:
     /// What a visible window shows, as opaque pixels; without a window, the whole desktop.
     Picture_t Grab(uintptr_t unWindow = 0) const;
 
-    /// The top-level window with this title; zero if there is none.
+    /// The window with this title, at the top or inside the frame that a window manager put
+    /// around it; zero if there is none.
     uintptr_t FindWindow(std::string_view sTitle) const;
 
     /// Gives the window the keyboard, as a click on it would, then presses and releases the key of
@@ -62,6 +63,12 @@ public:
 
     /// Asks the window manager to minimise the window, as its title bar's button does.
     void Minimise(uintptr_t unWindow) const;
+    /// Asks the window manager to close the window, as its title bar's button does: it asks the
+    /// window's program to close it.
+    void Close(uintptr_t unWindow) const;
+    /// Destroys the window from the test's own connection, as a program other than its own may;
+    /// returns once the X server has done it.
+    void Destroy(uintptr_t unWindow) const;
     /// Whether the window's top-level ancestor, the frame that a window manager put around it,
     /// is shown: a window manager may still animate the frame of a window that it has minimised.
     bool IsFrameShown(uintptr_t unWindow) const;

@@ -46,6 +46,16 @@ protected:
 
     CHeadsetProgram& Headset() { return *m_headset; }
 
+    /// How often the server's log holds the text.
+    size_t CountInServerLog(std::string_view svText) const {
+        const std::string sLog = ReadFile(LogPath("trackhub.txt"));
+        size_t unCount = 0;
+        for (size_t unAt = sLog.find(svText); unAt != std::string::npos;
+             unAt = sLog.find(svText, unAt + 1))
+            ++unCount;
+        return unCount;
+    }
+
     /// The headset decoder's counts and last picture.
     Json::Value Video() {
         const std::string sReply = m_headset->Run("video");

@@ -17,21 +17,11 @@ protected:
         SetSetting("driver_tethra", "streamFormatWidth", 256);
     }
 
-    /// How often the server's log holds the text.
-    size_t CountServerLogLines(std::string_view svLine) const {
-        const std::string sLog = ReadFile(LogPath("trackhub.txt"));
-        size_t unCount = 0;
-        for (size_t unAt = sLog.find(svLine); unAt != std::string::npos;
-             unAt = sLog.find(svLine, unAt + 1))
-            ++unCount;
-        return unCount;
-    }
-
     /// A new stream starts once the encoder's threads have stopped for it, which they do at
     /// once: a thread of theirs that waited for the compositor's present thread, which waits for
     /// them, would hold the stream up for 10 s.
     void ExpectTheEncodersThreadsStoppedForEachStream() const {
-        EXPECT_EQ(CountServerLogLines("[EOS] Threads never reset."), 0u);
+        EXPECT_EQ(CountInServerLog("[EOS] Threads never reset."), 0u);
     }
 };
 
@@ -72,12 +62,12 @@ TEST_F(StreamReset, EveryFrameTooBigToSendBringsAKeyFrame) {
         const unsigned unKeys = JsonMember(Video(), "keys").asUInt();
         (*control)->unVideoEncOversizedPictures = 1;
         EXPECT_TRUE(WaitFor([&] {
-            return CountServerLogLines("HandleUnrecoverableError( -22 )") >= unTime;
+            return CountInServerLog("HandleUnrecoverableError( -22 )") >= unTime;
         })) << "time "
             << unTime;
         EXPECT_TRUE(WaitForKeyFrame(unKeys)) << "time " << unTime;
     }
-    EXPECT_GE(CountServerLogLines("FAULT: Packet too big!!! Can't send!!! Dropping"), 2u);
+    EXPECT_GE(CountInServerLog("FAULT: Packet too big!!! Can't send!!! Dropping"), 2u);
     EXPECT_EQ(JsonMember(Video(), "errors").asUInt(), 0u);
     ExpectTheEncodersThreadsStoppedForEachStream();
 }

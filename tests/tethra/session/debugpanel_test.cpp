@@ -18,6 +18,7 @@
 #include "support/gpu/virtualdesktop.h"
 #include "support/logcapture.h"
 #include "support/privatefolders.h"
+#include "support/tethra/verboselog.h"
 #include "support/waitfor.h"
 #include "vrcore/files.h"
 #include "vrcore/json.h"
@@ -98,37 +99,7 @@ public:
     TRLSoundMonitor received;
 };
 
-/// The top-level keys of a verbose log, in the order written.
-std::vector<std::string> TopLevelKeys(const std::string& sText) {
-    static const std::regex k_key("^\\t\"([A-Za-z0-9]+)\" : ", std::regex::multiline);
-    std::vector<std::string> keys;
-    for (auto it = std::sregex_iterator(sText.begin(), sText.end(), k_key);
-         it != std::sregex_iterator(); ++it)
-        keys.push_back((*it)[1]);
-    return keys;
-}
-
-const std::vector<std::string> k_headsetKeys = {"logVersion",
-                                                "thisVersion",
-                                                "remoteVersion",
-                                                "nowUS",
-                                                "nowTS",
-                                                "deltaTimingLog",
-                                                "latencyLog",
-                                                "sPingHistogramv1",
-                                                "sAllTimePingHistogramSumOS",
-                                                "sAllTimePingHistogramSum",
-                                                "cPingHistogramv1",
-                                                "sRXFailHistogramv1",
-                                                "cRXFailHistogramv1",
-                                                "encTimeHistogramv1",
-                                                "inputDebugDigital",
-                                                "inputDebugAnalog",
-                                                "eyeTracking",
-                                                "soundData",
-                                                "networkBandwidthTest",
-                                                "networkBandwidthTarget",
-                                                "variables"};
+const std::vector<std::string>& k_headsetKeys = k_verboseLogKeys;
 
 std::vector<std::string> WithoutHeadsetKeys() {
     std::vector<std::string> keys;
@@ -377,7 +348,7 @@ TEST_F(DebugPanel, DumpHistWritesTheFrameLogAndTheVerboseLog) {
                sVerbose.ends_with("}\n");
     })) << sFolder;
     EXPECT_EQ(frameLogPath->extension(), ".txt");
-    EXPECT_EQ(TopLevelKeys(sVerbose), k_headsetKeys);
+    EXPECT_EQ(VerboseLogTopLevelKeys(sVerbose), k_headsetKeys);
 }
 
 TEST_F(DebugPanel, VerboseLogHoldsTheDevicesAndTheSoundInOrder) {
@@ -385,7 +356,7 @@ TEST_F(DebugPanel, VerboseLogHoldsTheDevicesAndTheSoundInOrder) {
     devices->sent.AddSamples(tone, 3, 2);
     std::string sText;
     panel->WriteVerboseLog(sText);
-    ASSERT_EQ(TopLevelKeys(sText), k_headsetKeys);
+    ASSERT_EQ(VerboseLogTopLevelKeys(sText), k_headsetKeys);
 
     Json::Value log;
     ASSERT_EQ(Json_ParseString(sText, log), JsonResult_Ok) << sText.substr(0, 2000);
@@ -420,7 +391,7 @@ TEST_F(DebugPanel, VerboseLogHoldsTheDevicesAndTheSoundInOrder) {
     devices->headset.reset();
     sText.clear();
     panel->WriteVerboseLog(sText);
-    EXPECT_EQ(TopLevelKeys(sText), WithoutHeadsetKeys());
+    EXPECT_EQ(VerboseLogTopLevelKeys(sText), WithoutHeadsetKeys());
 }
 
 } // namespace

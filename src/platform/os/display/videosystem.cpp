@@ -1,7 +1,10 @@
 #include "os/display/videosystem.h"
 
 #include <SDL.h>
+#include <X11/Xlib.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 namespace os {
@@ -25,9 +28,29 @@ constexpr SdlHint_t k_videoHints[] = {
     {.pchName = SDL_HINT_FRAMEBUFFER_ACCELERATION, .pchValue = "0", .bDefault = true},
 };
 
-/// The video subsystem, once this thread frees its record as it ends.
+/// Xlib's own handler ends the process on any error, and a window that someone else destroyed
+/// makes the requests about it that are still under way fail: they are only reported.
+int OnProtocolError(Display*, XErrorEvent* pError) {
+    std::fprintf(stderr, "X request %d failed with error %d\n", pError->request_code,
+                 pError->error_code);
+    return 0;
+}
+
+/// Xlib allows no going on. Left to itself it calls exit(), which destroys the program's statics
+/// under the threads that still run.
+[[noreturn]] int OnDesktopLost(Display*) {
+    std::fputs("The connection to the X server is lost\n", stderr);
+    std::_Exit(EXIT_FAILURE);
+}
+
+/// The video subsystem, once this thread frees its record as it ends, and once Xlib reports its
+/// errors to us. Set before SDL starts: SDL keeps the handler that it finds, puts it back as its
+/// video ends and then closes its display, which reads the errors still under way, such as those
+/// about a window that someone else destroyed. With Xlib's own handler that would end the process.
 uint32_t VideoOnThisThread() {
     [[maybe_unused]] static thread_local const SdlThreadRecord_t s_record;
+    XSetIOErrorHandler(OnDesktopLost);
+    XSetErrorHandler(OnProtocolError);
     return SDL_INIT_VIDEO;
 }
 

@@ -3,28 +3,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
-#include <cstdio>
-#include <cstdlib>
-
 namespace os {
-namespace {
-
-/// Xlib's own handler ends the process on any error, and a window that someone else destroyed
-/// makes the requests about it that are still under way fail: they are only reported.
-int OnProtocolError(Display*, XErrorEvent* pError) {
-    std::fprintf(stderr, "X request %d failed with error %d\n", pError->request_code,
-                 pError->error_code);
-    return 0;
-}
-
-/// Xlib allows no going on. Left to itself it calls exit(), which destroys the program's statics
-/// under the threads that still run.
-[[noreturn]] int OnDesktopLost(Display*) {
-    std::fputs("The connection to the X server is lost\n", stderr);
-    std::_Exit(EXIT_FAILURE);
-}
-
-} // namespace
 
 using enum WindowEvent_t::EType;
 
@@ -58,12 +37,9 @@ const char* CWindow::Open(const WindowDesc_t& desc) {
     else
         return "the window system is neither X11 nor Wayland";
 
-    if (info.subsystem == SDL_SYSWM_X11) {
-        XSetIOErrorHandler(OnDesktopLost);
-        XSetErrorHandler(OnProtocolError);
-        // The window system's own events tell when someone else destroys the window.
+    // The window system's own events tell when someone else destroys the window.
+    if (info.subsystem == SDL_SYSWM_X11)
         SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-    }
     m_unId = SDL_GetWindowID(m_pWindow);
     SDL_AddEventWatch(Watch, this);
     return nullptr;
@@ -72,8 +48,21 @@ const char* CWindow::Open(const WindowDesc_t& desc) {
 CWindow::~CWindow() {
     if (m_unId != 0)
         SDL_DelEventWatch(Watch, this);
-    if (m_pWindow)
-        SDL_DestroyWindow(m_pWindow);
+    if (!m_pWindow)
+        return;
+    // SDL hides a window before it destroys it and waits until the window system says that it is
+    // hidden. A window that someone else destroyed may still be shown as far as SDL knows, and
+    // that word would never come: it is put at the head of SDL's queue, where the wait finds it.
+    // Without a wait, SDL drops it as the word about a window that it no longer has.
+    if (!Exists() && m_native.eSystem == NativeWindow_t::ESystem::X11) {
+        auto* const pDisplay = static_cast<Display*>(m_native.pDisplay);
+        const auto window = static_cast<Window>(m_native.unWindow);
+        XEvent hidden{};
+        hidden.xunmap = {
+            .type = UnmapNotify, .display = pDisplay, .event = window, .window = window};
+        XPutBackEvent(pDisplay, &hidden);
+    }
+    SDL_DestroyWindow(m_pWindow);
 }
 
 // SDL has one queue for all windows, so each window watches it and keeps its own events.
@@ -175,6 +164,9 @@ void CWindow::SetTitle(const std::string& sTitle) {
 }
 
 void CWindow::SetVisible(bool bVisible) {
+    // SDL would wait for the window system to say that it showed or hid a window that is gone.
+    if (!Exists())
+        return;
     (bVisible ? SDL_ShowWindow : SDL_HideWindow)(m_pWindow);
 }
 
