@@ -64,6 +64,17 @@ protected:
         return std::stoi(match[1].str());
     }
 
+    /// The process that the player's log says it started for that entry.
+    std::optional<uint32_t> StartedProcess(const std::string& sEntry) const {
+        const std::string sLog = ReadFile(m_folders.LogPath("statuspanel.txt"));
+        std::smatch match;
+        if (!std::regex_search(
+                sLog, match,
+                std::regex("\\[Playlist\\] Started '" + sEntry + "' as process (\\d+)")))
+            return std::nullopt;
+        return static_cast<uint32_t>(std::stoul(match[1].str()));
+    }
+
     static int MasterPercent() {
         std::smatch match;
         const std::string sVolume = Pactl("get-sink-volume speakers");
@@ -149,12 +160,13 @@ TEST_F(PlaylistOnADesktop, AStartedPlaylistRunsItsDemoWithItsPlacecardVolumeAndE
     Pactl("set-sink-volume speakers 20%");
 
     // Next closes the demo; the last entry's runs for its second, is closed, and with its
-    // postroll the playlist ends and the master volume is back.
-    std::filesystem::remove(sFolder + "/pid.txt");
+    // postroll the playlist ends and the master volume is back. Its script may be closed before
+    // it has written its id: the player's log names the process.
     ASSERT_TRUE(SendLink("statuspanel://play/next"));
     EXPECT_TRUE(WaitFor([&] { return !os::CProcess::Open(*demo); })) << "Next left the demo";
-    const std::optional<uint32_t> encore = WaitForDemoProcess(sFolder);
-    ASSERT_TRUE(encore) << "the last entry's demo did not start";
+    std::optional<uint32_t> encore;
+    ASSERT_TRUE(WaitFor([&] { return (encore = StartedProcess("Encore")).has_value(); }))
+        << "the last entry's demo did not start";
     EXPECT_TRUE(WaitFor([&] { return !os::CProcess::Open(*encore); })) << "the demo still runs";
     EXPECT_TRUE(WaitFor([&] { return MasterPercent() == 60; })) << MasterPercent() << "%";
     EXPECT_EQ(CountInLog("ended by itself"), 0u) << "a demo was not closed by the player";
