@@ -30,9 +30,6 @@ public:
     void AcquireSyncOnGpu();
     /// Waits until the mutex has been acquired, if that is still under way.
     void ReleaseSync();
-    /// Returns once a GPU-side acquire that is under way has ended, however it ended. Until then
-    /// the compositor may still read the textures that the frame fills.
-    void WaitForAcquire();
 
     void SetSceneTextureIndex(const SceneTextureFrame_t& frame);
     void CopyFrameInfo(vr::SharedTextureHandle_t ulFrameInfo);
@@ -45,6 +42,7 @@ private:
     void OpenFrameInfo();
     /// On the device's thread. False when the time ran out, but not yet the time to give up.
     bool ContinueAcquire(gpu::Timeout_t timeout, const os::CDeadline& giveUp);
+    void WaitForAcquire();
 
     gpu::CRef<gpu::ITexture> m_pSyncTexture;
     std::atomic<bool> m_bHeld = false;

@@ -181,10 +181,6 @@ EPrepareResult CSceneMixerSharedTextures::Members_t::Share(CSubmittedTexture& te
     SharedTextureData_t& target = pSet->GetTextureData(params.unSetIndex);
     if (!target.pColor)
         return EPrepareResult::Done;
-    // The compositor may read the texture that the frame fills until it hands the mutex back. The
-    // sync device's own copies wait for that on the GPU; any other copy waits for it here.
-    if (params.nEye >= 0 && !(texture.CopiesOnDevice() && &device == &pSync->GetDevice()))
-        pSync->WaitForAcquire();
     if (const EPrepareResult eResult = texture.CopyTo(target); eResult != EPrepareResult::Done)
         return eResult;
     if (params.nEye >= 0)

@@ -31,9 +31,6 @@ public:
     /// False when the import has gone with the context that it was made in.
     virtual bool IsImportAlive(const SharedTextureData_t&) const { return true; }
     virtual EPrepareResult CopyTo(SharedTextureData_t& target) = 0;
-    /// Whether CopyTo records its work on the texture's own device, behind what was recorded there
-    /// before. A copy on the application's queue or context is held back by none of our work.
-    virtual bool CopiesOnDevice() const { return true; }
 
 protected:
     explicit CSubmittedTexture(const SharedTextureParams& params) : m_params(params) {}

@@ -88,44 +88,6 @@ TEST_F(SharedTextures, AVulkanFrameIsAnnouncedOnlyWhenItsCopyHasRun) {
     vk->vkDestroyEvent(device, event, nullptr);
 }
 
-TEST_F(SharedTextures, AVulkanCopyWaitsWhileTheCompositorHoldsTheMutexAndMayReadItsTexture) {
-    Submission_t submission = Draw(EApi::Vulkan);
-    ASSERT_EQ(Prepare(submission, {.unSetIndex = 1}), EPrepareResult::Done);
-    const auto pTexture = Receive(submission.GetColorHandle());
-    ASSERT_TRUE(pTexture);
-    // What the compositor shows of an earlier frame in the same texture.
-    constexpr support::Rgba_t k_shown{90, 200, 90, 255};
-    const gpu::TextureDesc_t& desc = pTexture->GetDesc();
-    gpu::IContext& compositor = m_pCompositor->GetImmediateContext();
-    compositor.UpdateTexture(*pTexture, 0, nullptr,
-                             support::Pixels(size_t{desc.unWidth} * desc.unHeight, k_shown).data(),
-                             0);
-    ASSERT_EQ(compositor.WaitForIdle(), gpu::EResult::Ok);
-
-    // The asynchronous cycle's hand-off: the compositor keeps the mutex until its present fence
-    // has passed, and the application's next frame takes it back on the GPU.
-    const auto pSync = m_pCompositor->OpenSharedTexture(m_manager.GetSyncTextureHandle());
-    gpu::IKeyedMutex& compositorMutex = *pSync->GetKeyedMutex();
-    ASSERT_EQ(compositorMutex.AcquireSync(0, support::k_patience), gpu::EResult::Ok);
-    m_manager.AcquireSyncOnGpu();
-    m_manager.FinishVulkanFrame();
-
-    std::atomic<bool> bPrepared = false;
-    std::thread frame([&] {
-        Prepare(submission, {.unSetIndex = 1});
-        bPrepared = true;
-    });
-    EXPECT_FALSE(
-        support::WaitFor([&] { return bPrepared.load(); }, std::chrono::milliseconds(100)));
-    EXPECT_TRUE(support::ReadPicture(*pTexture).IsAll(k_shown, 0));
-
-    compositorMutex.ReleaseSync(0);
-    const bool bFrameEnded = support::WaitFor([&] { return bPrepared.load(); });
-    bFrameEnded ? frame.join() : frame.detach();
-    ASSERT_TRUE(bFrameEnded);
-    EXPECT_TRUE(Arrives(submission));
-}
-
 TEST_F(SharedTextures, ACompositorThatHangsHoldingTheMutexHoldsNoFrameForEver) {
     Submission_t submission = Draw(EApi::D3D11);
     Prepare(submission);

@@ -26,7 +26,6 @@ public:
     bool Import(SharedTextureData_t& element) override;
     bool IsImportAlive(const SharedTextureData_t& element) const override;
     EPrepareResult CopyTo(SharedTextureData_t& target) override;
-    bool CopiesOnDevice() const override { return false; }
 
 private:
     struct Objects_t;

@@ -20,7 +20,6 @@ public:
     EPrepareResult PrepareDevice() override;
     bool Import(SharedTextureData_t& element) override;
     EPrepareResult CopyTo(SharedTextureData_t& target) override;
-    bool CopiesOnDevice() const override { return false; }
 
 private:
     struct Images_t;
