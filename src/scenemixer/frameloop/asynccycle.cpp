@@ -137,6 +137,7 @@ void CAsyncCycle::PlanDeadlines(Cycle_t& cycle) {
 
 void CAsyncCycle::Compose(Cycle_t& cycle) {
     cycle.cpuTime.Start();
+    m_pNewFrameHandler->OnCompositionBegun();
     cycle.report.flRenderStartTime = GetSecondsSinceStart();
     const SceneFrame_t frame = m_frameLog.TakeFrame(cycle.timing);
     cycle.bHasTexture = frame.layers[vr::Eye_Left].HasTexture();

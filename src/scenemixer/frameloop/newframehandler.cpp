@@ -99,19 +99,13 @@ int CNewFrameHandler::Run() {
 }
 
 void CNewFrameHandler::TakeFrame() {
-    vr::SharedTextureHandle_t ulSyncTexture;
-    uint64_t ulFenceValue;
-    {
-        const auto pState = m_loop.LockState();
-        ulSyncTexture = pState->ulSyncTexture;
-        // A value from an earlier fence would hold this device, and every later frame, for good.
-        ulFenceValue = 1 + std::min(GetNewestSubmission(*pState).ulPresentFenceValue,
-                                    pState->ulPresentFenceTarget);
-    }
+    const vr::SharedTextureHandle_t ulSyncTexture = m_loop.LockState()->ulSyncTexture;
     if (ulSyncTexture == 0)
         return m_handoffComplete.Set();
 
     gpu::IKeyedMutex* pMutex = AcquireSync(ulSyncTexture);
+    // Taken once the mutex is held, which is once the application's new texture index is written.
+    const uint64_t ulFenceValue = GetFenceValueToRelease();
     m_handoffComplete.Set();
     if (!pMutex) {
         LogInfo("NewFrameHandler: Failed to acquire lock on texture");
@@ -125,6 +119,25 @@ void CNewFrameHandler::TakeFrame() {
     }
     VR_TRACE_SCOPE("CNewFrameHandler::ReleaseSync", "%s", "");
     pMutex->ReleaseSync(0);
+}
+
+void CNewFrameHandler::OnCompositionBegun() {
+    const auto pState = m_loop.LockState();
+    const uint64_t ulTarget = pState->ulPresentFenceTarget;
+    // Until the running start has moved the target on, the composition will signal the next one.
+    m_ulComposingFenceValue = ulTarget + (pState->ulPresentFenceSignalled == ulTarget ? 1 : 0);
+}
+
+/// The application writes the slot of the frame before the one taken again two frames on; a copy on
+/// its own queue waits only until the mutex is back, which this wait holds off. Every composition
+/// begun before the taken frame's index was written may still read that slot, and where the frame
+/// came a running start late or more, such a composition signals a value beyond the frame's.
+uint64_t CNewFrameHandler::GetFenceValueToRelease() const {
+    const auto pState = m_loop.LockState();
+    // A value from an earlier fence would hold this device, and every later frame, for good.
+    const uint64_t ulAfterFrame = 1 + std::min(GetNewestSubmission(*pState).ulPresentFenceValue,
+                                               pState->ulPresentFenceTarget);
+    return std::max(ulAfterFrame, m_ulComposingFenceValue.load());
 }
 
 gpu::IKeyedMutex* CNewFrameHandler::AcquireSync(vr::SharedTextureHandle_t ulSyncTexture) {

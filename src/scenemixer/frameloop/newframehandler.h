@@ -18,6 +18,8 @@ public:
 
     /// An application's frame has been composed, so nothing is stuck.
     void OnFrameComposed();
+    /// On the render thread, before a composition reads the application's texture index.
+    void OnCompositionBegun();
 
 private:
     bool Init() override;
@@ -25,6 +27,8 @@ private:
 
     void CreatePresentFence();
     void TakeFrame();
+    /// The present fence's value behind which the application may write again what it handed over.
+    uint64_t GetFenceValueToRelease() const;
     /// Null on failure.
     gpu::IKeyedMutex* AcquireSync(vr::SharedTextureHandle_t ulSyncTexture);
 
@@ -32,6 +36,8 @@ private:
     IPC::IEvent& m_handoffComplete;
     std::unique_ptr<IPC::IEvent> m_pFinishFrame;
     std::atomic<bool> m_bQuit = false;
+    /// What the newest composition begun will signal on the present fence.
+    std::atomic<uint64_t> m_ulComposingFenceValue = 0;
 
     gpu::CRef<gpu::IDevice> m_pDevice;
     gpu::CRef<gpu::IFence> m_pPresentFence; ///< May be null, as may the next two.
