@@ -78,6 +78,7 @@ void CNewFrameHandler::CreatePresentFence() {
     pState->ulPresentFence = ulFence;
     pState->ulPresentFenceTarget = 0;
     pState->ulPresentFenceSignalled = 0;
+    m_ulComposingFenceValue = 0;
 }
 
 void CNewFrameHandler::OnFrameComposed() {
@@ -122,22 +123,23 @@ void CNewFrameHandler::TakeFrame() {
 }
 
 void CNewFrameHandler::OnCompositionBegun() {
-    const auto pState = m_loop.LockState();
-    const uint64_t ulTarget = pState->ulPresentFenceTarget;
-    // Until the running start has moved the target on, the composition will signal the next one.
-    m_ulComposingFenceValue = ulTarget + (pState->ulPresentFenceSignalled == ulTarget ? 1 : 0);
+    m_ulComposingFenceValue = GetComposingFenceValue(*m_loop.LockState());
 }
 
-/// The application writes the slot of the frame before the one taken again two frames on; a copy on
-/// its own queue waits only until the mutex is back, which this wait holds off. Every composition
-/// begun before the taken frame's index was written may still read that slot, and where the frame
-/// came a running start late or more, such a composition signals a value beyond the frame's.
 uint64_t CNewFrameHandler::GetFenceValueToRelease() const {
-    const auto pState = m_loop.LockState();
+    return ::GetFenceValueToRelease(*m_loop.LockState(), m_ulComposingFenceValue);
+}
+
+uint64_t GetComposingFenceValue(const CompositorSharedState_t& state) {
+    const uint64_t ulTarget = state.ulPresentFenceTarget;
+    return ulTarget + (state.ulPresentFenceSignalled == ulTarget ? 1 : 0);
+}
+
+uint64_t GetFenceValueToRelease(const CompositorSharedState_t& state, uint64_t ulComposing) {
     // A value from an earlier fence would hold this device, and every later frame, for good.
-    const uint64_t ulAfterFrame = 1 + std::min(GetNewestSubmission(*pState).ulPresentFenceValue,
-                                               pState->ulPresentFenceTarget);
-    return std::max(ulAfterFrame, m_ulComposingFenceValue.load());
+    const uint64_t ulAfterFrame =
+        1 + std::min(GetNewestSubmission(state).ulPresentFenceValue, state.ulPresentFenceTarget);
+    return std::max(ulAfterFrame, ulComposing);
 }
 
 gpu::IKeyedMutex* CNewFrameHandler::AcquireSync(vr::SharedTextureHandle_t ulSyncTexture) {

@@ -27,7 +27,6 @@ private:
 
     void CreatePresentFence();
     void TakeFrame();
-    /// The present fence's value behind which the application may write again what it handed over.
     uint64_t GetFenceValueToRelease() const;
     /// Null on failure.
     gpu::IKeyedMutex* AcquireSync(vr::SharedTextureHandle_t ulSyncTexture);
@@ -44,3 +43,15 @@ private:
     gpu::CRef<gpu::ITexture> m_pSyncTexture;
     std::unique_ptr<CGpuFenceWatchdog> m_pWatchdog;
 };
+
+/// What a composition that begins now signals on the present fence once its work is done: the
+/// target, or the next one while the running start has not yet moved the target on.
+uint64_t GetComposingFenceValue(const CompositorSharedState_t& state);
+
+/// The present fence's value behind which the application gets the mutex back once it has handed a
+/// frame over. The copy that this lets go writes into the slot of the frame before that one, and a
+/// copy on the application's own queue waits for nothing but the mutex. A composition begun before
+/// the handed-over frame's index was written may still read that slot, and where the frame came a
+/// running start late or more, such a composition signals a value beyond the frame's own: the
+/// newest of them signals `ulComposing`.
+uint64_t GetFenceValueToRelease(const CompositorSharedState_t& state, uint64_t ulComposing);
