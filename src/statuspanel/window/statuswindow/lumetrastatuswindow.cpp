@@ -157,6 +157,9 @@ CQLumetraStatusWindow::CQLumetraStatusWindow(QWidget* pParent)
     m_pMinimizeButton->setObjectName("MinimizeButton");
     m_pCloseButton->setObjectName("CloseButton");
     m_pContainer->setObjectName("ButtonContainer");
+    // A button that shows, hides or resizes later sets the row out again, and the window follows.
+    connect(m_pContainer, &CQLumetraStatusButtonContainer::SIG_LayoutChanged, this,
+            &CQLumetraStatusWindow::UpdateLayout);
     m_pPerfGraph->setObjectName("PerfGraph");
     m_pPerfGraph->hide();
     m_pSystemButton->setText(tr("Status_System"));
@@ -771,9 +774,6 @@ void CQLumetraStatusWindow::CreateDeviceButtons() {
 }
 
 void CQLumetraStatusWindow::LayOutButtons() {
-    // A button is as large as the picture that it shows.
-    for (QWidget* pButton : m_pContainer->GetButtons())
-        pButton->adjustSize();
     m_pContainer->UpdateLayout();
     UpdateLayout();
 }

@@ -3,18 +3,53 @@
 #include "statuspanel/window/devicebuttons/lumetrastatusbuttoncontainer.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QLabel>
+#include <QPixmap>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 namespace {
 
-TEST(ButtonContainer, EightButtonsMakeARowOfSevenAndOneOfOne) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    int nArgc = 1;
-    char rchName[] = "test";
-    char* rgpchArgv[] = {rchName, nullptr};
-    QApplication application(nArgc, rgpchArgv);
+class ButtonContainer : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int s_nArgc = 1;
+        static char s_rchName[] = "test";
+        static char* s_rgpchArgv[] = {s_rchName, nullptr};
+        s_pApplication = std::make_unique<QApplication>(s_nArgc, s_rgpchArgv);
+    }
+    static void TearDownTestSuite() { s_pApplication.reset(); }
 
+    /// A button whose picture gives its size, as a device's does.
+    static QLabel* MakeButton(int nSide) {
+        auto* pButton = new QLabel;
+        SetPicture(*pButton, nSide);
+        return pButton;
+    }
+    static void SetPicture(QLabel& button, int nSide) {
+        QPixmap picture(nSide, nSide);
+        picture.fill(Qt::white);
+        button.setPixmap(picture);
+    }
+    static bool WaitWithEvents(const std::function<bool()>& done) {
+        const QDeadlineTimer deadline(5000);
+        while (!done()) {
+            if (deadline.hasExpired())
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return true;
+    }
+
+    static inline std::unique_ptr<QApplication> s_pApplication;
+};
+
+TEST_F(ButtonContainer, EightButtonsMakeARowOfSevenAndOneOfOne) {
     CQLumetraStatusButtonContainer container;
     container.setContentsMargins(3, 4, 5, 6);
     container.setProperty("spacer_width", 10);
@@ -38,6 +73,38 @@ TEST(ButtonContainer, EightButtonsMakeARowOfSevenAndOneOfOne) {
     EXPECT_TRUE(container.GetButtons().isEmpty());
     EXPECT_EQ(buttons[0]->parent(), nullptr);
     qDeleteAll(buttons);
+}
+
+TEST_F(ButtonContainer, AButtonShownHiddenOrResizedAfterTheLayoutIsSetOutAgain) {
+    QWidget window;
+    auto* pContainer = new CQLumetraStatusButtonContainer(&window);
+    pContainer->setProperty("spacer_width", 10);
+    QLabel* rgpButtons[] = {MakeButton(40), MakeButton(40), MakeButton(40)};
+    for (QLabel* pButton : rgpButtons)
+        pContainer->AddButton(pButton);
+    // The third waits hidden, as a placeholder does for its device.
+    rgpButtons[2]->setVisible(false);
+    pContainer->UpdateLayout();
+    window.show();
+    ASSERT_EQ(pContainer->size(), QSize(100, 40)) << "each button takes its picture's size";
+    int nChanges = 0;
+    QObject::connect(pContainer, &CQLumetraStatusButtonContainer::SIG_LayoutChanged,
+                     [&] { ++nChanges; });
+
+    // Nobody lays the row out after these: the container does, once, on the next turn.
+    rgpButtons[2]->setVisible(true);
+    SetPicture(*rgpButtons[0], 60);
+    EXPECT_TRUE(WaitWithEvents([&] { return pContainer->size() == QSize(170, 60); }))
+        << pContainer->width() << "x" << pContainer->height();
+    EXPECT_EQ(rgpButtons[0]->size(), QSize(60, 60));
+    EXPECT_EQ(rgpButtons[1]->pos(), QPoint(70, 0));
+    EXPECT_EQ(rgpButtons[2]->pos(), QPoint(120, 0));
+    EXPECT_EQ(nChanges, 1);
+
+    rgpButtons[1]->setVisible(false);
+    EXPECT_TRUE(WaitWithEvents([&] { return rgpButtons[2]->pos() == QPoint(70, 0); }))
+        << "the row keeps the hidden button's column";
+    EXPECT_EQ(pContainer->width(), 120);
 }
 
 } // namespace
