@@ -21,6 +21,7 @@ constexpr auto k_eP010 = static_cast<gpu::EFormat>(104);
 constexpr uint8_t k_unFillerNalType = 38;
 /// Beyond the frame transport's limit of 2 MiB.
 constexpr size_t k_unOversizedBytes = 0x200000 + 0x10000;
+constexpr auto k_pausedPollInterval = std::chrono::milliseconds(5);
 
 void AppendNals(const x265_nal* pNals, uint32_t unCount, std::vector<std::byte>& bits) {
     for (uint32_t i = 0; i < unCount; ++i) {
@@ -236,13 +237,15 @@ NVENCSTATUS CHevcEncoder::Encode(const VideoEncPictureParams_t& params, gpu::ITe
 }
 
 void CHevcEncoder::Run(std::stop_token stop) {
+    const std::optional<CVendorControl> control = CVendorControl::Open();
     while (true) {
         Job_t job;
         Settings_t settings;
         bool bRestart = false;
         {
             std::unique_lock lock(m_mutex);
-            if (!m_jobAdded.wait(lock, stop, [this] { return !m_jobs.empty(); }))
+            if (!m_jobAdded.wait(lock, stop, [this] { return !m_jobs.empty(); }) ||
+                !WaitWhilePaused(control, lock, stop))
                 return;
             job = std::move(m_jobs.front());
             m_jobs.pop_front();
@@ -419,6 +422,23 @@ void CHevcEncoder::Drain() {
     }
     m_pApi->encoder_close(m_pEncoder);
     m_pEncoder = nullptr;
+}
+
+bool CHevcEncoder::WaitWhilePaused(const std::optional<CVendorControl>& control,
+                                   std::unique_lock<std::mutex>& lock, std::stop_token stop) {
+    if (!control || !(*control)->bVideoEncPaused)
+        return true;
+    // No event crosses from the test's process: the engine looks at the flag again every few
+    // milliseconds.
+    while ((*control)->bVideoEncPaused) {
+        (*control)->unVideoEncWaitingJobs = static_cast<uint32_t>(m_jobs.size());
+        m_jobAdded.wait_for(lock, stop, k_pausedPollInterval,
+                            [&] { return !(*control)->bVideoEncPaused; });
+        if (stop.stop_requested())
+            return false;
+    }
+    (*control)->unVideoEncWaitingJobs = 0;
+    return true;
 }
 
 bool CHevcEncoder::HangsOn(const Job_t& job) {

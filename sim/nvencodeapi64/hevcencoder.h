@@ -5,6 +5,7 @@
 #include "gpu/resource.h"
 #include "os/event.h"
 #include "outside/nvencode.h"
+#include "vendorcontrol/vendorcontrol.h"
 
 #include <condition_variable>
 #include <cstddef>
@@ -112,6 +113,9 @@ private:
     void SetEvent(os::CEvent* pEvent);
     /// Ends the stream: every picture in it comes out.
     void Drain();
+    /// Holds the engine's thread while a test pauses it; false once the engine stops meanwhile.
+    bool WaitWhilePaused(const std::optional<CVendorControl>& control,
+                         std::unique_lock<std::mutex>& lock, std::stop_token stop);
     /// True once a test has hung the engine: from then on it finishes none of its jobs, or only
     /// the ends of stream.
     bool HangsOn(const Job_t& job);

@@ -99,6 +99,11 @@ struct VendorControl_t {
     std::atomic<uint32_t> unVideoEncHang = VideoEncHang_None;
     /// Encode sessions that have hung.
     std::atomic<uint32_t> unVideoEncHungSessions = 0;
+    /// While set, the first maker's video encoder takes up no job, as an engine busy with other
+    /// work: what it is given waits, and goes on in order once it is cleared.
+    std::atomic<uint32_t> bVideoEncPaused = 0;
+    /// The jobs that wait for a paused encoder.
+    std::atomic<uint32_t> unVideoEncWaitingJobs = 0;
 
     /// The second maker's media runtime. EVideoRuntimeCall bits of the calls that fail.
     uint32_t unFailingVideoRuntimeCalls = 0;

@@ -11,7 +11,7 @@ namespace {
 
 class StreamReset : public StreamedFrames {
 protected:
-    /// Small tiles, so that pictures come often enough for requests to meet pending resets.
+    /// Small tiles, so that pictures come often and encode fast.
     StreamReset() {
         SetSetting("driver_tethra", "automaticStreamFormatWidth", false);
         SetSetting("driver_tethra", "streamFormatWidth", 256);
@@ -28,22 +28,30 @@ protected:
 TEST_F(StreamReset, AChangedResetCounterBringsAKeyFrameAndASecondRequestSoonAfterIsSkipped) {
     ASSERT_NO_FATAL_FAILURE(StartStreaming());
     ASSERT_TRUE(WaitForDecoded(5));
+    const std::optional<CVendorControl> control = CVendorControl::Open();
+    ASSERT_TRUE(control);
     const Json::Value before = Video();
     const unsigned unKeys = JsonMember(before, "keys").asUInt();
 
-    // Two requests, one tracking record each, sent back to back: the second reaches the driver
-    // well within the encoder's window of 3 s, and before the stream that the first asked for
-    // has begun.
+    // A fast encoder takes a reset up with its next picture and may be done with it before a
+    // second request sent right behind the first arrives. While its engine is paused no picture
+    // comes out: the driver stops handing pictures over once its few are in flight, so the reset
+    // that the first request raises stays pending, or in progress if a picture took it up, until
+    // the engine goes on. The second request comes well within the encoder's window of 3 s.
+    (*control)->bVideoEncPaused = 1;
+    ASSERT_TRUE(WaitFor([&] { return (*control)->unVideoEncWaitingJobs > 0; }));
     for (const char* pchCounter : {"1", "2"}) {
         ASSERT_EQ(Headset().Run(std::string("field reset ") + pchCounter), "ok");
         ASSERT_EQ(Headset().Run("track"), "ok");
     }
     ASSERT_TRUE(WaitForServerLog("[wgpReset:2 != lastReset:1]"));
+    EXPECT_TRUE(WaitForServerLog("Skipping ResetVideoStream because we have one pending."));
+    (*control)->bVideoEncPaused = 0;
+
     const std::optional<int> key = WaitForKeyFrame(unKeys);
     ASSERT_TRUE(key) << Json_ToCompactString(Video());
-    // The next pictures that the encoder started: at most its six slots were under way.
+    // Only the pictures under way when the engine paused came before it.
     EXPECT_LE(*key - JsonMember(before, "last").asInt(), 8) << Json_ToCompactString(Video());
-    EXPECT_TRUE(WaitForServerLog("Skipping ResetVideoStream because we have one pending."));
     // Pictures go on after the new stream, each one decoded.
     ASSERT_TRUE(WaitForDecoded(5));
     EXPECT_EQ(JsonMember(Video(), "errors").asUInt(), 0u);
