@@ -5,6 +5,7 @@
 #include "os/namedmutex.h"
 #include "os/runfolder.h"
 #include "support/privatesystem.h"
+#include "support/remakelock.h"
 
 #include <algorithm>
 #include <atomic>
@@ -86,26 +87,6 @@ CHILD_PROCESS(WaitForEvent) {
     TellParent(event->Wait(k_patience) ? "set" : "timed out");
     return 0;
 }
-
-/// Holds every watcher of the file at the door, as a holder that is slow to remake it would.
-class CRemakeLock {
-public:
-    explicit CRemakeLock(const std::string& sPath)
-        : m_file(open(sPath.c_str(), O_RDWR | O_CLOEXEC)) {
-        struct flock lock = {.l_type = F_WRLCK, .l_whence = SEEK_SET};
-        m_bHeld = m_file && fcntl(m_file.Get(), F_OFD_SETLK, &lock) == 0;
-    }
-    ~CRemakeLock() {
-        struct flock lock = {.l_type = F_UNLCK, .l_whence = SEEK_SET};
-        fcntl(m_file.Get(), F_OFD_SETLK, &lock);
-    }
-    bool IsHeld() const { return m_bHeld; }
-    const CFileDescriptor& File() const { return m_file; }
-
-private:
-    CFileDescriptor m_file;
-    bool m_bHeld = false;
-};
 
 /// Says that it ran, for a child whose crash handler may come before or after its blocks.
 constexpr CrashHandler_t k_sayCrashHandler = [](int nSignal, void*) {

@@ -390,6 +390,7 @@ ETrackedPropertyError CPropertyContainer::ReadProperty(ETrackedDeviceProperty eP
     if (m_bHeaderChanged.load(std::memory_order_relaxed)) [[unlikely]]
         CountAgainIfFree();
 
+    bool bCountedAgain = false;
     for (CReaderPatience patience;; patience.CountRepeat()) {
         const std::optional<uint32_t> unSequence =
             patience.AwaitQuiet(m_header, m_sName, m_unAbandonedSequence);
@@ -410,6 +411,15 @@ ETrackedPropertyError CPropertyContainer::ReadProperty(ETrackedDeviceProperty eP
         }
 
         const bool bFits = pBuffer && entry.ValueSize() <= unBufferSize;
+        // A header made anew after a cut reads as zeros until the watcher has this process write
+        // it again: a stored value beyond its storage size is counted again first, not failed.
+        if (bFits && entry.IsInStorage() && !bCountedAgain &&
+            uint64_t{entry.stored.unOffset} + entry.stored.unSize > m_header.unStorageSize)
+            [[unlikely]] {
+            bCountedAgain = true;
+            CountAgainIfFree();
+            continue;
+        }
         if (bFits && !CopyValue(entry, pBuffer))
             return TrackedProp_IPCReadFailure;
         if (bFits && entry.IsInStorage() && !IsUnchangedSince(*unSequence))

@@ -1,5 +1,6 @@
 #include "support/logcapture.h"
 #include "support/paths/pathsystem.h"
+#include "support/remakelock.h"
 #include "support/waitfor.h"
 #include "vrcommon/properties/mcstore.h"
 #include "vrcore/asserthandler.h"
@@ -533,6 +534,32 @@ TEST_F(Properties, ACutHeaderIsCountedAgainWithoutAWrite) {
     EXPECT_EQ(m_properties.GetString(k_ulDevice, k_eText), k_sText);
     EXPECT_EQ(m_properties.GetInt32Property(k_ulDevice, k_eNumber), k_nNumber);
     EXPECT_EQ(support::StartChild("ReadValuesOnce").Wait(), 0);
+}
+
+/// The header was made anew as zeros, and the watcher is yet to have this process write it again:
+/// a read of a stored value counts it again from the table and is answered as before.
+TEST_F(Properties, AReadBeforeTheRemadeHeaderIsWrittenAgainCountsItItself) {
+    ASSERT_EQ(m_properties.SetString(k_ulDevice, k_eText, k_sText), TrackedProp_Success);
+    ASSERT_EQ(m_properties.SetInt32Property(k_ulDevice, k_eNumber, k_nNumber), TrackedProp_Success);
+    const std::string sHeader = HeaderFile();
+    ASSERT_FALSE(sHeader.empty());
+    // The watcher sees the change, and waits at the door for as long as the test reads.
+    const support::CRemakeLock remaking(sHeader);
+    ASSERT_TRUE(remaking.IsHeld());
+    {
+        // Zeros in place, the size kept: a remade block before this process writes it again.
+        std::fstream file(sHeader, std::ios::binary | std::ios::in | std::ios::out);
+        const std::array<char, sizeof(PropertyHeader_t)> zeros{};
+        file.write(zeros.data(), zeros.size());
+        ASSERT_TRUE(file.good());
+    }
+    ASSERT_EQ(ReadHeaderFile(sHeader).unStorageSize, 0u);
+
+    const support::CLogCapture log;
+    EXPECT_EQ(m_properties.GetString(k_ulDevice, k_eText), k_sText);
+    EXPECT_EQ(m_properties.GetInt32Property(k_ulDevice, k_eNumber), k_nNumber);
+    EXPECT_EQ(ReadHeaderFile(sHeader).unEntryCount, 2u);
+    EXPECT_FALSE(log.Contains("Unable to read")) << log.Text();
 }
 
 /// What a process that has gone wrote, in more than one segment of table and storage, is known
