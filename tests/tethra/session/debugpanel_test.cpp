@@ -286,7 +286,13 @@ TEST_F(DebugPanel, TheEncoderStatusCountsTheProcesssLiveEncoderSessions) {
     EXPECT_EQ(both.sOtherSessions,
               "Other Encoder Sessions:\n[" + std::to_string(unOther) + "] 3 in");
 
+    // One made after it, and the one between goes.
+    auto pThird = std::make_unique<TRLEncoderSessions::CEntry>();
     pOther.reset();
+    EXPECT_EQ(panel->EncoderStatusText().sOtherSessions,
+              "Other Encoder Sessions:\n[" + std::to_string(pThird->Id()) + "] 0 in");
+
+    pThird.reset();
     const TRLDebugPanel::EncoderStatus_t alone = panel->EncoderStatusText();
     EXPECT_EQ(alone.sStatus, "1/1 hw max [" + std::to_string(unOwn) +
                                  "]\n2 in (10 bits)\nPair: 192.168.1.20:9944");

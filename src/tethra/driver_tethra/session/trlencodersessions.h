@@ -30,10 +30,19 @@ public:
         uint32_t InputFrames() const { return m_unInputFrames.load(std::memory_order_relaxed); }
 
     private:
+        friend class TRLEncoderSessions;
+
         uint32_t m_unId = 0; ///< Set once, under the registry's lock.
         std::atomic<uint32_t> m_unInputFrames = 0;
+        /// The neighbours in the registry's list, in order of id; under its lock.
+        CEntry* m_pPrevious = nullptr;
+        CEntry* m_pNext = nullptr;
     };
 
     /// The live sessions, the oldest first.
     static std::vector<TRLEncoderSessionInfo_t> Live();
+
+private:
+    static void Add(CEntry& entry);
+    static void Remove(CEntry& entry);
 };
