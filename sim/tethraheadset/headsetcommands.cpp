@@ -4,6 +4,7 @@
 #include "tethraheadset/headsetstatics.h"
 
 #include "tethra/driver_tethra/devices/trldevicewire.h"
+#include "tethra/driver_tethra/link/trlvideorecords.h"
 #include "tethra/driver_tethra/session/trldashboardevent.h"
 
 #include "vrcore/json.h"
@@ -451,6 +452,21 @@ std::string CHeadsetCommands::Run(std::string_view svLine) {
         const TRLRecordPtr pRecord =
             TRLNewRecord(static_cast<uint8_t>(nClass), static_cast<uint8_t>(nType), 0, usLength);
         std::memset(pRecord->payload, 0, usLength);
+        return m_headset.SendRecord(*pRecord) ? "ok" : "error not sent";
+    }
+    if (sCommand == "rexmit") { // rexmit FRAME ID...: a retransmit request, as the decoder's
+        uint16_t usFrame = 0;
+        if (!Number(1, usFrame) || words.size() < 3 ||
+            (words.size() - 2) * sizeof(uint16_t) > k_unTRLMaxRecordPayload)
+            return "error rexmit FRAME ID...";
+        std::vector<uint16_t> ids(words.size() - 2);
+        for (size_t unId = 0; unId < ids.size(); ++unId)
+            if (!Number(unId + 2, ids[unId]))
+                return "error rexmit packet id";
+        const auto usLength = static_cast<uint16_t>(ids.size() * sizeof(uint16_t));
+        const TRLRecordPtr pRecord = TRLNewRecord(
+            TRLRecordClass_FECControl, TRLFECControl_RetransmitRequest, usFrame, usLength);
+        std::memcpy(pRecord->payload, ids.data(), usLength);
         return m_headset.SendRecord(*pRecord) ? "ok" : "error not sent";
     }
     if (sCommand == "hostinfo") {

@@ -4,6 +4,8 @@
 #include "os/audio/soundserver.h"
 #include "os/audio/soundstream.h"
 #include "os/clock.h"
+#include "os/urlscheme.h"
+#include "support/gpu/virtualdesktop.h"
 #include "support/soundserver.h"
 #include "support/tethra/tethrasystem.h"
 #include "vrcore/json.h"
@@ -11,6 +13,8 @@
 #include <json/value.h>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -87,6 +91,17 @@ protected:
         if (sReply.starts_with("ok "))
             Json_ParseString(sReply.substr(3), json);
         return json;
+    }
+    /// The spec of the playback device of that description, as the sound server has it now.
+    static std::optional<os::SoundSpec_t> PlaybackSpec(std::string_view svName) {
+        const std::unique_ptr<os::CSoundServer> pServer = os::CSoundServer::Connect("test");
+        const auto endpoints = pServer ? pServer->ListEndpoints() : std::nullopt;
+        if (!endpoints)
+            return std::nullopt;
+        const auto found = std::ranges::find_if(*endpoints, [&](const os::SoundEndpoint_t& e) {
+            return e.sName == svName && !e.bRecording;
+        });
+        return found == endpoints->end() ? std::nullopt : std::optional(found->spec);
     }
     static bool HearsTone(const Json::Value& audio) {
         return std::abs(audio["frequency"].asDouble() - 1000) < 10 &&
@@ -247,3 +262,72 @@ TEST_F(TethraSound, MutingThePcsSpeakersSilencesTheHeadsetAtItsLevelUntilTheyAre
     EXPECT_TRUE(WaitFor([&] { return PlaybackLevel() == 7; })) << Levels(headset).toStyledString();
     EXPECT_EQ(Levels(headset)["refused"].asInt(), 0);
 }
+
+TEST_F(TethraSound, SpeakersAt44kHzAreSwitchedTo48kHz16BitStereoThenToTheHeadsetsRate) {
+    ASSERT_NO_FATAL_FAILURE(StartStreaming());
+    CHeadsetProgram& headset = *m_headset;
+    constexpr const char* k_pchSpeakers = "Quarn Streaming Speakers";
+    EXPECT_EQ(PlaybackSpec(k_pchSpeakers),
+              (os::SoundSpec_t{os::ESoundSampleFormat::Signed16, 48000, 2}));
+    EXPECT_EQ(PlaybackSpec("Quarn Streaming Microphone"),
+              (os::SoundSpec_t{os::ESoundSampleFormat::Float32, 48000, 2}));
+
+    // Samples at 44.1 kHz from the headset: both devices are made anew at that rate, and what
+    // the PC sends is recorded at it.
+    ASSERT_EQ(headset.Run("mic 0 3000 44100"), "ok");
+    EXPECT_TRUE(WaitFor([&] {
+        return PlaybackSpec(k_pchSpeakers) ==
+               os::SoundSpec_t{os::ESoundSampleFormat::Signed16, 44100, 2};
+    }));
+    EXPECT_TRUE(WaitFor([&] {
+        return PlaybackSpec("Quarn Streaming Microphone") ==
+               os::SoundSpec_t{os::ESoundSampleFormat::Float32, 44100, 2};
+    }));
+    EXPECT_TRUE(WaitFor([&] {
+        const Json::Value audio = Audio(headset);
+        return audio["rate"].asInt() == 44100 &&
+               std::any_of(audio["formats"].begin(), audio["formats"].end(),
+                           [](const Json::Value& format) {
+                               return format.asUInt() == (1u | 4410u << 2); // stereo, 44.1 kHz
+                           });
+    })) << Audio(headset).toStyledString();
+    ASSERT_EQ(headset.Run("mic off"), "ok");
+}
+
+namespace {
+
+/// A sound server without the two devices, on a desktop that hands the store's links to the
+/// store client's handler, here through a script that notes each link it is given.
+class TethraSoundWithoutDevices : public TethraSound {
+protected:
+    void SetUp() override {
+        if (!CPrivateSoundServer::IsInstalled())
+            GTEST_SKIP() << "pulseaudio is not installed";
+        m_sound.emplace(static_cast<CPrivateFolders&>(*this), std::vector<std::string>{});
+        ASSERT_TRUE(m_sound->WaitUntilListening());
+        // The desktop's opener takes a link to its scheme's handler only where there is a display.
+        m_desktop.emplace(static_cast<CPrivateFolders&>(*this));
+        const std::string sHandler = TempPath("bin/quarnlinks");
+        WriteFile(sHandler, "#!/bin/sh\necho \"$1\" >> \"" + TempPath("links") + "\"\nexec \"" +
+                                RuntimePath("bin/linux64/quarnlinks") + "\" \"$1\"\n");
+        ASSERT_EQ(chmod(sHandler.c_str(), 0700), 0);
+        ASSERT_TRUE(os::RegisterUrlScheme("quarn", "Store links", sHandler));
+        ASSERT_TRUE(WaitFor([&] {
+            return ReadFile(HomePath(".config/mimeapps.list")).find("x-scheme-handler/quarn=") !=
+                   std::string::npos;
+        }));
+    }
+
+    std::optional<CVirtualDesktop> m_desktop;
+};
+
+TEST_F(TethraSoundWithoutDevices, TheInstallLinkOpensOnceAndTheSoundStreamsOnceTheDevicesExist) {
+    ASSERT_NO_FATAL_FAILURE(StartStreaming());
+    EXPECT_EQ(ReadFile(TempPath("links")), "quarn://installaudiocapturedriver\n");
+    // The speakers as the handler made them, switched to what the headset takes.
+    EXPECT_EQ(PlaybackSpec("Quarn Streaming Speakers"),
+              (os::SoundSpec_t{os::ESoundSampleFormat::Signed16, 48000, 2}));
+    EXPECT_EQ(Audio(*m_headset)["formats"], ParseReply("ok [19201]"));
+}
+
+} // namespace

@@ -440,7 +440,10 @@ TEST_F(FrameTransport, AcknowledgementsBoundTheFramesInFlight) {
     }
     EXPECT_EQ(sender.GetFramesInFlight(), 0) << "nothing acknowledged yet";
     TRLRecord_t ack{};
-    ack.header = {TRLRecordClass_FECControl, TRLFECControl_FrameAcknowledgement, 1, 0, 0};
+    ack.header = {TRLRecordClass_FECControl, TRLFECControl_FrameAcknowledgement, 1, 4, 0};
+    sender.HandleControlRecord(ack); // too short to hold the frames' times
+    EXPECT_EQ(sender.GetFramesInFlight(), 0);
+    ack.header.usLength = 8;
     sender.HandleControlRecord(ack);
     EXPECT_EQ(sender.GetFramesInFlight(), 5);
     EXPECT_EQ(pcEnd.acks, (std::vector<uint16_t>{1}));

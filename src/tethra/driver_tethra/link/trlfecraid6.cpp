@@ -2,11 +2,13 @@
 
 #include "tethra/driver_tethra/link/trlclock.h"
 #include "tethra/driver_tethra/link/trldatalink.h"
+#include "tethra/driver_tethra/link/trlvideorecords.h"
 
 #include "vrcore/log.h"
 #include "vrcore/thread.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 // The sending half; the receiving half is in trlfecraid6receive.cpp.
@@ -20,6 +22,10 @@ constexpr uint32_t k_unMetadataNine = 9;
 constexpr double k_flDefaultFECBandwidthMbps = 720;
 constexpr uint32_t k_unGroupOverheadMicroseconds = 160;
 constexpr double k_flGroupBits = (k_unDataPerGroup + k_unParityPerGroup + 1) * 8192.0;
+/// An acknowledgement holds at least the times of the two frames that its header names.
+constexpr uint16_t k_unMinAcknowledgementBytes = offsetof(TRLFrameAcknowledgement_t, unThirdSendId);
+/// A retransmit request names packets below this, or the metadata record.
+constexpr uint32_t k_unPacketIdSpace = 4096;
 
 } // namespace
 
@@ -244,6 +250,13 @@ uint32_t TRLFECRAID6::SendParity(TRLFECTXFrame_t& tx, uint16_t usGroup, uint32_t
 void TRLFECRAID6::HandleControlRecord(const TRLRecord_t& record) {
     switch (record.header.unType) {
     case TRLFECControl_FrameAcknowledgement:
+        // It carries the headset's times of the two frames that its header names; one too short
+        // for them is malformed, and neither the throttle nor the statistics take it.
+        if (record.header.usLength < k_unMinAcknowledgementBytes) {
+            LogInfo("Warning: dropped a frame acknowledgement of %u bytes (frame number=%d)\n",
+                    unsigned{record.header.usLength}, int{record.header.usSequence});
+            break;
+        }
         if (m_nLastAcknowledgedFrame != m_nAcknowledgedAtReset) {
             m_nLastAcknowledgedFrame = record.header.usSequence;
         }
@@ -278,6 +291,7 @@ void TRLFECRAID6::Retransmit(TRLFECTXFrame_t& tx, const TRLRecord_t& request) {
                unSendTime.compare_exchange_strong(unLast, unNow);
     };
     uint32_t unSent = 0;
+    uint32_t unOutsideIds = 0;
     for (size_t i = 0; i < unIds; ++i) {
         uint16_t usId = 0;
         std::memcpy(&usId, request.payload + i * sizeof(usId), sizeof(usId));
@@ -294,12 +308,18 @@ void TRLFECRAID6::Retransmit(TRLFECTXFrame_t& tx, const TRLRecord_t& request) {
             if (claim(tx.pSendTimes[usId]) && usParity < tx.usParitySent) {
                 pRecord = &tx.pParityRecords[usParity];
             }
+        } else if (usId >= k_unPacketIdSpace) {
+            ++unOutsideIds;
         }
         if (pRecord != nullptr) {
             SendRecord(*pRecord, bFlush);
             m_owner.AddFrameLogBytes(k_nLogRequests, pRecord->header.usLength + k_unRecordOverhead);
             ++unSent;
         }
+    }
+    if (unOutsideIds > 0) {
+        LogInfo("Warning: retransmit request for frame %d named %u packet ids above %u, skipped\n",
+                int{tx.usFrame}, unOutsideIds, k_unPacketIdSpace - 1);
     }
     m_unRetransmitSent += unSent;
     m_owner.SetSessionValue("rexmitSent", m_unRetransmitSent);
