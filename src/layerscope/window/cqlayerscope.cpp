@@ -329,8 +329,13 @@ void CQLayerscope::OnTableItemSelectionChanged() {
     const QTableWidgetItem* pKeyItem =
         selected.isEmpty() ? nullptr : m_pOverlayTable->item(selected.front()->row(), 0);
     VROverlayHandle_t ulHandle = pKeyItem ? pKeyItem->data(Qt::UserRole).toULongLong() : 0;
-    if (!FindEntry(ulHandle))
+    if (const auto found = m_entries.find(ulHandle); found == m_entries.end()) {
         ulHandle = 0;
+    } else if (const std::optional<OverlayInterfaces_t> interfaces = GetOverlayInterfaces()) {
+        // Read now, not at the next poll: the view's bounds and the mouse's mapping come from
+        // them, and a click right after the choice would otherwise go to the overlay's corner.
+        UpdateEntry(*interfaces, *found->second, true, found->second->unGeneration);
+    }
 
     auto* pView =
         static_cast<IVROverlayView*>(VR_GetGenericInterface(IVROverlayView_Version, nullptr));
