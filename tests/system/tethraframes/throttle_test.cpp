@@ -1,8 +1,11 @@
 // The streamed headset holds the driver's frames back: without its acknowledgements the frames in
 // flight pile up and the encoder throttles, and when it takes no video at all the driver forces a
-// new stream. The driver's statistics are read as the headset receives them.
+// new stream; a frame time too long to pace by is refused. The driver's statistics are read as the
+// headset receives them.
 
 #include "streamedframes.h"
+
+#include "tandril/system.h"
 
 #include <chrono>
 #include <regex>
@@ -149,6 +152,21 @@ TEST_F(Throttle, AHeadsetThatTakesNoVideoIsGivenANewStreamAfter400Milliseconds) 
         << "before " << Json_ToCompactString(before) << ", after " << Json_ToCompactString(Video());
     ASSERT_TRUE(WaitForDecoded(5));
     EXPECT_EQ(JsonMember(Video(), "errors").asUInt(), JsonMember(before, "errors").asUInt());
+}
+
+TEST_F(Throttle, AFrameTimeLongerThanASecondIsRefusedAndFramesGoOnAtTheLastOne) {
+    ASSERT_NO_FATAL_FAILURE(StartStreaming());
+    ASSERT_TRUE(WaitForDecoded(5));
+    // The pacing divides by the frames of a few seconds, of which there would be none.
+    ASSERT_EQ(Headset().Run("frametime 2000000"), "ok");
+    EXPECT_TRUE(WaitForServerLog("a frame period of 2000000 us is refused; it stays 13889 us"));
+    EXPECT_TRUE(WaitForDecoded(30)) << Json_ToCompactString(Video());
+    EXPECT_EQ(JsonMember(Video(), "errors").asUInt(), 0u);
+    // The headset's display runs at the frame time kept.
+    ASSERT_EQ(vr::VR_Init(vr::VRApplication_Background), vr::VRInitError_None);
+    EXPECT_NEAR(vr::VRSystem()->GetFloatTrackedDeviceProperty(vr::k_unTrackedDeviceIndex_Hmd,
+                                                              vr::Prop_DisplayFrequency_Float),
+                1e6 / 13'889, 0.01);
 }
 
 } // namespace
