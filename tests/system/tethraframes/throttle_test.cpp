@@ -84,6 +84,9 @@ TEST_F(Throttle, WithheldAcknowledgementsThrottleTheFramesAndTheFactorFallsAndRe
     ASSERT_TRUE(WaitForDecoded(5));
     ASSERT_TRUE(WaitFor([&] { return Latest("dPresThr") == 1.0; }))
         << testing::PrintToString(Statistic("dPresThr"));
+    // A second in which no frame was skipped.
+    ASSERT_TRUE(WaitFor([&] { return Latest("nFramesSkippedPS") == 0; }))
+        << testing::PrintToString(Statistic("nFramesSkippedPS"));
     const size_t unEventsBefore = ThrottleEvents().size();
 
     ASSERT_EQ(Headset().Run("acks off"), "ok");
