@@ -20,6 +20,8 @@ using namespace tethraheadset;
 
 constexpr int64_t k_nValueInterval = 5'000;
 constexpr int64_t k_nStatisticsInterval = 1'000'000;
+/// Values kept of each of the PC's statistics.
+constexpr size_t k_unStatisticHistory = 64;
 /// Acknowledgements wait in the transmit buffer; a flushed filler takes them out when nothing
 /// else went for this long.
 constexpr int64_t k_nFlushInterval = 20'000;
@@ -374,8 +376,14 @@ void CTethraHeadset::OnFrameMetadata(const TRLRecord_t& record) {
         std::memcpy(&statistic, body->statistics.data() + unAt, sizeof(statistic));
         const std::string sName(statistic.name.data(),
                                 strnlen(statistic.name.data(), statistic.name.size()));
-        if (!sName.empty())
-            m_statistics[sName] = statistic.flValue;
+        if (sName.empty())
+            continue;
+        m_statistics[sName] = statistic.flValue;
+        std::deque<double>& history = m_statisticHistory[sName];
+        if (history.empty() || history.back() != statistic.flValue)
+            history.push_back(statistic.flValue);
+        if (history.size() > k_unStatisticHistory)
+            history.pop_front();
     }
     ++m_received.nStatusBodies;
     bool bFelt = false;
@@ -397,6 +405,14 @@ double CTethraHeadset::GetSessionValue(std::string_view svName, double flDefault
     const std::scoped_lock lock(m_receivedMutex);
     const auto found = m_statistics.find(svName);
     return found == m_statistics.end() ? flDefault : found->second;
+}
+
+std::vector<double> CTethraHeadset::StatisticHistory(std::string_view svName) const {
+    const std::scoped_lock lock(m_receivedMutex);
+    const auto found = m_statisticHistory.find(svName);
+    if (found == m_statisticHistory.end())
+        return {};
+    return {found->second.begin(), found->second.end()};
 }
 
 void CTethraHeadset::SetSessionValue(std::string_view svName, double flValue) {

@@ -16,6 +16,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -144,6 +145,10 @@ public:
     double GetSessionValue(std::string_view svName, double flDefault) const override;
     void SetSessionValue(std::string_view svName, double flValue) override;
 
+    /// The values of the PC's statistic of that name as they arrived, each change once, oldest
+    /// first; the newest is the PC's current value.
+    std::vector<double> StatisticHistory(std::string_view svName) const;
+
 private:
     void Worker(std::stop_token stop);
     /// The fields of the next record, under the state mutex; the frame id moves on unless kept.
@@ -176,6 +181,8 @@ private:
     mutable std::mutex m_receivedMutex;
     Received_t m_received;
     std::map<std::string, double, std::less<>> m_statistics;
+    /// Per statistic of the PC, its last k_unStatisticHistory values.
+    std::map<std::string, std::deque<double>, std::less<>> m_statisticHistory;
     std::map<ValueTransportID, int> m_listenerCalls;
     Levels_t m_levels;
 

@@ -209,10 +209,12 @@ std::string CHeadsetCommands::Run(std::string_view svLine) {
         json["decoded"] = counts.unPicturesDecoded;
         json["errors"] = counts.unDecodeErrors;
         json["resets"] = counts.unResets;
+        json["beforekey"] = counts.unFramesBeforeKey;
         json["acks"] = counts.unAcknowledgements;
         json["last"] = counts.nLastFrame;
         json["keys"] = counts.unKeyFrames;
         json["lastkey"] = counts.nLastKeyFrame;
+        json["keyat"] = counts.unDecodedAtLastKey;
         if (const auto picture = m_headset.Video().LastPicture()) {
             json["width"] = picture->nWidth;
             json["height"] = picture->nHeight;
@@ -524,6 +526,17 @@ std::string CHeadsetCommands::Run(std::string_view svLine) {
         report["endofsession"] = received.nEndOfSession;
         report["lost"] = m_headset.Link().GetReceiveLossCount();
         return "ok " + Json_ToCompactString(report);
+    }
+    if (sCommand == "statistic") { // statistic NAME: the PC's values of it as they arrived
+        if (words.size() != 2)
+            return "error statistic NAME";
+        const std::vector<double> history = m_headset.StatisticHistory(words[1]);
+        if (history.empty())
+            return "error none";
+        Json::Value values(Json::arrayValue);
+        for (const double flValue : history)
+            values.append(flValue);
+        return "ok " + Json_ToCompactString(values);
     }
     if (sCommand == "control") { // control PORT | control send JSON | control read
         CControlClient* pControl = m_headset.Control();

@@ -143,6 +143,7 @@ void CHeadsetVideo::Decoder(std::stop_token stop) {
             if (std::exchange(m_bResetPending, false)) {
                 lock.unlock();
                 de265_reset(Context(m_pDecoder));
+                m_bAwaitingKey = true;
                 const std::scoped_lock stateLock(m_stateMutex);
                 ++m_counts.unResets;
                 continue;
@@ -155,6 +156,15 @@ void CHeadsetVideo::Decoder(std::stop_token stop) {
 }
 
 void CHeadsetVideo::Decode(const Work_t& work) {
+    const bool bStartsAStream = StartsAStream(work.bytes);
+    if (m_bAwaitingKey && !bStartsAStream) {
+        // Such a frame refers to pictures that this decoder never had; neither shown nor
+        // acknowledged, so the PC goes on to start a new stream.
+        LogInfo("Headset video: frame %u passed over until a stream starts\n", work.usFrame);
+        const std::scoped_lock lock(m_stateMutex);
+        ++m_counts.unFramesBeforeKey;
+        return;
+    }
     de265_decoder_context* pContext = Context(m_pDecoder);
     de265_error eError = de265_push_data(
         pContext, work.bytes.data(), static_cast<int>(work.bytes.size()), work.usFrame, nullptr);
@@ -179,10 +189,12 @@ void CHeadsetVideo::Decode(const Work_t& work) {
         ++m_counts.unDecodeErrors;
         return;
     }
-    if (StartsAStream(work.bytes)) {
+    if (bStartsAStream) {
+        m_bAwaitingKey = false;
         const std::scoped_lock lock(m_stateMutex);
         ++m_counts.unKeyFrames;
         m_counts.nLastKeyFrame = work.usFrame;
+        m_counts.unDecodedAtLastKey = m_counts.unPicturesDecoded;
     }
     Acknowledge(work.usFrame, work.unSubmitTime);
 }

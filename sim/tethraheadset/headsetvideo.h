@@ -17,7 +17,8 @@
 
 /// The headset's video decoder, where the frame transport puts whole frames: it lends the
 /// buffers the frames are collected in, decodes HEVC on a thread of its own, acknowledges every
-/// decoded frame to the PC, and keeps the last decoded picture with its frame description.
+/// decoded frame to the PC, and keeps the last decoded picture with its frame description. From
+/// its start and after each reset it decodes nothing until a frame starts a stream.
 class CHeadsetVideo final : public ITRLFrameRender {
 public:
     /// Frames collected at once; a request beyond this gets no buffer.
@@ -41,6 +42,9 @@ public:
         uint32_t unPicturesDecoded = 0;
         uint32_t unDecodeErrors = 0;
         uint32_t unResets = 0;
+        /// Frames passed over at the start and after a reset, until one that starts a stream:
+        /// their references are not in the decoder.
+        uint32_t unFramesBeforeKey = 0;
         uint32_t unAcknowledgements = 0;
         int32_t nLastFrame = -1;
         /// The frame index that the last picture's description gave; -1 without one.
@@ -48,6 +52,8 @@ public:
         /// Frames that start a stream: parameter sets first, then an IDR picture.
         uint32_t unKeyFrames = 0;
         int32_t nLastKeyFrame = -1;
+        /// The pictures decoded up to and with the last frame that started a stream.
+        uint32_t unDecodedAtLastKey = 0;
     };
     using Clock_t = std::function<uint32_t()>;
     using Sender_t = std::function<void(const TRLRecord_t&)>;
@@ -104,5 +110,7 @@ private:
     Counts_t m_counts;
 
     void* m_pDecoder = nullptr; ///< The decoder thread's alone.
+    /// The decoder thread's alone: no stream has started since the last reset.
+    bool m_bAwaitingKey = true;
     std::jthread m_decoder;
 };

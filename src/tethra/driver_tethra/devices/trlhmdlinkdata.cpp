@@ -132,7 +132,12 @@ void TRLHMDDriver::OnFrameTime(ValueTransportID unId, bool bReceived) {
         return;
     }
     m_session.SetFramePeriod(*frameTime);
-    m_flDisplayFrequency = 1'000'000.0f / static_cast<float>(*frameTime);
+    // The session refuses a period that it cannot pace by and keeps the last one: the display
+    // runs at the period kept, not at the one asked for.
+    const uint32_t unPeriod = m_session.FramePeriod();
+    if (unPeriod == 0)
+        return;
+    m_flDisplayFrequency = 1'000'000.0f / static_cast<float>(unPeriod);
     if (m_bActivated) {
         const vr::CPropertyAccessor properties(&m_session.Properties());
         properties.SetFloatProperty(m_ulContainer, vr::Prop_DisplayFrequency_Float,

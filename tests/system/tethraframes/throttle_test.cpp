@@ -1,0 +1,175 @@
+// The streamed headset holds the driver's frames back: without its acknowledgements the frames in
+// flight pile up and the encoder throttles, and when it takes no video at all the driver forces a
+// new stream; a frame time too long to pace by is refused. The driver's statistics are read as the
+// headset receives them.
+
+#include "streamedframes.h"
+
+#include "tandril/system.h"
+
+#include <chrono>
+#include <regex>
+#include <vector>
+
+using namespace support;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+/// How long the driver waits for another accepted video packet before it forces a new stream.
+constexpr auto k_acceptTimeout = std::chrono::milliseconds(400);
+
+class Throttle : public StreamedFrames {
+protected:
+    /// Small tiles, so that pictures come often and encode fast.
+    Throttle() {
+        SetSetting("driver_tethra", "automaticStreamFormatWidth", false);
+        SetSetting("driver_tethra", "streamFormatWidth", 256);
+    }
+
+    /// The PC's values of the statistic as the headset received them, oldest first.
+    std::vector<double> Statistic(const std::string& sName) {
+        const std::string sReply = Headset().Run("statistic " + sName);
+        Json::Value values;
+        std::vector<double> history;
+        if (sReply.starts_with("ok ") &&
+            Json_ParseString(sReply.substr(3), values) == JsonResult_Ok)
+            for (const Json::Value& value : values)
+                history.push_back(value.asDouble());
+        return history;
+    }
+    double Latest(const std::string& sName) {
+        const std::vector<double> history = Statistic(sName);
+        return history.empty() ? -1 : history.back();
+    }
+
+    /// The durations that the server's log gives for each throttle that ended, in microseconds.
+    std::vector<int> ThrottleEvents() const {
+        static const std::regex k_event("THROTTLE EVENT: (-?[0-9]+)");
+        const std::string sLog = ReadFile(LogPath("trackhub.txt"));
+        std::vector<int> durations;
+        for (auto it = std::sregex_iterator(sLog.begin(), sLog.end(), k_event);
+             it != std::sregex_iterator(); ++it)
+            durations.push_back(std::stoi((*it)[1]));
+        return durations;
+    }
+
+    unsigned Acknowledgements() { return JsonMember(Video(), "acks").asUInt(); }
+};
+
+/// Whether a step from one value of the factor to the next is the fall that a throttle of d
+/// microseconds brings, as the encoder computes it in single precision with its floor. When the
+/// driver gives up on the headset at the same frame, that frame goes with the stream that it
+/// drops, and the headset hears of the factor only after some frames of recovery with an empty
+/// queue (rate 2), each of which the encoder adds the same way.
+bool IsThrottleFall(double flBefore, double flAfter, int nMicroseconds) {
+    constexpr float k_flRecoveryRate = 2.0f;
+    constexpr int k_nMostRecoverySteps = 15;
+    float flFactor = std::max(
+        float(flBefore) * 50000.0f / (static_cast<float>(nMicroseconds) + 50000.0f), 0.004f);
+    for (int nStep = 0; nStep <= k_nMostRecoverySteps && flFactor < 1.0f; ++nStep) {
+        if (std::abs(flAfter - double(flFactor)) <= 1e-6)
+            return true;
+        flFactor += 0.02f * k_flRecoveryRate;
+        flFactor += 0.01f * k_flRecoveryRate;
+        flFactor += 0.003f * k_flRecoveryRate;
+        flFactor = std::min(flFactor, 1.0f);
+    }
+    return false;
+}
+
+TEST_F(Throttle, WithheldAcknowledgementsThrottleTheFramesAndTheFactorFallsAndRecovers) {
+    ASSERT_NO_FATAL_FAILURE(StartStreaming());
+    ASSERT_TRUE(WaitForDecoded(5));
+    ASSERT_TRUE(WaitFor([&] { return Latest("dPresThr") == 1.0; }))
+        << testing::PrintToString(Statistic("dPresThr"));
+    // A second in which no frame was skipped.
+    ASSERT_TRUE(WaitFor([&] { return Latest("nFramesSkippedPS") == 0; }))
+        << testing::PrintToString(Statistic("nFramesSkippedPS"));
+    const size_t unEventsBefore = ThrottleEvents().size();
+
+    ASSERT_EQ(Headset().Run("acks off"), "ok");
+    // More than four frames in flight throttle: the driver skips frames, and counts them per
+    // second.
+    EXPECT_TRUE(WaitFor([&] { return Latest("nFramesSkippedPS") > 0; }))
+        << testing::PrintToString(Statistic("nFramesSkippedPS"));
+
+    // After 300 ms a throttle ends with its duration logged, and the factor falls by
+    // 50000 / (d + 50000) from the value that it held throughout the throttle.
+    std::vector<int> events;
+    std::vector<double> factors;
+    const auto fallen = [&] {
+        for (size_t i = 1; i < factors.size(); ++i)
+            for (size_t unEvent = unEventsBefore; unEvent < events.size(); ++unEvent)
+                if (IsThrottleFall(factors[i - 1], factors[i], events[unEvent]))
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(WaitFor([&] {
+        events = ThrottleEvents();
+        factors = Statistic("dPresThr");
+        return fallen();
+    })) << "throttles of "
+        << testing::PrintToString(events) << " us, factors " << testing::PrintToString(factors);
+    for (size_t unEvent = unEventsBefore; unEvent < events.size(); ++unEvent)
+        EXPECT_GE(events[unEvent], 300'000);
+
+    // With acknowledgements again the queue empties and the factor climbs back to 1.
+    ASSERT_EQ(Headset().Run("acks on"), "ok");
+    EXPECT_TRUE(WaitFor([&] { return Latest("dPresThr") == 1.0; }))
+        << testing::PrintToString(Statistic("dPresThr"));
+    EXPECT_TRUE(WaitForDecoded(5));
+    EXPECT_EQ(JsonMember(Video(), "errors").asUInt(), 0u);
+}
+
+TEST_F(Throttle, AHeadsetThatTakesNoVideoIsGivenANewStreamAfter400Milliseconds) {
+    ASSERT_NO_FATAL_FAILURE(StartStreaming());
+    ASSERT_TRUE(WaitForDecoded(5));
+    const std::string_view svTimedOut = "Timed out waiting for another accepted video packet, "
+                                        "trying to force the stream reset";
+    // The first pictures may come slowly enough to time out once.
+    const size_t unTimeOutsBefore = CountInServerLog(svTimedOut);
+
+    ASSERT_EQ(Headset().Run("accept off"), "ok");
+    // The driver counts from the last acknowledgement that it received, which the headset sent
+    // after the last moment at which it had sent fewer.
+    unsigned unAcks = Acknowledgements();
+    Clock::time_point fewerSeen = Clock::now();
+    ASSERT_TRUE(WaitFor([&] {
+        const Clock::time_point asked = Clock::now();
+        if (const unsigned unNow = Acknowledgements(); unNow != unAcks) {
+            unAcks = unNow;
+            fewerSeen = asked;
+        }
+        return CountInServerLog(svTimedOut) > unTimeOutsBefore;
+    }));
+    EXPECT_GE(Clock::now() - fewerSeen, k_acceptTimeout);
+
+    // Once the headset takes video again, the first picture that it decodes starts a stream.
+    const Json::Value before = Video();
+    ASSERT_EQ(Headset().Run("accept on"), "ok");
+    ASSERT_TRUE(WaitForKeyFrame(JsonMember(before, "keys").asUInt()))
+        << Json_ToCompactString(Video());
+    EXPECT_EQ(JsonMember(Video(), "keyat").asUInt(), JsonMember(before, "decoded").asUInt() + 1)
+        << "before " << Json_ToCompactString(before) << ", after " << Json_ToCompactString(Video());
+    ASSERT_TRUE(WaitForDecoded(5));
+    EXPECT_EQ(JsonMember(Video(), "errors").asUInt(), JsonMember(before, "errors").asUInt());
+}
+
+TEST_F(Throttle, AFrameTimeLongerThanASecondIsRefusedAndFramesGoOnAtTheLastOne) {
+    ASSERT_NO_FATAL_FAILURE(StartStreaming());
+    ASSERT_TRUE(WaitForDecoded(5));
+    // The pacing divides by the frames of a few seconds, of which there would be none.
+    ASSERT_EQ(Headset().Run("frametime 2000000"), "ok");
+    EXPECT_TRUE(WaitForServerLog("a frame period of 2000000 us is refused; it stays 13889 us"));
+    EXPECT_TRUE(WaitForDecoded(30)) << Json_ToCompactString(Video());
+    EXPECT_EQ(JsonMember(Video(), "errors").asUInt(), 0u);
+    // The headset's display runs at the frame time kept.
+    ASSERT_EQ(vr::VR_Init(vr::VRApplication_Background), vr::VRInitError_None);
+    EXPECT_NEAR(vr::VRSystem()->GetFloatTrackedDeviceProperty(vr::k_unTrackedDeviceIndex_Hmd,
+                                                              vr::Prop_DisplayFrequency_Float),
+                1e6 / 13'889, 0.01);
+}
+
+} // namespace
