@@ -25,7 +25,6 @@ constexpr double k_flGroupBits = (k_unDataPerGroup + k_unParityPerGroup + 1) * 8
 
 TRLFECRAID6::TRLFECRAID6(ITRLLinkOwner& owner, uint8_t unMetadataByte)
     : m_owner(owner), m_unMetadataByte(unMetadataByte),
-      m_bTimedRetry(owner.ReadLinkSettings().nTimedRetry != 0),
       m_bAsyncSend(owner.ReadLinkSettings().bAsyncSend), m_unLastLossTime(TRLGetMicroseconds32()) {
     m_completedRing.fill(-1);
     m_submittedRing.fill(-1);

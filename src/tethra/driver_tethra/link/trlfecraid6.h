@@ -105,9 +105,6 @@ private:
     ITRLLinkOwner& m_owner;
     const uint8_t m_unMetadataByte;
     const TRLFECCode m_code;
-    /// "enableTimedRetry": without it the receiver asks only when a group is announced.
-    const bool m_bTimedRetry;
-
     /// "asyncSend": SubmitFrame queues, and the send thread, started by the first frame, sends.
     const bool m_bAsyncSend;
     std::mutex m_queueMutex; ///< The queue and the frame numbering.
