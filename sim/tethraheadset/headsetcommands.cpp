@@ -9,8 +9,10 @@
 #include "vrcore/json.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <vector>
@@ -212,6 +214,7 @@ std::string CHeadsetCommands::Run(std::string_view svLine) {
         json["last"] = counts.nLastFrame;
         json["keys"] = counts.unKeyFrames;
         json["lastkey"] = counts.nLastKeyFrame;
+        json["outoforder"] = counts.unOutOfOrder;
         if (const auto picture = m_headset.Video().LastPicture()) {
             json["width"] = picture->nWidth;
             json["height"] = picture->nHeight;
@@ -247,6 +250,25 @@ std::string CHeadsetCommands::Run(std::string_view svLine) {
             }
         }
         return "ok " + Json_ToCompactString(json);
+    }
+    if (sCommand == "frames") { // the frames assembled lately: number, index, size, CRC-32
+        Json::Value json(Json::arrayValue);
+        for (const CHeadsetVideo::Assembled_t& frame : m_headset.Video().AssembledFrames()) {
+            Json::Value entry;
+            entry["frame"] = frame.usFrame;
+            entry["index"] = Json::Int64(frame.nFrameIndex);
+            entry["size"] = frame.unSize;
+            entry["crc"] = frame.unCrc32;
+            json.append(entry);
+        }
+        return "ok " + Json_ToCompactString(json);
+    }
+    if (sCommand == "statistic") { // statistic NAME: the headset's own or the PC's, as received
+        if (words.size() != 2)
+            return "error statistic NAME";
+        const double flValue =
+            m_headset.GetSessionValue(words[1], std::numeric_limits<double>::quiet_NaN());
+        return std::isnan(flValue) ? "error none" : "ok " + std::to_string(flValue);
     }
     if (sCommand == "audio") { // what the headset's sound received and played, as JSON
         const CHeadsetAudio::Counts_t counts = m_headset.Audio().GetCounts();

@@ -48,7 +48,19 @@ public:
         /// Frames that start a stream: parameter sets first, then an IDR picture.
         uint32_t unKeyFrames = 0;
         int32_t nLastKeyFrame = -1;
+        /// Frames handed over whose number was not after the one before (since a reset).
+        uint32_t unOutOfOrder = 0;
     };
+    /// One frame as the frame transport assembled it, before it was decoded.
+    struct Assembled_t {
+        uint16_t usFrame = 0;
+        /// The encoder's frame index from the frame's description; -1 without one.
+        int64_t nFrameIndex = -1;
+        uint32_t unSize = 0;
+        uint32_t unCrc32 = 0;
+    };
+    /// Assembled frames kept, the newest last.
+    static constexpr size_t k_unAssembledKept = 256;
     using Clock_t = std::function<uint32_t()>;
     using Sender_t = std::function<void(const TRLRecord_t&)>;
 
@@ -62,6 +74,7 @@ public:
     void SetAcknowledging(bool bOn) { m_bAcknowledging = bOn; }
     std::optional<Picture_t> LastPicture() const;
     Counts_t GetCounts() const;
+    std::vector<Assembled_t> AssembledFrames() const;
     /// The last picture as an RGB PNG (BT.709, limited range). False without one.
     bool SavePicture(const std::string& sPath) const;
 
@@ -102,6 +115,9 @@ private:
     std::map<uint16_t, TRLFrameDescription_t> m_descriptions;
     std::optional<Picture_t> m_lastPicture;
     Counts_t m_counts;
+    std::deque<Assembled_t> m_assembled;
+    /// The last frame handed over since the decoder was reset.
+    std::optional<uint16_t> m_lastSubmitted;
 
     void* m_pDecoder = nullptr; ///< The decoder thread's alone.
     std::jthread m_decoder;
