@@ -16,7 +16,6 @@
 #include <map>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -177,12 +176,15 @@ private:
 /// The relay reads records in OPEN and MID0 only.
 class ReadableLossyLink : public LossyLink {};
 
-/// Rules that drop these packets of the stream's first frame, which starts the stream and so
-/// fills many stripes.
+/// The stream's first frame starts the stream, and so fills many stripes.
+constexpr int k_nFirstFrame = 0;
+
+/// Rules that drop these packets of the first frame.
 std::vector<std::string> FirstFrameDrops(const std::set<int>& packets) {
     std::vector<std::string> rules;
     for (const int nPacket : packets)
-        rules.push_back("drop down 5 3 sequence 0 packet " + std::to_string(nPacket) + " count 1");
+        rules.push_back("drop down 5 3 sequence " + std::to_string(k_nFirstFrame) + " packet " +
+                        std::to_string(nPacket) + " count 1");
     return rules;
 }
 
@@ -191,14 +193,13 @@ TEST_P(ReadableLossyLink, TwoLostPacketsOfAStripeAreRepairedWithoutARequest) {
     // request for the two means that the stripe was not repaired.
     SetSetting("driver_tethra", "enableTimedRetry", 0);
     ASSERT_NO_FATAL_FAILURE(StartStreaming(FirstFrameDrops({2, 6})));
-    const std::optional<int> frame = 0;
-    const std::optional<Json::Value> assembled = WaitForFrame(*frame);
+    const std::optional<Json::Value> assembled = WaitForFrame(k_nFirstFrame);
     ASSERT_TRUE(assembled) << Json_ToCompactString(Frames());
     EXPECT_GE(JsonMember(*assembled, "size").asUInt(), unsigned(k_nPacketsPerStripe * 1024));
     EXPECT_EQ(JsonMember(Proxy().Counters(), "down")["dropped"].asInt(), 2);
     ExpectAsEncoded(*assembled);
     // The parity made them: nobody asked for them.
-    for (const Json::Value& request : RequestsFor(*frame))
+    for (const Json::Value& request : RequestsFor(k_nFirstFrame))
         for (const Json::Value& id : request["ids"])
             EXPECT_TRUE(id.asInt() != 2 && id.asInt() != 6) << Json_ToCompactString(request);
 }
@@ -206,15 +207,14 @@ TEST_P(ReadableLossyLink, TwoLostPacketsOfAStripeAreRepairedWithoutARequest) {
 TEST_P(ReadableLossyLink, ThreeLostPacketsOfAStripeAreAskedForAndResentOnceInTime) {
     const std::set<int> lost = {1, 4, 7};
     ASSERT_NO_FATAL_FAILURE(StartStreaming(FirstFrameDrops(lost)));
-    const std::optional<int> frame = 0;
-    const std::optional<Json::Value> assembled = WaitForFrame(*frame);
+    const std::optional<Json::Value> assembled = WaitForFrame(k_nFirstFrame);
     ASSERT_TRUE(assembled) << Json_ToCompactString(Frames());
     EXPECT_GE(JsonMember(*assembled, "size").asUInt(), unsigned(k_nPacketsPerStripe * 1024));
     ExpectAsEncoded(*assembled);
 
     // One request named them, and each came back once, soon after it.
     std::map<int, int> resends;
-    for (const Json::Value& request : RequestsFor(*frame)) {
+    for (const Json::Value& request : RequestsFor(k_nFirstFrame)) {
         for (Json::ArrayIndex unIndex = 0; unIndex < request["ids"].size(); ++unIndex) {
             const int nId = request["ids"][unIndex].asInt();
             const int nResends = request["resends"][unIndex].asInt();
@@ -237,8 +237,10 @@ TEST_P(ReadableLossyLink, AFrameWithoutItsMetadataAsksForItAndAFrameLostWholeIsA
     ASSERT_NO_FATAL_FAILURE(StartStreaming());
     const std::optional<int> frame = FrameAhead(10);
     ASSERT_TRUE(frame);
-    const std::string sNoMetadata = std::to_string(*frame);
-    const std::string sLostWhole = std::to_string((*frame + 4) & 0xFFFF);
+    const int nNoMetadata = *frame;
+    const int nLostWhole = (*frame + 4) & 0xFFFF;
+    const std::string sNoMetadata = std::to_string(nNoMetadata);
+    const std::string sLostWhole = std::to_string(nLostWhole);
     // Every copy of the one's metadata, and more of its first stripe than the parity repairs,
     // so that it cannot complete on its own; every record of the other. Each until the headset
     // asks for its frame.
@@ -250,23 +252,28 @@ TEST_P(ReadableLossyLink, AFrameWithoutItsMetadataAsksForItAndAFrameLostWholeIsA
                         std::to_string(nPacket) + " untilasked");
     for (const std::string& sRule : rules)
         ASSERT_EQ(Proxy().Run(sRule), "ok") << sRule;
-    for (const int nFrame : {*frame, (*frame + 4) & 0xFFFF}) {
+    for (const int nFrame : {nNoMetadata, nLostWhole}) {
         const std::optional<Json::Value> assembled = WaitForFrame(nFrame);
         ASSERT_TRUE(assembled) << nFrame << " " << Json_ToCompactString(Requests());
         ExpectAsEncoded(*assembled);
     }
-    // The first request for each names the metadata; for the frame lost whole also its first
-    // packet.
-    const std::vector<Json::Value> noMetadata = RequestsFor(*frame);
+    // The first request for each names the metadata first. The frame lost whole, whose size is
+    // not known, is asked for as one group: its metadata, 64 data and 16 parity packets.
+    const std::vector<Json::Value> noMetadata = RequestsFor(nNoMetadata);
     ASSERT_FALSE(noMetadata.empty());
     EXPECT_EQ(noMetadata.front()["ids"][0].asInt(), k_nMetadataId)
         << Json_ToCompactString(noMetadata.front());
-    const std::vector<Json::Value> lostWhole = RequestsFor((*frame + 4) & 0xFFFF);
+    const std::vector<Json::Value> lostWhole = RequestsFor(nLostWhole);
     ASSERT_FALSE(lostWhole.empty());
-    const Json::Value& ids = lostWhole.front()["ids"];
-    ASSERT_GE(ids.size(), 2u) << Json_ToCompactString(lostWhole.front());
-    EXPECT_EQ(ids[0].asInt(), k_nMetadataId);
-    EXPECT_EQ(ids[1].asInt(), 0);
+    std::vector<int> wholeGroup = {k_nMetadataId};
+    for (int nId = 0; nId < 64; ++nId)
+        wholeGroup.push_back(nId);
+    for (int nId = 2048; nId < 2048 + 16; ++nId)
+        wholeGroup.push_back(nId);
+    std::vector<int> ids;
+    for (const Json::Value& id : lostWhole.front()["ids"])
+        ids.push_back(id.asInt());
+    EXPECT_EQ(ids, wholeGroup) << Json_ToCompactString(lostWhole.front());
     ExpectEveryFrameWholeAndInOrder();
 }
 
