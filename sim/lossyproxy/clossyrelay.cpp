@@ -87,7 +87,9 @@ void CLossyRelay::ReceiveFromDriver(std::stop_token stop) {
         if (!received || *received == 0 || sender.unHost != m_driver.unHost ||
             sender.usPort != m_driver.usPort)
             continue;
-        m_down.Take(std::span(buffer).first(*received), os::GetTicks());
+        const int64_t nNow = os::GetTicks();
+        m_retransmits.NoteFromDriver(std::span(buffer).first(*received), nNow);
+        m_down.Take(std::span(buffer).first(*received), nNow);
     }
 }
 
@@ -102,11 +104,8 @@ void CLossyRelay::SendDue(std::stop_token stop) {
             (void)m_back->SendTo(datagram, m_driver);
         }
         const uint64_t unHeadset = m_headset;
-        for (const auto& datagram : m_down.TakeDue(nNow)) {
-            if (unHeadset == 0)
-                continue;
-            m_retransmits.NoteToHeadset(datagram, os::GetTicks());
-            (void)m_front->SendTo(datagram, Unpack(unHeadset));
-        }
+        for (const auto& datagram : m_down.TakeDue(nNow))
+            if (unHeadset != 0)
+                (void)m_front->SendTo(datagram, Unpack(unHeadset));
     }
 }

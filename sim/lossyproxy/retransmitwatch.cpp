@@ -37,7 +37,7 @@ std::vector<uint16_t> CRetransmitWatch::NoteToDriver(std::span<const std::byte> 
     return frames;
 }
 
-void CRetransmitWatch::NoteToHeadset(std::span<const std::byte> datagram, int64_t nNowTicks) {
+void CRetransmitWatch::NoteFromDriver(std::span<const std::byte> datagram, int64_t nNowTicks) {
     if (!Readable(datagram))
         return;
     const std::scoped_lock lock(m_mutex);

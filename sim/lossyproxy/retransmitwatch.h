@@ -8,9 +8,9 @@
 #include <span>
 #include <vector>
 
-/// Watches the headset's retransmit requests (class 4, type 5) on their way to the driver, and
-/// the video records that the driver sends back for them, as the relay forwards both; only OPEN
-/// and MID0 let it read them.
+/// Watches the headset's retransmit requests (class 4, type 5) as the relay forwards them to the
+/// driver, and the video records that the driver sends back for them as they reach the relay;
+/// only OPEN and MID0 let it read them.
 class CRetransmitWatch {
 public:
     /// One request as it left for the driver.
@@ -31,8 +31,8 @@ public:
 
     /// A datagram forwarded to the driver; the frames that its requests asked for.
     std::vector<uint16_t> NoteToDriver(std::span<const std::byte> datagram, int64_t nNowTicks);
-    /// A datagram forwarded to the headset.
-    void NoteToHeadset(std::span<const std::byte> datagram, int64_t nNowTicks);
+    /// A datagram that came from the driver.
+    void NoteFromDriver(std::span<const std::byte> datagram, int64_t nNowTicks);
 
     std::vector<Request_t> Requests() const;
 

@@ -38,17 +38,17 @@ std::vector<std::byte> Metadata(uint16_t usFrame) {
 TEST(RetransmitWatch, EachRequestedRecordSentBackIsCountedWithItsDelay) {
     CRetransmitWatch watch(TRLTransportMode_Open);
     // Before any request a record answers nothing; other frames and ids neither.
-    watch.NoteToHeadset(Packet(7, 3), 0);
+    watch.NoteFromDriver(Packet(7, 3), 0);
     EXPECT_EQ(watch.NoteToDriver(Request(7, {3, 0xFFFF, 2050}), 10 * k_nMillisecond),
               std::vector<uint16_t>{7});
-    watch.NoteToHeadset(Packet(8, 3), 11 * k_nMillisecond);
-    watch.NoteToHeadset(Packet(7, 4), 11 * k_nMillisecond);
-    watch.NoteToHeadset(Packet(7, 3), 12 * k_nMillisecond);
-    watch.NoteToHeadset(Metadata(7), 13 * k_nMillisecond);
-    watch.NoteToHeadset(Packet(7, 3), 14 * k_nMillisecond);
+    watch.NoteFromDriver(Packet(8, 3), 11 * k_nMillisecond);
+    watch.NoteFromDriver(Packet(7, 4), 11 * k_nMillisecond);
+    watch.NoteFromDriver(Packet(7, 3), 12 * k_nMillisecond);
+    watch.NoteFromDriver(Metadata(7), 13 * k_nMillisecond);
+    watch.NoteFromDriver(Packet(7, 3), 14 * k_nMillisecond);
     // A later request takes what comes after it.
     watch.NoteToDriver(Request(7, {2050}), 20 * k_nMillisecond);
-    watch.NoteToHeadset(Packet(7, 2050), 21 * k_nMillisecond);
+    watch.NoteFromDriver(Packet(7, 2050), 21 * k_nMillisecond);
 
     const std::vector<CRetransmitWatch::Request_t> requests = watch.Requests();
     ASSERT_EQ(requests.size(), 2u);

@@ -204,7 +204,7 @@ TEST_P(ReadableLossyLink, TwoLostPacketsOfAStripeAreRepairedWithoutARequest) {
             EXPECT_TRUE(id.asInt() != 2 && id.asInt() != 6) << Json_ToCompactString(request);
 }
 
-TEST_P(ReadableLossyLink, ThreeLostPacketsOfAStripeAreAskedForAndResentOnceInTime) {
+TEST_P(ReadableLossyLink, ThreeLostPacketsOfAStripeAreAskedForAndEachRequestResendsThemOnceInTime) {
     const std::set<int> lost = {1, 4, 7};
     ASSERT_NO_FATAL_FAILURE(StartStreaming(FirstFrameDrops(lost)));
     const std::optional<Json::Value> assembled = WaitForFrame(k_nFirstFrame);
@@ -212,22 +212,34 @@ TEST_P(ReadableLossyLink, ThreeLostPacketsOfAStripeAreAskedForAndResentOnceInTim
     EXPECT_GE(JsonMember(*assembled, "size").asUInt(), unsigned(k_nPacketsPerStripe * 1024));
     ExpectAsEncoded(*assembled);
 
-    // One request named them, and each came back once, soon after it.
+    // A request named all three. The driver answers each request with one copy of each packet
+    // that it did not send in the last 3 ms, and soon: a packet sent back comes within 3 ms of
+    // the newest request for it.
+    bool bAllNamed = false;
     std::map<int, int> resends;
+    std::map<int, int> requestsNaming;
     for (const Json::Value& request : RequestsFor(k_nFirstFrame)) {
+        std::set<int> named;
         for (Json::ArrayIndex unIndex = 0; unIndex < request["ids"].size(); ++unIndex) {
             const int nId = request["ids"][unIndex].asInt();
-            const int nResends = request["resends"][unIndex].asInt();
-            if (!lost.contains(nId) || nResends == 0)
+            if (!lost.contains(nId))
                 continue;
-            resends[nId] += nResends;
-            EXPECT_GE(request["firstus"][unIndex].asInt64(), 0);
-            EXPECT_LE(request["firstus"][unIndex].asInt64(), k_nResendMicroseconds)
-                << Json_ToCompactString(request);
+            named.insert(nId);
+            ++requestsNaming[nId];
+            resends[nId] += request["resends"][unIndex].asInt();
+            if (request["resends"][unIndex].asInt() > 0) {
+                EXPECT_LE(request["firstus"][unIndex].asInt64(), k_nResendMicroseconds)
+                    << Json_ToCompactString(request);
+            }
         }
+        bAllNamed = bAllNamed || named == lost;
     }
-    EXPECT_EQ(resends, (std::map<int, int>{{1, 1}, {4, 1}, {7, 1}}))
-        << Json_ToCompactString(Requests());
+    EXPECT_TRUE(bAllNamed) << Json_ToCompactString(Requests());
+    for (const int nId : lost) {
+        EXPECT_GE(resends[nId], 1) << nId << " " << Json_ToCompactString(Requests());
+        EXPECT_LE(resends[nId], requestsNaming[nId])
+            << nId << " " << Json_ToCompactString(Requests());
+    }
     // Both ends count them: the headset's requests, the driver's resends as it reports them.
     EXPECT_TRUE(WaitFor([&] { return Statistic("rexmitReq") >= 3; }));
     EXPECT_TRUE(WaitFor([&] { return Statistic("rexmitSent") >= 3; })) << Statistic("rexmitSent");
