@@ -33,11 +33,12 @@ public:
     explicit CWireLink(ITRLLinkOwner& owner) : TRLDataLink(owner, false) {}
     std::string GetStatusText() const override { return "wire"; }
     void Shutdown() override {}
-    bool SendRecord(const TRLRecord_t& record, bool) override {
+    bool SendRecord(const TRLRecord_t& record, bool bFlush) override {
         {
             const std::scoped_lock lock(mutex);
             sent.push_back(record);
             senders.insert(std::this_thread::get_id());
+            bLastFlush = bFlush;
         }
         if (onSend)
             onSend(record);
@@ -47,6 +48,8 @@ public:
     std::function<void(const TRLRecord_t&)> onSend;
     std::mutex mutex;
     std::deque<TRLRecord_t> sent;
+    /// Whether the last record sent was to go out at once.
+    bool bLastFlush = false;
     std::set<std::thread::id> senders;
 };
 
@@ -320,6 +323,8 @@ TEST_F(FrameTransport, ThreeLostInAStripeAreAskedForAndResentOnce) {
     sender.HandleControlRecord(request);
     sender.HandleControlRecord(request);
     EXPECT_EQ(pcEnd.link.sent.size(), 1u);
+    // The list's last id was passed over, and still the packet went out at once.
+    EXPECT_TRUE(pcEnd.link.bLastFlush);
     EXPECT_EQ(pcEnd.values["rexmitSent"], flSent + 1);
 }
 

@@ -282,11 +282,10 @@ void TRLFECRAID6::Retransmit(TRLFECTXFrame_t& tx, const TRLRecord_t& request) {
         return unNow - unLast >= k_unRetransmitGuard &&
                unSendTime.compare_exchange_strong(unLast, unNow);
     };
-    uint32_t unSent = 0;
+    std::vector<const TRLRecord_t*> records;
     for (size_t i = 0; i < unIds; ++i) {
         uint16_t usId = 0;
         std::memcpy(&usId, request.payload + i * sizeof(usId), sizeof(usId));
-        const bool bFlush = i + 1 == unIds;
         const TRLRecord_t* pRecord = nullptr;
         if (usId == k_unMetadataId) {
             pRecord = claim(tx.unMetadataSendTime) ? &tx.metadata : nullptr;
@@ -303,11 +302,16 @@ void TRLFECRAID6::Retransmit(TRLFECTXFrame_t& tx, const TRLRecord_t& request) {
             }
         }
         if (pRecord != nullptr) {
-            SendRecord(*pRecord, bFlush);
-            m_owner.AddFrameLogBytes(k_nLogRequests, pRecord->header.usLength + k_unRecordOverhead);
-            ++unSent;
+            records.push_back(pRecord);
         }
     }
+    // The last record that goes out flushes, even when the list's last id was passed over:
+    // the others would wait in the link's buffer for somebody else's flush.
+    for (size_t i = 0; i < records.size(); ++i) {
+        SendRecord(*records[i], i + 1 == records.size());
+        m_owner.AddFrameLogBytes(k_nLogRequests, records[i]->header.usLength + k_unRecordOverhead);
+    }
+    const auto unSent = static_cast<uint32_t>(records.size());
     m_unRetransmitSent += unSent;
     m_owner.SetSessionValue("rexmitSent", m_unRetransmitSent);
     m_owner.RecordTraceMark('<', unSent);
