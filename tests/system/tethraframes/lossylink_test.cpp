@@ -229,7 +229,7 @@ TEST_P(ReadableLossyLink, ThreeLostPacketsOfAStripeAreAskedForAndEachRequestRese
             resends[nId] += request["resends"][unIndex].asInt();
             if (request["resends"][unIndex].asInt() > 0) {
                 EXPECT_LE(request["firstus"][unIndex].asInt64(), k_nResendMicroseconds)
-                    << Json_ToCompactString(request);
+                    << Json_ToCompactString(Requests());
             }
         }
         bAllNamed = bAllNamed || named == lost;
