@@ -8,6 +8,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
+constexpr int k_nSocketBufferBytes = 4 << 20;
+
 uint64_t Pack(const os::UdpAddress_t& address) {
     return uint64_t{1} << 48 | uint64_t{address.unHost} << 16 | address.usPort;
 }
@@ -21,13 +23,17 @@ std::optional<os::CUdpSocket> OpenSocket(uint16_t usPort) {
     if (!socket || !socket->Bind({0x7F000001, usPort}) ||
         !socket->SetReceiveTimeout(std::chrono::milliseconds(50)))
         return std::nullopt;
+    // A whole key frame arrives in one burst: the relay loses only what it is told to. The
+    // system may grant less.
+    (void)socket->SetReceiveBufferSize(k_nSocketBufferBytes);
+    (void)socket->SetSendBufferSize(k_nSocketBufferBytes);
     return std::move(*socket);
 }
 
 } // namespace
 
 CLossyRelay::CLossyRelay(ETRLTransportMode eMode, uint32_t unSeed)
-    : m_up(eMode, unSeed), m_down(eMode, unSeed * 2 + 1) {}
+    : m_up(eMode, unSeed), m_down(eMode, unSeed * 2 + 1), m_retransmits(eMode) {}
 
 CLossyRelay::~CLossyRelay() {
     Stop();
@@ -81,7 +87,9 @@ void CLossyRelay::ReceiveFromDriver(std::stop_token stop) {
         if (!received || *received == 0 || sender.unHost != m_driver.unHost ||
             sender.usPort != m_driver.usPort)
             continue;
-        m_down.Take(std::span(buffer).first(*received), os::GetTicks());
+        const int64_t nNow = os::GetTicks();
+        m_retransmits.NoteFromDriver(std::span(buffer).first(*received), nNow);
+        m_down.Take(std::span(buffer).first(*received), nNow);
     }
 }
 
@@ -89,8 +97,12 @@ void CLossyRelay::SendDue(std::stop_token stop) {
     while (!stop.stop_requested()) {
         os::SleepFor(500us);
         const int64_t nNow = os::GetTicks();
-        for (const auto& datagram : m_up.TakeDue(nNow))
+        for (const auto& datagram : m_up.TakeDue(nNow)) {
+            // A frame asked for again is let through from now on where a rule says so.
+            for (const uint16_t usFrame : m_retransmits.NoteToDriver(datagram, nNow))
+                m_down.EndRulesAskedFor(usFrame);
             (void)m_back->SendTo(datagram, m_driver);
+        }
         const uint64_t unHeadset = m_headset;
         for (const auto& datagram : m_down.TakeDue(nNow))
             if (unHeadset != 0)

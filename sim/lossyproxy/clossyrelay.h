@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lossyproxy/impairment.h"
+#include "lossyproxy/retransmitwatch.h"
 
 #include "os/udpsocket.h"
 
@@ -26,6 +27,7 @@ public:
     CImpairment& Impairment(EDirection eDirection) {
         return eDirection == Direction_Up ? m_up : m_down;
     }
+    const CRetransmitWatch& Retransmits() const { return m_retransmits; }
 
 private:
     void ReceiveFromHeadset(std::stop_token stop);
@@ -34,6 +36,7 @@ private:
 
     CImpairment m_up;
     CImpairment m_down;
+    CRetransmitWatch m_retransmits;
     std::optional<os::CUdpSocket> m_front;
     std::optional<os::CUdpSocket> m_back;
     os::UdpAddress_t m_driver{};

@@ -19,6 +19,13 @@ void CImpairment::AddDropRule(const RecordDropRule_t& rule) {
     m_rules.push_back(rule);
 }
 
+void CImpairment::EndRulesAskedFor(uint16_t usSequence) {
+    const std::scoped_lock lock(m_mutex);
+    for (RecordDropRule_t& rule : m_rules)
+        if (rule.bUntilAsked && rule.usSequence == usSequence)
+            rule.nCount = 0;
+}
+
 bool CImpairment::Chance(double flPercent) {
     return flPercent > 0 && std::uniform_real_distribution<double>(0, 100)(m_random) < flPercent;
 }

@@ -12,12 +12,14 @@
 
 /// Drops a datagram that holds a record of this class and type, and of this sequence number and
 /// packet id when given; the first nCount such datagrams, or all of them when nCount is below 0.
+/// A rule that holds until asked ends once the headset asks for its sequence number again.
 struct RecordDropRule_t {
     uint8_t unClass = 0;
     uint8_t unType = 0;
     std::optional<uint16_t> usSequence;
     std::optional<uint16_t> usPacketId;
     int nCount = -1;
+    bool bUntilAsked = false;
 };
 
 /// What one direction of the relay did.
@@ -53,6 +55,8 @@ public:
 
     void SetSettings(const Settings_t& settings);
     void AddDropRule(const RecordDropRule_t& rule);
+    /// The headset asked for frame usSequence: the rules for it that hold until asked end.
+    void EndRulesAskedFor(uint16_t usSequence);
 
     /// Takes one datagram that arrived now.
     void Take(std::span<const std::byte> datagram, int64_t nNowTicks);

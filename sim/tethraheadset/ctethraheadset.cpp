@@ -419,3 +419,10 @@ void CTethraHeadset::SetSessionValue(std::string_view svName, double flValue) {
     const std::scoped_lock lock(m_receivedMutex);
     m_statistics[std::string(svName)] = flValue;
 }
+
+std::optional<int32_t> CTethraHeadset::ReadLinkOption(uint32_t unId) const {
+    int32_t nValue = 0;
+    if (m_values.GetVariable(unId, &nValue, sizeof(nValue)) < static_cast<int32_t>(sizeof(nValue)))
+        return std::nullopt;
+    return nValue;
+}

@@ -143,6 +143,7 @@ public:
         return m_bAcceptingVideo ? m_pVideo.get() : nullptr;
     }
     double GetSessionValue(std::string_view svName, double flDefault) const override;
+    std::optional<int32_t> ReadLinkOption(uint32_t unId) const override;
     void SetSessionValue(std::string_view svName, double flValue) override;
 
     /// The values of the PC's statistic of that name as they arrived, each change once, oldest

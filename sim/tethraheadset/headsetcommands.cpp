@@ -10,8 +10,10 @@
 #include "vrcore/json.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <vector>
@@ -215,6 +217,7 @@ std::string CHeadsetCommands::Run(std::string_view svLine) {
         json["keys"] = counts.unKeyFrames;
         json["lastkey"] = counts.nLastKeyFrame;
         json["keyat"] = counts.unDecodedAtLastKey;
+        json["outoforder"] = counts.unOutOfOrder;
         if (const auto picture = m_headset.Video().LastPicture()) {
             json["width"] = picture->nWidth;
             json["height"] = picture->nHeight;
@@ -250,6 +253,25 @@ std::string CHeadsetCommands::Run(std::string_view svLine) {
             }
         }
         return "ok " + Json_ToCompactString(json);
+    }
+    if (sCommand == "frames") { // the frames assembled lately: number, index, size, CRC-32
+        Json::Value json(Json::arrayValue);
+        for (const CHeadsetVideo::Assembled_t& frame : m_headset.Video().AssembledFrames()) {
+            Json::Value entry;
+            entry["frame"] = frame.usFrame;
+            entry["index"] = Json::Int64(frame.nFrameIndex);
+            entry["size"] = frame.unSize;
+            entry["crc"] = frame.unCrc32;
+            json.append(entry);
+        }
+        return "ok " + Json_ToCompactString(json);
+    }
+    if (sCommand == "statistic") { // statistic NAME: the headset's own or the PC's, as received
+        if (words.size() != 2)
+            return "error statistic NAME";
+        const double flValue =
+            m_headset.GetSessionValue(words[1], std::numeric_limits<double>::quiet_NaN());
+        return std::isnan(flValue) ? "error none" : "ok " + std::to_string(flValue);
     }
     if (sCommand == "audio") { // what the headset's sound received and played, as JSON
         const CHeadsetAudio::Counts_t counts = m_headset.Audio().GetCounts();
@@ -527,9 +549,9 @@ std::string CHeadsetCommands::Run(std::string_view svLine) {
         report["lost"] = m_headset.Link().GetReceiveLossCount();
         return "ok " + Json_ToCompactString(report);
     }
-    if (sCommand == "statistic") { // statistic NAME: the PC's values of it as they arrived
+    if (sCommand == "history") { // history NAME: the PC's values of a statistic as they arrived
         if (words.size() != 2)
-            return "error statistic NAME";
+            return "error history NAME";
         const std::vector<double> history = m_headset.StatisticHistory(words[1]);
         if (history.empty())
             return "error none";

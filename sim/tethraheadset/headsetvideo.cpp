@@ -1,6 +1,7 @@
 #include "tethraheadset/headsetvideo.h"
 
 #include "vrcommon/images/png.h"
+#include "vrcore/encoding.h"
 #include "vrcore/log.h"
 
 #include <libde265/de265.h>
@@ -109,6 +110,17 @@ void CHeadsetVideo::SubmitFrame(std::span<const std::byte> frame, uint16_t usFra
     {
         const std::scoped_lock lock(m_stateMutex);
         ++m_counts.unFramesSubmitted;
+        // Frame numbers wrap at 16 bits: the next one is less than half the range ahead.
+        if (m_lastSubmitted && static_cast<uint16_t>(usFrame - *m_lastSubmitted - 1) >= 0x8000)
+            ++m_counts.unOutOfOrder;
+        m_lastSubmitted = usFrame;
+        Assembled_t assembled{usFrame, -1, static_cast<uint32_t>(work.bytes.size()),
+                              ComputeCRC32(0, work.bytes.data(), work.bytes.size())};
+        if (const auto found = m_descriptions.find(usFrame); found != m_descriptions.end())
+            assembled.nFrameIndex = found->second.unFrameIndex;
+        m_assembled.push_back(assembled);
+        while (m_assembled.size() > k_unAssembledKept)
+            m_assembled.pop_front();
     }
     {
         const std::scoped_lock lock(m_workMutex);
@@ -118,6 +130,10 @@ void CHeadsetVideo::SubmitFrame(std::span<const std::byte> frame, uint16_t usFra
 }
 
 void CHeadsetVideo::ResetDecoder() {
+    {
+        const std::scoped_lock lock(m_stateMutex);
+        m_lastSubmitted.reset();
+    }
     {
         const std::scoped_lock lock(m_bufferMutex);
         for (auto& [pData, pBuffer] : m_lentBuffers) {
@@ -264,6 +280,11 @@ std::optional<CHeadsetVideo::Picture_t> CHeadsetVideo::LastPicture() const {
 CHeadsetVideo::Counts_t CHeadsetVideo::GetCounts() const {
     const std::scoped_lock lock(m_stateMutex);
     return m_counts;
+}
+
+std::vector<CHeadsetVideo::Assembled_t> CHeadsetVideo::AssembledFrames() const {
+    const std::scoped_lock lock(m_stateMutex);
+    return {m_assembled.begin(), m_assembled.end()};
 }
 
 bool CHeadsetVideo::SavePicture(const std::string& sPath) const {

@@ -54,7 +54,19 @@ public:
         int32_t nLastKeyFrame = -1;
         /// The pictures decoded up to and with the last frame that started a stream.
         uint32_t unDecodedAtLastKey = 0;
+        /// Frames handed over whose number was not after the one before (since a reset).
+        uint32_t unOutOfOrder = 0;
     };
+    /// One frame as the frame transport assembled it, before it was decoded.
+    struct Assembled_t {
+        uint16_t usFrame = 0;
+        /// The encoder's frame index from the frame's description; -1 without one.
+        int64_t nFrameIndex = -1;
+        uint32_t unSize = 0;
+        uint32_t unCrc32 = 0;
+    };
+    /// Assembled frames kept, the newest last.
+    static constexpr size_t k_unAssembledKept = 256;
     using Clock_t = std::function<uint32_t()>;
     using Sender_t = std::function<void(const TRLRecord_t&)>;
 
@@ -68,6 +80,7 @@ public:
     void SetAcknowledging(bool bOn) { m_bAcknowledging = bOn; }
     std::optional<Picture_t> LastPicture() const;
     Counts_t GetCounts() const;
+    std::vector<Assembled_t> AssembledFrames() const;
     /// The last picture as an RGB PNG (BT.709, limited range). False without one.
     bool SavePicture(const std::string& sPath) const;
 
@@ -108,6 +121,9 @@ private:
     std::map<uint16_t, TRLFrameDescription_t> m_descriptions;
     std::optional<Picture_t> m_lastPicture;
     Counts_t m_counts;
+    std::deque<Assembled_t> m_assembled;
+    /// The last frame handed over since the decoder was reset.
+    std::optional<uint16_t> m_lastSubmitted;
 
     void* m_pDecoder = nullptr; ///< The decoder thread's alone.
     /// The decoder thread's alone: no stream has started since the last reset.

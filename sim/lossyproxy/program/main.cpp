@@ -5,8 +5,10 @@
 //
 // It prints "ready PORT" (the port for the headset) and then runs one command per line:
 //   set up|down loss|burst|duplicate|reorder|delay VALUE
-//   drop up|down CLASS TYPE [sequence N] [packet N] [count N]   (OPEN and MID0 only)
-//   counters                                                    (one JSON line)
+//   drop up|down CLASS TYPE [sequence N] [packet N] [count N] [untilasked]
+//                   (OPEN and MID0 only; untilasked: until the headset asks for that sequence)
+//   counters        (one JSON line)
+//   requests        the retransmit requests forwarded and what came back (one JSON line)
 
 #include "lossyproxy/clossyrelay.h"
 
@@ -60,6 +62,8 @@ public:
             json["down"] = CountersJson(m_relay.Impairment(CLossyRelay::Direction_Down).Counters());
             return "ok " + Json_ToCompactString(json);
         }
+        if (words[0] == "requests")
+            return "ok " + Json_ToCompactString(RequestsJson());
         if (words.size() < 2 || (words[1] != "up" && words[1] != "down"))
             return "error unknown command";
         const auto eDirection =
@@ -91,12 +95,17 @@ private:
         RecordDropRule_t rule;
         int nClass = 0, nType = 0;
         if (!Parse(words[2], nClass) || !Parse(words[3], nType))
-            return "error drop up|down CLASS TYPE [sequence N] [packet N] [count N]";
+            return "error drop up|down CLASS TYPE [sequence N] [packet N] [count N] [untilasked]";
         rule.unClass = static_cast<uint8_t>(nClass);
         rule.unType = static_cast<uint8_t>(nType);
-        for (size_t unWord = 4; unWord + 1 < words.size(); unWord += 2) {
+        for (size_t unWord = 4; unWord < words.size();) {
+            if (words[unWord] == "untilasked") {
+                rule.bUntilAsked = true;
+                ++unWord;
+                continue;
+            }
             uint16_t usValue = 0;
-            if (!Parse(words[unWord + 1], usValue))
+            if (unWord + 1 >= words.size() || !Parse(words[unWord + 1], usValue))
                 return "error drop number";
             if (words[unWord] == "sequence")
                 rule.usSequence = usValue;
@@ -106,9 +115,30 @@ private:
                 rule.nCount = usValue;
             else
                 return "error drop field " + words[unWord];
+            unWord += 2;
         }
+        if (rule.bUntilAsked && !rule.usSequence)
+            return "error drop untilasked needs a sequence";
         m_relay.Impairment(eDirection).AddDropRule(rule);
         return "ok";
+    }
+
+    /// Per request: the frame, the ids, and per id the records sent back and the microseconds
+    /// from the request to the first of them (-1 for none).
+    Json::Value RequestsJson() const {
+        Json::Value json(Json::arrayValue);
+        for (const CRetransmitWatch::Request_t& request : m_relay.Retransmits().Requests()) {
+            Json::Value entry;
+            entry["frame"] = request.usFrame;
+            for (size_t unIndex = 0; unIndex < request.ids.size(); ++unIndex) {
+                entry["ids"].append(request.ids[unIndex]);
+                entry["resends"].append(request.resendCounts[unIndex]);
+                const int64_t nTicks = request.firstResendTicks[unIndex];
+                entry["firstus"].append(Json::Int64(nTicks < 0 ? -1 : nTicks / 1000));
+            }
+            json.append(entry);
+        }
+        return json;
     }
 
     CLossyRelay& m_relay;

@@ -30,7 +30,7 @@ protected:
 
     /// The PC's values of the statistic as the headset received them, oldest first.
     std::vector<double> Statistic(const std::string& sName) {
-        const std::string sReply = Headset().Run("statistic " + sName);
+        const std::string sReply = Headset().Run("history " + sName);
         Json::Value values;
         std::vector<double> history;
         if (sReply.starts_with("ok ") &&

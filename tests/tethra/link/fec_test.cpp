@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -32,14 +33,23 @@ public:
     explicit CWireLink(ITRLLinkOwner& owner) : TRLDataLink(owner, false) {}
     std::string GetStatusText() const override { return "wire"; }
     void Shutdown() override {}
-    bool SendRecord(const TRLRecord_t& record, bool) override {
-        const std::scoped_lock lock(mutex);
-        sent.push_back(record);
-        senders.insert(std::this_thread::get_id());
+    bool SendRecord(const TRLRecord_t& record, bool bFlush) override {
+        {
+            const std::scoped_lock lock(mutex);
+            sent.push_back(record);
+            senders.insert(std::this_thread::get_id());
+            bLastFlush = bFlush;
+        }
+        if (onSend)
+            onSend(record);
         return true;
     }
+    /// Called on the sender's thread as each record goes out.
+    std::function<void(const TRLRecord_t&)> onSend;
     std::mutex mutex;
     std::deque<TRLRecord_t> sent;
+    /// Whether the last record sent was to go out at once.
+    bool bLastFlush = false;
     std::set<std::thread::id> senders;
 };
 
@@ -313,7 +323,39 @@ TEST_F(FrameTransport, ThreeLostInAStripeAreAskedForAndResentOnce) {
     sender.HandleControlRecord(request);
     sender.HandleControlRecord(request);
     EXPECT_EQ(pcEnd.link.sent.size(), 1u);
+    // The list's last id was passed over, and still the packet went out at once.
+    EXPECT_TRUE(pcEnd.link.bLastFlush);
     EXPECT_EQ(pcEnd.values["rexmitSent"], flSent + 1);
+}
+
+TEST_F(FrameTransport, ARequestWhileTheFrameStillGoesOutIsHandledAtOnce) {
+    // Three groups; as the last one starts, the headset asks for a packet of the first.
+    const auto frame = Pattern(3 * k_unDataPerGroup * k_unPacketBytes, 3);
+    std::atomic<bool> bHandled = false;
+    std::optional<std::jthread> requester;
+    pcEnd.link.onSend = [&](const TRLRecord_t& record) {
+        if (requester || record.header.unType != TRLVideoRecord_Packet ||
+            record.header.usExtra != 2 * k_unDataPerGroup)
+            return;
+        requester.emplace([&] {
+            TRLRecord_t request{};
+            const uint16_t usId = 5;
+            request.header = {TRLRecordClass_FECControl, TRLFECControl_RetransmitRequest, 0,
+                              sizeof(usId), 0};
+            std::memcpy(request.payload, &usId, sizeof(usId));
+            sender.HandleControlRecord(request);
+            bHandled = true;
+        });
+        // The sender goes on only after this: the receive thread must not wait for it.
+        EXPECT_TRUE(support::WaitFor([&] { return bHandled.load(); }));
+    };
+    ASSERT_TRUE(sender.SubmitFrame(frame, Description(0), 0));
+    EXPECT_TRUE(requester);
+    requester.reset();
+    pcEnd.link.onSend = nullptr;
+    Pump();
+    ASSERT_EQ(decoder.frames.size(), 1u);
+    EXPECT_EQ(decoder.frames[0].second, frame);
 }
 
 TEST_F(FrameTransport, EachEndMarksItsStepsAndClosesOneFrameLogRecordPerFrame) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 class ITRLFrameRender;
@@ -62,6 +63,9 @@ public:
     virtual TRLLinkSettings_t ReadLinkSettings() const { return {}; }
     /// A 4-byte value for the headset through the value transport.
     virtual void PublishLinkOption(uint32_t, int32_t) {}
+    /// The 4-byte value of that id that the value transport holds; none until 4 or more bytes
+    /// came. Any thread.
+    virtual std::optional<int32_t> ReadLinkOption(uint32_t) const { return std::nullopt; }
     /// The frame transport's view of the session. The link that carries its records: the
     /// session's first data link, whichever link owns the transport; null before there is one.
     virtual TRLDataLink* GetFirstDataLink() { return nullptr; }

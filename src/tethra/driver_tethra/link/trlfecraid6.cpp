@@ -31,7 +31,6 @@ constexpr uint32_t k_unPacketIdSpace = 4096;
 
 TRLFECRAID6::TRLFECRAID6(ITRLLinkOwner& owner, uint8_t unMetadataByte)
     : m_owner(owner), m_unMetadataByte(unMetadataByte),
-      m_bTimedRetry(owner.ReadLinkSettings().nTimedRetry != 0),
       m_bAsyncSend(owner.ReadLinkSettings().bAsyncSend), m_unLastLossTime(TRLGetMicroseconds32()) {
     m_completedRing.fill(-1);
     m_submittedRing.fill(-1);
@@ -99,7 +98,7 @@ void TRLFECRAID6::Send(uint16_t usFrame, std::span<const std::byte> frame,
         m_unLastLossTime = unStart;
     }
     TRLFECTXFrame_t& tx = m_txFrames[usFrame % k_unFramesHeld];
-    const std::scoped_lock slot(tx.mutex);
+    SlotLock_t slot(tx.mutex);
     tx.bDoubleParity = static_cast<uint32_t>(unStart - m_unLastLossTime) < k_unDoubleParityHold;
     m_owner.OnFrameSendStart(description.unFrameIndex, usFrame, unStart);
     tx.bBusy = true;
@@ -113,7 +112,7 @@ void TRLFECRAID6::Send(uint16_t usFrame, std::span<const std::byte> frame,
     FillMetadata(tx, usFrame, unStart, unSize, description);
     m_owner.RecordTraceMark('d', usFrame);
     uint32_t unMetadataCopies = 0;
-    SendMetadataCopy(tx, unStart);
+    SendMetadataCopy(tx, slot, unStart);
     ++unMetadataCopies;
 
     const uint32_t unDataCount = CeilDiv(unSize, k_unPacketBytes);
@@ -127,6 +126,11 @@ void TRLFECRAID6::Send(uint16_t usFrame, std::span<const std::byte> frame,
     }
     tx.usDataCount = static_cast<uint16_t>(unDataCount);
     tx.usParityCount = static_cast<uint16_t>(unParityCount);
+    // Records that the slot's earlier frames left are not this frame's: a request served while
+    // the frame is sent takes only records built for it.
+    for (uint32_t d = 0; d < unDataCount; ++d) {
+        tx.pDataRecords[d].header.unClass = 0;
+    }
 
     const double flBandwidth = m_owner.GetSessionValue("sBWFECLim", k_flDefaultFECBandwidthMbps);
     const auto unGroupTime = k_unGroupOverheadMicroseconds +
@@ -150,11 +154,11 @@ void TRLFECRAID6::Send(uint16_t usFrame, std::span<const std::byte> frame,
             std::memset(record.payload + unLength, 0, k_unPacketBytes - unLength);
             ++tx.usDataSent;
             tx.pSendTimes[d] = unPlanned;
-            SendRecord(record, false);
+            SendBuilt(slot, record, false);
         }
-        unParityBytes += SendParity(tx, usGroup, unPlanned);
+        unParityBytes += SendParity(tx, slot, usGroup, unPlanned);
         tx.metadata.header.usExtra = static_cast<uint16_t>(usGroup + 1);
-        SendMetadataCopy(tx, unPlanned);
+        SendMetadataCopy(tx, slot, unPlanned);
         ++unMetadataCopies;
         unPlanned += unGroupTime;
     }
@@ -191,10 +195,10 @@ void TRLFECRAID6::FillMetadata(TRLFECTXFrame_t& tx, uint16_t usFrame, uint32_t u
     std::memcpy(tx.metadata.payload, &metadata, sizeof(metadata));
 }
 
-void TRLFECRAID6::SendMetadataCopy(TRLFECTXFrame_t& tx, uint32_t unPlannedTime) {
+void TRLFECRAID6::SendMetadataCopy(TRLFECTXFrame_t& tx, SlotLock_t& slot, uint32_t unPlannedTime) {
     m_owner.FillOutgoingRecord(tx.metadata);
     tx.unMetadataSendTime = unPlannedTime;
-    SendRecord(tx.metadata, true);
+    SendBuilt(slot, tx.metadata, true);
     auto& copies = tx.metadata.payload[offsetof(TRLFrameMetadata_t, unCopiesSentBefore)];
     // '3' for the first copy, then one more per copy up to ';'.
     constexpr uint8_t k_unMarkedCopies = 8;
@@ -204,7 +208,8 @@ void TRLFECRAID6::SendMetadataCopy(TRLFECTXFrame_t& tx, uint32_t unPlannedTime) 
     copies = static_cast<std::byte>(unCopiesBefore + 1);
 }
 
-uint32_t TRLFECRAID6::SendParity(TRLFECTXFrame_t& tx, uint16_t usGroup, uint32_t unPlannedTime) {
+uint32_t TRLFECRAID6::SendParity(TRLFECTXFrame_t& tx, SlotLock_t& slot, uint16_t usGroup,
+                                 uint32_t unPlannedTime) {
     const uint32_t unFrameEnd = tx.usDataCount;
     uint32_t unStripes = 0;
     uint32_t unBytes = 0;
@@ -231,7 +236,7 @@ uint32_t TRLFECRAID6::SendParity(TRLFECTXFrame_t& tx, uint16_t usGroup, uint32_t
         const uint32_t unP = unStripe * k_unParityPerStripe;
         tx.usParitySent = static_cast<uint16_t>(unP + k_unParityPerStripe);
         tx.pSendTimes[k_unFirstParityId + unP] = unPlannedTime;
-        SendRecord(tx.pParityRecords[unP], false);
+        SendBuilt(slot, tx.pParityRecords[unP], false);
         unBytes += k_unPacketBytes;
         ++unStripes;
     }
@@ -240,7 +245,7 @@ uint32_t TRLFECRAID6::SendParity(TRLFECTXFrame_t& tx, uint16_t usGroup, uint32_t
             const uint32_t unQ =
                 (uint32_t{k_unStripesPerGroup} * usGroup + i) * k_unParityPerStripe + 1;
             tx.pSendTimes[k_unFirstParityId + unQ] = unPlannedTime;
-            SendRecord(tx.pParityRecords[unQ], false);
+            SendBuilt(slot, tx.pParityRecords[unQ], false);
             unBytes += k_unPacketBytes;
         }
     }
@@ -290,17 +295,18 @@ void TRLFECRAID6::Retransmit(TRLFECTXFrame_t& tx, const TRLRecord_t& request) {
         return unNow - unLast >= k_unRetransmitGuard &&
                unSendTime.compare_exchange_strong(unLast, unNow);
     };
-    uint32_t unSent = 0;
+    std::vector<const TRLRecord_t*> records;
     uint32_t unOutsideIds = 0;
     for (size_t i = 0; i < unIds; ++i) {
         uint16_t usId = 0;
         std::memcpy(&usId, request.payload + i * sizeof(usId), sizeof(usId));
-        const bool bFlush = i + 1 == unIds;
         const TRLRecord_t* pRecord = nullptr;
         if (usId == k_unMetadataId) {
             pRecord = claim(tx.unMetadataSendTime) ? &tx.metadata : nullptr;
         } else if (usId < k_unFirstParityId) {
-            if (usId < tx.usDataSent && claim(tx.pSendTimes[usId])) {
+            // Packets go out interleaved: one below the count sent may still be unbuilt.
+            if (usId < tx.usDataSent && tx.pDataRecords[usId].header.unClass != 0 &&
+                claim(tx.pSendTimes[usId])) {
                 pRecord = &tx.pDataRecords[usId];
             }
         } else if (usId <= k_unMaxPacketId) {
@@ -312,15 +318,20 @@ void TRLFECRAID6::Retransmit(TRLFECTXFrame_t& tx, const TRLRecord_t& request) {
             ++unOutsideIds;
         }
         if (pRecord != nullptr) {
-            SendRecord(*pRecord, bFlush);
-            m_owner.AddFrameLogBytes(k_nLogRequests, pRecord->header.usLength + k_unRecordOverhead);
-            ++unSent;
+            records.push_back(pRecord);
         }
     }
     if (unOutsideIds > 0) {
         LogInfo("Warning: retransmit request for frame %d named %u packet ids above %u, skipped\n",
                 int{tx.usFrame}, unOutsideIds, k_unPacketIdSpace - 1);
     }
+    // The last record that goes out flushes, even when the list's last id was passed over:
+    // the others would wait in the link's buffer for somebody else's flush.
+    for (size_t i = 0; i < records.size(); ++i) {
+        SendRecord(*records[i], i + 1 == records.size());
+        m_owner.AddFrameLogBytes(k_nLogRequests, records[i]->header.usLength + k_unRecordOverhead);
+    }
+    const auto unSent = static_cast<uint32_t>(records.size());
     m_unRetransmitSent += unSent;
     m_owner.SetSessionValue("rexmitSent", m_unRetransmitSent);
     m_owner.RecordTraceMark('<', unSent);
@@ -345,6 +356,13 @@ void TRLFECRAID6::ReportStreamReset() {
     for (TRLFECTXFrame_t& tx : m_txFrames) {
         tx.bBusy = false;
     }
+}
+
+bool TRLFECRAID6::SendBuilt(SlotLock_t& slot, const TRLRecord_t& record, bool bFlush) {
+    slot.unlock();
+    const bool bSent = SendRecord(record, bFlush);
+    slot.lock();
+    return bSent;
 }
 
 bool TRLFECRAID6::SendRecord(const TRLRecord_t& record, bool bFlush) {

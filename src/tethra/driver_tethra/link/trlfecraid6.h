@@ -83,8 +83,12 @@ private:
               const TRLFrameDescription_t& description);
     void FillMetadata(TRLFECTXFrame_t& tx, uint16_t usFrame, uint32_t unStart,
                       uint32_t unFrameBytes, const TRLFrameDescription_t& description);
-    void SendMetadataCopy(TRLFECTXFrame_t& tx, uint32_t unPlannedTime);
-    uint32_t SendParity(TRLFECTXFrame_t& tx, uint16_t usGroup, uint32_t unPlannedTime);
+    using SlotLock_t = std::unique_lock<std::mutex>;
+    void SendMetadataCopy(TRLFECTXFrame_t& tx, SlotLock_t& slot, uint32_t unPlannedTime);
+    uint32_t SendParity(TRLFECTXFrame_t& tx, SlotLock_t& slot, uint16_t usGroup,
+                        uint32_t unPlannedTime);
+    /// Sends one of the slot's records with the slot's lock let go meanwhile.
+    bool SendBuilt(SlotLock_t& slot, const TRLRecord_t& record, bool bFlush);
     void Retransmit(TRLFECTXFrame_t& tx, const TRLRecord_t& request);
     bool SendRecord(const TRLRecord_t& record, bool bFlush);
 
@@ -105,9 +109,6 @@ private:
     ITRLLinkOwner& m_owner;
     const uint8_t m_unMetadataByte;
     const TRLFECCode m_code;
-    /// "enableTimedRetry": without it the receiver asks only when a group is announced.
-    const bool m_bTimedRetry;
-
     /// "asyncSend": SubmitFrame queues, and the send thread, started by the first frame, sends.
     const bool m_bAsyncSend;
     std::mutex m_queueMutex; ///< The queue and the frame numbering.

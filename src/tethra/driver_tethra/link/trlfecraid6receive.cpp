@@ -491,7 +491,11 @@ uint32_t TRLFECRAID6::RequestRetransmit(TRLFECRXFrame_t& rx, int nGroup) {
 }
 
 void TRLFECRAID6::CheckRetransmits() {
-    if (!m_bTimedRetry) {
+    // The PC's "enableTimedRetry" as it published it: without it the receiver asks only when a
+    // group is announced.
+    const std::optional<int32_t> nTimedRetry =
+        m_owner.ReadLinkOption(TRLDataLink::k_unTimedRetryVariable);
+    if (nTimedRetry && *nTimedRetry == 0) {
         return;
     }
     const std::scoped_lock lock(m_rxMutex);

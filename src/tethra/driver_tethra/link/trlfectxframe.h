@@ -15,8 +15,10 @@
 struct TRLFECTXFrame_t {
     static constexpr uint32_t k_unNeverSent = 0;
 
-    /// Held while the frame is sent, and while a request is served from the slot, so that a
-    /// request never reads a record as it is written or sees the slot change frames.
+    /// Held while the sender builds a record or changes the slot, and while a request is served
+    /// from it, so that a request never reads a record as it is written or sees the slot change
+    /// frames. Not held while the sender's records go out: a request for a frame that is still
+    /// being sent is served at once, from the records built so far.
     std::mutex mutex;
 
     uint16_t usFrame = 0;

@@ -423,6 +423,13 @@ void TRLRoot::PublishLinkOption(uint32_t unId, int32_t nValue) {
     m_values.SetVariableEx(unId, &nValue, sizeof(nValue), false);
 }
 
+std::optional<int32_t> TRLRoot::ReadLinkOption(uint32_t unId) const {
+    int32_t nValue = 0;
+    if (m_values.GetVariable(unId, &nValue, sizeof(nValue)) < static_cast<int32_t>(sizeof(nValue)))
+        return std::nullopt;
+    return nValue;
+}
+
 std::unique_ptr<ITRLControlConnection> TRLRoot::CreateControlConnection(TRLDataLinkUDP& link) {
     return m_makeControlConnection ? m_makeControlConnection(link) : nullptr;
 }

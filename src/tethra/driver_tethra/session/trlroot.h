@@ -106,6 +106,7 @@ public:
     void AdvanceFrameLog() override;
     void RecordTraceMark(char cMark, uint32_t unValue) override;
     void PublishLinkOption(uint32_t unId, int32_t nValue) override;
+    std::optional<int32_t> ReadLinkOption(uint32_t unId) const override;
     std::unique_ptr<ITRLControlConnection> CreateControlConnection(TRLDataLinkUDP& link) override;
     /// Video frames go out on the first link made, whichever link's frame transport sends them.
     TRLDataLink* GetFirstDataLink() override {

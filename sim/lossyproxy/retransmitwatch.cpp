@@ -1,0 +1,68 @@
+#include "lossyproxy/retransmitwatch.h"
+
+#include <cstring>
+
+namespace {
+constexpr uint8_t k_unControlClass = 4;
+constexpr uint8_t k_unRetransmitRequestType = 5;
+constexpr uint8_t k_unVideoClass = 5;
+constexpr uint8_t k_unMetadataType = 2;
+constexpr uint8_t k_unPacketType = 3;
+} // namespace
+
+bool CRetransmitWatch::Readable(std::span<const std::byte> datagram) const {
+    return m_eMode != TRLTransportMode_Aes0 && datagram.size() >= TRLHeaderSize(m_eMode);
+}
+
+std::vector<uint16_t> CRetransmitWatch::NoteToDriver(std::span<const std::byte> datagram,
+                                                     int64_t nNowTicks) {
+    std::vector<uint16_t> frames;
+    if (!Readable(datagram))
+        return frames;
+    const std::scoped_lock lock(m_mutex);
+    TRLWalkRecords(datagram, TRLHeaderSize(m_eMode), [&](const TRLRecord_t& record) {
+        if (record.header.unClass != k_unControlClass ||
+            record.header.unType != k_unRetransmitRequestType)
+            return;
+        Request_t request{.usFrame = record.header.usSequence, .nTicks = nNowTicks};
+        request.ids.resize(record.header.usLength / sizeof(uint16_t));
+        std::memcpy(request.ids.data(), record.payload, request.ids.size() * sizeof(uint16_t));
+        request.resendCounts.assign(request.ids.size(), 0);
+        request.firstResendTicks.assign(request.ids.size(), -1);
+        frames.push_back(request.usFrame);
+        m_requests.push_back(std::move(request));
+        if (m_requests.size() > k_unRequestsKept)
+            m_requests.pop_front();
+    });
+    return frames;
+}
+
+void CRetransmitWatch::NoteFromDriver(std::span<const std::byte> datagram, int64_t nNowTicks) {
+    if (!Readable(datagram))
+        return;
+    const std::scoped_lock lock(m_mutex);
+    TRLWalkRecords(datagram, TRLHeaderSize(m_eMode), [&](const TRLRecord_t& record) {
+        const TRLRecordHeader_t& header = record.header;
+        if (header.unClass != k_unVideoClass ||
+            (header.unType != k_unMetadataType && header.unType != k_unPacketType))
+            return;
+        const uint16_t usId = header.unType == k_unMetadataType ? k_usMetadataId : header.usExtra;
+        // A record sent back answers the newest request that asked for it.
+        for (auto request = m_requests.rbegin(); request != m_requests.rend(); ++request) {
+            if (request->usFrame != header.usSequence)
+                continue;
+            for (size_t unIndex = 0; unIndex < request->ids.size(); ++unIndex) {
+                if (request->ids[unIndex] != usId)
+                    continue;
+                if (request->resendCounts[unIndex]++ == 0)
+                    request->firstResendTicks[unIndex] = nNowTicks - request->nTicks;
+                return;
+            }
+        }
+    });
+}
+
+std::vector<CRetransmitWatch::Request_t> CRetransmitWatch::Requests() const {
+    const std::scoped_lock lock(m_mutex);
+    return {m_requests.begin(), m_requests.end()};
+}

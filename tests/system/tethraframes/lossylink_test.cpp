@@ -1,0 +1,310 @@
+// The compositor's frames reach the streamed headset through a relay that loses, reorders and
+// drops chosen records: the frame transport repairs stripes from their parity, asks again for
+// what it cannot repair, and the headset's decoder gets every frame whole and in order.
+
+#include "support/sceneapp/sceneapp.h"
+#include "support/tethra/tethrasystem.h"
+
+#include "os/folders.h"
+#include "tandril/tandril_api.h"
+#include "vrcore/json.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace support;
+
+namespace {
+
+/// Data packets of 1024 bytes; a stripe is 8 of them and has 2 parity packets.
+constexpr int k_nPacketsPerStripe = 8;
+constexpr int k_nMetadataId = 0xFFFF;
+/// The driver re-sends a requested packet within this time of the request.
+constexpr int64_t k_nResendMicroseconds = 3000;
+/// Frames that the encoder writes to its first-frames log: more than any test streams.
+constexpr int k_nFramesLogged = 100000;
+
+/// An encoded frame as the encoder logged it.
+struct LoggedFrame_t {
+    unsigned unSize = 0;
+    unsigned unCrc32 = 0;
+};
+
+class LossyLink : public TethraSystem, public testing::WithParamInterface<std::string> {
+protected:
+    LossyLink() : TethraSystem(GetParam()) {
+        SetSetting("driver_tethra", "logFirstFrames", k_nFramesLogged);
+    }
+    ~LossyLink() override {
+        m_app.reset();
+        vr::VR_ShutdownInternal();
+    }
+
+    /// The relay first, with the commands given, then the headset through it with its statics,
+    /// its tracking at 30 Hz and a long frame time, and an application that draws moving noise,
+    /// so that every frame fills whole stripes.
+    void StartStreaming(const std::vector<std::string>& proxyCommands = {}) {
+        StartTethra();
+        m_proxy.emplace(StartProxy());
+        ASSERT_NE(m_proxy->Port(), 0);
+        for (const std::string& sCommand : proxyCommands)
+            ASSERT_EQ(m_proxy->Run(sCommand), "ok") << sCommand;
+        m_headset.emplace(StartHeadset({}, &*m_proxy));
+        ASSERT_TRUE(m_headset->Ready());
+        for (const char* pchCommand : {"statics", "rate 30", "frametime 33333"})
+            ASSERT_EQ(m_headset->Run(pchCommand), "ok") << pchCommand;
+        ASSERT_TRUE(WaitFor(
+            [] { return vr::VR_Init(vr::VRApplication_Background) == vr::VRInitError_None; }));
+        vr::VR_ShutdownInternal();
+        m_app.emplace(Arguments{"api gpu", "validation off", "size 256 256", "pattern panned 5 2"});
+    }
+
+    CHeadsetProgram& Headset() { return *m_headset; }
+    CProxyProgram& Proxy() { return *m_proxy; }
+
+    Json::Value Answer(const std::string& sReply) {
+        Json::Value json;
+        if (sReply.starts_with("ok "))
+            (void)Json_ParseString(sReply.substr(3), json);
+        return json;
+    }
+    Json::Value Video() { return Answer(m_headset->Run("video")); }
+    /// The frames that the headset assembled lately: frame, index, size, crc.
+    Json::Value Frames() { return Answer(m_headset->Run("frames")); }
+    /// The retransmit requests that passed the relay: frame, ids, resends, firstus.
+    Json::Value Requests() { return Answer(m_proxy->Run("requests")); }
+    /// A statistic of the session as the headset holds it: its own, or the PC's as received.
+    double Statistic(const std::string& sName) {
+        const std::string sReply = m_headset->Run("statistic " + sName);
+        return sReply.starts_with("ok ") ? std::stod(sReply.substr(3)) : -1;
+    }
+
+    /// A frame number some way ahead of the newest assembled one, once frames flow.
+    std::optional<int> FrameAhead(int nAhead) {
+        Json::Value video;
+        if (!WaitFor([&] {
+                video = Video();
+                return JsonMember(video, "decoded").asUInt() >= 3;
+            }))
+            return std::nullopt;
+        return (JsonMember(video, "last").asInt() + nAhead) & 0xFFFF;
+    }
+
+    /// The assembled frame of that number, once it came.
+    std::optional<Json::Value> WaitForFrame(int nFrame) {
+        std::optional<Json::Value> found;
+        (void)WaitFor([&] {
+            for (const Json::Value& frame : Frames())
+                if (JsonMember(frame, "frame").asInt() == nFrame)
+                    found = frame;
+            return found.has_value();
+        });
+        return found;
+    }
+
+    /// The requests for that frame that passed the relay.
+    std::vector<Json::Value> RequestsFor(int nFrame) {
+        std::vector<Json::Value> requests;
+        for (const Json::Value& request : Requests())
+            if (JsonMember(request, "frame").asInt() == nFrame)
+                requests.push_back(request);
+        return requests;
+    }
+
+    /// The encoder's first-frames log, by frame index.
+    static std::map<int64_t, LoggedFrame_t> FirstFramesLog() {
+        std::map<int64_t, LoggedFrame_t> frames;
+        std::ifstream log(os::GetStateFolder() + "/lumetra/tethra/firstframeslog.txt");
+        for (std::string sLine; std::getline(log, sLine);) {
+            double flTime = 0;
+            long long nIndex = 0;
+            unsigned unSize = 0, unSlot = 0, unCrc = 0;
+            if (std::sscanf(sLine.c_str(), "%lf %lld %u %u %x", &flTime, &nIndex, &unSize, &unSlot,
+                            &unCrc) == 5)
+                frames[nIndex] = {unSize, unCrc};
+        }
+        return frames;
+    }
+
+    /// The frame's size and CRC-32 are the encoder's for its index.
+    void ExpectAsEncoded(const Json::Value& frame) {
+        const int64_t nIndex = JsonMember(frame, "index").asInt64();
+        std::map<int64_t, LoggedFrame_t> logged;
+        ASSERT_TRUE(WaitFor([&] {
+            logged = FirstFramesLog();
+            return logged.contains(nIndex);
+        })) << "no line for frame index "
+            << nIndex;
+        EXPECT_EQ(JsonMember(frame, "size").asUInt(), logged[nIndex].unSize);
+        EXPECT_EQ(JsonMember(frame, "crc").asUInt(), logged[nIndex].unCrc32)
+            << Json_ToCompactString(frame);
+    }
+
+    /// Every frame assembled so far is the encoder's, and the decoder took them in order and
+    /// without an error or a reset.
+    void ExpectEveryFrameWholeAndInOrder() {
+        const Json::Value video = Video();
+        EXPECT_EQ(JsonMember(video, "outoforder").asUInt(), 0u) << Json_ToCompactString(video);
+        EXPECT_EQ(JsonMember(video, "errors").asUInt(), 0u) << Json_ToCompactString(video);
+        EXPECT_EQ(JsonMember(video, "resets").asUInt(), 0u) << Json_ToCompactString(video);
+        const std::map<int64_t, LoggedFrame_t> logged = FirstFramesLog();
+        size_t unChecked = 0;
+        for (const Json::Value& frame : Frames()) {
+            const auto found = logged.find(JsonMember(frame, "index").asInt64());
+            if (found == logged.end())
+                continue;
+            ++unChecked;
+            EXPECT_EQ(JsonMember(frame, "crc").asUInt(), found->second.unCrc32)
+                << Json_ToCompactString(frame);
+        }
+        EXPECT_GT(unChecked, 10u);
+    }
+
+private:
+    std::optional<CProxyProgram> m_proxy;
+    std::optional<CHeadsetProgram> m_headset;
+    std::optional<CSceneApp> m_app;
+};
+
+/// The relay reads records in OPEN and MID0 only.
+class ReadableLossyLink : public LossyLink {};
+
+/// The stream's first frame starts the stream, and so fills many stripes.
+constexpr int k_nFirstFrame = 0;
+
+/// Rules that drop these packets of the first frame.
+std::vector<std::string> FirstFrameDrops(const std::set<int>& packets) {
+    std::vector<std::string> rules;
+    for (const int nPacket : packets)
+        rules.push_back("drop down 5 3 sequence " + std::to_string(k_nFirstFrame) + " packet " +
+                        std::to_string(nPacket) + " count 1");
+    return rules;
+}
+
+TEST_P(ReadableLossyLink, TwoLostPacketsOfAStripeAreRepairedWithoutARequest) {
+    // The headset asks only once a group has been sent, not when the sender pauses, so any
+    // request for the two means that the stripe was not repaired.
+    SetSetting("driver_tethra", "enableTimedRetry", 0);
+    ASSERT_NO_FATAL_FAILURE(StartStreaming(FirstFrameDrops({2, 6})));
+    const std::optional<Json::Value> assembled = WaitForFrame(k_nFirstFrame);
+    ASSERT_TRUE(assembled) << Json_ToCompactString(Frames());
+    EXPECT_GE(JsonMember(*assembled, "size").asUInt(), unsigned(k_nPacketsPerStripe * 1024));
+    EXPECT_EQ(JsonMember(Proxy().Counters(), "down")["dropped"].asInt(), 2);
+    ExpectAsEncoded(*assembled);
+    // The parity made them: nobody asked for them.
+    for (const Json::Value& request : RequestsFor(k_nFirstFrame))
+        for (const Json::Value& id : request["ids"])
+            EXPECT_TRUE(id.asInt() != 2 && id.asInt() != 6) << Json_ToCompactString(request);
+}
+
+TEST_P(ReadableLossyLink, ThreeLostPacketsOfAStripeAreAskedForAndEachRequestResendsThemOnceInTime) {
+    const std::set<int> lost = {1, 4, 7};
+    ASSERT_NO_FATAL_FAILURE(StartStreaming(FirstFrameDrops(lost)));
+    const std::optional<Json::Value> assembled = WaitForFrame(k_nFirstFrame);
+    ASSERT_TRUE(assembled) << Json_ToCompactString(Frames());
+    EXPECT_GE(JsonMember(*assembled, "size").asUInt(), unsigned(k_nPacketsPerStripe * 1024));
+    ExpectAsEncoded(*assembled);
+
+    // A request named all three. The driver answers each request with one copy of each packet
+    // that it did not send in the last 3 ms, and soon: a packet sent back comes within 3 ms of
+    // the newest request for it.
+    bool bAllNamed = false;
+    std::map<int, int> resends;
+    std::map<int, int> requestsNaming;
+    for (const Json::Value& request : RequestsFor(k_nFirstFrame)) {
+        std::set<int> named;
+        for (Json::ArrayIndex unIndex = 0; unIndex < request["ids"].size(); ++unIndex) {
+            const int nId = request["ids"][unIndex].asInt();
+            if (!lost.contains(nId))
+                continue;
+            named.insert(nId);
+            ++requestsNaming[nId];
+            resends[nId] += request["resends"][unIndex].asInt();
+            if (request["resends"][unIndex].asInt() > 0) {
+                EXPECT_LE(request["firstus"][unIndex].asInt64(), k_nResendMicroseconds)
+                    << Json_ToCompactString(Requests());
+            }
+        }
+        bAllNamed = bAllNamed || named == lost;
+    }
+    EXPECT_TRUE(bAllNamed) << Json_ToCompactString(Requests());
+    for (const int nId : lost) {
+        EXPECT_GE(resends[nId], 1) << nId << " " << Json_ToCompactString(Requests());
+        EXPECT_LE(resends[nId], requestsNaming[nId])
+            << nId << " " << Json_ToCompactString(Requests());
+    }
+    // Both ends count them: the headset's requests, the driver's resends as it reports them.
+    EXPECT_TRUE(WaitFor([&] { return Statistic("rexmitReq") >= 3; }));
+    EXPECT_TRUE(WaitFor([&] { return Statistic("rexmitSent") >= 3; })) << Statistic("rexmitSent");
+}
+
+TEST_P(ReadableLossyLink, AFrameWithoutItsMetadataAsksForItAndAFrameLostWholeIsAskedForAgain) {
+    ASSERT_NO_FATAL_FAILURE(StartStreaming());
+    const std::optional<int> frame = FrameAhead(10);
+    ASSERT_TRUE(frame);
+    const int nNoMetadata = *frame;
+    const int nLostWhole = (*frame + 4) & 0xFFFF;
+    const std::string sNoMetadata = std::to_string(nNoMetadata);
+    const std::string sLostWhole = std::to_string(nLostWhole);
+    // Every copy of the one's metadata, and more of its first stripe than the parity repairs,
+    // so that it cannot complete on its own; every record of the other. Each until the headset
+    // asks for its frame.
+    std::vector<std::string> rules = {"drop down 5 2 sequence " + sNoMetadata + " untilasked",
+                                      "drop down 5 2 sequence " + sLostWhole + " untilasked",
+                                      "drop down 5 3 sequence " + sLostWhole + " untilasked"};
+    for (const int nPacket : {0, 1, 2})
+        rules.push_back("drop down 5 3 sequence " + sNoMetadata + " packet " +
+                        std::to_string(nPacket) + " untilasked");
+    for (const std::string& sRule : rules)
+        ASSERT_EQ(Proxy().Run(sRule), "ok") << sRule;
+    for (const int nFrame : {nNoMetadata, nLostWhole}) {
+        const std::optional<Json::Value> assembled = WaitForFrame(nFrame);
+        ASSERT_TRUE(assembled) << nFrame << " " << Json_ToCompactString(Requests());
+        ExpectAsEncoded(*assembled);
+    }
+    // The first request for each names the metadata first. The frame lost whole, whose size is
+    // not known, is asked for as one group: its metadata, 64 data and 16 parity packets.
+    const std::vector<Json::Value> noMetadata = RequestsFor(nNoMetadata);
+    ASSERT_FALSE(noMetadata.empty());
+    EXPECT_EQ(noMetadata.front()["ids"][0].asInt(), k_nMetadataId)
+        << Json_ToCompactString(noMetadata.front());
+    const std::vector<Json::Value> lostWhole = RequestsFor(nLostWhole);
+    ASSERT_FALSE(lostWhole.empty());
+    std::vector<int> wholeGroup = {k_nMetadataId};
+    for (int nId = 0; nId < 64; ++nId)
+        wholeGroup.push_back(nId);
+    for (int nId = 2048; nId < 2048 + 16; ++nId)
+        wholeGroup.push_back(nId);
+    std::vector<int> ids;
+    for (const Json::Value& id : lostWhole.front()["ids"])
+        ids.push_back(id.asInt());
+    EXPECT_EQ(ids, wholeGroup) << Json_ToCompactString(lostWhole.front());
+    ExpectEveryFrameWholeAndInOrder();
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ReadableLossyLink, testing::Values("open", "mid"));
+
+/// Random loss both ways, with reordering, in every protection mode.
+TEST_P(LossyLink, AtFivePercentLossWithReorderingEveryFrameDecodesInOrder) {
+    ASSERT_NO_FATAL_FAILURE(StartStreaming(
+        {"set down loss 5", "set down reorder 4", "set up loss 5", "set up reorder 4"}));
+    const std::optional<int> frame = FrameAhead(30);
+    ASSERT_TRUE(frame);
+    ASSERT_TRUE(WaitForFrame(*frame)) << Json_ToCompactString(Video());
+    const Json::Value counters = Proxy().Counters();
+    EXPECT_GT(JsonMember(counters, "down")["lost"].asInt(), 0) << Json_ToCompactString(counters);
+    EXPECT_GT(JsonMember(counters, "down")["reordered"].asInt(), 0)
+        << Json_ToCompactString(counters);
+    ExpectEveryFrameWholeAndInOrder();
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, LossyLink, testing::Values("open", "mid", "aes"));
+
+} // namespace
