@@ -378,10 +378,12 @@ void CTethraHeadset::OnFrameMetadata(const TRLRecord_t& record) {
                                 strnlen(statistic.name.data(), statistic.name.size()));
         if (sName.empty())
             continue;
-        m_statistics[sName] = statistic.flValue;
+        // A copy: the record is packed, and its value lies where no reference may bind.
+        const double flValue = statistic.flValue;
+        m_statistics[sName] = flValue;
         std::deque<double>& history = m_statisticHistory[sName];
-        if (history.empty() || history.back() != statistic.flValue)
-            history.push_back(statistic.flValue);
+        if (history.empty() || history.back() != flValue)
+            history.push_back(flValue);
         if (history.size() > k_unStatisticHistory)
             history.pop_front();
     }
