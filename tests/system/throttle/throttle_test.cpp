@@ -33,9 +33,30 @@ TEST_F(FrameLoop, AnApplicationSlowOnTheGpuIsThrottledAndRecovers) {
     };
     // The software GPU runs the application's draws as fast in a sanitizer build as in a plain
     // one, so the load grows with the period that it has to outlast.
-    m_app->Send("load " + std::to_string(2000 * 30 / k_nRefreshRate));
+    uint32_t unLoad = 2000 * 30 / k_nRefreshRate;
+    m_app->Send("load " + std::to_string(unLoad));
     EXPECT_TRUE(waitForLine("[Compositor] Predict++: Predict=1 Throttle=0"));
-    ASSERT_TRUE(waitForLine("[Compositor] Throttle++: Predict=1 Throttle=1"));
+    // Only a load that outlasts the frame of prediction is throttled. Where the machine's software
+    // GPU draws this one within two periods, the prediction falls again, and the load grows.
+    constexpr std::string_view k_svThrottled = "[Compositor] Throttle++: Predict=1 Throttle=1";
+    constexpr std::string_view k_svUnpredicted = "[Compositor] Predict--: Predict=0 Throttle=0";
+    constexpr uint32_t k_unMostLoad = 16 * 2000;
+    size_t unLoadSetAt = ReadFile(LogPath("scenemixer.txt")).size();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const std::string sLog = ReadFile(LogPath("scenemixer.txt"));
+            if (sLog.find(k_svThrottled) != std::string::npos)
+                return true;
+            if (unLoad < k_unMostLoad &&
+                sLog.find(k_svUnpredicted, unLoadSetAt) != std::string::npos) {
+                unLoad = unLoad * 3 / 2;
+                m_app->Send("load " + std::to_string(unLoad));
+                unLoadSetAt = sLog.size();
+            }
+            return false;
+        },
+        k_adaptationPatience))
+        << "at a load of " << unLoad;
 
     const size_t unThrottled = ReadFile(LogPath("scenemixer.txt")).size();
     m_app->Send("load 0");
