@@ -1,14 +1,8 @@
 #include "lossyproxy/retransmitwatch.h"
 
-#include <cstring>
+#include "tethra/driver_tethra/link/trlvideorecords.h"
 
-namespace {
-constexpr uint8_t k_unControlClass = 4;
-constexpr uint8_t k_unRetransmitRequestType = 5;
-constexpr uint8_t k_unVideoClass = 5;
-constexpr uint8_t k_unMetadataType = 2;
-constexpr uint8_t k_unPacketType = 3;
-} // namespace
+#include <cstring>
 
 bool CRetransmitWatch::Readable(std::span<const std::byte> datagram) const {
     return m_eMode != TRLTransportMode_Aes0 && datagram.size() >= TRLHeaderSize(m_eMode);
@@ -21,8 +15,8 @@ std::vector<uint16_t> CRetransmitWatch::NoteToDriver(std::span<const std::byte> 
         return frames;
     const std::scoped_lock lock(m_mutex);
     TRLWalkRecords(datagram, TRLHeaderSize(m_eMode), [&](const TRLRecord_t& record) {
-        if (record.header.unClass != k_unControlClass ||
-            record.header.unType != k_unRetransmitRequestType)
+        if (record.header.unClass != TRLRecordClass_FECControl ||
+            record.header.unType != TRLFECControl_RetransmitRequest)
             return;
         Request_t request{.usFrame = record.header.usSequence, .nTicks = nNowTicks};
         request.ids.resize(record.header.usLength / sizeof(uint16_t));
@@ -43,10 +37,12 @@ void CRetransmitWatch::NoteFromDriver(std::span<const std::byte> datagram, int64
     const std::scoped_lock lock(m_mutex);
     TRLWalkRecords(datagram, TRLHeaderSize(m_eMode), [&](const TRLRecord_t& record) {
         const TRLRecordHeader_t& header = record.header;
-        if (header.unClass != k_unVideoClass ||
-            (header.unType != k_unMetadataType && header.unType != k_unPacketType))
+        if (header.unClass != TRLRecordClass_Video ||
+            (header.unType != TRLVideoRecord_Metadata && header.unType != TRLVideoRecord_Packet))
             return;
-        const uint16_t usId = header.unType == k_unMetadataType ? k_usMetadataId : header.usExtra;
+        const uint16_t usId = header.unType == TRLVideoRecord_Metadata
+                                  ? TRLFECLayout::k_unMetadataId
+                                  : header.usExtra;
         // A record sent back answers the newest request that asked for it.
         for (auto request = m_requests.rbegin(); request != m_requests.rend(); ++request) {
             if (request->usFrame != header.usSequence)

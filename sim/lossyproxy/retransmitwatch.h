@@ -25,7 +25,6 @@ public:
         std::vector<int64_t> firstResendTicks;
     };
     static constexpr size_t k_unRequestsKept = 1024;
-    static constexpr uint16_t k_usMetadataId = 0xFFFF;
 
     explicit CRetransmitWatch(ETRLTransportMode eMode) : m_eMode(eMode) {}
 

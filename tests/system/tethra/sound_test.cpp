@@ -92,7 +92,8 @@ protected:
             Json_ParseString(sReply.substr(3), json);
         return json;
     }
-    /// The spec of the playback device of that description, as the sound server has it now.
+    /// The sample format, rate and channels of the playback device of that description, as the
+    /// sound server has them now.
     static std::optional<os::SoundSpec_t> PlaybackSpec(std::string_view svName) {
         const std::unique_ptr<os::CSoundServer> pServer = os::CSoundServer::Connect("test");
         const auto endpoints = pServer ? pServer->ListEndpoints() : std::nullopt;

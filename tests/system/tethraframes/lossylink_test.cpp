@@ -7,6 +7,7 @@
 
 #include "os/folders.h"
 #include "tandril/tandril_api.h"
+#include "tethra/driver_tethra/link/trlvideorecords.h"
 #include "vrcore/json.h"
 
 #include <gtest/gtest.h>
@@ -23,9 +24,6 @@ using namespace support;
 
 namespace {
 
-/// Data packets of 1024 bytes; a stripe is 8 of them and has 2 parity packets.
-constexpr int k_nPacketsPerStripe = 8;
-constexpr int k_nMetadataId = 0xFFFF;
 /// Frames that the encoder writes to its first-frames log: more than any test streams.
 constexpr int k_nFramesLogged = 100000;
 
@@ -193,7 +191,8 @@ TEST_P(ReadableLossyLink, TwoLostPacketsOfAStripeAreRepairedWithoutARequest) {
     ASSERT_NO_FATAL_FAILURE(StartStreaming(FirstFrameDrops({2, 6})));
     const std::optional<Json::Value> assembled = WaitForFrame(k_nFirstFrame);
     ASSERT_TRUE(assembled) << Json_ToCompactString(Frames());
-    EXPECT_GE(JsonMember(*assembled, "size").asUInt(), unsigned(k_nPacketsPerStripe * 1024));
+    EXPECT_GE(JsonMember(*assembled, "size").asUInt(),
+              unsigned(TRLFECLayout::k_unDataPerStripe * TRLFECLayout::k_unPacketBytes));
     EXPECT_EQ(JsonMember(Proxy().Counters(), "down")["dropped"].asInt(), 2);
     ExpectAsEncoded(*assembled);
     // The parity made them: nobody asked for them.
@@ -207,7 +206,8 @@ TEST_P(ReadableLossyLink, ThreeLostPacketsOfAStripeAreAskedForAndEachRequestRese
     ASSERT_NO_FATAL_FAILURE(StartStreaming(FirstFrameDrops(lost)));
     const std::optional<Json::Value> assembled = WaitForFrame(k_nFirstFrame);
     ASSERT_TRUE(assembled) << Json_ToCompactString(Frames());
-    EXPECT_GE(JsonMember(*assembled, "size").asUInt(), unsigned(k_nPacketsPerStripe * 1024));
+    EXPECT_GE(JsonMember(*assembled, "size").asUInt(),
+              unsigned(TRLFECLayout::k_unDataPerStripe * TRLFECLayout::k_unPacketBytes));
     ExpectAsEncoded(*assembled);
 
     // A request named all three. The driver answers each request with one copy of each packet
@@ -267,11 +267,11 @@ TEST_P(ReadableLossyLink, AFrameWithoutItsMetadataAsksForItAndAFrameLostWholeIsA
     // not known, is asked for as one group: its metadata, 64 data and 16 parity packets.
     const std::vector<Json::Value> noMetadata = RequestsFor(nNoMetadata);
     ASSERT_FALSE(noMetadata.empty());
-    EXPECT_EQ(noMetadata.front()["ids"][0].asInt(), k_nMetadataId)
+    EXPECT_EQ(noMetadata.front()["ids"][0].asInt(), int{TRLFECLayout::k_unMetadataId})
         << Json_ToCompactString(noMetadata.front());
     const std::vector<Json::Value> lostWhole = RequestsFor(nLostWhole);
     ASSERT_FALSE(lostWhole.empty());
-    std::vector<int> wholeGroup = {k_nMetadataId};
+    std::vector<int> wholeGroup = {int{TRLFECLayout::k_unMetadataId}};
     for (int nId = 0; nId < 64; ++nId)
         wholeGroup.push_back(nId);
     for (int nId = 2048; nId < 2048 + 16; ++nId)
