@@ -218,16 +218,27 @@ WebResponse_t CWebRoutes::GetSettings(const WebRequest_t& request) const {
         answer["section"] = sSection;
         answer["key"] = sKey;
         answer["value"] = value.ToJson();
+        answer["default"] = DefaultOf(sSection, sKey);
         answer["error"] = m_services.settings.GetSettingsErrorName(eError);
         return JsonResponse(answer);
     }
     std::vector<std::string> keys;
     m_services.settings.GetKeysInSection(sSection.c_str(), &keys);
     Json::Value& values = answer["values"] = Json::objectValue;
-    for (const std::string& sName : keys)
+    Json::Value& defaults = answer["defaults"] = Json::objectValue;
+    for (const std::string& sName : keys) {
         values[sName] = m_services.settings.GetValue(sSection, sName).ToJson();
+        if (Json::Value defaultValue = DefaultOf(sSection, sName); !defaultValue.isNull())
+            defaults[sName] = std::move(defaultValue);
+    }
     answer["section"] = sSection;
     return JsonResponse(answer);
+}
+
+Json::Value CWebRoutes::DefaultOf(const std::string& sSection, const std::string& sKey) const {
+    EVRSettingsError eError = VRSettingsError_None;
+    const CSettingValue value = m_services.settings.GetDefaultValue(sSection, sKey, &eError);
+    return eError == VRSettingsError_None ? value.ToJson() : Json::Value();
 }
 
 WebResponse_t CWebRoutes::SetSetting(const WebRequest_t& request) const {

@@ -42,6 +42,8 @@ private:
     WebResponse_t GetApplicationImage(const WebRequest_t& request) const;
     WebResponse_t GetSettings(const WebRequest_t& request) const;
     WebResponse_t SetSetting(const WebRequest_t& request) const;
+    /// What the system's default files give the setting; null where they have none.
+    Json::Value DefaultOf(const std::string& sSection, const std::string& sKey) const;
 
     const WebServices_t& m_services;
     const CLocalizationManager& m_localization;

@@ -7,6 +7,11 @@ Each line on standard input is a JSON object; each gets one JSON line back on st
     {"eval": EXPRESSION}          -> {"value": ...}          its value, awaited when a promise
                                      {"exception": TEXT}     when it throws
     {"screenshot": FILE}          -> {"ok": true}            a PNG of the page as shown
+    {"click": [X, Y]}             -> {"ok": true}            the left mouse button pressed and
+                                                             released there, in CSS pixels of the
+                                                             viewport, as a person's mouse does
+    {"key": NAME}                 -> {"ok": true}            that key pressed and released, as a
+                                                             person's keyboard does (see KEYS)
     {"errors": true}              -> {"errors": [TEXT...]}   console errors and uncaught exceptions
                                                              since the last page was opened
 
@@ -19,6 +24,15 @@ import json
 import os
 import subprocess
 import sys
+
+
+# The keys that a command may press: their DOM key name, code and Windows key code.
+KEYS = {
+    "ArrowDown": ("ArrowDown", 40),
+    "ArrowUp": ("ArrowUp", 38),
+    "Enter": ("Enter", 13),
+    "Space": (" ", 32),
+}
 
 
 def above_four(end):
@@ -129,6 +143,28 @@ class Browser:
             file.write(base64.b64decode(shot["data"]))
         return {"ok": True}
 
+    def click(self, x, y):
+        # The pointer comes to the point first, as a hand's does, so that hover and focus follow.
+        for kind, buttons in (("mouseMoved", 0), ("mousePressed", 1), ("mouseReleased", 0)):
+            event = {"type": kind, "x": x, "y": y, "button": "left" if kind != "mouseMoved"
+                     else "none", "buttons": buttons}
+            if kind != "mouseMoved":
+                event["clickCount"] = 1
+            self.call("Input.dispatchMouseEvent", event)
+        return {"ok": True}
+
+    def key(self, name):
+        if name not in KEYS:
+            return {"exception": "no such key " + name}
+        key, code = KEYS[name]
+        for kind in ("keyDown", "keyUp"):
+            event = {"type": kind, "key": key, "code": name if name != "Space" else "Space",
+                     "windowsVirtualKeyCode": code, "nativeVirtualKeyCode": code}
+            if kind == "keyDown" and len(key) == 1:
+                event["text"] = key
+            self.call("Input.dispatchKeyEvent", event)
+        return {"ok": True}
+
     def close(self):
         try:
             self.call("Browser.close", session=False)
@@ -148,6 +184,10 @@ def main():
                 answer = browser.evaluate(command["eval"])
             elif "screenshot" in command:
                 answer = browser.screenshot(command["screenshot"])
+            elif "click" in command:
+                answer = browser.click(*command["click"])
+            elif "key" in command:
+                answer = browser.key(command["key"])
             elif "errors" in command:
                 browser.evaluate("0")  # takes in the events that came before its answer
                 answer = {"errors": browser.errors}

@@ -55,6 +55,27 @@ bool CBrowserPage::WaitUntil(const std::string& sScript) {
            (ADD_FAILURE() << "Never true: " << sScript, false);
 }
 
+bool CBrowserPage::Click(const std::string& sSelector, double flAcross) {
+    // Where the element is, scrolled into sight: the mouse finds it where a person sees it.
+    const Json::Value place =
+        Evaluate("(() => { const element = document.querySelector(" +
+                 Json_ToCompactString(Json::Value(sSelector)) +
+                 "); if (!element) return null; element.scrollIntoView({block: 'center'}); "
+                 "const box = element.getBoundingClientRect(); return [box.left + box.width * " +
+                 std::to_string(flAcross) + ", box.top + box.height / 2]; })()");
+    if (!place.isArray() || place.size() != 2)
+        return false;
+    Json::Value command;
+    command["click"] = place;
+    return !Command(command).isMember("exception");
+}
+
+void CBrowserPage::PressKey(const std::string& sKey) {
+    Json::Value command;
+    command["key"] = sKey;
+    Command(command);
+}
+
 void CBrowserPage::Screenshot(const std::string& sName) {
     std::filesystem::create_directories(SCREENSHOT_FOLDER);
     Json::Value command;

@@ -22,6 +22,13 @@ public:
     /// Waits until the script's value is true.
     [[nodiscard]] bool WaitUntil(const std::string& sScript);
 
+    /// Presses and releases the left mouse button over the element that the CSS selector finds,
+    /// at that fraction of its width and its middle, as a person's mouse does; false when there
+    /// is no such element.
+    [[nodiscard]] bool Click(const std::string& sSelector, double flAcross = 0.5);
+    /// Presses and releases a key of browserdriver.py's KEYS where the focus is.
+    void PressKey(const std::string& sKey);
+
     /// Saves a PNG of the page as SCREENSHOT_FOLDER/NAME.png, which the build folder keeps.
     void Screenshot(const std::string& sName);
 

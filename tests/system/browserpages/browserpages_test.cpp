@@ -239,4 +239,96 @@ TEST_F(BrowserPages, EveryTokenThatThePagesNameHasAText) {
     }
 }
 
+/// The readable texts that a script finds, joined by "|".
+std::vector<std::string> Texts(CBrowserPage& page, const std::string& sSelector) {
+    return JsonAsStrings(page.Evaluate("[...document.querySelectorAll(" + Quoted(sSelector) +
+                                       ")].map(element => element.textContent.trim())"));
+}
+
+/// The setting's element in the settings window's group.
+std::string Setting(const std::string& sSection, const std::string& sKey) {
+    return "#group-settings .setting[data-section=" + Quoted(sSection) +
+           "][data-key=" + Quoted(sKey) + "]";
+}
+
+/// The number that hubctl prints after "SECTION.KEY=".
+double NumberOf(const std::string& sHubCtlOutput) {
+    const size_t unAt = sHubCtlOutput.find('=');
+    return unAt == std::string::npos ? -1 : std::stod(sHubCtlOutput.substr(unAt + 1));
+}
+
+TEST_F(BrowserPages, TheSettingsWindowGroupsTheSettingsAPersonChangesAndAClickChangesOne) {
+    m_page->Open(Url("/settings/index.html"));
+    ASSERT_TRUE(m_page->WaitUntil("document.body.dataset.ready === 'true'"));
+    const auto Shows = [&](const std::string& sSelector) {
+        return m_page->WaitUntil("document.querySelector(" + Quoted(sSelector) + ") !== null");
+    };
+    // Each group, as a person opens it: every setting with its text, its help and its default,
+    // and no token standing bare.
+    EXPECT_EQ(Texts(*m_page, "#groups button").size(), 5u);
+    for (size_t unGroup = 1; unGroup <= 5; ++unGroup) {
+        const std::string sButton = "#groups button:nth-child(" + std::to_string(unGroup) + ")";
+        ASSERT_TRUE(m_page->Click(sButton));
+        ASSERT_TRUE(m_page->WaitUntil(
+            "document.getElementById('group-title').textContent === document.querySelector(" +
+            Quoted(sButton) + ").textContent && document.querySelector('.setting') !== null"));
+        for (const char* pchPart : {".setting-label", ".help", ".default"}) {
+            for (const std::string& sText : Texts(*m_page, std::string(".setting ") + pchPart))
+                EXPECT_FALSE(sText.empty()) << pchPart << " in group " << unGroup;
+        }
+        EXPECT_THAT(JsonAsStrings(m_page->Evaluate(k_pchShownTokens)), IsEmpty())
+            << "group " << unGroup;
+    }
+
+    // The display group: the defaults are the system's, and a click along the render resolution's
+    // slider sets the setting to where it was clicked.
+    ASSERT_TRUE(m_page->Click("#groups button[data-group=display]"));
+    const std::string sScale = Setting("lumetra", "supersampleScale");
+    ASSERT_TRUE(Shows(sScale));
+    EXPECT_EQ(Texts(*m_page, sScale + " .default"), std::vector<std::string>{"Default: 100 %"});
+    EXPECT_EQ(Texts(*m_page, sScale + " output"), std::vector<std::string>{"100 %"});
+    EXPECT_EQ(Texts(*m_page, Setting("lumetra", "motionSmoothing") + " .default"),
+              std::vector<std::string>{"Default: Off"});
+    EXPECT_EQ(Texts(*m_page, Setting("lumetra", "preferredRefreshRate") + " .default"),
+              std::vector<std::string>{"Default: The headset's own"});
+
+    ASSERT_TRUE(m_page->Click(sScale + " input", 0.5));
+    EXPECT_TRUE(m_page->WaitUntil("document.querySelector(" + Quoted(sScale + " .status") +
+                                  ").classList.contains('success')"));
+    // Halfway along 20 % to 500 %, within the width of the slider's knob.
+    const double flScale = NumberOf(ReadWithHubCtl("--settings-float", "lumetra.supersampleScale"));
+    EXPECT_NEAR(flScale, 2.6, 0.15);
+    EXPECT_EQ(Texts(*m_page, sScale + " output"),
+              std::vector<std::string>{std::to_string(std::lround(flScale * 100)) + " %"});
+
+    ASSERT_TRUE(m_page->Click(Setting("lumetra", "motionSmoothing") + " input"));
+    EXPECT_TRUE(m_page->WaitUntil("document.querySelector(" +
+                                  Quoted(Setting("lumetra", "motionSmoothing") + " .status") +
+                                  ").classList.contains('success')"));
+    EXPECT_EQ(ReadWithHubCtl("--settings-bool", "lumetra.motionSmoothing"),
+              "lumetra.motionSmoothing=true\n");
+    m_page->Screenshot("settings_display");
+
+    // A list of choices, by the keyboard once a click has given it the focus.
+    ASSERT_TRUE(m_page->Click("#groups button[data-group=playarea]"));
+    const std::string sStyle = Setting("collisionBounds", "CollisionBoundsStyle");
+    ASSERT_TRUE(Shows(sStyle));
+    ASSERT_TRUE(m_page->Click(sStyle + " select"));
+    m_page->PressKey("ArrowDown");
+    m_page->PressKey("Enter");
+    EXPECT_TRUE(m_page->WaitUntil("document.querySelector(" + Quoted(sStyle + " .status") +
+                                  ").classList.contains('success')"));
+    EXPECT_EQ(ReadWithHubCtl("--settings-int", "collisionBounds.CollisionBoundsStyle"),
+              "collisionBounds.CollisionBoundsStyle=1\n");
+    m_page->Screenshot("settings_playarea");
+
+    // Every key of a section, as it stands, is the developer's.
+    ASSERT_TRUE(m_page->Click("#developer"));
+    EXPECT_TRUE(m_page->WaitUntil(Row("activateMultipleDrivers") + " !== null"));
+    EXPECT_TRUE(m_page->WaitUntil("document.getElementById('group-view').hidden"));
+    EXPECT_THAT(JsonAsStrings(m_page->Evaluate(k_pchShownTokens)), IsEmpty());
+    m_page->Screenshot("settings_developer");
+    EXPECT_THAT(m_page->Errors(), IsEmpty());
+}
+
 } // namespace

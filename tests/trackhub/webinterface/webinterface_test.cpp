@@ -191,6 +191,36 @@ TEST_F(WebSystem, JsonRoutesAnswerAndOnlyPostChangesSettings) {
               405);
 }
 
+TEST_F(WebSystem, ASettingsDefaultIsTheSystemsWhateverTheUserChose) {
+    Json::Value change;
+    change["section"] = "power";
+    change["key"] = "standbyTimeout";
+    change["value"] = 60;
+    ASSERT_EQ(support::SendHttpRequest(Port(), {.sMethod = "POST",
+                                                .sPath = "/api/settings",
+                                                .sBody = Json_ToCompactString(change)})
+                  .nStatus,
+              200);
+    const Json::Value one = GetJson("/api/settings?section=power&key=standbyTimeout");
+    EXPECT_EQ(JsonMember(one, "value"), Json::Value(60));
+    EXPECT_EQ(JsonMember(one, "default"), Json::Value(300));
+
+    const Json::Value section = GetJson("/api/settings?section=power");
+    EXPECT_EQ(JsonMember(JsonMember(section, "values"), "standbyTimeout"), Json::Value(60));
+    EXPECT_EQ(JsonMember(JsonMember(section, "defaults"), "standbyTimeout"), Json::Value(300));
+
+    // A key that only the user has, or nobody, has no default.
+    change["key"] = "onlyTheUsers";
+    ASSERT_EQ(support::SendHttpRequest(Port(), {.sMethod = "POST",
+                                                .sPath = "/api/settings",
+                                                .sBody = Json_ToCompactString(change)})
+                  .nStatus,
+              200);
+    const Json::Value defaults = JsonMember(GetJson("/api/settings?section=power"), "defaults");
+    EXPECT_FALSE(defaults.isMember("onlyTheUsers"));
+    EXPECT_TRUE(JsonMember(GetJson("/api/settings?section=power&key=nobodys"), "default").isNull());
+}
+
 TEST_F(WebSystem, AWebSocketMailboxExchangesMessagesAndGoesWithItsConnection) {
     auto pPage = OpenSocket();
     auto pOther = OpenSocket();

@@ -169,10 +169,15 @@ std::string CSettingsManager::GetStringValue(std::string_view svSection, std::st
     return GetValue(svSection, svKey, peError).GetString();
 }
 
+CSettingValue CSettingsManager::GetDefaultValue(std::string_view svSection, std::string_view svKey,
+                                                vr::EVRSettingsError* peError) const {
+    std::scoped_lock lock(m_mutex);
+    return ValueOrUnset(m_defaults.Find(svSection, svKey), peError);
+}
+
 bool CSettingsManager::GetDefaultBool(std::string_view svSection, std::string_view svKey,
                                       vr::EVRSettingsError* peError) const {
-    std::scoped_lock lock(m_mutex);
-    return ValueOrUnset(m_defaults.Find(svSection, svKey), peError).GetBool();
+    return GetDefaultValue(svSection, svKey, peError).GetBool();
 }
 
 const char* CSettingsManager::GetSettingsErrorName(vr::EVRSettingsError eError) {

@@ -44,6 +44,10 @@ public:
 
     std::string GetStringValue(std::string_view svSection, std::string_view svKey,
                                vr::EVRSettingsError* peError = nullptr) const;
+    /// What the setting reads as while the user has not changed it: the drivers' and the runtime's
+    /// default files only.
+    CSettingValue GetDefaultValue(std::string_view svSection, std::string_view svKey,
+                                  vr::EVRSettingsError* peError = nullptr) const;
     bool GetDefaultBool(std::string_view svSection, std::string_view svKey,
                         vr::EVRSettingsError* peError = nullptr) const;
 
