@@ -18,6 +18,34 @@ constexpr uint32_t k_unDebugCommandsPage = 5;
 /// The pages' own background, resources/web/shared/page.css.
 constexpr Rgba_t k_pageBackground{0x15, 0x18, 0x1d, 255};
 
+/// The pages' accent, resources/web/shared/page.css, which fills a slider up to its knob.
+constexpr Rgba_t k_pageAccent{0x4a, 0xa3, 0xff, 255};
+
+/// Where a person sees a slider begin: the left end of the first bar of the accent colour, at
+/// least this long, in the window's picture left of its last column. A switch that is on is
+/// as blue, but stands in the last column; a letter's stroke is shorter.
+std::optional<std::pair<uint32_t, uint32_t>> FindSliderStart(const Picture_t& picture,
+                                                             uint32_t unLeftOfRight) {
+    constexpr uint32_t k_unShortestBar = 20;
+    for (uint32_t y = 0; y < picture.unHeight; ++y) {
+        uint32_t unRun = 0;
+        for (uint32_t x = 0; x + unLeftOfRight < picture.unWidth; ++x) {
+            unRun = picture.At(x, y).IsNear(k_pageAccent, 40) ? unRun + 1 : 0;
+            if (unRun == k_unShortestBar)
+                return std::pair{x + 1 - unRun, y};
+        }
+    }
+    return std::nullopt;
+}
+
+/// How far the bar of the accent colour reaches from that pixel to the right.
+uint32_t AccentBarFrom(const Picture_t& picture, std::pair<uint32_t, uint32_t> start) {
+    uint32_t x = start.first;
+    while (x < picture.unWidth && picture.At(x, start.second).IsNear(k_pageAccent, 40))
+        ++x;
+    return x - start.first;
+}
+
 /// A part of a window's picture, in its pixels.
 struct Area_t {
     uint32_t unLeft, unTop, unRight, unBottom;
@@ -117,6 +145,44 @@ TEST_F(DesktopViews, ASettingTickedInTheSettingsWindowIsReadBackByAClientAndShow
         return firstRow.In(after) != firstRow.In(before);
     }));
     SaveScreenshot(after, "settings.png");
+}
+
+TEST_F(DesktopViews, AClickAlongTheSettingsWindowsSliderSetsItsSetting) {
+    m_webShell.emplace(StartRunningWebShell());
+    // The settings window's display group, whose one slider is the render resolution's.
+    Json::Value entry;
+    entry["url"] = "/settings/index.html#display";
+    entry["pixel_size"].append(1000);
+    entry["pixel_size"].append(600);
+    AddWindowView("settingsview", entry);
+    ShowView("settingsview");
+    const uintptr_t unWindow = WaitForPage("Lumetra Settings");
+    ASSERT_NE(unWindow, 0u);
+    const float flBefore = vr_internal::VRSettings()->GetFloat("lumetra", "supersampleScale");
+
+    // The switches' column is the last 120 pixels; the slider's bar shows once the group has
+    // been read.
+    std::optional<std::pair<uint32_t, uint32_t>> start;
+    Picture_t before;
+    ASSERT_TRUE(WaitFor([&] {
+        before = m_desktop.Grab(unWindow);
+        start = FindSliderStart(before, 120);
+        return start.has_value();
+    }));
+    SaveScreenshot(before, "settings_slider_before.png");
+    // Well along the bar, about three times as far as the default's knob stands from its start.
+    m_desktop.ClickAt(unWindow, 1, static_cast<int16_t>(start->first + 150),
+                      static_cast<int16_t>(start->second));
+    EXPECT_TRUE(WaitFor([&] {
+        return vr_internal::VRSettings()->GetFloat("lumetra", "supersampleScale") > 2 * flBefore;
+    }));
+    // The bar reaches to where the click was.
+    Picture_t after;
+    EXPECT_TRUE(WaitFor([&] {
+        after = m_desktop.Grab(unWindow);
+        return AccentBarFrom(after, *start) > 2 * AccentBarFrom(before, *start);
+    }));
+    SaveScreenshot(after, "settings_slider.png");
 }
 
 TEST_F(DesktopViews, TheDebugCommandsWindowListsTheCompositorsCommandsAndRunsOne) {
