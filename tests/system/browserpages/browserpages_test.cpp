@@ -258,6 +258,10 @@ double NumberOf(const std::string& sHubCtlOutput) {
 }
 
 TEST_F(BrowserPages, TheSettingsWindowGroupsTheSettingsAPersonChangesAndAClickChangesOne) {
+    // A value that none of the page's choices names, as another program may set it.
+    CChildProcess tool = StartProgram(
+        {RuntimePath("bin/linux64/hubctl"), "--set-settings-float", "power.standbyTimeout", "120"});
+    ASSERT_EQ(tool.Wait(), 0) << tool.ReadAll();
     m_page->Open(Url("/settings/index.html"));
     ASSERT_TRUE(m_page->WaitUntil("document.body.dataset.ready === 'true'"));
     const auto Shows = [&](const std::string& sSelector) {
@@ -321,6 +325,15 @@ TEST_F(BrowserPages, TheSettingsWindowGroupsTheSettingsAPersonChangesAndAClickCh
     EXPECT_EQ(ReadWithHubCtl("--settings-int", "collisionBounds.CollisionBoundsStyle"),
               "collisionBounds.CollisionBoundsStyle=1\n");
     m_page->Screenshot("settings_playarea");
+
+    // The value set elsewhere is shown, and stays among the choices.
+    ASSERT_TRUE(m_page->Click("#groups button[data-group=startup]"));
+    const std::string sStandby = Setting("power", "standbyTimeout");
+    ASSERT_TRUE(Shows(sStandby));
+    EXPECT_EQ(m_page->Evaluate("document.querySelector(" + Quoted(sStandby + " select") +
+                               ").selectedOptions[0].textContent"),
+              "2 min");
+    EXPECT_EQ(Texts(*m_page, sStandby + " .default"), std::vector<std::string>{"Default: 5 min"});
 
     // Every key of a section, as it stands, is the developer's.
     ASSERT_TRUE(m_page->Click("#developer"));
