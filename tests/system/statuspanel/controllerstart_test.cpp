@@ -4,6 +4,7 @@
 
 #include "desktopstatuspanel.h"
 
+#include "os/clock.h"
 #include "os/process.h"
 #include "support/waitfor.h"
 #include "vrcore/process.h"
@@ -15,6 +16,8 @@ using namespace support;
 constexpr Rgba_t k_readyGreen{0x4c, 0xaf, 0x50, 255};
 constexpr Rgba_t k_menuButtonBlue = k_statusPanelButtonBlue;
 constexpr uint32_t k_unTrayHeight = 24;
+/// Three times what the client library allows a process that polls a lost connection.
+constexpr auto k_userThinks = std::chrono::seconds(15);
 
 TEST_F(StatusPanelOnADesktop, AFreshStartBringsTheSystemUpAndShowsReadyInTheTray) {
     StartStatusPanel();
@@ -50,6 +53,8 @@ TEST_F(StatusPanelOnADesktop, AFreshStartBringsTheSystemUpAndShowsReadyInTheTray
 }
 
 TEST_F(StatusPanelOnADesktop, AServerThatDiesIsRestartedWhenTheUserAsks) {
+    // The system that the restart brings up starts its status app, as on a desktop.
+    m_folders.UseStatusPanel();
     StartStatusPanel();
     ASSERT_TRUE(WaitForLog("to 'LumetraSystemState_Ready'."));
     std::optional<uint32_t> unServer;
@@ -74,6 +79,15 @@ TEST_F(StatusPanelOnADesktop, AServerThatDiesIsRestartedWhenTheUserAsks) {
     }));
     SavePicture(box, "statuspanel_spontaneous_quit");
     EXPECT_LT(restart->first, static_cast<int16_t>(box.unWidth / 2));
+
+    // The user takes their time: well past the few seconds after which the client library ends a
+    // process that polls a lost connection, the app and its box are still there.
+    const os::CDeadline userComesBack(k_userThinks);
+    while (!userComesBack.HasPassed()) {
+        ASSERT_FALSE(m_statusPanel->HasExited()) << "the status app ended while its box waited";
+        ASSERT_EQ(FindWindowByTitle("Lumetra has stopped"), unBox) << "the box went away";
+        os::SleepFor(std::chrono::milliseconds(250));
+    }
     m_desktop->ClickAt(unBox, 1, restart->first, restart->second);
 
     EXPECT_EQ(m_statusPanel->Wait(), 0);
@@ -85,6 +99,9 @@ TEST_F(StatusPanelOnADesktop, AServerThatDiesIsRestartedWhenTheUserAsks) {
         const std::optional<uint32_t> unNew = FindServer();
         return unNew && *unNew != *unServer;
     })) << "no new server came up";
+    EXPECT_TRUE(WaitFor([&] { return CountInLog("to 'LumetraSystemState_Ready'.") == 2; }))
+        << "the restarted status app did not follow the new system to Ready";
+    EXPECT_EQ(CountInLog("Aborting due to ignoring Quit event"), 0u);
 }
 
 } // namespace
