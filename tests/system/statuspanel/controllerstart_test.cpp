@@ -6,6 +6,7 @@
 
 #include "os/clock.h"
 #include "os/process.h"
+#include "support/system/serverconnection.h"
 #include "support/waitfor.h"
 #include "vrcore/process.h"
 
@@ -102,6 +103,34 @@ TEST_F(StatusPanelOnADesktop, AServerThatDiesIsRestartedWhenTheUserAsks) {
     EXPECT_TRUE(WaitFor([&] { return CountInLog("to 'LumetraSystemState_Ready'.") == 2; }))
         << "the restarted status app did not follow the new system to Ready";
     EXPECT_EQ(CountInLog("Aborting due to ignoring Quit event"), 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StatusPanelOnADesktop, AStartAfterAKilledInstanceReachesReadyWhileTheOldServerEnds) {
+    StartStatusPanel();
+    // Another application, which does not act on the server's quit, keeps it shutting down for
+    // the seconds that it allows every client.
+    CServerConnection other;
+    ASSERT_EQ(other.Connect(vr::VRApplication_Utility), vr::VRInitError_None);
+    const std::optional<uint32_t> unOldServer = FindServer();
+    m_statusPanel->Kill();
+    ASSERT_TRUE(m_statusPanel->Wait().has_value());
+    ASSERT_TRUE(m_folders.WaitForLog("trackhub.txt", "Lost master process"));
+
+    // The server refuses a connection while it shuts down: the next start connects again once it
+    // has ended, to a server of its own.
+    const size_t unReadyBefore = CountInLog("to 'LumetraSystemState_Ready'.");
+    m_statusPanel.emplace(Start({"-nokillprocess"}));
+    ASSERT_TRUE(WaitFor([&] {
+        return CountInLog("to 'LumetraSystemState_Ready'.") > unReadyBefore;
+    })) << "the new start did not reach Ready";
+    EXPECT_EQ(CountInLog("VR_Init failed"), 0u);
+    EXPECT_EQ(CountInLog("The server is shutting down"), 1u);
+    const std::optional<uint32_t> unServer = FindServer();
+    EXPECT_TRUE(unServer && unServer != unOldServer) << "the new start has no server of its own";
 }
 
 } // namespace
