@@ -23,6 +23,7 @@
 
 #include <QAction>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QLayout>
 #include <QMenu>
 #include <QThread>
@@ -49,6 +50,19 @@ void ShowSystemPage(vr::EShowUIPage ePage) {
 void DeleteActions(QList<QAction*>& actions) {
     qDeleteAll(actions);
     actions.clear();
+}
+
+/// The system report viewer's page in the runtime's folder; nothing when the runtime has none.
+std::optional<QString> FindSystemReportViewerPage() {
+    std::string sRuntime;
+    if (!PathRegistry_GetPaths(&sRuntime, nullptr, nullptr))
+        return std::nullopt;
+    const QString sPage =
+        QString::fromStdString(sRuntime) +
+        QStringLiteral("/resources/webinterface/dashboard/systemreportviewer.html");
+    if (!QFileInfo::exists(sPage))
+        return std::nullopt;
+    return sPage;
 }
 
 } // namespace
@@ -115,6 +129,9 @@ void CQStatusPanelController::OnAboutToShowDeveloperMenu() {
     if (m_pWebDevToolsMenuAction)
         m_pWebDevToolsMenuAction->setVisible(
             (pSettings && pSettings->GetBool("WebShell", "DebuggerEnabled")) || bDevelopmentBuild);
+    // A runtime without the viewer's page would open a browser on a page that does not exist.
+    if (QAction* pViewer = GetMenuAction("MenuAction_SystemReportViewer"))
+        pViewer->setVisible(FindSystemReportViewerPage().has_value());
 }
 
 void CQStatusPanelController::OnAboutToShowWebDevToolsMenu() {
@@ -152,7 +169,8 @@ void CQStatusPanelController::OnOpenWebConsole() {
 }
 
 void CQStatusPanelController::OnOpenOverlayViewer() {
-    QDesktopServices::openUrl(QUrl(QStringLiteral("lumetra://overlayviewer")));
+    // The runtime's link handler starts the overlay viewer under its program's name.
+    QDesktopServices::openUrl(QUrl(QStringLiteral("lumetra://layerscope")));
 }
 
 void CQStatusPanelController::OnOpenFrameTiming() {
@@ -160,12 +178,8 @@ void CQStatusPanelController::OnOpenFrameTiming() {
 }
 
 void CQStatusPanelController::OnOpenSystemReportViewer() {
-    std::string sRuntime;
-    if (!PathRegistry_GetPaths(&sRuntime, nullptr, nullptr))
-        return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(
-        QString::fromStdString(sRuntime) +
-        QStringLiteral("/resources/webinterface/dashboard/systemreportviewer.html")));
+    if (const std::optional<QString> sPage = FindSystemReportViewerPage())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(*sPage));
 }
 
 void CQStatusPanelController::OnCreateSystemReportAction() {

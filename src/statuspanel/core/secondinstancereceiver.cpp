@@ -7,6 +7,7 @@
 #include "vrcore/process.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 namespace {
 
@@ -33,7 +34,12 @@ bool CQSecondInstanceReceiver::Start() {
 }
 
 void CQSecondInstanceReceiver::OnCheckForSharedMemoryChanged() {
-    m_segment.ExecuteRecords([this](const std::string& sRecord) { Execute(sRecord); });
+    // Each record runs from the event loop after the segment's lock is given back: a command that
+    // opens a box keeps neither the second starts that forward meanwhile waiting on the lock, nor
+    // the records after it waiting on the box.
+    m_segment.ExecuteRecords([this](const std::string& sRecord) {
+        QTimer::singleShot(0, this, [this, sRecord] { Execute(sRecord); });
+    });
 }
 
 void CQSecondInstanceReceiver::Execute(const std::string& sRecord) {

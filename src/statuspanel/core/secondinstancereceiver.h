@@ -7,8 +7,9 @@
 
 #include <functional>
 
-/// The running instance's end of the second-instance segment: every 200 ms it runs what second
-/// starts forwarded, in the order in which they wrote it.
+/// The running instance's end of the second-instance segment: every 200 ms it takes what second
+/// starts forwarded and runs each command from the event loop, in the order in which they wrote
+/// it, also while a box that an earlier one opened waits for the user.
 class CQSecondInstanceReceiver : public QObject {
     Q_OBJECT
 public:

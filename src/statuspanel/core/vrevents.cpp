@@ -91,6 +91,11 @@ void CQStatusPanelController::OnVREventQuit(bool bConnectionLost, bool) {
         return;
     }
     CQVRStatusController::Instance()->SuspendStatusChecks(true);
+    // The server is gone: the connection lets go of it before the user is asked, as a pause does,
+    // so that nothing polls the dead connection while the box waits, which the client library
+    // would end this process for after a few seconds.
+    LogInfo("[System] The connection to the server was lost: waiting for the user\n");
+    CQVRController::Instance()->Shutdown();
     const int nResult = CQVRMessageBox::Show(
         nullptr, Translate("Monitor_SpontaneousQuitDialog_Title"),
         QString::fromLatin1(k_pchWarningIcon), Translate("Monitor_SpontaneousQuitDialog_Message"),

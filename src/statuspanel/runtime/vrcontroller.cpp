@@ -34,6 +34,9 @@ void* GetRuntimeInterface(const char* pchVersion) {
 /// How the controller waits for the server to end after it let go of it.
 constexpr auto k_serverExitPoll = std::chrono::milliseconds(100);
 constexpr int k_nServerExitPolls = 50;
+/// How long a server that is shutting down, as after its master process was killed, may take to
+/// end before the connection gives up on it.
+constexpr auto k_serverShutdownPatience = std::chrono::seconds(30);
 
 /// The streaming driver's tracking system, which brings a wireless headset.
 constexpr std::string_view k_svWirelessTrackingSystem = "tethra";
@@ -190,9 +193,7 @@ EVRInitError CQVRController::InitializeLoader() {
         ClearInterfaceContext();
         VR_ShutdownInternal();
     }
-    EVRInitError eError = VRInitError_None;
-    VR_InitInternal2(&eError, VRApplication_StatusPanel,
-                     m_sStartupInfo.empty() ? nullptr : m_sStartupInfo.c_str());
+    EVRInitError eError = InitializeOnceTheOldServerHasEnded();
     if (!eError && !VR_IsInterfaceVersionValid(IVRSystem_Version))
         eError = VRInitError_Init_InterfaceNotFound;
     if (!eError)
@@ -203,6 +204,22 @@ EVRInitError CQVRController::InitializeLoader() {
     if (eError)
         VR_ShutdownInternal();
     return eError;
+}
+
+EVRInitError CQVRController::InitializeOnceTheOldServerHasEnded() {
+    const os::CDeadline deadline(k_serverShutdownPatience);
+    bool bToldOfShutdown = false;
+    for (;;) {
+        EVRInitError eError = VRInitError_None;
+        VR_InitInternal2(&eError, VRApplication_StatusPanel,
+                         m_sStartupInfo.empty() ? nullptr : m_sStartupInfo.c_str());
+        if (eError != VRInitError_Init_ShuttingDown || deadline.HasPassed())
+            return eError;
+        VR_ShutdownInternal();
+        if (!std::exchange(bToldOfShutdown, true))
+            LogInfo("[System] The server is shutting down: connecting again once it has ended\n");
+        os::SleepFor(k_serverExitPoll);
+    }
 }
 
 bool CQVRController::AnnounceConnection() {

@@ -192,6 +192,9 @@ private:
     static bool IsRuntimeUp();
     /// Initialises the loader as the status application; shut down again on any error.
     vr::EVRInitError InitializeLoader();
+    /// The client library's start, tried again while a server that is shutting down refuses it:
+    /// once that server has ended, the library starts a new one.
+    vr::EVRInitError InitializeOnceTheOldServerHasEnded();
     /// What a connection whose error is recorded now tells the windows and the log.
     bool AnnounceConnection();
     static QString Translate(const char* pchToken);

@@ -142,6 +142,19 @@ TEST_F(TrayMenu, OpensWithItsEntriesInOrderAndThePlaylistsAndBugReportHidden) {
     EXPECT_TRUE(m_pController->GetMenuAction("MenuAction_StatusBar")->isCheckable());
 }
 
+TEST_F(TrayMenu, TheDeveloperMenuListsTheReportViewerOnlyWhereTheRuntimeHasItsPage) {
+    QAction* pViewer = m_pController->GetMenuAction("MenuAction_SystemReportViewer");
+    ASSERT_NE(pViewer, nullptr);
+    m_pController->OnAboutToShowDeveloperMenu();
+    EXPECT_FALSE(pViewer->isVisible()) << "the build's runtime has no report viewer page";
+
+    const std::string sRuntime = m_folders.TempPath("runtime");
+    WriteFile(sRuntime + "/resources/webinterface/dashboard/systemreportviewer.html", "<html>");
+    m_folders.SetVariable("VR_OVERRIDE", sRuntime);
+    m_pController->OnAboutToShowDeveloperMenu();
+    EXPECT_TRUE(pViewer->isVisible());
+}
+
 TEST_F(TrayMenu, TheTrayIconShowsTheSystemStatus) {
     struct Case_t {
         vr::EVRState eState;

@@ -4,7 +4,9 @@
 
 #include "desktopstatuspanel.h"
 
+#include "os/clock.h"
 #include "os/process.h"
+#include "support/system/serverconnection.h"
 #include "support/waitfor.h"
 #include "vrcore/process.h"
 
@@ -15,6 +17,8 @@ using namespace support;
 constexpr Rgba_t k_readyGreen{0x4c, 0xaf, 0x50, 255};
 constexpr Rgba_t k_menuButtonBlue = k_statusPanelButtonBlue;
 constexpr uint32_t k_unTrayHeight = 24;
+/// Three times what the client library allows a process that polls a lost connection.
+constexpr auto k_userThinks = std::chrono::seconds(15);
 
 TEST_F(StatusPanelOnADesktop, AFreshStartBringsTheSystemUpAndShowsReadyInTheTray) {
     StartStatusPanel();
@@ -50,6 +54,8 @@ TEST_F(StatusPanelOnADesktop, AFreshStartBringsTheSystemUpAndShowsReadyInTheTray
 }
 
 TEST_F(StatusPanelOnADesktop, AServerThatDiesIsRestartedWhenTheUserAsks) {
+    // The system that the restart brings up starts its status app, as on a desktop.
+    m_folders.UseStatusPanel();
     StartStatusPanel();
     ASSERT_TRUE(WaitForLog("to 'LumetraSystemState_Ready'."));
     std::optional<uint32_t> unServer;
@@ -74,6 +80,15 @@ TEST_F(StatusPanelOnADesktop, AServerThatDiesIsRestartedWhenTheUserAsks) {
     }));
     SavePicture(box, "statuspanel_spontaneous_quit");
     EXPECT_LT(restart->first, static_cast<int16_t>(box.unWidth / 2));
+
+    // The user takes their time: well past the few seconds after which the client library ends a
+    // process that polls a lost connection, the app and its box are still there.
+    const os::CDeadline userComesBack(k_userThinks);
+    while (!userComesBack.HasPassed()) {
+        ASSERT_FALSE(m_statusPanel->HasExited()) << "the status app ended while its box waited";
+        ASSERT_EQ(FindWindowByTitle("Lumetra has stopped"), unBox) << "the box went away";
+        os::SleepFor(std::chrono::milliseconds(250));
+    }
     m_desktop->ClickAt(unBox, 1, restart->first, restart->second);
 
     EXPECT_EQ(m_statusPanel->Wait(), 0);
@@ -85,6 +100,37 @@ TEST_F(StatusPanelOnADesktop, AServerThatDiesIsRestartedWhenTheUserAsks) {
         const std::optional<uint32_t> unNew = FindServer();
         return unNew && *unNew != *unServer;
     })) << "no new server came up";
+    EXPECT_TRUE(WaitFor([&] { return CountInLog("to 'LumetraSystemState_Ready'.") == 2; }))
+        << "the restarted status app did not follow the new system to Ready";
+    EXPECT_EQ(CountInLog("Aborting due to ignoring Quit event"), 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StatusPanelOnADesktop, AStartAfterAKilledInstanceReachesReadyWhileTheOldServerEnds) {
+    StartStatusPanel();
+    // Another application, which does not act on the server's quit, keeps it shutting down for
+    // the seconds that it allows every client.
+    CServerConnection other;
+    ASSERT_EQ(other.Connect(vr::VRApplication_Utility), vr::VRInitError_None);
+    const std::optional<uint32_t> unOldServer = FindServer();
+    m_statusPanel->Kill();
+    ASSERT_TRUE(m_statusPanel->Wait().has_value());
+    ASSERT_TRUE(m_folders.WaitForLog("trackhub.txt", "Lost master process"));
+
+    // The server refuses a connection while it shuts down: the next start connects again once it
+    // has ended, to a server of its own.
+    const size_t unReadyBefore = CountInLog("to 'LumetraSystemState_Ready'.");
+    m_statusPanel.emplace(Start({"-nokillprocess"}));
+    ASSERT_TRUE(WaitFor([&] {
+        return CountInLog("to 'LumetraSystemState_Ready'.") > unReadyBefore;
+    })) << "the new start did not reach Ready";
+    EXPECT_EQ(CountInLog("VR_Init failed"), 0u);
+    EXPECT_EQ(CountInLog("The server is shutting down"), 1u);
+    const std::optional<uint32_t> unServer = FindServer();
+    EXPECT_TRUE(unServer && unServer != unOldServer) << "the new start has no server of its own";
 }
 
 } // namespace

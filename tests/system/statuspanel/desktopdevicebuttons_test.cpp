@@ -138,7 +138,8 @@ TEST_F(StatusPanelDeviceButtons, EachDeviceShowsItsDriversPictureAndALowBatteryI
 }
 
 TEST_F(StatusPanelDeviceButtons, EightDevicesMakeARowOfSevenAndOneBelowTheFirst) {
-    // Headset, two controllers and five stations, the first two in the stations' placeholders.
+    // Headset, two controllers and five stations, which show the system's alert picture, since
+    // the driver names none of its own for them and newer firmware waits for them.
     std::vector<basestations::StationConfiguration_t> stations = MakeRoomAround(k_nearStation);
     stations.push_back(k_farStation);
     WriteStationConfiguration(m_folders.TempPath("room"), stations);
@@ -149,7 +150,7 @@ TEST_F(StatusPanelDeviceButtons, EightDevicesMakeARowOfSevenAndOneBelowTheFirst)
     const auto headsetAt = WaitForIcon(*m_desktop, Icon_t("null_headset_ready.png"));
     const auto leftAt = WaitForIcon(*m_desktop, Icon_t("null_left_controller_ready.png"));
     ASSERT_TRUE(headsetAt && leftAt);
-    const Icon_t station = Icon_t::OfStatusApp("placeholder_base_status.png");
+    const Icon_t station = Icon_t::OfSystem("device_alert.svg");
     std::vector<std::pair<uint32_t, uint32_t>> stationsAt;
     Picture_t desktop;
     EXPECT_TRUE(WaitFor([&] {
@@ -169,6 +170,34 @@ TEST_F(StatusPanelDeviceButtons, EightDevicesMakeARowOfSevenAndOneBelowTheFirst)
     EXPECT_GT(stationsAt[4].second, headsetAt->second);
     EXPECT_EQ(stationsAt[4].first, stationsAt[0].first - 3 * unColumn) << "not in the first column";
     EXPECT_GT(leftAt->first, headsetAt->first);
+}
+
+TEST_F(StatusPanelDeviceButtons, StationsShowTheSystemsPictureOfTheirStateInColour) {
+    // With the firmware that the manifest offers, so that nothing raises their alert.
+    std::vector<basestations::StationConfiguration_t> stations{k_nearStation, k_farStation};
+    for (basestations::StationConfiguration_t& station : stations)
+        station.ulFirmwareVersion = 3005;
+    WriteStationConfiguration(m_folders.TempPath("room"), stations);
+    Json::Value settings;
+    settings["driver_null"]["baseStations"] = m_folders.TempPath("room");
+    WriteSettings(settings);
+    StartStatusPanel();
+
+    const Icon_t ready = Icon_t::OfSystem("device_ready.svg");
+    Picture_t desktop;
+    std::vector<std::pair<uint32_t, uint32_t>> readyAt;
+    EXPECT_TRUE(WaitFor([&] {
+        desktop = m_desktop->Grab();
+        readyAt = ready.FindAllIn(desktop);
+        return readyAt.size() == 2;
+    })) << readyAt.size()
+        << " stations show the ready picture";
+    SavePicture(desktop, "statuswindow_stations");
+    ASSERT_EQ(readyAt.size(), 2u);
+    EXPECT_EQ(readyAt[0].second, readyAt[1].second) << "the stations are not in one row";
+    EXPECT_EQ(Icon_t::OfStatusApp("placeholder_base_status.png").FindIn(desktop), std::nullopt)
+        << "a station shows its grey placeholder";
+    EXPECT_EQ(CountInLog("Could not read icon"), 0u);
 }
 
 TEST_F(StatusPanelDeviceButtons, AStoppedCompositorIsNotReadyWithAnAlertUntilTheSystemRestarts) {

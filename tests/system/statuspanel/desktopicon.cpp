@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
+#include <QSvgRenderer>
+
 #include <string>
 
 namespace support {
@@ -27,6 +30,20 @@ Icon_t::Icon_t(QImage picture) : image(std::move(picture)) {}
 
 Icon_t Icon_t::OfStatusApp(const char* pchFile) {
     return Icon_t(ReadRuntimePicture(std::string("content/statuspanel/icons/") + pchFile));
+}
+
+Icon_t Icon_t::OfSystem(const char* pchSvgFile) {
+    // At the side of the drivers' pictures, which the buttons are made for.
+    constexpr int k_nSide = 64;
+    QSvgRenderer renderer(
+        QString::fromStdString(RuntimePath(std::string("resources/icons/") + pchSvgFile)));
+    QImage image(renderer.defaultSize().scaled(k_nSide, k_nSide, Qt::KeepAspectRatio),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    renderer.render(&painter);
+    painter.end();
+    return Icon_t(image.convertToFormat(QImage::Format_ARGB32));
 }
 
 bool Icon_t::IsAt(const Picture_t& picture, uint32_t unLeft, uint32_t unTop) const {

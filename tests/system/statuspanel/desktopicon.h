@@ -19,6 +19,9 @@ struct Icon_t {
     explicit Icon_t(const char* pchFile);
     /// One of the status app's own pictures.
     static Icon_t OfStatusApp(const char* pchFile);
+    /// One of the system's own SVG pictures, which stand in for a device's where its driver names
+    /// none, drawn as the status app draws it on a device's button.
+    static Icon_t OfSystem(const char* pchSvgFile);
 
     bool IsAt(const Picture_t& picture, uint32_t unLeft, uint32_t unTop) const;
     /// Where the picture shows, pixel for pixel: its top left, the first from the top and the

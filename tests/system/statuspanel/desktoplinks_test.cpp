@@ -79,8 +79,8 @@ TEST_F(StatusPanelLinks, OutsideLinksAskBeforeAResetUpdateNoFirmwareAndShowUnkno
     EXPECT_FALSE(fs::exists(sSettings + ".1"));
 
     ASSERT_TRUE(SendLink("statuspanel://firmwareupdate?index=2"));
-    // No application has that key here: the server is asked for it as it was written, and the
-    // box that tells so holds the next second start until it is answered.
+    // No application has that key here: the server is asked for it as it was written, and a box
+    // tells so.
     ASSERT_TRUE(SendLink("statuspanel://runapp/Tandril.Tool.X"));
     EXPECT_TRUE(WaitForLog("[System] Launching Tandril.Tool.X failed because "
                            "VRApplicationError_UnknownApplication"));
@@ -97,6 +97,19 @@ TEST_F(StatusPanelLinks, OutsideLinksAskBeforeAResetUpdateNoFirmwareAndShowUnkno
     ClickDefaultButton(unUnknown);
     EXPECT_TRUE(m_statusPanel->Wait(std::chrono::milliseconds(0)) == std::nullopt)
         << "the status app ended with its box";
+}
+
+TEST_F(StatusPanelLinks, ALinkRunsWhileTheBoxOfAnEarlierOneWaitsForTheUser) {
+    StartStatusPanel();
+    ASSERT_TRUE(SendLink("statuspanel://nosuchcommand"));
+    const uintptr_t unUnknown = WaitForBox("Unknown Command", "statuspanel_box_waits");
+    ASSERT_NE(unUnknown, 0u);
+    // The next start hands its link on at once, and the link runs with the box still open.
+    ASSERT_TRUE(SendLink("statuspanel://nosuchcommand/second"));
+    EXPECT_TRUE(WaitFor([&] { return FindWindowsByTitle("Unknown Command").size() == 2; }))
+        << "the second link's box did not open beside the first";
+    ASSERT_TRUE(SendLink("statuspanel://quit"));
+    EXPECT_EQ(m_statusPanel->Wait(), 0) << "the quit did not run while the boxes waited";
 }
 
 TEST_F(StatusPanelLinks, IdentifyingAControllerTwiceAtOncePulsesIt51TimesForHalfAMillisecondEach) {

@@ -6,6 +6,9 @@
 #include "vrcore/log.h"
 
 #include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
 
 #include <cmath>
 
@@ -29,6 +32,29 @@ std::optional<HighResolutionFile_t> FindHighResolutionFile(const QString& sPath)
             return HighResolutionFile_t{sVariant, bUnderscore};
     }
     return std::nullopt;
+}
+
+/// A scalable picture is drawn at the size of the pictures of the device buttons, in logical
+/// pixels, keeping its own proportions.
+constexpr int k_nScalablePictureSide = 64;
+
+/// The picture drawn at that size times the screen's scale; nothing when the file is no picture
+/// that can be drawn.
+std::optional<QPixmap> DrawScalablePicture(const QString& sPath, double flDpiScale) {
+    QSvgRenderer renderer(sPath);
+    const QSize defaultSize = renderer.defaultSize();
+    if (!renderer.isValid() || defaultSize.isEmpty())
+        return std::nullopt;
+    const QSize logical =
+        defaultSize.scaled(k_nScalablePictureSide, k_nScalablePictureSide, Qt::KeepAspectRatio);
+    QImage image(ScaleSize(logical, flDpiScale), QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return std::nullopt;
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    renderer.render(&painter);
+    painter.end();
+    return QPixmap::fromImage(std::move(image));
 }
 
 } // namespace
@@ -68,6 +94,10 @@ CQLumetraStatusIcon* CreateStatusIcon(const QString& sRequestedPath, int nIconId
     } else if (sStyled.endsWith(".gif", Qt::CaseInsensitive)) {
         pIcon->SetMovie(
             CQLumetraSyncedMovieStorage::Instance()->GetMovie(sStyled, bUnderscoreVariant));
+    } else if (std::optional<QPixmap> drawn = sStyled.endsWith(".svg", Qt::CaseInsensitive)
+                                                  ? DrawScalablePicture(sStyled, flDpiScale)
+                                                  : std::nullopt) {
+        pIcon->SetPixmap(*std::move(drawn));
     } else {
         LogInfo("[Status Window] Could not read icon %s\n", sStyled.toLatin1().constData());
         delete pIcon;

@@ -30,7 +30,8 @@ private:
     int m_nScale;
 };
 
-/// Null when the file does not exist or is neither PNG nor GIF. The icon id picks the style.
+/// Null when the file does not exist, or is neither PNG nor GIF nor an SVG picture that can be
+/// drawn. The icon id picks the style.
 CQLumetraStatusIcon* CreateStatusIcon(const QString& sPath, int nIconId);
 
 /// Both sides multiplied, or divided, by the factor and rounded.

@@ -1,5 +1,6 @@
-// The status icons: still pictures from PNG files, animations shared by every button that shows
-// the same file, and no icon for a file that is missing or of another kind.
+// The status icons: still pictures from PNG files and drawn from SVG ones, animations shared by
+// every button that shows the same file, no icon for a file that is missing or of another kind,
+// and a picture for every icon that the runtime's drivers name.
 
 #include "statuspanel/window/statusicons/lumetrastatusicon.h"
 #include "statuspanel/window/statusicons/lumetrasyncedmoviestorage.h"
@@ -8,14 +9,19 @@
 #include "support/privatefolders.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QScreen>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -57,6 +63,87 @@ TEST_F(StatusIcons, APngFileIsAStillPictureAndOtherFilesAreNone) {
     EXPECT_EQ(CreateStatusIcon(WriteFile("ready.svg", "<svg/>"), 5004), nullptr);
     EXPECT_EQ(CreateStatusIcon(sPng + ".gone.png", 5004), nullptr);
     EXPECT_EQ(CreateStatusIcon(QString(), 5004), nullptr);
+}
+
+/// Whether any pixel of the picture can be seen.
+bool ShowsAnything(const QPixmap& pixmap) {
+    const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) > 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(StatusIcons, AnSvgFileIsDrawnAtTheSizeOfTheDevicePicturesAndABrokenOneIsNone) {
+    const QString sSvg = WriteFile("ready.svg", R"(<svg xmlns="http://www.w3.org/2000/svg"
+        viewBox="0 0 32 16"><rect x="0" y="0" width="16" height="16" fill="#ff0000"/></svg>)");
+    std::unique_ptr<CQLumetraStatusIcon> pIcon(CreateStatusIcon(sSvg, 5004));
+    ASSERT_TRUE(pIcon);
+    ASSERT_TRUE(pIcon->GetPixmap());
+    EXPECT_EQ(pIcon->GetMovie(), nullptr);
+    const QImage image = pIcon->GetPixmap()->toImage();
+    ASSERT_EQ(image.size(), QSize(64, 32)) << "as wide as a device's picture, in its proportions";
+    EXPECT_EQ(image.pixelColor(8, 8), QColor(Qt::red));
+    EXPECT_EQ(image.pixelColor(56, 8).alpha(), 0);
+
+    EXPECT_EQ(CreateStatusIcon(WriteFile("broken.svg", "<svg"), 5004), nullptr);
+    EXPECT_EQ(CreateStatusIcon(WriteFile("ready.bmp", "BM"), 5004), nullptr);
+}
+
+/// The folder that a resource path's "{name}" stands for in the runtime: the system's own
+/// resources, or the driver's.
+QString ResolveResourcePath(const QString& sPath) {
+    const qsizetype nEnd = sPath.indexOf(QLatin1Char('}'));
+    if (!sPath.startsWith(QLatin1Char('{')) || nEnd < 0)
+        return {};
+    const QString sName = sPath.mid(1, nEnd - 1);
+    const std::string sFolder = sName == QLatin1String("system")
+                                    ? "resources"
+                                    : "drivers/" + sName.toStdString() + "/resources";
+    return QString::fromStdString(RuntimePath(sFolder)) + sPath.mid(nEnd + 1);
+}
+
+TEST_F(StatusIcons, EveryIconThatADriverNamesShowsAPicture) {
+    std::set<QString> icons;
+    // The system's defaults, which stand in for what a device does not name itself,
+    QFile resources(QString::fromStdString(RuntimePath("resources/system.vrresources")));
+    ASSERT_TRUE(resources.open(QIODevice::ReadOnly));
+    const QJsonObject sections =
+        QJsonDocument::fromJson(resources.readAll()).object().value("statusicons").toObject();
+    for (const QString& sSection : sections.keys()) {
+        const QJsonObject section = sections.value(sSection).toObject();
+        for (const QString& sKey : section.keys()) {
+            if (const QString sValue = section.value(sKey).toString(); sValue.startsWith('{'))
+                icons.insert(ResolveResourcePath(sValue));
+        }
+    }
+    ASSERT_GE(icons.size(), 5u);
+    // and every picture in the drivers' icon folders, which they name in their properties.
+    QDirIterator drivers(QString::fromStdString(RuntimePath("drivers")),
+                         {"*.png", "*.gif", "*.svg"}, QDir::Files, QDirIterator::Subdirectories);
+    while (drivers.hasNext()) {
+        const QString sFile = drivers.next();
+        if (sFile.contains(QLatin1String("/resources/icons/")) && !sFile.contains("_2x.") &&
+            !sFile.contains("@2x."))
+            icons.insert(sFile);
+    }
+    ASSERT_GT(icons.size(), 50u);
+
+    for (const QString& sFile : icons) {
+        SCOPED_TRACE(sFile.toStdString());
+        std::unique_ptr<CQLumetraStatusIcon> pIcon(CreateStatusIcon(sFile, 5004));
+        ASSERT_TRUE(pIcon) << "no icon";
+        if (QMovie* pMovie = pIcon->GetMovie()) {
+            EXPECT_TRUE(pMovie->isValid());
+            EXPECT_TRUE(ShowsAnything(pMovie->currentPixmap()));
+        } else {
+            ASSERT_TRUE(pIcon->GetPixmap());
+            EXPECT_TRUE(ShowsAnything(*pIcon->GetPixmap()));
+        }
+    }
 }
 
 TEST_F(StatusIcons, ButtonsThatShowOneFileShareItsAnimation) {
