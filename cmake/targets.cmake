@@ -203,8 +203,10 @@ function(lumetra_test name)
         add_dependencies(tests_${label} ${name})
     endforeach()
     list(GET arg_LABEL 0 firstLabel)
+    # A test that skips (GTEST_SKIP) counts as skipped, not as passed.
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-        PROPERTIES LABELS ${firstLabel} TIMEOUT ${arg_TIMEOUT} ${arg_PROPERTIES})
+        PROPERTIES LABELS ${firstLabel} TIMEOUT ${arg_TIMEOUT}
+                   SKIP_REGULAR_EXPRESSION ": Skipped" ${arg_PROPERTIES})
     # Discovery would spread a list of labels over several properties, so a second script gives
     # them to the tests that it found.
     list(LENGTH arg_LABEL labelCount)

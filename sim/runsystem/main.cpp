@@ -125,12 +125,23 @@ std::vector<uint32_t> ListProcessesToEnd() {
     return ids;
 }
 
+/// The system ends its own processes; those that it did not start, such as a streamed headset's
+/// program, are asked to end as a logout asks them, and may save what they keep meanwhile. Any
+/// still there when the allowance is up is killed.
 void StopSystem() {
     if (vr::IVRControlPanel* pControlPanel = vr::VRControlPanel())
         pControlPanel->QuitAll(false);
     vr::VR_ShutdownInternal();
 
     const os::CDeadline deadline = k_exitAllowance;
+    std::vector<os::CProcess> asked;
+    for (const uint32_t unId : ListProcessesToEnd()) {
+        auto process = os::CProcess::Open(unId);
+        if (process && process->Signal(os::ESignal::Terminate))
+            asked.push_back(std::move(*process));
+    }
+    for (os::CProcess& process : asked)
+        static_cast<void>(process.WaitForExit(deadline));
     for (std::vector<uint32_t> ids; !(ids = ListProcessesToEnd()).empty();) {
         for (const uint32_t unId : ids) {
             auto process = os::CProcess::Open(unId);

@@ -115,8 +115,7 @@ Area_t FindColor(const Picture_t& picture, Rgba_t color) {
 class OverlayViewer : public RunningSystem {
 protected:
     void SetUp() override {
-        if (!CDesktopSession::IsAvailable())
-            GTEST_SKIP() << "No window manager is installed";
+        SKIP_FOR(CDesktopSession::FindMissingProgram());
         RunningSystem::SetUp();
         CPrivateFolders& folders = *this;
         m_desktop.emplace(folders, 1280u, 900u);

@@ -5,7 +5,7 @@
 namespace support {
 namespace {
 
-constexpr const char* k_pchPulseAudio = "/usr/bin/pulseaudio";
+constexpr const char* k_pchPulseAudio = "pulseaudio";
 
 Arguments ServerArguments(const std::vector<std::string>& modules, const std::string& sSocket) {
     Arguments arguments = {k_pchPulseAudio, "-n", "--daemonize=no", "--exit-idle-time=-1",
@@ -31,8 +31,8 @@ std::vector<std::string> StreamingDeviceModules(uint32_t unSpeakersRate) {
     };
 }
 
-bool CPrivateSoundServer::IsInstalled() {
-    return std::filesystem::exists(k_pchPulseAudio);
+std::optional<std::string> CPrivateSoundServer::FindMissingProgram() {
+    return support::FindMissingProgram({k_pchPulseAudio});
 }
 
 CPrivateSoundServer::CPrivateSoundServer(CPrivateFolders& folders,

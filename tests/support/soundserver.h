@@ -1,8 +1,10 @@
 #pragma once
 
 #include "support/childprocess.h"
+#include "support/ciprograms.h"
 #include "support/privatefolders.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,9 +15,9 @@ namespace support {
 /// its children reach through PULSE_SERVER. It is killed with this object.
 class CPrivateSoundServer {
 public:
-    /// Only CI installs PulseAudio: on a desktop it could displace the user's own, so the tests
-    /// that need one skip without it.
-    static bool IsInstalled();
+    /// Why there is none on this machine: only CI installs PulseAudio, which on a desktop could
+    /// displace the user's own. For SKIP_FOR.
+    static std::optional<std::string> FindMissingProgram();
 
     CPrivateSoundServer(CPrivateFolders& folders, const std::vector<std::string>& modules);
 

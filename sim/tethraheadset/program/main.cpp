@@ -6,9 +6,11 @@
 //                 [--server ADDRESS] [--port PORT] [--bind ADDRESS] [--wrong-key]
 //                 [--clock-offset MICROSECONDS] [--run COMMAND]... [--keep] [--picture FILE]
 //
-// --from-system reads the text from the running system as its client; each --run command runs
-// before the first line is read; --keep goes on after the input has ended, until terminated;
-// --picture saves the last decoded picture as a PNG when it ends.
+// --from-system reads the text from the running system as its client, once that system runs; each
+// --run command runs before the first line is read; --keep goes on after the input has ended,
+// until terminated, and meanwhile writes a line whenever what it plays changes ("playing 1000 Hz,
+// peak 8000" or "playing silence"); --picture saves the last decoded picture as a PNG when it
+// ends.
 
 #include "tethraheadset/ctethraheadset.h"
 #include "tethraheadset/headsetcommands.h"
@@ -19,6 +21,7 @@
 #include "os/termination.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -37,6 +40,24 @@ void SpoilKey(std::string& sKeyPart) {
     for (size_t unAt : {size_t{5}, size_t{34}})
         if (sKeyPart.size() > unAt)
             sKeyPart[unAt] = sKeyPart[unAt] == 'A' ? 'B' : 'A';
+}
+
+/// What a person wearing the headset hears, as a line each time it changes: silence, or the pitch
+/// of the last second played, to 10 Hz, and its peak.
+void ReportWhatItPlays(const CHeadsetAudio& audio, std::string& sLast) {
+    constexpr int32_t k_nAudiblePeak = 64;
+    const CHeadsetAudio::Counts_t counts = audio.GetCounts();
+    const bool bSound = counts.nPeak >= k_nAudiblePeak;
+    std::string sHeard = "playing silence";
+    if (bSound)
+        sHeard = "playing " + std::to_string(std::lround(counts.flFrequency / 10) * 10) + " Hz";
+    if (sHeard == sLast)
+        return;
+    sLast = sHeard;
+    if (bSound)
+        sHeard += ", peak " + std::to_string(counts.nPeak);
+    std::printf("%s\n", sHeard.c_str());
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -113,8 +134,12 @@ int main(int argc, char** argv) {
         std::printf("%s\n", commands.Run(sLine).c_str());
         std::fflush(stdout);
     }
-    while (bKeep && os::GetTerminationRequestCount() == 0)
-        os::SleepFor(std::chrono::milliseconds(50));
+    for (std::string sHeard; bKeep && os::GetTerminationRequestCount() == 0;) {
+        ReportWhatItPlays(headset.Audio(), sHeard);
+        for (const os::CDeadline next = std::chrono::milliseconds(500);
+             !next.HasPassed() && os::GetTerminationRequestCount() == 0;)
+            os::SleepFor(std::chrono::milliseconds(50));
+    }
     headset.Stop();
     if (!sPicturePath.empty() && !headset.Video().SavePicture(sPicturePath)) {
         std::fprintf(stderr, "tethraheadset: no picture was decoded, so none is saved\n");

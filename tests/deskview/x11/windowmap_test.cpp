@@ -25,7 +25,7 @@ using namespace support;
 class WindowMap : public ::testing::Test {
 public:
     static void SetUpTestSuite() {
-        if (!CDesktopSession::IsAvailable(CDesktopSession::EPrograms::WindowManagerOnly))
+        if (CDesktopSession::FindMissingProgram(CDesktopSession::EPrograms::WindowManagerOnly))
             return;
         s_pFolders = new CPrivateFolders;
         WriteFile(s_pFolders->TempPath("data/applications/client.desktop"),
@@ -47,9 +47,11 @@ public:
 
 protected:
     void SetUp() override {
-        if (!s_pWindowManager)
-            GTEST_SKIP() << "openbox is not installed";
-        const xcb_window_t probe = m_windows.Create({.sNetTitle = "Probe"});
+        SKIP_FOR(
+            CDesktopSession::FindMissingProgram(CDesktopSession::EPrograms::WindowManagerOnly));
+        ASSERT_TRUE(s_pWindowManager);
+        m_windows.emplace();
+        const xcb_window_t probe = m_windows->Create({.sNetTitle = "Probe"});
         ASSERT_TRUE(WaitForManaged({probe}))
             << "the window manager manages no window: "
             << ReadFile(s_pFolders->HomePath(".cache/openbox/openbox.log"));
@@ -72,13 +74,14 @@ protected:
 
     bool WaitForManaged(const std::vector<xcb_window_t>& windows) {
         return WaitFor([&] {
-            const auto clients = m_windows.GetClientList();
+            const auto clients = m_windows->GetClientList();
             return std::ranges::all_of(
                 windows, [&](xcb_window_t window) { return std::ranges::count(clients, window); });
         });
     }
 
-    CTestWindows m_windows;
+    /// Made once the desktop is there: they need its X server.
+    std::optional<CTestWindows> m_windows;
     std::unique_ptr<CWindowMapReader> m_pReader;
 
     static inline CPrivateFolders* s_pFolders = nullptr;
@@ -87,7 +90,7 @@ protected:
 };
 
 TEST_F(WindowMap, AWindowIsListedWithItsTitleProcessAndTheProductNameOfItsDesktopEntry) {
-    const xcb_window_t window = m_windows.Create(
+    const xcb_window_t window = m_windows->Create(
         {.sNetTitle = "Quadrants \xc3\xa9", .unProcessId = static_cast<uint32_t>(getpid())});
     auto record = WaitForRecord(window);
     ASSERT_TRUE(record);
@@ -101,7 +104,7 @@ TEST_F(WindowMap, AWindowIsListedWithItsTitleProcessAndTheProductNameOfItsDeskto
 }
 
 TEST_F(WindowMap, ALatin1TitleIsReadAsUtf8) {
-    const xcb_window_t window = m_windows.Create({.sLatin1Title = "Caf\xe9"});
+    const xcb_window_t window = m_windows->Create({.sLatin1Title = "Caf\xe9"});
     const auto record = WaitForRecord(window);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->sTitle, "Caf\xc3\xa9");
@@ -121,9 +124,9 @@ TEST_F(WindowMap, WindowsThatCannotBePickedAreLeftOut) {
     };
     std::vector<xcb_window_t> leftOut;
     for (const auto& test : k_cases)
-        leftOut.push_back(m_windows.Create(test.options));
+        leftOut.push_back(m_windows->Create(test.options));
     // Made last, so that once the manager lists it, it has seen the others.
-    const xcb_window_t shown = m_windows.Create({.sNetTitle = "Shown"});
+    const xcb_window_t shown = m_windows->Create({.sNetTitle = "Shown"});
     ASSERT_TRUE(WaitForRecord(shown));
     std::vector<xcb_window_t> managed = leftOut;
     std::erase(managed, leftOut[3]); // openbox lists no dock
@@ -137,20 +140,20 @@ TEST_F(WindowMap, WindowsThatCannotBePickedAreLeftOut) {
 }
 
 TEST_F(WindowMap, RenamingClosingAndMinimisingAreSeenWithoutMovesMatteringMore) {
-    const xcb_window_t window = m_windows.Create({.sNetTitle = "Before"});
+    const xcb_window_t window = m_windows->Create({.sNetTitle = "Before"});
     ASSERT_TRUE(WaitForRecord(window));
 
-    m_windows.Move(window, 300, 200);
-    m_windows.SetTitle(window, "After");
+    m_windows->Move(window, 300, 200);
+    m_windows->SetTitle(window, "After");
     EXPECT_TRUE(WaitFor([&] { return m_pReader->Enumerate()[window].sTitle == "After"; }));
 
     // A minimised window stays on the list, so that a person can pick and restore it.
     s_pDesktop->Minimise(window);
     EXPECT_TRUE(WaitFor([&] { return !s_pDesktop->IsFrameShown(window); }));
-    m_windows.SetTitle(window, "Minimised");
+    m_windows->SetTitle(window, "Minimised");
     EXPECT_TRUE(WaitFor([&] { return m_pReader->Enumerate()[window].sTitle == "Minimised"; }));
 
-    m_windows.Destroy(window);
+    m_windows->Destroy(window);
     WaitForRecord(window, false);
 }
 
@@ -159,7 +162,7 @@ TEST_F(WindowMap, AWindowOfAProcessThatIsGoneIsListedWithoutProcessInformation) 
     // Beyond the kernel's largest process id.
     constexpr uint32_t k_unNoProcess = 4'194'305;
     const xcb_window_t window =
-        m_windows.Create({.sNetTitle = "Orphan", .unProcessId = k_unNoProcess});
+        m_windows->Create({.sNetTitle = "Orphan", .unProcessId = k_unNoProcess});
     auto record = WaitForRecord(window);
     ASSERT_TRUE(record);
 
@@ -170,7 +173,7 @@ TEST_F(WindowMap, AWindowOfAProcessThatIsGoneIsListedWithoutProcessInformation) 
 }
 
 TEST_F(WindowMap, TheForegroundWindowIsTheOneTheWindowManagerActivated) {
-    const xcb_window_t window = m_windows.Create({.sNetTitle = "Focused"});
+    const xcb_window_t window = m_windows->Create({.sNetTitle = "Focused"});
     ASSERT_TRUE(WaitForRecord(window));
     EXPECT_TRUE(WaitFor([&] { return m_pReader->GetForegroundWindow() == window; }));
 }

@@ -68,8 +68,7 @@ std::string Outline(const QMenu& menu) {
 class TrayMenu : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!CDesktopSession::IsAvailable())
-            GTEST_SKIP() << "openbox, trayer and xcompmgr are not installed";
+        SKIP_FOR(CDesktopSession::FindMissingProgram());
         m_pDesktop.emplace(m_folders);
         m_pSession.emplace(*m_pDesktop);
         qputenv("QT_QPA_PLATFORM", "xcb");

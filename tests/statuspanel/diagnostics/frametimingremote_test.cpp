@@ -97,6 +97,8 @@ bool ShowsGpuStack(const Picture_t& picture, const CQVRFrameTimingWindow& window
 
 class RemoteFrameTiming : public StatusPanelSystem {
 protected:
+    void SetUp() override { SKIP_FOR(CDesktopSession::FindMissingProgram()); }
+
     /// The server receives on the test's own loopback address, since the port is fixed; with
     /// bCompositorSends the system's compositor sends its frames there too.
     void Start(bool bCompositorSends) {

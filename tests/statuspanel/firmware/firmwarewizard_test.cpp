@@ -92,8 +92,8 @@ const basestations::StationConfiguration_t k_station = MakeWatchedStation(3001);
 class FirmwareWizard : public StatusAppInAStationRoom {
 protected:
     void SetUp() override {
-        if (!CDesktopSession::IsAvailable(CDesktopSession::EPrograms::WindowManagerOnly))
-            GTEST_SKIP() << "no window manager";
+        SKIP_FOR(
+            CDesktopSession::FindMissingProgram(CDesktopSession::EPrograms::WindowManagerOnly));
         m_desktop.emplace(static_cast<CPrivateFolders&>(*this));
         m_session.emplace(*m_desktop, CDesktopSession::EPrograms::WindowManagerOnly);
         SetVariable("QT_QPA_PLATFORM", "xcb");

@@ -1,6 +1,5 @@
 #include "support/gpu/desktopsession.h"
 
-#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -14,10 +13,6 @@ namespace {
 template <typename Reply>
 auto Own(Reply* pReply) {
     return std::unique_ptr<Reply, decltype(&std::free)>(pReply, std::free);
-}
-
-bool IsInstalled(const char* pchProgram) {
-    return access((std::string("/usr/bin/") + pchProgram).c_str(), X_OK) == 0;
 }
 
 } // namespace
@@ -85,9 +80,10 @@ struct CDesktopSession::Connection_t {
     }
 };
 
-bool CDesktopSession::IsAvailable(EPrograms ePrograms) {
-    return IsInstalled("openbox") && (ePrograms == EPrograms::WindowManagerOnly ||
-                                      (IsInstalled("xcompmgr") && IsInstalled("trayer")));
+std::optional<std::string> CDesktopSession::FindMissingProgram(EPrograms ePrograms) {
+    if (ePrograms == EPrograms::WindowManagerOnly)
+        return support::FindMissingProgram({"openbox"});
+    return support::FindMissingProgram({"openbox", "xcompmgr", "trayer"});
 }
 
 CDesktopSession::CDesktopSession(CVirtualDesktop&, EPrograms ePrograms)

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "support/childprocess.h"
+#include "support/ciprograms.h"
 #include "support/gpu/virtualdesktop.h"
 
 #include <optional>
+#include <string>
 
 namespace support {
 
@@ -19,8 +21,8 @@ public:
     explicit CDesktopSession(CVirtualDesktop& desktop, EPrograms ePrograms = EPrograms::All);
     ~CDesktopSession();
 
-    /// Whether the programs are installed; tests that need them skip where they are not.
-    static bool IsAvailable(EPrograms ePrograms = EPrograms::All);
+    /// Why they cannot run on this machine, which lacks one; tests that need them skip (SKIP_FOR).
+    static std::optional<std::string> FindMissingProgram(EPrograms ePrograms = EPrograms::All);
 
     /// Ends the tray host, as when it crashes; returns once its selection has no owner.
     void KillTrayHost();

@@ -66,7 +66,7 @@ std::vector<Rgba_t> Filled(Rgba_t colour, uint32_t unSide) {
 class DashboardPage : public WebHelperSystem {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(CPrivateSoundServer::IsInstalled()) << "scripts/packages-ci.txt installs it";
+        SKIP_FOR(CPrivateSoundServer::FindMissingProgram());
         m_soundServer.emplace(static_cast<CPrivateFolders&>(*this),
                               std::vector<std::string>{"module-null-sink sink_name=speakers"});
         ASSERT_TRUE(m_soundServer->WaitUntilListening());

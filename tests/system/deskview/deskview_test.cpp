@@ -135,6 +135,8 @@ private:
 class DesktopCapture : public RunningSystem {
 protected:
     void SetUp() override {
+        SKIP_FOR(
+            CDesktopSession::FindMissingProgram(CDesktopSession::EPrograms::WindowManagerOnly));
         SetVariable("LD_LIBRARY_PATH", BuildPath("testbin"));
         SetVariable("WINDOW_SWITCHER_RECORD", TempPath("switcher.txt"));
         RunningSystem::SetUp();
@@ -703,7 +705,7 @@ protected:
 
     void SetUp() override {
         DesktopCapture::SetUp();
-        if (HasFatalFailure())
+        if (HasFatalFailure() || IsSkipped())
             return;
         ASSERT_EQ(m_store.Register("desktop_store"), VRMailboxError_None);
         m_windows.emplace();
@@ -763,7 +765,7 @@ class DesktopCursor : public DesktopBesideWindowViews, public testing::WithParam
 protected:
     void SetUp() override {
         DesktopBesideWindowViews::SetUp();
-        if (!HasFatalFailure() && GetParam())
+        if (!HasFatalFailure() && !IsSkipped() && GetParam())
             OpenWindowView();
     }
 };

@@ -32,8 +32,7 @@ constexpr Rgba_t k_placecardMagenta{0xff, 0x00, 0xff, 255};
 class PlaylistOnADesktop : public StatusPanelOnADesktop {
 protected:
     void SetUp() override {
-        if (!CPrivateSoundServer::IsInstalled() || !FileExists("/usr/bin/paplay"))
-            GTEST_SKIP() << "scripts/packages-ci.txt installs pulseaudio";
+        SKIP_FOR(FindMissingProgram({"pulseaudio", "paplay"}));
         StatusPanelOnADesktop::SetUp();
         if (IsSkipped())
             return;

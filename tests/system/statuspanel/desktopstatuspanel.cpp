@@ -77,8 +77,7 @@ std::optional<uint32_t> FindServer() {
 }
 
 void StatusPanelOnADesktop::SetUp() {
-    if (!CDesktopSession::IsAvailable())
-        GTEST_SKIP() << "openbox, trayer and xcompmgr are not installed";
+    SKIP_FOR(CDesktopSession::FindMissingProgram());
     m_folders.UseMeasuredGpuSpeed();
     m_desktop.emplace(m_folders);
     m_session.emplace(*m_desktop);

@@ -21,6 +21,8 @@ class StatusPanelWithStore : public StatusPanelOnADesktop {
 protected:
     void SetUp() override {
         StatusPanelOnADesktop::SetUp();
+        if (IsSkipped())
+            return;
         m_folders.SetVariable("QUARN_STORE_DIR", m_folders.TempPath("store"));
         m_client = MakeCollectingStoreClient();
         WriteClient();

@@ -90,7 +90,7 @@ constexpr Rgba_t k_informationBlue{0x3a, 0x7b, 0xd5, 255};
 class StatusPanelDesktop : public ::testing::Test {
 public:
     static void SetUpTestSuite() {
-        if (!CDesktopSession::IsAvailable())
+        if (CDesktopSession::FindMissingProgram())
             return;
         s_pFolders = new CPrivateFolders;
         s_pDesktop = new CVirtualDesktop(*s_pFolders);
@@ -108,8 +108,8 @@ public:
 
 protected:
     void SetUp() override {
-        if (!s_pSession)
-            GTEST_SKIP() << "openbox, trayer and xcompmgr are not installed";
+        SKIP_FOR(CDesktopSession::FindMissingProgram());
+        ASSERT_TRUE(s_pSession);
     }
 
     void TearDown() override {

@@ -34,8 +34,7 @@ constexpr int16_t k_nToneAmplitude = 8000;
 class TethraSound : public TethraSystem {
 protected:
     void SetUp() override {
-        if (!CPrivateSoundServer::IsInstalled())
-            GTEST_SKIP() << "pulseaudio is not installed";
+        SKIP_FOR(CPrivateSoundServer::FindMissingProgram());
         // The speakers at another rate than the stream's.
         m_sound.emplace(static_cast<CPrivateFolders&>(*this), StreamingDeviceModules(44100));
         ASSERT_TRUE(m_sound->WaitUntilListening());
@@ -302,8 +301,7 @@ namespace {
 class TethraSoundWithoutDevices : public TethraSound {
 protected:
     void SetUp() override {
-        if (!CPrivateSoundServer::IsInstalled())
-            GTEST_SKIP() << "pulseaudio is not installed";
+        SKIP_FOR(CPrivateSoundServer::FindMissingProgram());
         m_sound.emplace(static_cast<CPrivateFolders&>(*this), std::vector<std::string>{});
         ASSERT_TRUE(m_sound->WaitUntilListening());
         // The desktop's opener takes a link to its scheme's handler only where there is a display.

@@ -49,8 +49,8 @@ protected:
     DebugWindow() { SetSetting("driver_tethra", "showAdvancedGraphs", true); }
 
     void SetUp() override {
-        if (!CDesktopSession::IsAvailable(CDesktopSession::EPrograms::WindowManagerOnly))
-            GTEST_SKIP() << "openbox is not installed";
+        SKIP_FOR(
+            CDesktopSession::FindMissingProgram(CDesktopSession::EPrograms::WindowManagerOnly));
         // The server, which shows the window, starts on this desktop.
         m_desktop.emplace(static_cast<CPrivateFolders&>(*this), 1024u, 768u);
         m_windowManager.emplace(*m_desktop, CDesktopSession::EPrograms::WindowManagerOnly);

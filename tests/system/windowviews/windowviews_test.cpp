@@ -43,8 +43,8 @@ protected:
     WindowViews() { SetSetting("dashboard", "enableWindowView", true); }
 
     void SetUp() override {
-        if (!CDesktopSession::IsAvailable(CDesktopSession::EPrograms::WindowManagerOnly))
-            GTEST_SKIP() << "openbox is not installed";
+        SKIP_FOR(
+            CDesktopSession::FindMissingProgram(CDesktopSession::EPrograms::WindowManagerOnly));
         m_pDesktop.emplace(static_cast<CPrivateFolders&>(*this));
         m_windowManager.emplace(*m_pDesktop, CDesktopSession::EPrograms::WindowManagerOnly);
         RunningSystem::SetUp();

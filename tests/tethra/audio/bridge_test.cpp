@@ -56,9 +56,8 @@ public:
 
 class AudioBridge : public support::PrivateSystem {
 protected:
+    void SetUp() override { SKIP_FOR(support::CPrivateSoundServer::FindMissingProgram()); }
     void StartSoundServer(bool bWithDevices) {
-        if (!support::CPrivateSoundServer::IsInstalled())
-            GTEST_SKIP() << "pulseaudio is not installed";
         m_pServer = std::make_unique<support::CPrivateSoundServer>(
             static_cast<support::CPrivateFolders&>(*this),
             bWithDevices ? support::StreamingDeviceModules(44100) : std::vector<std::string>());

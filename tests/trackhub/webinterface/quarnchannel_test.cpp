@@ -167,7 +167,7 @@ TEST_F(StoreClientChannel, GamepadMessagesPassBetweenTheStoreClientAndTheMailbox
 class StoreClientChannelWithSound : public StoreClientChannel {
 protected:
     StoreClientChannelWithSound() {
-        if (!support::CPrivateSoundServer::IsInstalled())
+        if (support::CPrivateSoundServer::FindMissingProgram())
             return;
         m_sound.emplace(static_cast<support::CPrivateFolders&>(*this),
                         std::vector<std::string>{"module-null-sink sink_name=speakers",
@@ -175,8 +175,7 @@ protected:
     }
 
     void SetUp() override {
-        if (!m_sound)
-            GTEST_SKIP() << "pulseaudio is not installed";
+        SKIP_FOR(support::CPrivateSoundServer::FindMissingProgram());
         StoreClientChannel::SetUp();
     }
 

@@ -120,8 +120,7 @@ private:
 };
 
 TEST_F(HostSystem, AudioDevicesFollowTheSoundServerToItsEnd) {
-    if (!support::CPrivateSoundServer::IsInstalled())
-        GTEST_SKIP() << "pulseaudio is not installed";
+    SKIP_FOR(support::CPrivateSoundServer::FindMissingProgram());
     support::CPrivateSoundServer server(
         *this,
         {"module-null-sink sink_name=speakers sink_properties=device.description=Speakers",

@@ -20,8 +20,7 @@ namespace {
 class SoundStreams : public support::PrivateSystem {
 protected:
     void SetUp() override {
-        if (!support::CPrivateSoundServer::IsInstalled())
-            GTEST_SKIP() << "pulseaudio is not installed";
+        SKIP_FOR(support::CPrivateSoundServer::FindMissingProgram());
         m_pServer.emplace(static_cast<support::CPrivateFolders&>(*this),
                           std::vector<std::string>{
                               "module-null-sink sink_name=speakers rate=44100 channels=2 "

@@ -18,8 +18,8 @@ using namespace support;
 class DesktopWindow : public testing::Test, protected CPrivateFolders {
 protected:
     void SetUp() override {
-        if (!CDesktopSession::IsAvailable(CDesktopSession::EPrograms::WindowManagerOnly))
-            GTEST_SKIP() << "openbox is not installed";
+        SKIP_FOR(
+            CDesktopSession::FindMissingProgram(CDesktopSession::EPrograms::WindowManagerOnly));
         m_windowManager.emplace(m_desktop, CDesktopSession::EPrograms::WindowManagerOnly);
     }
 

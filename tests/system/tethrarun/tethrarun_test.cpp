@@ -1,0 +1,140 @@
+// `scripts/run --tethra` as a person runs it in a terminal: the system comes up on the streamed
+// headset every time, the headset's last picture is saved, and the store's link makes the streaming
+// sound devices of the person's sound server, whose sound reaches the headset.
+
+#include "support/gpu/virtualdesktop.h"
+#include "support/soundserver.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <optional>
+
+using namespace support;
+
+namespace {
+
+/// A PNG's width and height from its header; nothing for a file that is not a PNG.
+std::optional<std::pair<uint32_t, uint32_t>> PngSize(const std::string& sPath) {
+    std::array<unsigned char, 24> header{};
+    std::ifstream file(sPath, std::ios::binary);
+    if (!file.read(reinterpret_cast<char*>(header.data()), header.size()) ||
+        std::string_view(reinterpret_cast<const char*>(header.data()) + 1, 3) != "PNG")
+        return std::nullopt;
+    const auto BigEndian = [&](size_t unAt) {
+        return uint32_t{header[unAt]} << 24 | uint32_t{header[unAt + 1]} << 16 |
+               uint32_t{header[unAt + 2]} << 8 | header[unAt + 3];
+    };
+    return std::pair(BigEndian(16), BigEndian(20));
+}
+
+/// Three seconds of a 1 kHz tone, stereo at 48 kHz, as a WAV file.
+void WriteTone(const std::string& sPath) {
+    constexpr uint32_t k_unRate = 48000;
+    constexpr uint32_t k_unFrames = 3 * k_unRate;
+    std::vector<int16_t> samples;
+    for (uint32_t unFrame = 0; unFrame < k_unFrames; ++unFrame) {
+        const double flValue = std::sin(2 * std::numbers::pi * unFrame / 48.0);
+        samples.insert(samples.end(), 2, static_cast<int16_t>(8000 * flValue));
+    }
+    const uint32_t unBytes = static_cast<uint32_t>(samples.size() * 2);
+    std::ofstream file(sPath, std::ios::binary);
+    const auto Put = [&](auto value) {
+        file.write(reinterpret_cast<const char*>(&value), sizeof value);
+    };
+    file.write("RIFF", 4);
+    Put(uint32_t{36 + unBytes});
+    file.write("WAVEfmt ", 8);
+    Put(uint32_t{16});
+    Put(uint16_t{1}); // integer samples
+    Put(uint16_t{2});
+    Put(k_unRate);
+    Put(uint32_t{k_unRate * 4});
+    Put(uint16_t{4});
+    Put(uint16_t{16});
+    file.write("data", 4);
+    Put(unBytes);
+    file.write(reinterpret_cast<const char*>(samples.data()), unBytes);
+}
+
+class TethraRun : public testing::Test, protected CPrivateFolders {
+protected:
+    TethraRun() {
+        // The build that this test belongs to, as a person chooses it.
+        const std::string sBuild = std::filesystem::path(BuildPath("")).parent_path().filename();
+        SetVariable("LUMETRA_PRESET", sBuild.starts_with("build-") ? sBuild.substr(6) : "default");
+    }
+
+    /// `scripts/run --tethra ARGUMENTS`, its output in a file.
+    CChildProcess StartRun(const Arguments& arguments) {
+        Arguments command = {"/bin/sh", "-c", "exec \"$0\" --tethra \"$@\" >\"$RUN_OUTPUT\" 2>&1",
+                             std::string(LUMETRA_SOURCE_DIR) + "/scripts/run"};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        SetVariable("RUN_OUTPUT", TempPath("run.txt"));
+        return StartProgram(command);
+    }
+
+    /// What a program printed, run to its end.
+    static std::string Output(const Arguments& arguments) {
+        CChildProcess process = StartProgram(arguments);
+        std::string sOutput = process.ReadAll();
+        static_cast<void>(process.Wait());
+        return sOutput;
+    }
+
+    std::string HeadsetLog() const { return ReadFile(LogPath("tethraheadset.txt")); }
+};
+
+// Each run once: a person checks the twenty of the journey by hand.
+TEST_F(TethraRun, EachRunComesUpOnTheStreamedHeadsetAndSavesItsLastPicture) {
+    for (int nRun = 0; nRun < 3; ++nRun) {
+        SCOPED_TRACE("run " + std::to_string(nRun));
+        const std::string sPicture = TempPath("headset" + std::to_string(nRun) + ".png");
+        CChildProcess run = StartRun({"--picture", sPicture});
+        const std::optional<int> nStatus = run.Wait(os::CDeadline(3 * k_patience));
+        ASSERT_EQ(nStatus, 0) << ReadFile(TempPath("run.txt"));
+        // The headset stand-in got the connection text only from the streaming driver, and
+        // decoded what it streamed: a stacked pair of eyes.
+        const auto size = PngSize(sPicture);
+        ASSERT_TRUE(size) << HeadsetLog();
+        EXPECT_EQ(size->second, 4 * size->first);
+        EXPECT_TRUE(HeadsetLog().starts_with("ready ")) << HeadsetLog();
+    }
+}
+
+TEST_F(TethraRun, TheStoresLinkMakesTheStreamingSpeakersAndTheirToneReachesTheHeadset) {
+    SKIP_FOR(FindMissingProgram({"pulseaudio", "pactl", "paplay"}));
+    // A person's desktop with a sound server of its own, without the streaming devices.
+    const CVirtualDesktop desktop(*this);
+    CPrivateSoundServer sound(*this, {});
+    ASSERT_TRUE(sound.WaitUntilListening());
+    CChildProcess run = StartRun({"--seconds", "600"});
+
+    EXPECT_TRUE(WaitFor([] {
+        return Output({"pactl", "list", "short", "sinks"}).find("quarn_streaming_speakers") !=
+               std::string::npos;
+    })) << ReadFile(LogPath("driver_tethra.txt"));
+
+    // The driver makes the speakers anew in the headset's format, which ends a stream on them:
+    // the tone is played again until the headset plays it.
+    WriteTone(TempPath("tone.wav"));
+    std::optional<CChildProcess> player;
+    EXPECT_TRUE(WaitFor([&] {
+        if (!player || player->HasExited())
+            player.emplace(StartProgram(
+                {"paplay", "--device=quarn_streaming_speakers", TempPath("tone.wav")}));
+        return HeadsetLog().find("\nplaying 1000 Hz") != std::string::npos;
+    })) << HeadsetLog();
+    player.reset();
+
+    // Ended as from its terminal.
+    run.Signal(os::ESignal::Interrupt);
+    EXPECT_TRUE(run.Wait());
+}
+
+} // namespace
