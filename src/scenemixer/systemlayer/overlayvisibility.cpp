@@ -5,6 +5,8 @@
 #include "vrcore/timer.h"
 #include "vrcore/tracing.h"
 
+#include <algorithm>
+
 using namespace vr;
 
 namespace {
@@ -36,6 +38,15 @@ void COverlayVisibility::VisibleKinds_t::Add(const SystemLayerOverlay_t& overlay
     bHeadsetView |= svKey == "system.HeadsetView";
 }
 
+void COverlayVisibility::SetRenderList(std::span<const OverlayRenderEntry> overlays) {
+    m_renderedOverlays.clear();
+    for (const OverlayRenderEntry& entry : overlays) {
+        if (entry.color.a > 0)
+            m_renderedOverlays.push_back(entry.ulOverlay);
+    }
+    std::ranges::sort(m_renderedOverlays);
+}
+
 void COverlayVisibility::UpdateSecondaryOverlayVisibility() {
     VR_TRACE_SCOPE("vr::CSystemLayer::UpdateSecondaryOverlayVisibility", "%s", "");
     const VisibleKinds_t before = std::exchange(m_visible, UpdateRecords());
@@ -53,9 +64,11 @@ COverlayVisibility::VisibleKinds_t COverlayVisibility::UpdateRecords() {
     const auto pState = m_sharedState.Lock();
 
     // All of them first, since a subview goes by its parent's bits.
-    pState->ForEachOverlay([&](VROverlayHandle_t, SystemLayerOverlay_t& overlay) {
+    pState->ForEachOverlay([&](VROverlayHandle_t ulOverlay, SystemLayerOverlay_t& overlay) {
         SetStateBit(overlay, OverlayState_Viewed,
                     overlay.nLastViewAcquireTicks > nNow - k_nViewedTicks);
+        SetStateBit(overlay, OverlayState_Rendered,
+                    std::ranges::binary_search(m_renderedOverlays, ulOverlay));
     });
 
     VisibleKinds_t visible;

@@ -1,13 +1,22 @@
 #pragma once
 
+#include "scenemixer/passes/overlayrenderentry.h"
 #include "scenemixer/systemlayer/behaviorflag.h"
 #include "vrcommon/sharedstate/systemlayerstate.h"
+
+#include <span>
+#include <vector>
 
 /// Keeps each overlay's record of whether it is visible, and tells of changes. For the render
 /// thread.
 class COverlayVisibility {
 public:
     explicit COverlayVisibility(const CSharedBlock<SystemLayerSharedState_t>& sharedState);
+
+    /// The frame's render list: what it draws counts as visible until the next one. A panel
+    /// that shows an overlay is how the dashboard shows a tab, and the tab's owner starts drawing
+    /// only once its overlay is visible.
+    void SetRenderList(std::span<const OverlayRenderEntry> overlays);
 
     void UpdateSecondaryOverlayVisibility();
 
@@ -31,6 +40,7 @@ private:
 
     const CSharedBlock<SystemLayerSharedState_t>& m_sharedState;
     std::optional<int64_t> m_nLastUpdateTicks;
+    std::vector<vr::VROverlayHandle_t> m_renderedOverlays; ///< Sorted.
     VisibleKinds_t m_visible;
     CBehaviorFlag m_storeVisibleFlag{vr::SystemBehaviorFlag_GSQuarnVisible};
 

@@ -376,6 +376,7 @@ void CSystemLayer::ComputeSystemLayerParams(const RenderFrameState& frame, gpu::
                                    params.overlays);
     ApplyOverlayBacksides(params.overlays);
     SortOverlayRenderList(params.overlays);
+    m_visibility.SetRenderList(params.overlays);
     m_skyboxes.UpdateSkyboxTextures(device);
     m_skyboxes.LoadPendingTestTextures(device);
     params.sTextureDumpFolder =

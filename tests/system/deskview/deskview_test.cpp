@@ -4,7 +4,6 @@
 #include "support/gpu/testwindows.h"
 #include "support/gpu/virtualdesktop.h"
 #include "support/sceneapp/sceneapp.h"
-#include "support/system/dashboardviewer.h"
 #include "support/system/laser.h"
 #include "support/system/runningsystem.h"
 #include "support/x11/xpassthrough.h"
@@ -166,7 +165,6 @@ protected:
             EXPECT_TRUE(m_hostLines->WaitFor("stopped"));
             EXPECT_EQ(m_host->Wait(), 0);
         }
-        m_viewers.clear();
         m_mailbox.Unregister();
         VR_ShutdownInternal();
         RunningSystem::TearDown();
@@ -218,7 +216,6 @@ protected:
         message["owning_overlay_key"] = pchKey;
         message["scene_graph"] = scene;
         ASSERT_EQ(m_mailbox.SendJsonMessage(k_pchSystemLayerMailbox, message), VRMailboxError_None);
-        m_viewers.push_back(std::make_unique<CDashboardViewer>(FindOverlay(pchKey)));
         ASSERT_TRUE(WaitFor([&] { return VROverlay()->IsOverlayVisible(FindOverlay(pchKey)); }));
         // The compositor tells the library after the overlay reads as visible. A laser event that
         // came first would be overtaken by the library's move to the overlay's middle.
@@ -374,7 +371,6 @@ protected:
     std::optional<CLines> m_clientLines;
     std::optional<CChildProcess> m_host;
     std::optional<CLines> m_hostLines;
-    std::vector<std::unique_ptr<CDashboardViewer>> m_viewers;
 };
 
 /// A window of the test's own over the client, with a background and a cursor of its own.

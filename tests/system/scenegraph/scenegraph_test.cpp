@@ -287,6 +287,36 @@ TEST_F(RunningSceneGraph, AnOverlayWithoutATreeIsShownAsItsKindSays) {
     }
 }
 
+/// A dashboard shows a tab by a panel of its own tree, and the tab's owner starts drawing once its
+/// overlay reads as visible: a panel that draws an overlay, one without a picture yet too, makes
+/// it visible for as long as it does.
+TEST_F(RunningSceneGraph, AnOverlayThatAPanelDrawsIsVisibleWhileItDoes) {
+    VROverlayHandle_t ulTab = 0;
+    ASSERT_EQ(SharedOverlay_Create(*m_state.Lock(), "tab", "Tab", ulTab), VROverlayError_None);
+    const auto isVisible = [&] {
+        const auto pState = m_state.Lock();
+        return SharedOverlay_IsVisible(*pState, *pState->GetOverlay(ulTab));
+    };
+    const auto setAlpha = [&](float flAlpha) {
+        m_state.Lock()->GetOverlay(ulTab)->fAlpha = flAlpha;
+    };
+    const std::string sTab = R"({"type": "transform", "properties": {"sgid": 1,
+                                                                "translation": [0, 1, -2]},
+        "children": [{"type": "panel", "properties": {"sgid": 2, "key": "tab", "height": 1}}]})";
+    ASSERT_FALSE(isVisible());
+
+    SendScene(sTab);
+    EXPECT_TRUE(WaitFor(isVisible));
+    EXPECT_TRUE(m_state.Lock()->GetOverlay(ulTab)->ucStateBits & OverlayState_Visible);
+    setAlpha(0);
+    EXPECT_TRUE(WaitFor([&] { return !isVisible(); }));
+    setAlpha(1);
+    EXPECT_TRUE(WaitFor(isVisible));
+    SendScene(R"({"type": "transform", "properties": {"sgid": 1}})");
+    EXPECT_TRUE(WaitFor([&] { return !isVisible(); }));
+    EXPECT_FALSE(m_state.Lock()->GetOverlay(ulTab)->ucStateBits & OverlayState_Visible);
+}
+
 TEST_F(RunningSceneGraph, AMountableOfAnotherProcessIsDrawnAtItsFirstMountOnly) {
     SendScene(R"({"children": [
         {"type": "transform", "properties": {"sgid": 1, "translation": [0, 1, -2]},

@@ -6,7 +6,6 @@
 #include "support/gpu/virtualdesktop.h"
 #include "support/headset/headsetpicture.h"
 #include "support/sceneapp/sceneapp.h"
-#include "support/system/dashboardviewer.h"
 #include "support/system/laser.h"
 #include "support/system/runningsystem.h"
 #include "support/waitfor.h"
@@ -57,7 +56,6 @@ protected:
     }
 
     void TearDown() override {
-        m_viewers.clear();
         if (m_pDeskView)
             m_pDeskView->Shutdown();
         m_dashboard.Unregister();
@@ -179,7 +177,6 @@ protected:
         message["scene_graph"] = scene;
         ASSERT_EQ(m_dashboard.SendJsonMessage(k_pchSystemLayerMailbox, message),
                   VRMailboxError_None);
-        m_viewers.push_back(std::make_unique<CDashboardViewer>(FindOverlay(sKey)));
         ASSERT_TRUE(WaitFor([&] { return VROverlay()->IsOverlayVisible(FindOverlay(sKey)); }));
     }
 
@@ -201,7 +198,6 @@ protected:
     std::optional<os::CLibrary> m_library;
     IDeskView* m_pDeskView = nullptr;
     CVRMailbox m_dashboard;
-    std::vector<std::unique_ptr<CDashboardViewer>> m_viewers;
     std::mutex m_logMutex;
     std::string m_sLog;
 };
