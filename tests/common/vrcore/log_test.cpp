@@ -1,11 +1,13 @@
 #include "vrcore/files.h"
 #include "vrcore/logbuffer.h"
+#include "vrcore/logflood.h"
 #include "vrcore/processlog.h"
 #include "vrcore/strings.h"
 #include "vrcore/tracing.h"
 
 #include "support/logcapture.h"
 #include "support/privatesystem.h"
+#include "support/waitfor.h"
 
 #include <gmock/gmock.h>
 
@@ -167,6 +169,38 @@ TEST_F(LogFile, TracesAreWrittenWhenAskedFor) {
     EXPECT_THAT(ReadLines("trace"), ElementsAre(EndsWith(">[Frame] number 3 file=c/d/e.cpp:12"),
                                                 EndsWith("severe two lines"),
                                                 EndsWith("<[Frame] number 3 file=c/d/e.cpp:12")));
+}
+
+} // namespace
+
+namespace {
+
+TEST(LogFlood, WritesTheFirstLineThenOneWithTheCountEachInterval) {
+    const support::CLogCapture log;
+    CLogFlood flood(50ms);
+    flood.Log(LogLevel_Info, "refused %d\n", 1);
+    int nSent = 1;
+    for (; nSent < 1000; ++nSent)
+        flood.Log(LogLevel_Info, "refused %d\n", nSent + 1);
+    EXPECT_EQ(log.Text(), "refused 1\n");
+
+    // Once the interval has passed, the next line comes with the count of those held back.
+    ASSERT_TRUE(support::WaitFor([&] {
+        flood.Log(LogLevel_Info, "refused %d\n", ++nSent);
+        return log.Text() != "refused 1\n";
+    }));
+    EXPECT_EQ(log.Text(),
+              FormatString("refused 1\nrefused %d (and %d more like it since the last)\n", nSent,
+                           nSent - 2));
+}
+
+TEST(LogFlood, AdmitsForALogOfItsOwn) {
+    CLogFlood flood(std::chrono::hours(1));
+    EXPECT_EQ(flood.Admit(), 0u);
+    EXPECT_EQ(flood.Admit(), std::nullopt);
+    char count[64];
+    EXPECT_STREQ(CLogFlood::DescribeHeldBack(0, count), "");
+    EXPECT_STREQ(CLogFlood::DescribeHeldBack(3, count), " (and 3 more like it since the last)");
 }
 
 } // namespace

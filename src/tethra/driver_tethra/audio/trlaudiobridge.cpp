@@ -3,6 +3,7 @@
 #include "os/audio/soundstream.h"
 #include "tethra/driver_tethra/session/trldriverlog.h"
 #include "vrcore/log.h"
+#include "vrcore/logflood.h"
 #include "vrcore/thread.h"
 
 #include <algorithm>
@@ -10,6 +11,12 @@
 #include <utility>
 
 namespace {
+
+// Without a sound source the thread tries again twice a second, for as long as the session lasts.
+CLogFlood g_retryLog;
+CLogFlood g_initLog;
+CLogFlood g_speakersMissingLog;
+CLogFlood g_devicesMissingLog;
 
 using namespace std::chrono_literals;
 
@@ -91,8 +98,13 @@ void TRLAudioBridge::AudioThread() {
             break;
         if (!m_bReinitRequested)
             continue;
-        TRLLogMessage(false, "A recoverable error happened to TRLAudioWSAPI.  This will happen "
-                             "until there is a sound source available.\n");
+        if (const std::optional<uint64_t> ulHeldBack = g_retryLog.Admit()) {
+            char count[64];
+            TRLLogMessage(false,
+                          "A recoverable error happened to TRLAudioWSAPI.  This will happen "
+                          "until there is a sound source available.%s\n",
+                          CLogFlood::DescribeHeldBack(*ulHeldBack, count));
+        }
         ReleaseDevices();
         if (!Pause(100ms))
             break;
@@ -115,7 +127,7 @@ bool TRLAudioBridge::Init(int32_t nSampleRate) {
     m_bCaptureReady = false;
     m_bMicrophoneReady = false;
     m_bSpeakersRangeWarned = false;
-    LogInfo("WSAPI: TRLAudioWSAPI::Init( %d )", nSampleRate);
+    g_initLog.Log(LogLevel_Info, "WSAPI: TRLAudioWSAPI::Init( %d )", nSampleRate);
     CVRAudioDevices& devices = *VRAudioDevices();
     const auto speakers = FindSpeakers(devices, nSampleRate);
     if (!speakers || !InitMicrophoneInput(devices)) {
@@ -136,7 +148,7 @@ std::optional<AudioDeviceInfo_t> TRLAudioBridge::FindSpeakers(CVRAudioDevices& d
     const auto speakers = devices.FindAudioDevice(EAudioFlow::Playback,
                                                   {.sName = k_pchSpeakersName, .bAnyState = true});
     if (!speakers) {
-        LogInfo("WSAPI: FAILED to find Quarn Streaming Speakers\n");
+        g_speakersMissingLog.Log(LogLevel_Info, "WSAPI: FAILED to find Quarn Streaming Speakers\n");
         return std::nullopt;
     }
     if (!IsEnabled(*speakers))
@@ -295,7 +307,8 @@ std::optional<AudioVolumeRange_t> TRLAudioBridge::ActivateEndpoint(CVRAudioDevic
 }
 
 void TRLAudioBridge::RequestDriverInstall() {
-    LogInfo("WSAPI: Warning: Failed to find Quarn Streaming Audio Devices.\n");
+    g_devicesMissingLog.Log(LogLevel_Info,
+                            "WSAPI: Warning: Failed to find Quarn Streaming Audio Devices.\n");
     if (std::exchange(m_bDriverInstallRequested, true))
         return;
     LogInfo("WSAPI: Requesting Quarn Streaming Audio Device driver install.\n");

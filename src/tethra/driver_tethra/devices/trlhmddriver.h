@@ -252,6 +252,10 @@ private:
     void ReceivedHMDStaticProps(const TRLStaticProps& description);
     /// The encode width that the settings and the foveation mode give.
     int32_t ChooseStreamFormatWidth(bool bFoveated);
+    /// The lines that tell how the width was chosen, which is again with every acknowledgement of
+    /// the target: each is logged when its width changes.
+    enum EWidthLine { WidthLine_Default, WidthLine_AutomaticPlain, WidthLine_DefaultPlain };
+    void LogWidthOnChange(EWidthLine eLine, const char* pchFormat, int32_t nWidth);
     /// Value 11 to the headset, when the target changed.
     void AnnounceEncodeWidth();
     void ApplyUnknownHeadsetSettings();
@@ -314,6 +318,7 @@ private:
     /// The model's own tile width, which the encoder's and the GPU's limits apply to.
     std::atomic<int32_t> m_nProfileEncodeWidth = k_nDefaultEncodeWidth;
     std::atomic<int32_t> m_nDefaultAutoWidth = k_nDefaultEncodeWidth;
+    std::array<std::atomic<int32_t>, 3> m_loggedWidths{}; ///< By EWidthLine; 0 before the first.
     std::atomic<bool> m_b10BitSupported = false;
     std::atomic<bool> m_b10Bit = false;
     std::atomic<bool> m_bEncoderSupports10Bit = false;

@@ -85,6 +85,11 @@ void TRLHMDDriver::UpdateStreamFormat() {
     UpdateVolumeSync();
 }
 
+void TRLHMDDriver::LogWidthOnChange(EWidthLine eLine, const char* pchFormat, int32_t nWidth) {
+    if (m_loggedWidths[eLine].exchange(nWidth) != nWidth)
+        TRLLogMessage(false, pchFormat, nWidth);
+}
+
 int32_t TRLHMDDriver::ChooseStreamFormatWidth(bool bFoveated) {
     vr::IVRSettings& settings = m_session.Settings();
     WidthLimits_t limits = bFoveated ? k_foveatedLimits : k_plainLimits;
@@ -104,14 +109,15 @@ int32_t TRLHMDDriver::ChooseStreamFormatWidth(bool bFoveated) {
     paths.Set(vr::k_ulRootPathContainer, "/driver_tethra/max_stream_format_width", limits.nMax);
 
     const int32_t nSize = m_nDefaultAutoWidth;
-    TRLLogMessage(false, "Default automatic encoded video size: %i", nSize);
+    LogWidthOnChange(WidthLine_Default, "Default automatic encoded video size: %i", nSize);
     vr::EVRSettingsError eError = vr::VRSettingsError_None;
     const bool bAutomatic = settings.GetBool(k_pchSection, "automaticStreamFormatWidth", &eError);
     if (bAutomatic || eError != vr::VRSettingsError_None) {
         if (bFoveated)
             return nSize;
         const int32_t nWidth = PlainWidth(nSize, limits);
-        TRLLogMessage(false, "Setting auto encoded video size for non-foveation to: %i", nWidth);
+        LogWidthOnChange(WidthLine_AutomaticPlain,
+                         "Setting auto encoded video size for non-foveation to: %i", nWidth);
         return nWidth;
     }
     const char* const pchKey = bFoveated ? "streamFormatWidth" : "nonFoveatedStreamFormatWidth";
@@ -121,7 +127,8 @@ int32_t TRLHMDDriver::ChooseStreamFormatWidth(bool bFoveated) {
         return nSize;
     const int32_t nWidth =
         PlainWidth(ReadWidth(settings, k_pchSection, "streamFormatWidth").value_or(nSize), limits);
-    TRLLogMessage(false, "Setting non-foveated default stream format width to %i", nWidth);
+    LogWidthOnChange(WidthLine_DefaultPlain,
+                     "Setting non-foveated default stream format width to %i", nWidth);
     settings.SetInt32(k_pchSection, "nonFoveatedStreamFormatWidth", nWidth);
     return nWidth;
 }

@@ -152,8 +152,10 @@ bool TRLDataLink::SendDebugText(std::string_view svText) {
 }
 
 void TRLDataLink::HandleFECChange(uint32_t unValue) {
-    LogInfo("TRLDataLink::HandleFECChange( %d )\n", static_cast<int>(unValue & 0xFF));
-    m_unFECSetting = static_cast<uint8_t>(unValue);
+    // The headset names its wish with every tracking record.
+    const auto unSetting = static_cast<uint8_t>(unValue);
+    if (m_unFECSetting.exchange(unSetting) != unSetting)
+        LogInfo("TRLDataLink::HandleFECChange( %d )\n", static_cast<int>(unValue & 0xFF));
 }
 
 void TRLDataLink::SetQoS(bool bOn) {

@@ -510,23 +510,29 @@ void TRLDataLinkUDP::HandleDatagram(std::span<std::byte> datagram, const os::Udp
         NoteRefusal();
         if (m_eTransportMode == TRLTransportMode_Aes0) {
             if (SendNotice(TRLNotice_WrongIdentifier))
-                LogInfo(
+                m_refusalLog.Log(
+                    LogLevel_Info,
                     "Warning: packet received with wrong identifier. Expected 0x02...... got: %08x",
                     opened.unBadWord);
         } else {
-            LogInfo("Warning: res field incorrect [clear mode] %04x\n", opened.unBadWord);
+            m_refusalLog.Log(LogLevel_Info, "Warning: res field incorrect [clear mode] %04x\n",
+                             opened.unBadWord);
             SendNotice(TRLNotice_WrongIdentifier);
         }
         return;
     case ETRLOpenResult::BadTrailer:
         NoteRefusal();
         if (SendNotice(TRLNotice_BadCheck))
-            LogInfo("Warning: res field incorrect [encryption mode] %08x on packet size %zu\n",
-                    opened.unBadWord, datagram.size());
+            m_refusalLog.Log(LogLevel_Info,
+                             "Warning: res field incorrect [encryption mode] %08x on packet size "
+                             "%zu\n",
+                             opened.unBadWord, datagram.size());
         return;
     case ETRLOpenResult::BadCheck:
         // The check words would give the session ID away, so only the size is logged.
-        LogInfo("Warning: received packet with invalid session ID (%zu bytes)\n", datagram.size());
+        m_refusalLog.Log(LogLevel_Info,
+                         "Warning: received packet with invalid session ID (%zu bytes)\n",
+                         datagram.size());
         NoteRefusal();
         SendNotice(TRLNotice_BadCheck);
         return;

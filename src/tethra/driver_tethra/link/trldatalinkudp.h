@@ -3,6 +3,7 @@
 #include "tethra/driver_tethra/link/trldatalink.h"
 
 #include "os/udpsocket.h"
+#include "vrcore/logflood.h"
 
 #include <array>
 #include <atomic>
@@ -116,6 +117,8 @@ private:
     std::atomic<int64_t> m_nLastNoticeTime;
     std::atomic<uint32_t> m_unForcedNoticeCode = 0;
     std::atomic<int64_t> m_nLastRefusalTime;
+    /// Any sender may send datagrams that fail the checks, as fast as it likes.
+    CLogFlood m_refusalLog;
     std::atomic<int64_t> m_nLastGoodTime = 0;
     std::atomic<int64_t> m_nPeerAcceptTime = 0;
 

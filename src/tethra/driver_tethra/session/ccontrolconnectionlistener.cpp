@@ -72,7 +72,7 @@ void CControlConnectionListener::AcceptOne() {
                                          &unLength, SOCK_NONBLOCK | SOCK_CLOEXEC));
     if (!socket) {
         if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
-            LogWithLevel(LogLevel_Error, "accept failed with error: %d\n", errno);
+            m_acceptFailures.Log(LogLevel_Error, "accept failed with error: %d\n", errno);
         return;
     }
     // The headset is the peer that the data link accepted, not whoever sent its last datagram.
@@ -84,8 +84,8 @@ void CControlConnectionListener::AcceptOne() {
     const int nSocket = socket.Get();
     pConnection->SetImpl(std::make_unique<CWinsockImpl>(std::move(socket), *pConnection));
     if (!pConnection->Open(unClient, ntohs(client.sin_port))) {
-        LogInfo("New control connection %d from %s failed in OnConnect", nSocket,
-                pConnection->GetAddressText().c_str());
+        m_openFailures.Log(LogLevel_Info, "New control connection %d from %s failed in OnConnect",
+                           nSocket, pConnection->GetAddressText().c_str());
         return;
     }
     m_connections.push_back(std::move(pConnection));

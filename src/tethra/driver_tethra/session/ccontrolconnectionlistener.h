@@ -5,6 +5,7 @@
 #include "tethra/driver_tethra/link/itrlcontrolconnection.h"
 
 #include "os/filedescriptor.h"
+#include "vrcore/logflood.h"
 
 #include <cstdint>
 #include <functional>
@@ -46,5 +47,9 @@ private:
     uint16_t m_usPort;
     uint16_t m_usBoundPort = 0;
     os::CFileDescriptor m_listenSocket;
+    /// With every descriptor taken, each poll fails again; anybody may connect as often as it
+    /// likes.
+    CLogFlood m_acceptFailures;
+    CLogFlood m_openFailures;
     std::vector<std::unique_ptr<CControlConnection>> m_connections;
 };

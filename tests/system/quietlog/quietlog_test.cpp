@@ -1,0 +1,98 @@
+// What a streamed session leaves in the logs: nothing for each frame or record while it is steady,
+// and no line for each bad datagram of a flood.
+
+#include "../tethraframes/streamedframes.h"
+
+#include "os/udpsocket.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <map>
+
+using namespace support;
+namespace fs = std::filesystem;
+
+namespace {
+
+/// 20 KB in a minute.
+constexpr double k_flMostBytesPerSecond = 20.0 * 1024 / 60;
+
+class QuietLog : public StreamedFrames {
+protected:
+    /// Every log file of the system, by name, with its size.
+    std::map<std::string, uintmax_t> LogSizes() const {
+        std::map<std::string, uintmax_t> sizes;
+        std::error_code error;
+        for (const auto& entry : fs::recursive_directory_iterator(LogPath(), error)) {
+            if (entry.is_regular_file(error))
+                sizes[entry.path().lexically_relative(LogPath())] = entry.file_size(error);
+        }
+        return sizes;
+    }
+
+    struct Growth_t {
+        uintmax_t ulBytes = 0;
+        uintmax_t ulLines = 0;
+        std::string sText; ///< The lines gained, under the name of their file.
+    };
+
+    /// What the logs gained since the sizes were taken.
+    Growth_t GrowthSince(const std::map<std::string, uintmax_t>& before) const {
+        Growth_t growth;
+        for (const auto& [sName, ulSize] : LogSizes()) {
+            const auto found = before.find(sName);
+            const uintmax_t ulFrom = found == before.end() ? 0 : found->second;
+            if (ulSize <= ulFrom)
+                continue;
+            const std::string sGained = ReadFile(LogPath(sName)).substr(ulFrom);
+            growth.ulBytes += sGained.size();
+            growth.ulLines += static_cast<uintmax_t>(std::ranges::count(sGained, '\n'));
+            growth.sText += sName + ":\n" + sGained;
+        }
+        return growth;
+    }
+};
+
+TEST_F(QuietLog, ASteadySessionWritesNoLineForEachFrameOrRecord) {
+    ASSERT_NO_FATAL_FAILURE(StartStreaming());
+    ASSERT_TRUE(WaitForDecoded(30));
+
+    // Three hundred frames and tracking records: a line for each would be many kilobytes.
+    const auto before = LogSizes();
+    const auto start = std::chrono::steady_clock::now();
+    for (int n = 0; n < 6; ++n)
+        ASSERT_TRUE(WaitForDecoded(50));
+    const double flSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const Growth_t growth = GrowthSince(before);
+    EXPECT_LT(static_cast<double>(growth.ulBytes), k_flMostBytesPerSecond * flSeconds)
+        << "in " << flSeconds << " s:\n"
+        << growth.sText;
+}
+
+TEST_F(QuietLog, AFloodOfForgedDatagramsAddsAFewLines) {
+    constexpr int k_nForgeries = 3000;
+    constexpr uintmax_t k_ulMostLines = 20;
+    ASSERT_NO_FATAL_FAILURE(StartStreaming());
+    ASSERT_TRUE(WaitForDecoded(10));
+
+    // Of each kind that the link refuses: a wrong identifier, a bad check, and any bytes at all.
+    auto forger = os::CUdpSocket::CreateBlocking();
+    ASSERT_TRUE(forger);
+    const auto before = LogSizes();
+    std::vector<std::byte> datagram(64);
+    for (int n = 0; n < k_nForgeries; ++n) {
+        for (size_t unAt = 0; unAt < datagram.size(); ++unAt)
+            datagram[unAt] = static_cast<std::byte>((n * 131 + unAt * 37 + 11) & 0xFF);
+        datagram[2] = static_cast<std::byte>(n % 3);
+        ASSERT_TRUE(forger->SendTo(datagram, {0x7F000001, LinkPort()}));
+    }
+    // The driver reads its datagrams in turn: the headset's next ones come after the forgeries.
+    ASSERT_TRUE(WaitUntilAnswered(Headset()));
+    ASSERT_TRUE(WaitForDecoded(10));
+
+    EXPECT_LT(GrowthSince(before).ulLines, k_ulMostLines) << GrowthSince(before).sText;
+}
+
+} // namespace
