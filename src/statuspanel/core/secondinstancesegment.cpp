@@ -1,6 +1,5 @@
 #include "statuspanel/core/secondinstancesegment.h"
 
-#include "os/runfolder.h"
 #include "statuspanel/core/secondinstancerecords.h"
 #include "vrcore/log.h"
 
@@ -11,75 +10,68 @@
 
 namespace {
 
-std::span<uint8_t> Bytes(QSharedMemory& memory) {
-    const auto unSize = static_cast<size_t>(std::min<qsizetype>(memory.size(), 0x7fffffff));
-    return {static_cast<uint8_t*>(memory.data()), unSize};
+/// A second start waits this long for an instance that is busy with the list; a stopped instance
+/// must not hold it for ever.
+constexpr auto k_forwardWait = std::chrono::seconds(5);
+/// The instance tries again at its next poll.
+constexpr auto k_executeWait = std::chrono::milliseconds(50);
+
+std::span<uint8_t> Bytes(const os::CSharedMemory& memory) {
+    return {static_cast<uint8_t*>(memory.Data()), memory.Size()};
 }
 
-/// Holds the segment's lock for a scope.
+/// Holds the segment's mutex for a scope.
 class CSegmentLock {
 public:
-    explicit CSegmentLock(QSharedMemory& memory) : m_memory(memory), m_bLocked(memory.lock()) {}
+    CSegmentLock(os::CNamedMutex& mutex, std::chrono::milliseconds wait)
+        : m_mutex(mutex), m_bLocked(os::IsLocked(mutex.Lock(os::CDeadline(wait)))) {}
     ~CSegmentLock() {
         if (m_bLocked)
-            m_memory.unlock();
+            m_mutex.Unlock();
     }
     explicit operator bool() const { return m_bLocked; }
 
 private:
-    QSharedMemory& m_memory;
+    os::CNamedMutex& m_mutex;
     bool m_bLocked;
 };
 
 } // namespace
 
-CSecondInstanceSegment::CSecondInstanceSegment() {
-    m_memory.setKey(Key());
-}
+CSecondInstanceSegment::CSecondInstanceSegment() = default;
 
 CSecondInstanceSegment::~CSecondInstanceSegment() = default;
 
-QString CSecondInstanceSegment::Key() {
-    const auto folder = os::GetRunFolder();
-    return QStringLiteral("statuspanel_secondinstance:") +
-           QString::fromStdString(folder ? *folder : std::string{});
-}
-
 bool CSecondInstanceSegment::Create() {
-    if (!m_memory.create(k_nSize) && m_memory.error() == QSharedMemory::AlreadyExists) {
-        // Only one instance runs, so nobody uses a segment that is there already but a second start
-        // that is just writing to it, or nobody at all when an instance was killed: then the last
-        // one to let go of it removes it.
-        if (m_memory.attach()) {
-            m_memory.detach();
-            LogWithLevel(LogLevel_Warning, "Reaped dangling shared memory segment\n");
-        }
-        if (!m_memory.create(k_nSize) && !m_memory.attach()) {
-            LogInfo("[System] Unable to create the second instance segment: %s\n",
-                    qPrintable(m_memory.errorString()));
-            return false;
-        }
-    } else if (!m_memory.isAttached()) {
+    auto mutex = os::CNamedMutex::OpenOrCreate(k_pchMutexName);
+    auto memory = mutex ? os::CSharedMemory::OpenOrCreate(k_pchName, k_unSize) : mutex.Error();
+    if (!memory || memory->Size() < k_unSize) {
         LogInfo("[System] Unable to create the second instance segment: %s\n",
-                qPrintable(m_memory.errorString()));
+                memory ? "it is too small" : memory.Error().Text().c_str());
         return false;
     }
-    if (const CSegmentLock lock(m_memory); lock)
-        Bytes(m_memory)[0] = 0;
+    m_mutex.emplace(*std::move(mutex));
+    m_memory.emplace(*std::move(memory));
+    if (const CSegmentLock lock(*m_mutex, k_forwardWait); lock)
+        Bytes(*m_memory)[0] = 0;
     return true;
 }
 
 bool CSecondInstanceSegment::Forward(std::string_view svCommandLine) {
     // A second start opens no log of its own, so it tells its standard error.
-    QSharedMemory memory(Key());
-    if (!memory.attach(QSharedMemory::ReadWrite)) {
-        std::fprintf(stderr, "statuspanel: no running instance takes command lines yet\n");
+    auto memory = os::CSharedMemory::Open(k_pchName);
+    auto mutex = memory ? os::CNamedMutex::Open(k_pchMutexName) : memory.Error();
+    if (!mutex) {
+        if (mutex.Error().IsNotFound())
+            std::fprintf(stderr, "statuspanel: no running instance takes command lines yet\n");
+        else
+            std::fprintf(stderr, "statuspanel: the running instance's segment is refused: %s\n",
+                         mutex.Error().Text().c_str());
         return false;
     }
     EAppendRecord eResult = EAppendRecord::NoRoom;
-    if (const CSegmentLock lock(memory); lock)
-        eResult = AppendSecondInstanceRecord(Bytes(memory), svCommandLine);
-    memory.detach();
+    if (const CSegmentLock lock(*mutex, k_forwardWait); lock)
+        eResult = AppendSecondInstanceRecord(Bytes(*memory), svCommandLine);
     if (eResult != EAppendRecord::Appended) {
         std::fprintf(stderr, "statuspanel: command line not forwarded (%s): %.*s\n",
                      AppendRecordResultName(eResult), static_cast<int>(svCommandLine.size()),
@@ -91,17 +83,15 @@ bool CSecondInstanceSegment::Forward(std::string_view svCommandLine) {
 
 void CSecondInstanceSegment::ExecuteRecords(
     const std::function<void(const std::string&)>& execute) {
-    if (m_bExecuting || !m_memory.isAttached())
+    if (m_bExecuting || !m_memory)
         return;
+    const std::span<uint8_t> bytes = Bytes(*m_memory);
     // A look without the lock first: writers set the first length byte last, so an empty list
     // costs no lock, and a process that is stopped while it polls holds none.
-    if (std::atomic_ref<uint8_t>(Bytes(m_memory)[0]).load(std::memory_order_acquire) == 0)
+    if (std::atomic_ref<uint8_t>(bytes[0]).load(std::memory_order_acquire) == 0)
         return;
-    const CSegmentLock lock(m_memory);
-    if (!lock)
-        return;
-    const std::span<uint8_t> bytes = Bytes(m_memory);
-    if (bytes[0] == 0)
+    const CSegmentLock lock(*m_mutex, k_executeWait);
+    if (!lock || bytes[0] == 0)
         return;
     m_bExecuting = true;
     for (const std::string& sRecord : ReadSecondInstanceRecords(bytes))

@@ -15,6 +15,14 @@
 namespace {
 
 constexpr uint32_t k_unPassIntervalMs = 100;
+/// Each WebSocket holds a worker while it is open, and so does each request until it is answered
+/// or its time is up: one process holds CWebPeers::k_unMaxConnectionsPerProcess at most.
+constexpr const char* k_pchWorkers = "256";
+/// Loopback carries a request at once: one that is not whole by then never will be.
+constexpr const char* k_pchRequestTimeoutMs = "5000";
+/// Pages of this server may be framed by pages of this server alone.
+constexpr std::string_view k_svFrameHeaders =
+    "Content-Security-Policy: frame-ancestors 'self'\r\nX-Frame-Options: SAMEORIGIN";
 constexpr size_t k_unMaxBodySize = 1 << 20;
 constexpr std::string_view k_svConsolePath = "/console";
 constexpr std::string_view k_svStoreClientGreeting = "quarn_connect";
@@ -61,13 +69,15 @@ std::string ReadBody(mg_connection* pConnection) {
 
 int SendResponse(mg_connection* pConnection, const WebResponse_t& response) {
     if (!response.sFile.empty()) {
-        mg_send_mime_file(pConnection, response.sFile.c_str(),
-                          response.sContentType.empty() ? nullptr : response.sContentType.c_str());
+        mg_send_mime_file2(pConnection, response.sFile.c_str(),
+                           response.sContentType.empty() ? nullptr : response.sContentType.c_str(),
+                           std::string(k_svFrameHeaders).c_str());
         return response.nStatus;
     }
     mg_response_header_start(pConnection, response.nStatus);
     mg_response_header_add(pConnection, "Content-Type", response.sContentType.c_str(), -1);
     mg_response_header_add(pConnection, "Cache-Control", "no-store", -1);
+    mg_response_header_add_lines(pConnection, std::string(k_svFrameHeaders).c_str());
     mg_response_header_add(pConnection, "Content-Length",
                            std::to_string(response.sBody.size()).c_str(), -1);
     mg_response_header_send(pConnection);
@@ -82,9 +92,18 @@ int SendForbidden(mg_connection* pConnection) {
     constexpr std::string_view k_svText = "Forbidden";
     mg_printf(pConnection,
               "HTTP/1.1 403 Forbidden\r\nContent-Type: text/plain\r\nContent-Length: %zu\r\n"
-              "Connection: close\r\n\r\n%s",
-              k_svText.size(), k_svText.data());
+              "%s\r\nConnection: close\r\n\r\n%s",
+              k_svText.size(), std::string(k_svFrameHeaders).c_str(), k_svText.data());
     return 403;
+}
+
+bool HasEncodedNul(std::string_view svRawUri) {
+    for (size_t unAt = svRawUri.find('%'); unAt != std::string_view::npos;
+         unAt = svRawUri.find('%', unAt + 1)) {
+        if (svRawUri.substr(unAt + 1, 2) == "00")
+            return true;
+    }
+    return false;
 }
 
 int SendError(mg_connection* pConnection, int nStatus, const char* pchText) {
@@ -121,15 +140,19 @@ bool CWebThread::Start(uint16_t unPort, uint64_t ulSecret) {
     std::call_once(s_libraryInit, [] { mg_init_library(MG_FEATURES_WEBSOCKET); });
 
     m_gate.emplace(unPort, ulSecret);
+    m_peers.emplace(unPort);
     m_unPort = unPort;
     const std::string sPorts = "127.0.0.1:" + std::to_string(unPort);
+    const std::string sFrameHeaders(k_svFrameHeaders);
     const char* options[] = {
         "listening_ports",
         sPorts.c_str(),
         "num_threads",
-        "32",
+        k_pchWorkers,
         "request_timeout_ms",
-        "10000",
+        k_pchRequestTimeoutMs,
+        "additional_header",
+        sFrameHeaders.c_str(),
         // Small frames go at once: Nagle's wait would meet the peer's delayed acknowledgement.
         "tcp_nodelay",
         "1",
@@ -139,6 +162,7 @@ bool CWebThread::Start(uint16_t unPort, uint64_t ulSecret) {
         nullptr,
     };
     mg_callbacks callbacks{};
+    callbacks.init_connection = &CWebThread::OnConnectionStarted;
     callbacks.begin_request = &CWebThread::OnBeginRequest;
     callbacks.log_message = &OnServerLog;
 
@@ -194,7 +218,26 @@ int CWebThread::Run() {
     return 0;
 }
 
-WebGateVerdict_t CWebThread::CheckGate(const mg_connection* pConnection) const {
+int CWebThread::OnConnectionStarted(const mg_connection* pConnection, void** /*ppData*/) {
+    static_cast<CWebThread*>(mg_get_user_data(mg_get_context(pConnection)))->m_peers->Refresh();
+    return 0;
+}
+
+WebGateVerdict_t CWebThread::CheckGate(const mg_connection* pConnection) {
+    const mg_request_info* pInfo = mg_get_request_info(pConnection);
+    const WebPeer_t peer =
+        m_peers->Find(pInfo->remote_addr, static_cast<uint16_t>(pInfo->remote_port));
+    switch (peer.eVerdict) {
+    case WebPeer_t::EVerdict::Admitted:
+        break;
+    case WebPeer_t::EVerdict::OtherUser:
+        return {EWebAccess::Refused,
+                "the peer belongs to another user (" + std::to_string(peer.unUid) + ")"};
+    case WebPeer_t::EVerdict::TooManyConnections:
+        return {EWebAccess::Refused, "its process holds too many connections"};
+    case WebPeer_t::EVerdict::Unknown:
+        return {EWebAccess::Refused, "the peer's user is not known"};
+    }
     return m_gate->Check({.host = GetHeader(pConnection, "Host"),
                           .origin = GetHeader(pConnection, "Origin"),
                           .secret = GetHeader(pConnection, "x-lumetra-secret")});
@@ -217,6 +260,9 @@ int CWebThread::OnRequest(mg_connection* pConnection, void* pThis) {
 
 int CWebThread::HandleRequest(mg_connection* pConnection) {
     const mg_request_info* pInfo = mg_get_request_info(pConnection);
+    // The decoded path would end at the NUL and name another file.
+    if (HasEncodedNul(EmptyIfNull(pInfo->request_uri)))
+        return SendError(pConnection, 404, "Not Found");
     const EWebAccess eAccess = CheckGate(pConnection).eAccess;
     const std::string_view svPath = EmptyIfNull(pInfo->local_uri);
     const auto [svFirst, svRest] = SplitWebPath(svPath);
@@ -243,7 +289,7 @@ int CWebThread::HandleRequest(mg_connection* pConnection) {
                      sMethod.c_str(), pInfo->local_uri);
         return SendForbidden(pConnection);
     }
-    mg_send_mime_file(pConnection, sFile->c_str(), nullptr);
+    mg_send_mime_file2(pConnection, sFile->c_str(), nullptr, std::string(k_svFrameHeaders).c_str());
     return 200;
 }
 

@@ -2,6 +2,7 @@
 
 #include "trackhub/webinterface/webconsoles.h"
 #include "trackhub/webinterface/webgate.h"
+#include "trackhub/webinterface/webpeers.h"
 #include "trackhub/webinterface/webquarn.h"
 #include "trackhub/webinterface/webroutes.h"
 #include "trackhub/webinterface/websocketmailboxes.h"
@@ -52,6 +53,7 @@ public:
 private:
     int Run() override;
 
+    static int OnConnectionStarted(const mg_connection* pConnection, void** ppData);
     static int OnBeginRequest(mg_connection* pConnection);
     static int OnRequest(mg_connection* pConnection, void* pThis);
     static int OnWebSocketConnect(const mg_connection* pConnection, void* pThis);
@@ -60,7 +62,7 @@ private:
                                void* pThis);
     static void OnWebSocketClose(const mg_connection* pConnection, void* pThis);
 
-    WebGateVerdict_t CheckGate(const mg_connection* pConnection) const;
+    WebGateVerdict_t CheckGate(const mg_connection* pConnection);
     int HandleRequest(mg_connection* pConnection);
     std::optional<std::string> FindFile(std::string_view svPath) const;
     bool IsHeadsetPage(const std::string& sFile) const;
@@ -77,6 +79,7 @@ private:
     CWebQuarn m_quarn;
 
     std::optional<CWebGate> m_gate;
+    std::optional<CWebPeers> m_peers;
     uint16_t m_unPort = 0;
     mg_context* m_pContext = nullptr;
     std::atomic<bool> m_bStopping = false;

@@ -5,8 +5,12 @@
 #include <X11/extensions/XTest.h>
 #include <xcb/xcb.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <array>
 #include <initializer_list>
+#include <random>
 #include <stdexcept>
 #include <vector>
 
@@ -18,8 +22,27 @@ auto Own(Reply* pReply) {
     return std::unique_ptr<Reply, decltype(&std::free)>(pReply, std::free);
 }
 
-CChildProcess StartServer(Arguments server) {
-    server.insert(server.end(), {"-displayfd", "1", "-nolisten", "tcp", "-noreset"});
+/// An X authority file, of which only the owner may read, with one cookie that stands for any
+/// display: the server admits only clients that show it.
+std::string WriteAuthority(CPrivateFolders& folders) {
+    constexpr std::string_view k_svProtocol = "MIT-MAGIC-COOKIE-1";
+    std::array<uint8_t, 16> cookie;
+    std::random_device random;
+    std::ranges::generate(cookie, [&] { return static_cast<uint8_t>(random()); });
+    std::string sFile = {'\xff', '\xff', 0, 0, 0, 0, 0, static_cast<char>(k_svProtocol.size())};
+    sFile.append(k_svProtocol);
+    sFile += {0, static_cast<char>(cookie.size())};
+    sFile.append(cookie.begin(), cookie.end());
+    const std::string sPath = folders.TempPath("xauthority");
+    WriteFile(sPath, sFile);
+    chmod(sPath.c_str(), S_IRUSR | S_IWUSR);
+    folders.SetVariable("XAUTHORITY", sPath);
+    return sPath;
+}
+
+CChildProcess StartServer(CPrivateFolders& folders, Arguments server) {
+    server.insert(server.end(), {"-displayfd", "1", "-nolisten", "tcp", "-noreset", "-auth",
+                                 WriteAuthority(folders)});
     return StartProgram(std::move(server));
 }
 
@@ -95,7 +118,7 @@ CVirtualDesktop::CVirtualDesktop(CPrivateFolders& folders, WithVideoModes_t)
                        folders.TempPath("xorg.log"), "-novtswitch", "-sharevts"}) {}
 
 CVirtualDesktop::CVirtualDesktop(CPrivateFolders& folders, Arguments server)
-    : m_server(StartServer(std::move(server))) {
+    : m_server(StartServer(folders, std::move(server))) {
     const std::string sDisplay = ":" + m_server.ReadLine().value_or("");
     m_pConnection.reset(
         new Connection_t{xcb_connect(sDisplay.c_str(), nullptr), XOpenDisplay(sDisplay.c_str())});

@@ -29,11 +29,10 @@ TEST_F(StatusPanelInstance, SecondStartsRunInTheOrderInWhichTheyCame) {
     EXPECT_EQ(SegmentFirstByte(), 0) << "the list is empty once it has run";
 }
 
-TEST_F(StatusPanelInstance, TheNextStartReapsTheSegmentOfAKilledInstance) {
+TEST_F(StatusPanelInstance, TheNextStartTakesCommandsAfterAKilledInstance) {
     StartFirst();
     m_first->Kill();
     StartFirst();
-    EXPECT_TRUE(WaitForLog("Reaped dangling shared memory segment"));
     ASSERT_EQ(RunToItsEnd({"statuspanel://open/after"}), k_nAnotherInstance);
     EXPECT_TRUE(WaitForLog("Forwarded by a second start: statuspanel://open/after"));
 }

@@ -2,7 +2,7 @@
 
 #include "statuspanel/core/secondinstancesegment.h"
 
-#include <QSharedMemory>
+#include "support/waitfor.h"
 
 namespace support {
 
@@ -28,8 +28,11 @@ StatusPanelInstance::~StatusPanelInstance() {
 
 void StatusPanelInstance::StartFirst(Arguments arguments) {
     arguments.push_back("-nokillprocess");
+    // The log goes on from an instance before, which said so too.
+    constexpr std::string_view k_svReached = "[System] Second starts reach this instance";
+    const size_t unReachedBefore = CountInLog(k_svReached);
     m_first.emplace(StartProgram(WithProgram(std::move(arguments))));
-    ASSERT_TRUE(WaitForLog("[System] Second starts reach this instance"));
+    ASSERT_TRUE(WaitFor([&] { return CountInLog(k_svReached) > unReachedBefore; }));
 }
 
 std::optional<int> StatusPanelInstance::StopFirst() {
@@ -60,11 +63,12 @@ size_t StatusPanelInstance::CountInLog(std::string_view svText) const {
 }
 
 std::optional<uint8_t> StatusPanelInstance::SegmentFirstByte() const {
-    QSharedMemory memory(CSecondInstanceSegment::Key());
-    if (!memory.attach(QSharedMemory::ReadOnly) || !memory.lock())
+    auto memory = os::CSharedMemory::Open(CSecondInstanceSegment::k_pchName, os::EAccess::ReadOnly);
+    auto mutex = os::CNamedMutex::Open(CSecondInstanceSegment::k_pchMutexName);
+    if (!memory || !mutex || !os::IsLocked(mutex->Lock(k_patience)))
         return std::nullopt;
-    const uint8_t unFirst = *static_cast<const uint8_t*>(memory.constData());
-    memory.unlock();
+    const uint8_t unFirst = *static_cast<const uint8_t*>(memory->Data());
+    mutex->Unlock();
     return unFirst;
 }
 

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "os/error.h"
+#include "os/filedescriptor.h"
+
+#include <netinet/in.h>
+#include <sys/types.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace os {
+
+/// Who holds one end of a TCP connection, as the kernel knows it.
+struct SocketOwner_t {
+    uid_t unUid = 0;   ///< The user that made the socket.
+    ino_t unInode = 0; ///< The socket's inode, as "socket:[N]" in /proc/<pid>/fd.
+};
+
+/// One TCP socket of this network namespace.
+struct TcpSocket_t {
+    sockaddr_in local;
+    sockaddr_in remote;
+    SocketOwner_t owner; ///< An inode of 0 for a connection that waits to be accepted.
+};
+
+/// A netlink socket that asks the kernel's socket diagnostics about TCP sockets of this network
+/// namespace. Any user may ask; one object serves one thread at a time.
+class CSocketDiagnostics {
+public:
+    static CResult<CSocketDiagnostics> Open();
+
+    /// The IPv4 TCP socket whose own address is `local` and whose peer is `remote`: for the far end
+    /// of a connection that this process accepted, swap the two. "Not found" when there is none.
+    CResult<SocketOwner_t> FindTcpSocket(const sockaddr_in& local, const sockaddr_in& remote) const;
+
+    /// Every connected IPv4 TCP socket whose own port is this one.
+    CResult<std::vector<TcpSocket_t>> ListTcpSockets(uint16_t unLocalPort) const;
+
+private:
+    explicit CSocketDiagnostics(CFileDescriptor socket) : m_socket(std::move(socket)) {}
+
+    CFileDescriptor m_socket;
+    mutable uint32_t m_unSequence = 0;
+};
+
+/// Finds which process holds a socket, from the descriptors in /proc. A look-up that misses waits
+/// for the next walk of /proc, which serves every look-up waiting meanwhile, so that a flood of
+/// new sockets costs one walk at a time. Only processes of the given user are walked.
+class CSocketProcesses {
+public:
+    /// 0 when no process of that user holds the socket now.
+    pid_t FindHolder(ino_t unInode, uid_t unUser);
+
+    /// What the last walk saw, without walking: 0 when it saw no such socket.
+    pid_t FindSeenHolder(ino_t unInode);
+
+private:
+    void Walk(uid_t unUser);
+
+    std::mutex m_mutex;
+    std::condition_variable m_walked;
+    std::map<ino_t, pid_t> m_holders; ///< From the last walk.
+    uint64_t m_ulWalksStarted = 0;
+    uint64_t m_ulWalksDone = 0;
+    bool m_bWalking = false;
+};
+
+/// This process's descriptor of the socket with that inode; -1 when it has none.
+int FindOwnSocketDescriptor(ino_t unInode);
+
+} // namespace os

@@ -1,0 +1,156 @@
+#include "trackhub/webinterface/webpeers.h"
+
+#include "vrcore/log.h"
+
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <optional>
+
+namespace {
+
+constexpr pid_t k_nNotLookedFor = 0;
+constexpr pid_t k_nNotFound = -1; ///< Counted as a process of its own.
+
+/// Written before the server reads the request, so that the connection holds no worker.
+constexpr std::string_view k_svTooManyConnections =
+    "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain\r\nContent-Length: 38\r\n"
+    "Connection: close\r\n\r\ntoo many connections from one process\n";
+constexpr std::string_view k_svOtherUser =
+    "HTTP/1.1 403 Forbidden\r\nContent-Type: text/plain\r\nContent-Length: 10\r\n"
+    "Connection: close\r\n\r\nForbidden\n";
+
+/// One netlink socket for each worker thread, opened on its first connection.
+os::CSocketDiagnostics* GetDiagnostics() {
+    thread_local std::optional<os::CSocketDiagnostics> t_diagnostics;
+    if (!t_diagnostics) {
+        auto opened = os::CSocketDiagnostics::Open();
+        if (!opened) {
+            LogWithLevel(LogLevel_Error, "[Web] No socket diagnostics: %s\n",
+                         opened.Error().Text().c_str());
+            return nullptr;
+        }
+        t_diagnostics.emplace(*std::move(opened));
+    }
+    return &*t_diagnostics;
+}
+
+std::string AddressText(const sockaddr_in& address) {
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &address.sin_addr, text, sizeof(text));
+    return std::string(text) + ":" + std::to_string(ntohs(address.sin_port));
+}
+
+} // namespace
+
+void CWebPeers::Refresh() {
+    os::CSocketDiagnostics* pDiagnostics = GetDiagnostics();
+    if (!pDiagnostics)
+        return;
+    const std::scoped_lock lock(m_mutex);
+    // Listed under the lock: a later list sees every connection that an earlier one saw, and
+    // more, so that the connections that arrive meanwhile wait for one look together.
+    const auto sockets = pDiagnostics->ListTcpSockets(m_unPort);
+    if (!sockets) {
+        LogWithLevel(LogLevel_Error, "[Web] The connections cannot be listed: %s\n",
+                     sockets.Error().Text().c_str());
+        return;
+    }
+    std::map<Key_t, Connection_t> connections;
+    for (const os::TcpSocket_t& socket : *sockets) {
+        if (socket.owner.unInode == 0 || socket.owner.unUid != geteuid())
+            continue; // Not accepted yet, or not the server's.
+        const Key_t key{socket.remote.sin_addr.s_addr, socket.remote.sin_port};
+        const auto known = m_connections.find(key);
+        if (known != m_connections.end() && known->second.unServerSocket == socket.owner.unInode) {
+            connections.insert(m_connections.extract(known));
+            continue;
+        }
+        Connection_t connection{.unServerSocket = socket.owner.unInode};
+        const auto peer = pDiagnostics->FindTcpSocket(socket.remote, socket.local);
+        if (peer) {
+            connection.unPeerSocket = peer->unInode;
+            connection.peer.unUid = peer->unUid;
+        }
+        connections[key] = connection;
+    }
+    m_connections = std::move(connections);
+    for (auto& [key, connection] : m_connections) {
+        if (connection.peer.eVerdict == WebPeer_t::EVerdict::Unknown && connection.unPeerSocket)
+            Judge(key, connection);
+    }
+}
+
+void CWebPeers::Judge(const Key_t& key, Connection_t& connection) {
+    sockaddr_in address{.sin_family = AF_INET, .sin_port = key.second};
+    address.sin_addr.s_addr = key.first;
+    if (connection.peer.unUid != geteuid()) {
+        connection.peer.eVerdict = WebPeer_t::EVerdict::OtherUser;
+        LogWithLevel(
+            LogLevel_Warning,
+            "[Web] Refused the connection from %s: the peer belongs to another user (%u)\n",
+            AddressText(address).c_str(), connection.peer.unUid);
+        return TurnAway(connection, k_svOtherUser);
+    }
+    // Below the limit in all, no process can be above it: processes are looked for only when
+    // there are that many connections.
+    if (m_connections.size() > k_unMaxConnectionsPerProcess) {
+        const pid_t nFound = m_processes.FindHolder(connection.unPeerSocket, connection.peer.unUid);
+        connection.nHolder = nFound > 0 ? nFound : k_nNotFound;
+        if (connection.nHolder != k_nNotFound &&
+            CountHeldBy(connection.nHolder) > k_unMaxConnectionsPerProcess) {
+            connection.peer.eVerdict = WebPeer_t::EVerdict::TooManyConnections;
+            LogWithLevel(LogLevel_Warning,
+                         "[Web] Refused the connection from %s: its process %d holds %zu already\n",
+                         AddressText(address).c_str(), connection.nHolder,
+                         k_unMaxConnectionsPerProcess);
+            return TurnAway(connection, k_svTooManyConnections);
+        }
+    }
+    connection.peer.eVerdict = WebPeer_t::EVerdict::Admitted;
+}
+
+size_t CWebPeers::CountHeldBy(pid_t nHolder) {
+    size_t unHeld = 0;
+    for (auto& [key, connection] : m_connections) {
+        if (connection.peer.eVerdict == WebPeer_t::EVerdict::TooManyConnections ||
+            connection.peer.eVerdict == WebPeer_t::EVerdict::OtherUser)
+            continue;
+        // The walk that found this one saw every socket that was open before it.
+        if (connection.nHolder == k_nNotLookedFor) {
+            const pid_t nSeen = m_processes.FindSeenHolder(connection.unPeerSocket);
+            connection.nHolder = nSeen > 0 ? nSeen : k_nNotFound;
+        }
+        unHeld += connection.nHolder == nHolder;
+    }
+    return unHeld;
+}
+
+void CWebPeers::TurnAway(const Connection_t& connection, std::string_view svResponse) const {
+    // The server gives no way to its descriptor, so it is found by the inode of its socket. It
+    // stays the server's to close: once its reading side is shut, the server's read ends at once.
+    const int nSocket = os::FindOwnSocketDescriptor(connection.unServerSocket);
+    if (nSocket < 0)
+        return;
+    [[maybe_unused]] const ssize_t nSent =
+        send(nSocket, svResponse.data(), svResponse.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    shutdown(nSocket, SHUT_RDWR);
+}
+
+WebPeer_t CWebPeers::Find(std::string_view svRemoteAddress, uint16_t unRemotePort) {
+    in_addr address{};
+    if (inet_pton(AF_INET, std::string(svRemoteAddress).c_str(), &address) != 1)
+        return {};
+    const Key_t key{address.s_addr, htons(unRemotePort)};
+    for (bool bLooked = false;; bLooked = true) {
+        {
+            const std::scoped_lock lock(m_mutex);
+            if (const auto found = m_connections.find(key); found != m_connections.end())
+                return found->second.peer;
+        }
+        if (bLooked)
+            return {};
+        Refresh();
+    }
+}

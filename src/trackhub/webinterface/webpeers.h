@@ -1,0 +1,61 @@
+#pragma once
+
+#include "os/socketdiagnostics.h"
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+
+/// Whom a connection of the web interface comes from, as the kernel knows it.
+struct WebPeer_t {
+    enum class EVerdict {
+        Admitted,
+        OtherUser,          ///< Its socket belongs to another user.
+        Unknown,            ///< The kernel knows no such connection: it has gone already.
+        TooManyConnections, ///< Its process holds as many connections as one may.
+    };
+
+    EVerdict eVerdict = EVerdict::Unknown;
+    uid_t unUid = 0;
+};
+
+/// The connections of the web interface by the process at their far end. A loopback connection
+/// carries no credentials, so the peer's socket is found through the kernel's socket diagnostics,
+/// and the process that holds it in /proc. One process may hold a bounded number of connections:
+/// each further one is answered 503 at once and ended before the server reads from it, as is one
+/// of another user's, so that neither holds a worker of the server.
+class CWebPeers {
+public:
+    static constexpr size_t k_unMaxConnectionsPerProcess = 32;
+
+    explicit CWebPeers(uint16_t unPort) : m_unPort(unPort) {}
+
+    /// Looks at the connections that arrived since the last look; for each new connection, once
+    /// the server has accepted it and before it reads from it.
+    void Refresh();
+
+    /// The verdict on the connection from that address and port.
+    WebPeer_t Find(std::string_view svRemoteAddress, uint16_t unRemotePort);
+
+private:
+    using Key_t = std::pair<uint32_t, uint16_t>; ///< The peer's address and port.
+    struct Connection_t {
+        ino_t unServerSocket = 0;
+        ino_t unPeerSocket = 0;
+        WebPeer_t peer;
+        pid_t nHolder = 0; ///< The peer's process, once that was needed; -1 when not found.
+    };
+
+    /// Called with m_mutex held.
+    void Judge(const Key_t& key, Connection_t& connection);
+    size_t CountHeldBy(pid_t nHolder);
+    void TurnAway(const Connection_t& connection, std::string_view svResponse) const;
+
+    const uint16_t m_unPort;
+    os::CSocketProcesses m_processes;
+    std::mutex m_mutex;
+    std::map<Key_t, Connection_t> m_connections;
+};
