@@ -300,6 +300,15 @@ TEST_F(BrowserPages, TheSettingsWindowGroupsTheSettingsAPersonChangesAndAClickCh
     EXPECT_EQ(Texts(*m_page, Setting("lumetra", "preferredRefreshRate") + " .default"),
               std::vector<std::string>{"Default: The headset's own"});
 
+    // The resolution is the system's own choice until a person makes it.
+    const std::string sManual = Setting("lumetra", "supersampleManualOverride");
+    EXPECT_EQ(
+        m_page->Evaluate("document.querySelector(" + Quoted(sScale + " input") + ").disabled"),
+        true);
+    ASSERT_TRUE(m_page->Click(sManual + " input"));
+    EXPECT_TRUE(Saved(sManual));
+    EXPECT_EQ(ReadWithHubCtl("--settings-bool", "lumetra.supersampleManualOverride"),
+              "lumetra.supersampleManualOverride=true\n");
     ASSERT_TRUE(m_page->Click(sScale + " input", 0.5));
     EXPECT_TRUE(Saved(sScale));
     // Halfway along 20 % to 500 %, within the width of the slider's knob.

@@ -154,7 +154,9 @@ TEST_F(DesktopViews, ASettingTickedInTheSettingsWindowIsReadBackByAClientAndShow
 
 TEST_F(DesktopViews, AClickAlongTheSettingsWindowsSliderSetsItsSetting) {
     m_webShell.emplace(StartRunningWebShell());
-    // The display group, whose one slider is the render resolution's.
+    // The display group, whose one slider is the render resolution's, which a person has chosen
+    // to set.
+    vr_internal::VRSettings()->SetBool("lumetra", "supersampleManualOverride", true);
     const uintptr_t unWindow = ShowSettingsWindow("display");
     ASSERT_NE(unWindow, 0u);
     const float flBefore = vr_internal::VRSettings()->GetFloat("lumetra", "supersampleScale");
