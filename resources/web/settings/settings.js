@@ -307,8 +307,12 @@ async function ShowGroup(group, view) {
         for (const setting of group.settings) {
             const {values, defaults} = sections.get(setting.section);
             const defaultValue = defaults[setting.key];
-            if (defaultValue === undefined)
+            if (defaultValue === undefined) {
+                // Only a driver's setting may be missing: its driver may not be installed.
+                if (!setting.section.startsWith("driver_"))
+                    console.error(`The system has no setting ${setting.section}/${setting.key}`);
                 continue;
+            }
             shown.push(
                 MakeSetting(setting, values[setting.key] ?? defaultValue, defaultValue, Shown));
         }
