@@ -27,13 +27,14 @@ const k_metres = "Web_Settings_Unit_Metres";
 
 /// The settings that a person changes, by task. A setting's text is its token's, and its help
 /// the text of the token with "_Help" added. A setting that the system's defaults lack, such as
-/// one of a driver that is not installed, is not shown.
+/// one of a driver that is not installed, is not shown. One that names a switch of its group in
+/// "whileOn" is read only while that switch is on, and can be changed only then.
 const k_groups = [
     {id: "display", token: "Web_SettingsWindow_Display", settings: [
         {section: "lumetra", key: "supersampleManualOverride",
          token: "Web_Setting_ManualResolution", control: k_switch},
         {section: "lumetra", key: "supersampleScale", token: "Web_Setting_RenderResolution",
-         control: Slider(0.2, 5, 0.05, k_percent, 100)},
+         control: Slider(0.2, 5, 0.05, k_percent, 100), whileOn: "supersampleManualOverride"},
         {section: "lumetra", key: "preferredRefreshRate", token: "Web_Setting_RefreshRate",
          control: Choices({unit: "Web_Settings_Unit_Hertz"}, [0, "Web_Setting_RefreshRate_Own"],
                           [60], [72], [80], [90], [120], [144])},
@@ -211,7 +212,7 @@ function ShowStatus(status, text, kind) {
 }
 
 /// Writes what the person chose, then shows what the settings now hold, or why they refused it.
-async function Save(setting, control, status) {
+async function Save(setting, control, status, Shown) {
     try {
         await s_store.Write(setting.section, setting.key, control.Read());
         control.Show(await s_store.Read(setting.section, setting.key));
@@ -224,10 +225,12 @@ async function Save(setting, control, status) {
             // What the person chose stays, beside the refusal.
         }
     }
+    Shown();
 }
 
-/// A setting as a person sees it: its text and help beside its control, and its default.
-function MakeSetting(setting, value, defaultValue) {
+/// A setting as a person sees it: its text and help beside its control, and its default. Shown
+/// is called whenever the control shows a value that the settings hold anew.
+function MakeSetting(setting, value, defaultValue, Shown) {
     const id = `setting-${setting.section}-${setting.key}`;
     const element = document.createElement("div");
     element.className = "setting";
@@ -246,7 +249,8 @@ function MakeSetting(setting, value, defaultValue) {
 
     const status = document.createElement("span");
     status.className = "status";
-    const control = MakeControl(setting.control, id, () => Save(setting, control, status));
+    const control =
+        MakeControl(setting.control, id, () => Save(setting, control, status, Shown));
     control.input.id = id;
     control.input.setAttribute("aria-describedby", `${id}-help`);
     help.id = `${id}-help`;
@@ -273,6 +277,20 @@ async function ReadSections(settings) {
     return new Map(sections.map((section, index) => [section, answers[index]]));
 }
 
+/// Lets a setting be changed only while the switch that it depends on is on.
+function ShowWhichApply(group, list) {
+    for (const setting of group.settings.filter((entry) => entry.whileOn)) {
+        const Find = (key) => list.querySelector(
+            `.setting[data-section="${setting.section}"][data-key="${key}"]`);
+        const element = Find(setting.key);
+        if (!element)
+            continue;
+        const applies = Find(setting.whileOn)?.querySelector("input")?.checked === true;
+        element.classList.toggle("unavailable", !applies);
+        element.querySelector(".control input, .control select").disabled = !applies;
+    }
+}
+
 /// Counts the views asked for, so that only the newest is shown when answers overtake others.
 let s_views = 0;
 
@@ -285,14 +303,21 @@ async function ShowGroup(group, view) {
         if (view !== s_views)
             return;
         const shown = [];
+        const Shown = () => ShowWhichApply(group, list);
         for (const setting of group.settings) {
             const {values, defaults} = sections.get(setting.section);
             const defaultValue = defaults[setting.key];
-            if (defaultValue === undefined)
+            if (defaultValue === undefined) {
+                // Only a driver's setting may be missing: its driver may not be installed.
+                if (!setting.section.startsWith("driver_"))
+                    console.error(`The system has no setting ${setting.section}/${setting.key}`);
                 continue;
-            shown.push(MakeSetting(setting, values[setting.key] ?? defaultValue, defaultValue));
+            }
+            shown.push(
+                MakeSetting(setting, values[setting.key] ?? defaultValue, defaultValue, Shown));
         }
         list.replaceChildren(...shown);
+        Shown();
         message.textContent = shown.length === 0 ? Text("Web_Settings_GroupEmpty") : "";
     } catch (error) {
         if (view !== s_views)

@@ -267,6 +267,10 @@ TEST_F(BrowserPages, TheSettingsWindowGroupsTheSettingsAPersonChangesAndAClickCh
     const auto Shows = [&](const std::string& sSelector) {
         return m_page->WaitUntil("document.querySelector(" + Quoted(sSelector) + ") !== null");
     };
+    const auto Saved = [&](const std::string& sSetting) {
+        return m_page->WaitUntil("document.querySelector(" + Quoted(sSetting + " .status") +
+                                 ").classList.contains('success')");
+    };
     // Each group, as a person opens it: every setting with its text, its help and its default,
     // and no token standing bare.
     EXPECT_EQ(Texts(*m_page, "#groups button").size(), 5u);
@@ -296,19 +300,26 @@ TEST_F(BrowserPages, TheSettingsWindowGroupsTheSettingsAPersonChangesAndAClickCh
     EXPECT_EQ(Texts(*m_page, Setting("lumetra", "preferredRefreshRate") + " .default"),
               std::vector<std::string>{"Default: The headset's own"});
 
+    // The resolution is the system's own choice until a person makes it.
+    const std::string sManual = Setting("lumetra", "supersampleManualOverride");
+    EXPECT_EQ(
+        m_page->Evaluate("document.querySelector(" + Quoted(sScale + " input") + ").disabled"),
+        true);
+    ASSERT_TRUE(m_page->Click(sManual + " input"));
+    EXPECT_TRUE(Saved(sManual));
+    EXPECT_EQ(ReadWithHubCtl("--settings-bool", "lumetra.supersampleManualOverride"),
+              "lumetra.supersampleManualOverride=true\n");
     ASSERT_TRUE(m_page->Click(sScale + " input", 0.5));
-    EXPECT_TRUE(m_page->WaitUntil("document.querySelector(" + Quoted(sScale + " .status") +
-                                  ").classList.contains('success')"));
+    EXPECT_TRUE(Saved(sScale));
     // Halfway along 20 % to 500 %, within the width of the slider's knob.
     const double flScale = NumberOf(ReadWithHubCtl("--settings-float", "lumetra.supersampleScale"));
     EXPECT_NEAR(flScale, 2.6, 0.15);
     EXPECT_EQ(Texts(*m_page, sScale + " output"),
               std::vector<std::string>{std::to_string(std::lround(flScale * 100)) + " %"});
 
-    ASSERT_TRUE(m_page->Click(Setting("lumetra", "motionSmoothing") + " input"));
-    EXPECT_TRUE(m_page->WaitUntil("document.querySelector(" +
-                                  Quoted(Setting("lumetra", "motionSmoothing") + " .status") +
-                                  ").classList.contains('success')"));
+    const std::string sSmoothing = Setting("lumetra", "motionSmoothing");
+    ASSERT_TRUE(m_page->Click(sSmoothing + " input"));
+    EXPECT_TRUE(Saved(sSmoothing));
     EXPECT_EQ(ReadWithHubCtl("--settings-bool", "lumetra.motionSmoothing"),
               "lumetra.motionSmoothing=true\n");
     m_page->Screenshot("settings_display");
@@ -320,8 +331,7 @@ TEST_F(BrowserPages, TheSettingsWindowGroupsTheSettingsAPersonChangesAndAClickCh
     ASSERT_TRUE(m_page->Click(sStyle + " select"));
     m_page->PressKey("ArrowDown");
     m_page->PressKey("Enter");
-    EXPECT_TRUE(m_page->WaitUntil("document.querySelector(" + Quoted(sStyle + " .status") +
-                                  ").classList.contains('success')"));
+    EXPECT_TRUE(Saved(sStyle));
     EXPECT_EQ(ReadWithHubCtl("--settings-int", "collisionBounds.CollisionBoundsStyle"),
               "collisionBounds.CollisionBoundsStyle=1\n");
     m_page->Screenshot("settings_playarea");

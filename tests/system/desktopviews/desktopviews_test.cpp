@@ -89,6 +89,18 @@ protected:
         return bFound ? unWindow : 0;
     }
 
+    /// The settings window's page, 1000 by 600 pixels, opened at "#ADDRESS": its window once it
+    /// has painted, zero when none comes.
+    uintptr_t ShowSettingsWindow(const std::string& sAddress) {
+        Json::Value entry;
+        entry["url"] = "/settings/index.html#" + sAddress;
+        entry["pixel_size"].append(1000);
+        entry["pixel_size"].append(600);
+        AddWindowView("settingsview", entry);
+        ShowView("settingsview");
+        return WaitForPage("Lumetra Settings");
+    }
+
     void Type(uintptr_t unWindow, std::string_view svText) const {
         for (const char chLetter : svText)
             m_desktop.PressKey(unWindow, static_cast<unsigned char>(chLetter));
@@ -121,15 +133,8 @@ protected:
 TEST_F(DesktopViews, ASettingTickedInTheSettingsWindowIsReadBackByAClientAndShown) {
     vr_internal::VRSettings()->SetBool("deskviewtest", "enabled", false);
     m_webShell.emplace(StartRunningWebShell());
-    // The settings window's page, opened on a section of the test's own, whose one setting
-    // stands in the first row.
-    Json::Value entry;
-    entry["url"] = "/settings/index.html#deskviewtest";
-    entry["pixel_size"].append(1000);
-    entry["pixel_size"].append(600);
-    AddWindowView("settingsview", entry);
-    ShowView("settingsview");
-    const uintptr_t unWindow = WaitForPage("Lumetra Settings");
+    // Opened on a section of the test's own, whose one setting stands in the first row.
+    const uintptr_t unWindow = ShowSettingsWindow("deskviewtest");
     ASSERT_NE(unWindow, 0u);
     const Picture_t before = m_desktop.Grab(unWindow);
     SaveScreenshot(before, "settings_before.png");
@@ -149,14 +154,10 @@ TEST_F(DesktopViews, ASettingTickedInTheSettingsWindowIsReadBackByAClientAndShow
 
 TEST_F(DesktopViews, AClickAlongTheSettingsWindowsSliderSetsItsSetting) {
     m_webShell.emplace(StartRunningWebShell());
-    // The settings window's display group, whose one slider is the render resolution's.
-    Json::Value entry;
-    entry["url"] = "/settings/index.html#display";
-    entry["pixel_size"].append(1000);
-    entry["pixel_size"].append(600);
-    AddWindowView("settingsview", entry);
-    ShowView("settingsview");
-    const uintptr_t unWindow = WaitForPage("Lumetra Settings");
+    // The display group, whose one slider is the render resolution's, which a person has chosen
+    // to set.
+    vr_internal::VRSettings()->SetBool("lumetra", "supersampleManualOverride", true);
+    const uintptr_t unWindow = ShowSettingsWindow("display");
     ASSERT_NE(unWindow, 0u);
     const float flBefore = vr_internal::VRSettings()->GetFloat("lumetra", "supersampleScale");
 
