@@ -78,6 +78,10 @@ public:
     void RememberDriverFirmwareFiles() const;
     EFirmwareFailure CheckFirmwareFile(const FirmwareDeviceRecord& record,
                                        const QString& sComponent, QString* pPath) const;
+    /// Whether the file can be sent to a device: it is there and holds something. A file that
+    /// is there but empty would otherwise go out as an update of nothing, which the device
+    /// may take without a word.
+    static EFirmwareFailure CheckFirmwareFileContents(const QString& sPath);
     bool RequeueCurrentEntry();
 
     FirmwareDeviceRecord* GetTarget() const { return m_pTarget; }

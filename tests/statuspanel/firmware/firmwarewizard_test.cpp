@@ -497,6 +497,28 @@ TEST_F(FirmwareWizard, EachComponentResolvesItsOwnFile) {
     EXPECT_EQ(sPath, sFolder + "headset2_sentrel_1636.bin");
 }
 
+TEST(FirmwareFiles, AFileIsSentOnlyWhenItIsThereAndHoldsSomething) {
+    CPrivateFolders folders;
+    const std::string sEmpty = folders.TempPath("empty.bin");
+    const std::string sFirmware = folders.TempPath("firmware.bin");
+    WriteFile(sEmpty, "");
+    WriteFile(sFirmware, "\x01");
+    struct Case_t {
+        std::string sPath;
+        EFirmwareFailure eFailure;
+    };
+    for (const Case_t& test :
+         {Case_t{sFirmware, FirmwareWizard_Failure_None},
+          Case_t{sEmpty, FirmwareWizard_Failure_BinEmpty},
+          Case_t{folders.TempPath("gone.bin"), FirmwareWizard_Failure_BinNotOnDisk},
+          Case_t{folders.TempPath(), FirmwareWizard_Failure_BinNotOnDisk},
+          Case_t{"", FirmwareWizard_Failure_BinNotOnDisk}}) {
+        EXPECT_EQ(CQVRFirmwareWizard::CheckFirmwareFileContents(QString::fromStdString(test.sPath)),
+                  test.eFailure)
+            << test.sPath;
+    }
+}
+
 TEST_F(FirmwareWizard, PruningKeepsOnlyTheUpdatesAStationCanTake) {
     CQVRFirmwareWizard& wizard = Wizard();
     const auto entry = [](EFirmwareUpdateType eType, uint64_t ulExisting, uint64_t ulRequired) {
