@@ -292,8 +292,6 @@ public:
     void ShowPage(QWidget* pPage);
     /// Whether the base-station controller reaches the station at that tracked device index.
     static bool IsBaseStationReachable(int nDeviceIndex);
-    /// A row's link: the status app's own commands, or a manual update's web page.
-    static void OpenOverviewLink(const QString& sLink);
     /// "statuspanel://identifycontroller/?index=N": the controller of slot N shows itself.
     void OpenIdentifyControllerLink(const QString& sLink);
     void IdentifyController(const QString& sSerial);

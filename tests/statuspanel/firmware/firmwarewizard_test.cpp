@@ -5,6 +5,7 @@
 #include "os/timerclock.h"
 #include "simdevices/simdevice.h"
 #include "statuspanel/basestations/stationroomapp.h"
+#include "statuspanel/firmware/firmwaredeviceoverview.h"
 #include "statuspanel/firmware/firmwarelinklabel.h"
 #include "statuspanel/firmware/firmwarewizard.h"
 #include "statuspanel/window/statuspanelhost.h"
@@ -18,6 +19,7 @@
 #include "windowpicture.h"
 
 #include <QAbstractButton>
+#include <QDesktopServices>
 #include <QFile>
 #include <QLabel>
 #include <QMetaMethod>
@@ -88,6 +90,19 @@ private:
 };
 
 const basestations::StationConfiguration_t k_station = MakeWatchedStation(3001);
+
+/// Takes the "statuspanel" links that the process hands to the desktop, and counts them.
+class CLinkCounter final : public QObject {
+    Q_OBJECT
+public:
+    CLinkCounter() { QDesktopServices::setUrlHandler(QStringLiteral("statuspanel"), this, "Open"); }
+    ~CLinkCounter() override { QDesktopServices::unsetUrlHandler(QStringLiteral("statuspanel")); }
+
+    QStringList opened;
+
+public slots:
+    void Open(const QUrl& url) { opened << url.toString(); }
+};
 
 class FirmwareWizard : public StatusAppInAStationRoom {
 protected:
@@ -517,6 +532,20 @@ TEST(FirmwareFiles, AFileIsSentOnlyWhenItIsThereAndHoldsSomething) {
                   test.eFailure)
             << test.sPath;
     }
+}
+
+TEST_F(FirmwareWizard, AClickOnAPagesOrARowsLinkOpensItOnce) {
+    // The update link of the overview's rows, and a link of a state page's text.
+    const CLinkCounter counter;
+    CQFirmwareDeviceWidget row(&Wizard(), 3, nullptr);
+    row.BuildLayout();
+    auto* pRowLink = row.findChild<QLabel*>(QStringLiteral("ActionLabel"));
+    ASSERT_NE(pRowLink, nullptr);
+    CQFirmwareLinkLabel text(&Wizard(), nullptr);
+    for (QLabel* pLabel : {pRowLink, static_cast<QLabel*>(&text)})
+        emit pLabel->linkActivated(QStringLiteral("statuspanel://firmwareupdate/?index=3"));
+    EXPECT_EQ(counter.opened, QStringList({"statuspanel://firmwareupdate/?index=3",
+                                           "statuspanel://firmwareupdate/?index=3"}));
 }
 
 TEST_F(FirmwareWizard, PruningKeepsOnlyTheUpdatesAStationCanTake) {
