@@ -620,13 +620,24 @@ EFirmwareFailure CQVRFirmwareWizard::CheckFirmwareFile(const FirmwareDeviceRecor
     const QString sPath = ResolveFirmwareFile(record.hardwareId, sComponent, m_sRootPath);
     if (pPath)
         *pPath = sPath;
-    if (sPath.isEmpty() || !QFileInfo(sPath).isFile()) {
+    const EFirmwareFailure eFailure = CheckFirmwareFileContents(sPath);
+    if (eFailure == FirmwareWizard_Failure_BinNotOnDisk) {
         const_cast<CVRLog&>(m_log).Log("ERROR! Did not find bin '%s' on disk for 0x%llx\n",
                                        qUtf8Printable(sPath),
                                        static_cast<unsigned long long>(record.hardwareId));
-        return FirmwareWizard_Failure_BinNotOnDisk;
+    } else if (eFailure == FirmwareWizard_Failure_BinEmpty) {
+        const_cast<CVRLog&>(m_log).Log("ERROR! The bin '%s' for 0x%llx is empty\n",
+                                       qUtf8Printable(sPath),
+                                       static_cast<unsigned long long>(record.hardwareId));
     }
-    return FirmwareWizard_Failure_None;
+    return eFailure;
+}
+
+EFirmwareFailure CQVRFirmwareWizard::CheckFirmwareFileContents(const QString& sPath) {
+    const QFileInfo file(sPath);
+    if (sPath.isEmpty() || !file.isFile())
+        return FirmwareWizard_Failure_BinNotOnDisk;
+    return file.size() == 0 ? FirmwareWizard_Failure_BinEmpty : FirmwareWizard_Failure_None;
 }
 
 bool CQVRFirmwareWizard::RequeueCurrentEntry() {

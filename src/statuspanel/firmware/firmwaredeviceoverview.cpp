@@ -95,11 +95,8 @@ void CQFirmwareDeviceWidget::BuildLayout() {
 
     m_pActionLabel = new CQDiagnosticsLinkLabel(this);
     m_pActionLabel->setObjectName(QStringLiteral("ActionLabel"));
-    // The links are the status app's commands, or a manual update's page that the URL handler
-    // checks; the label opens nothing by itself.
-    m_pActionLabel->setOpenExternalLinks(false);
-    connect(m_pActionLabel, &QLabel::linkActivated, this,
-            [](const QString& sLink) { CQVRFirmwareWizard::OpenOverviewLink(sLink); });
+    // The links are the status app's commands, or a manual update's page: the label hands them
+    // to the desktop only when they are web pages or the status app's, once per click.
     pRow->addWidget(m_pActionLabel, 0, Qt::AlignVCenter);
     pRow->addStretch();
     resize(pRow->sizeHint());

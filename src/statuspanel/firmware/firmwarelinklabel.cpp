@@ -8,7 +8,9 @@
 
 CQFirmwareLinkLabel::CQFirmwareLinkLabel(CQVRFirmwareWizard* pWizard, QWidget* pParent)
     : CQDiagnosticsLinkLabel(pParent), m_pWizard(pWizard) {
-    setOpenExternalLinks(false);
+    // In place of the diagnostics labels' own route, which would open each link a second time.
+    disconnect(this, &QLabel::linkActivated, nullptr, nullptr);
+    connect(this, &QLabel::linkActivated, this, &CQFirmwareLinkLabel::OnLinkActivated);
 }
 
 bool CQFirmwareLinkLabel::IsOpenableLink(const QString& sLink) {

@@ -56,7 +56,6 @@ CQFirmwareStateWidget::CQFirmwareStateWidget(CQVRFirmwareWizard* pWizard)
         pLabel->setObjectName(QLatin1String(pchName));
         pLabel->setWordWrap(true);
         pLabel->setText(Tr(pchToken));
-        connect(pLabel, &QLabel::linkActivated, pLabel, &CQFirmwareLinkLabel::OnLinkActivated);
         return pLabel;
     };
     m_pUpperText = makeText("UpperText", "FirmwareWizard_State_UpperText");

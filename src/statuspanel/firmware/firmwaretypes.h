@@ -166,10 +166,11 @@ enum EFirmwareFailure : int32_t {
     FirmwareWizard_Failure_WirelessUpdateUSBConnected = 23,
     FirmwareWizard_Failure_WirelessUpdateBaseStuckInDFU = 24,
     FirmwareWizard_Failure_WirelessUpdateBaseNeedsPowerCycle = 25,
+    FirmwareWizard_Failure_BinEmpty = 26,
 };
 
 /// The log's tokens, by value; others print as "Unknown Failure (%1)".
-inline constexpr std::array<const char*, 26> k_firmwareFailureTokens{
+inline constexpr std::array<const char*, 27> k_firmwareFailureTokens{
     "FirmwareWizard_Failure_None",
     "FirmwareWizard_Failure_Canceled",
     "FirmwareWizard_Failure_Timeout",
@@ -196,6 +197,7 @@ inline constexpr std::array<const char*, 26> k_firmwareFailureTokens{
     "FirmwareWizard_Failure_WirelessUpdateUSBConnected",
     "FirmwareWizard_Failure_WirelessUpdateBaseStuckInDFU",
     "FirmwareWizard_Failure_WirelessUpdateBaseNeedsPowerCycle",
+    "FirmwareWizard_Failure_BinEmpty",
 };
 
 /// What a radio update's error category (EBaseStationWirelessError_t) becomes; a category that

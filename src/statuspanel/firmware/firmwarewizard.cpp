@@ -874,11 +874,6 @@ bool CQVRFirmwareWizard::StartToolProcess(ProcessFinishedSlot_t pfnFinished,
 
 // Identifying a controller.
 
-void CQVRFirmwareWizard::OpenOverviewLink(const QString& sLink) {
-    if (CQFirmwareLinkLabel::IsOpenableLink(sLink))
-        QDesktopServices::openUrl(QUrl(sLink, QUrl::StrictMode));
-}
-
 void CQVRFirmwareWizard::OpenIdentifyControllerLink(const QString& sLink) {
     const QUrl url(sLink);
     if (url.host().compare(QLatin1String("identifycontroller"), Qt::CaseInsensitive) != 0)

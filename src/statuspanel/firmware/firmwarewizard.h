@@ -78,6 +78,10 @@ public:
     void RememberDriverFirmwareFiles() const;
     EFirmwareFailure CheckFirmwareFile(const FirmwareDeviceRecord& record,
                                        const QString& sComponent, QString* pPath) const;
+    /// Whether the file can be sent to a device: it is there and holds something. A file that
+    /// is there but empty would otherwise go out as an update of nothing, which the device
+    /// may take without a word.
+    static EFirmwareFailure CheckFirmwareFileContents(const QString& sPath);
     bool RequeueCurrentEntry();
 
     FirmwareDeviceRecord* GetTarget() const { return m_pTarget; }
@@ -288,8 +292,6 @@ public:
     void ShowPage(QWidget* pPage);
     /// Whether the base-station controller reaches the station at that tracked device index.
     static bool IsBaseStationReachable(int nDeviceIndex);
-    /// A row's link: the status app's own commands, or a manual update's web page.
-    static void OpenOverviewLink(const QString& sLink);
     /// "statuspanel://identifycontroller/?index=N": the controller of slot N shows itself.
     void OpenIdentifyControllerLink(const QString& sLink);
     void IdentifyController(const QString& sSerial);

@@ -187,6 +187,10 @@ constexpr WirelessFailPage_t k_wirelessFailPages[] = {
      "FirmwareWizard_UpdateBasestationWireless_Fail_USBConnected", true},
     {FirmwareWizard_Failure_WirelessUpdateBaseNeedsPowerCycle,
      "FirmwareWizard_UpdateBasestationWireless_Fail_BaseNeedsPowerCycle", true},
+    // Nothing went over the air: the installation's file is at fault, not the radio's reach.
+    {FirmwareWizard_Failure_BinNotInManifest, "FirmwareWizard_Failure_BinNotInManifest", true},
+    {FirmwareWizard_Failure_BinNotOnDisk, "FirmwareWizard_Failure_BinNotOnDisk", true},
+    {FirmwareWizard_Failure_BinEmpty, "FirmwareWizard_Failure_BinEmpty", true},
 };
 
 QString TrOrEmpty(const char* pchToken) {

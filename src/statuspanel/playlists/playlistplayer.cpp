@@ -721,11 +721,15 @@ void CQVRPlaylistPlayer::Refresh() {
 }
 
 void CQVRPlaylistPlayer::ColourRows() {
+    // The style sheets' text is light, for the dark windows: on these light rows it is dark.
+    const QColor text(0x23, 0x27, 0x2e);
     for (int nRow = 0; nRow < m_pEntriesTree->topLevelItemCount(); ++nRow) {
         QTreeWidgetItem* pItem = m_pEntriesTree->topLevelItem(nRow);
         const QColor colour = m_bRunning && nRow == m_nCurrentIndex ? Qt::green : Qt::white;
-        for (int nColumn = 0; nColumn < m_pEntriesTree->columnCount(); ++nColumn)
+        for (int nColumn = 0; nColumn < m_pEntriesTree->columnCount(); ++nColumn) {
             pItem->setBackground(nColumn, colour);
+            pItem->setForeground(nColumn, text);
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include "os/timerclock.h"
 #include "simdevices/simdevice.h"
 #include "statuspanel/basestations/stationroomapp.h"
+#include "statuspanel/firmware/firmwaredeviceoverview.h"
 #include "statuspanel/firmware/firmwarelinklabel.h"
 #include "statuspanel/firmware/firmwarewizard.h"
 #include "statuspanel/window/statuspanelhost.h"
@@ -18,6 +19,7 @@
 #include "windowpicture.h"
 
 #include <QAbstractButton>
+#include <QDesktopServices>
 #include <QFile>
 #include <QLabel>
 #include <QMetaMethod>
@@ -88,6 +90,19 @@ private:
 };
 
 const basestations::StationConfiguration_t k_station = MakeWatchedStation(3001);
+
+/// Takes the "statuspanel" links that the process hands to the desktop, and counts them.
+class CLinkCounter final : public QObject {
+    Q_OBJECT
+public:
+    CLinkCounter() { QDesktopServices::setUrlHandler(QStringLiteral("statuspanel"), this, "Open"); }
+    ~CLinkCounter() override { QDesktopServices::unsetUrlHandler(QStringLiteral("statuspanel")); }
+
+    QStringList opened;
+
+public slots:
+    void Open(const QUrl& url) { opened << url.toString(); }
+};
 
 class FirmwareWizard : public StatusAppInAStationRoom {
 protected:
@@ -495,6 +510,42 @@ TEST_F(FirmwareWizard, EachComponentResolvesItsOwnFile) {
     QString sPath;
     EXPECT_EQ(wizard.CheckFirmwareFile(sentrel, "Sentrel", &sPath), FirmwareWizard_Failure_None);
     EXPECT_EQ(sPath, sFolder + "headset2_sentrel_1636.bin");
+}
+
+TEST(FirmwareFiles, AFileIsSentOnlyWhenItIsThereAndHoldsSomething) {
+    CPrivateFolders folders;
+    const std::string sEmpty = folders.TempPath("empty.bin");
+    const std::string sFirmware = folders.TempPath("firmware.bin");
+    WriteFile(sEmpty, "");
+    WriteFile(sFirmware, "\x01");
+    struct Case_t {
+        std::string sPath;
+        EFirmwareFailure eFailure;
+    };
+    for (const Case_t& test :
+         {Case_t{sFirmware, FirmwareWizard_Failure_None},
+          Case_t{sEmpty, FirmwareWizard_Failure_BinEmpty},
+          Case_t{folders.TempPath("gone.bin"), FirmwareWizard_Failure_BinNotOnDisk},
+          Case_t{folders.TempPath(), FirmwareWizard_Failure_BinNotOnDisk},
+          Case_t{"", FirmwareWizard_Failure_BinNotOnDisk}}) {
+        EXPECT_EQ(CQVRFirmwareWizard::CheckFirmwareFileContents(QString::fromStdString(test.sPath)),
+                  test.eFailure)
+            << test.sPath;
+    }
+}
+
+TEST_F(FirmwareWizard, AClickOnAPagesOrARowsLinkOpensItOnce) {
+    // The update link of the overview's rows, and a link of a state page's text.
+    const CLinkCounter counter;
+    CQFirmwareDeviceWidget row(&Wizard(), 3, nullptr);
+    row.BuildLayout();
+    auto* pRowLink = row.findChild<QLabel*>(QStringLiteral("ActionLabel"));
+    ASSERT_NE(pRowLink, nullptr);
+    CQFirmwareLinkLabel text(&Wizard(), nullptr);
+    for (QLabel* pLabel : {pRowLink, static_cast<QLabel*>(&text)})
+        emit pLabel->linkActivated(QStringLiteral("statuspanel://firmwareupdate/?index=3"));
+    EXPECT_EQ(counter.opened, QStringList({"statuspanel://firmwareupdate/?index=3",
+                                           "statuspanel://firmwareupdate/?index=3"}));
 }
 
 TEST_F(FirmwareWizard, PruningKeepsOnlyTheUpdatesAStationCanTake) {

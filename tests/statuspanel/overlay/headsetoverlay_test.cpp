@@ -1,3 +1,4 @@
+#include "statuspanel/kit/appearance.h"
 #include "statuspanel/kit/vrtranslator.h"
 #include "statuspanel/overlay/controllerstatusoverlay.h"
 #include "statuspanel/overlay/controllerstatusoverlays.h"
@@ -15,6 +16,7 @@
 #include "tandril/tandril_api.h"
 #include "vrcommon/math/matrix34.h"
 
+#include <QDir>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
@@ -205,10 +207,14 @@ public:
     }
 
 private:
-    /// Styles the summary before the warning is made. The status app's sheets give it its size.
+    /// Styles the summary before the warning is made, with the status app's own sheets, which
+    /// give it its size.
     struct SummaryStyle_t {
         SummaryStyle_t() {
-            qApp->setStyleSheet("#HeadsetPerfSummary { font-size: 40px; font-weight: bold; }");
+            QDir::addSearchPath(
+                QStringLiteral("stylesheets"),
+                QString::fromStdString(support::RuntimePath("content/statuspanel/stylesheets")));
+            qApp->setStyleSheet(GetDesktopStylesheet(true));
         }
     } m_style;
     CQStatusPanelHeadsetWarning m_warning;

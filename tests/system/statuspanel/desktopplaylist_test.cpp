@@ -153,6 +153,27 @@ TEST_F(PlaylistOnADesktop, AStartedPlaylistRunsItsDemoWithItsPlacecardVolumeAndE
          {std::pair("\nA=1\n", true), {"\nD=4\n", true}, {"\nB=", false}, {"\nC=", false}})
         EXPECT_EQ(sEnvironment.find(pchVariable) != std::string::npos, bSet) << pchVariable;
 
+    // The player marks the running entry's row green, and its text reads on it: dark pixels
+    // within the green rows.
+    EXPECT_TRUE(WaitFor([&] {
+        const uintptr_t unPlayer = FindWindowByTitle("Playlist Player - Messe");
+        const Picture_t player = unPlayer ? m_desktop->Grab(unPlayer) : Picture_t{};
+        size_t unDarkOnGreen = 0;
+        for (uint32_t y = 0; y < player.unHeight; ++y) {
+            size_t unGreen = 0, unDark = 0;
+            for (uint32_t x = 0; x < player.unWidth; ++x) {
+                const Rgba_t pixel = player.At(x, y);
+                unGreen += pixel.IsNear({0, 255, 0, 255}, 3);
+                unDark += pixel.r < 100 && pixel.g < 100 && pixel.b < 100;
+            }
+            if (unGreen > player.unWidth / 3)
+                unDarkOnGreen += unDark;
+        }
+        if (unDarkOnGreen > 20)
+            SavePicture(player, "playlist_player_running");
+        return unDarkOnGreen > 20;
+    })) << "the running entry's row shows no text that can be read";
+
     std::optional<int> nVolume;
     EXPECT_TRUE(WaitFor([&] { return (nVolume = SinkInputPercent(*demo)) == 40; }))
         << "the demo's stream plays at " << nVolume.value_or(-1) << "%";
