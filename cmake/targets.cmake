@@ -203,10 +203,13 @@ function(lumetra_test name)
         add_dependencies(tests_${label} ${name})
     endforeach()
     list(GET arg_LABEL 0 firstLabel)
-    # A test that skips (GTEST_SKIP) counts as skipped, not as passed.
+    # A test that skips for want of a program that only CI installs (tests/support/ciprograms.h)
+    # counts as skipped, not as passed. It skips before it starts anything, so that nothing else
+    # in its output can have failed.
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
         PROPERTIES LABELS ${firstLabel} TIMEOUT ${arg_TIMEOUT}
-                   SKIP_REGULAR_EXPRESSION ": Skipped" ${arg_PROPERTIES})
+                   SKIP_REGULAR_EXPRESSION "Needs what scripts/packages-ci.txt installs:"
+                   ${arg_PROPERTIES})
     # Discovery would spread a list of labels over several properties, so a second script gives
     # them to the tests that it found.
     list(LENGTH arg_LABEL labelCount)

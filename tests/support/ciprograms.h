@@ -11,7 +11,7 @@ namespace support {
 /// desktop, so only CI installs them, and the tests that need one skip where it is missing.
 /// Nothing when every program is there. Throws for a program that the list does not name.
 ///
-/// scripts/test gathers the packages of the skipped tests from that text.
+/// Its first words are how CTest (cmake/targets.cmake) and scripts/test tell such a skip.
 std::optional<std::string> FindMissingProgram(const std::vector<std::string>& programs);
 
 } // namespace support

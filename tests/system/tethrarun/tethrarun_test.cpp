@@ -4,10 +4,10 @@
 
 #include "support/gpu/virtualdesktop.h"
 #include "support/soundserver.h"
+#include "vrcommon/images/image.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -19,18 +19,13 @@ using namespace support;
 
 namespace {
 
-/// A PNG's width and height from its header; nothing for a file that is not a PNG.
-std::optional<std::pair<uint32_t, uint32_t>> PngSize(const std::string& sPath) {
-    std::array<unsigned char, 24> header{};
-    std::ifstream file(sPath, std::ios::binary);
-    if (!file.read(reinterpret_cast<char*>(header.data()), header.size()) ||
-        std::string_view(reinterpret_cast<const char*>(header.data()) + 1, 3) != "PNG")
-        return std::nullopt;
-    const auto BigEndian = [&](size_t unAt) {
-        return uint32_t{header[unAt]} << 24 | uint32_t{header[unAt + 1]} << 16 |
-               uint32_t{header[unAt + 2]} << 8 | header[unAt + 3];
-    };
-    return std::pair(BigEndian(16), BigEndian(20));
+/// hello_xr's cubes: blue faces, which neither the sky nor the floor has.
+size_t CountCubePixels(const Image_t& image) {
+    size_t unCount = 0;
+    for (size_t unAt = 0; unAt + 3 < image.pixels.size(); unAt += Image_t::k_unPixelSize)
+        unCount +=
+            image.pixels[unAt] < 40 && image.pixels[unAt + 1] < 40 && image.pixels[unAt + 2] > 200;
+    return unCount;
 }
 
 /// Three seconds of a 1 kHz tone, stereo at 48 kHz, as a WAV file.
@@ -72,10 +67,10 @@ protected:
 
     /// `scripts/run --tethra ARGUMENTS`, its output in a file.
     CChildProcess StartRun(const Arguments& arguments) {
-        Arguments command = {"/bin/sh", "-c", "exec \"$0\" --tethra \"$@\" >\"$RUN_OUTPUT\" 2>&1",
+        Arguments command = {"/bin/sh", "-c",
+                             "exec \"$0\" --tethra \"$@\" >" + TempPath("run.txt") + " 2>&1",
                              std::string(LUMETRA_SOURCE_DIR) + "/scripts/run"};
         command.insert(command.end(), arguments.begin(), arguments.end());
-        SetVariable("RUN_OUTPUT", TempPath("run.txt"));
         return StartProgram(command);
     }
 
@@ -90,7 +85,7 @@ protected:
     std::string HeadsetLog() const { return ReadFile(LogPath("tethraheadset.txt")); }
 };
 
-// Each run once: a person checks the twenty of the journey by hand.
+// Runs in a row: each starts the same way, as nothing of its start waits on chance.
 TEST_F(TethraRun, EachRunComesUpOnTheStreamedHeadsetAndSavesItsLastPicture) {
     for (int nRun = 0; nRun < 3; ++nRun) {
         SCOPED_TRACE("run " + std::to_string(nRun));
@@ -99,10 +94,10 @@ TEST_F(TethraRun, EachRunComesUpOnTheStreamedHeadsetAndSavesItsLastPicture) {
         const std::optional<int> nStatus = run.Wait(os::CDeadline(3 * k_patience));
         ASSERT_EQ(nStatus, 0) << ReadFile(TempPath("run.txt"));
         // The headset stand-in got the connection text only from the streaming driver, and
-        // decoded what it streamed: a stacked pair of eyes.
-        const auto size = PngSize(sPicture);
-        ASSERT_TRUE(size) << HeadsetLog();
-        EXPECT_EQ(size->second, 4 * size->first);
+        // decoded what it streamed: the application's cubes.
+        const std::optional<Image_t> picture = ReadImageFile(sPicture);
+        ASSERT_TRUE(picture) << HeadsetLog();
+        EXPECT_GT(CountCubePixels(*picture), 100u);
         EXPECT_TRUE(HeadsetLog().starts_with("ready ")) << HeadsetLog();
     }
 }
