@@ -62,6 +62,20 @@ bool Matrix34_IsFinite(const vr::HmdMatrix34_t& matrix) {
     return true;
 }
 
+bool Matrix34_IsRigid(const vr::HmdMatrix34_t& matrix, float flTolerance) {
+    if (!Matrix34_IsFinite(matrix))
+        return false;
+    const vr::HmdVector3_t axes[] = {Matrix34_GetColumn(matrix, 0), Matrix34_GetColumn(matrix, 1),
+                                     Matrix34_GetColumn(matrix, 2)};
+    for (int nAxis = 0; nAxis < 3; ++nAxis) {
+        const vr::HmdVector3_t& next = axes[(nAxis + 1) % 3];
+        if (!(std::abs(Vector_Dot(axes[nAxis], axes[nAxis]) - 1) <= flTolerance) ||
+            !(std::abs(Vector_Dot(axes[nAxis], next)) <= flTolerance))
+            return false;
+    }
+    return Vector_Dot(Vector_Cross(axes[0], axes[1]), axes[2]) > 0;
+}
+
 bool Matrix34_IsNear(const vr::HmdMatrix34_t& a, const vr::HmdMatrix34_t& b, float flTolerance) {
     for (int nRow = 0; nRow < 3; ++nRow) {
         for (int nColumn = 0; nColumn < 4; ++nColumn) {

@@ -97,6 +97,10 @@ vr::HmdMatrix34_t Matrix34_Interpolate(const vr::HmdMatrix34_t& from, const vr::
 
 bool Matrix34_IsFinite(const vr::HmdMatrix34_t& matrix);
 
+/// Whether the matrix is finite and turns without scaling or mirroring: its first three columns
+/// are of unit length and at right angles to each other, within the tolerance, and right-handed.
+bool Matrix34_IsRigid(const vr::HmdMatrix34_t& matrix, float flTolerance = 1e-3f);
+
 /// Whether no two elements differ by more than the tolerance.
 bool Matrix34_IsNear(const vr::HmdMatrix34_t& a, const vr::HmdMatrix34_t& b, float flTolerance);
 

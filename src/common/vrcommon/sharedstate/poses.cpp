@@ -3,6 +3,7 @@
 #include "tandril/internal/systembehaviorflags.h"
 #include "vrcommon/math/matrix34.h"
 #include "vrcommon/math/quaternion.h"
+#include "vrcommon/sharedstate/sharedpose.h"
 #include "vrcore/timer.h"
 
 #include <algorithm>
@@ -125,8 +126,10 @@ vr::TrackedDevicePose_t ComputePredictedPose(double flTime, const vr::HmdMatrix3
                                  .eTrackingResult = sample.eResult,
                                  .bPoseIsValid = sample.bPoseValid,
                                  .bDeviceConnected = device.bConnected};
-    if (!sample.bPoseValid)
+    if (!sample.bPoseValid || !IsSoundPoseSample(sample)) {
+        pose.bPoseIsValid = false;
         return pose;
+    }
 
     const double flAhead = device.bPredictionOff ? 0 : flTime - GetSampleTime(sample);
     pose.xfDeviceToAbsoluteTracking =
@@ -144,6 +147,12 @@ vr::TrackedDevicePose_t ComputePredictedPose(double flTime, const vr::HmdMatrix3
         ToTargetSpace(sample.vVelocity + QuaternionRotateVector(sample.qRotation, headSwing));
     pose.vAngularVelocity =
         ToTargetSpace(QuaternionRotateVector(sample.qRotation, sample.vAngularVelocity));
+    // Sound numbers still overflow a float, and the target space comes from elsewhere.
+    if (!IsSoundPose(pose)) {
+        pose.xfDeviceToAbsoluteTracking = k_identityMatrix34;
+        pose.vVelocity = pose.vAngularVelocity = {};
+        pose.bPoseIsValid = false;
+    }
     return pose;
 }
 

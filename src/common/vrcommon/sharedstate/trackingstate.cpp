@@ -1,8 +1,37 @@
 #include "vrcommon/sharedstate/trackingstate.h"
 
+#include "vrcommon/math/quaternion.h"
+#include "vrcommon/math/vector.h"
 #include "vrcore/timer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+
+namespace {
+
+/// How far the squared length of a driver's rotation may be from 1, which rounding never takes it.
+constexpr double k_flUnitTolerance = 1e-3;
+
+bool IsUnit(const vr::HmdQuaternion_t& q) {
+    return std::abs(Quaternion_Dot(q, q) - 1) <= k_flUnitTolerance;
+}
+
+} // namespace
+
+bool IsSoundPoseSample(const PoseSample_t& sample) {
+    const vr::HmdVector3d_t vectors[] = {sample.vWorldFromDriverTranslation,
+                                         sample.vDriverFromHeadTranslation,
+                                         sample.vPosition,
+                                         sample.vVelocity,
+                                         sample.vAcceleration,
+                                         sample.vAngularVelocity,
+                                         sample.vAngularAcceleration};
+    return std::isfinite(sample.flTimeOffset) &&
+           std::ranges::all_of(vectors, [](const auto& v) { return Vector_IsFinite(v); }) &&
+           IsUnit(sample.qWorldFromDriverRotation) && IsUnit(sample.qDriverFromHeadRotation) &&
+           IsUnit(sample.qRotation);
+}
 
 void TrackingState_t::Reset(int64_t nStartTicks) {
     std::memset(this, 0, sizeof(*this));

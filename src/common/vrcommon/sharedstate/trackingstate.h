@@ -10,11 +10,18 @@
 
 using vr::PoseSample_t;
 
+/// Whether every number of the sample is finite and each of its rotations a unit quaternion, as
+/// the server publishes them: another process may have written anything over them.
+bool IsSoundPoseSample(const PoseSample_t& sample);
+
 /// Copies of the published records in the block, which readers may trust whatever other processes
-/// left in their bools.
+/// left in their bools. A sample that is not sound reads as not valid.
 inline PoseSample_t ReadShared(const PoseSample_t& sample) {
-    return CopySharedRecord(sample, &PoseSample_t::bPoseValid, &PoseSample_t::bWillDriftInYaw,
-                            &PoseSample_t::bApplyHeadModel);
+    PoseSample_t copy =
+        CopySharedRecord(sample, &PoseSample_t::bPoseValid, &PoseSample_t::bWillDriftInYaw,
+                         &PoseSample_t::bApplyHeadModel);
+    copy.bPoseValid = copy.bPoseValid && IsSoundPoseSample(copy);
+    return copy;
 }
 inline vr::EyeGazeSample_t ReadShared(const vr::EyeGazeSample_t& gaze) {
     return CopySharedRecord(gaze, &vr::EyeGazeSample_t::bValid, &vr::EyeGazeSample_t::bBlinking,

@@ -1,6 +1,7 @@
 #include "vrcommon/sharedstate/compositorstate.h"
 
 #include "support/flagbytes.h"
+#include "vrcommon/math/matrix34.h"
 
 #include <gmock/gmock.h>
 #include <memory>
@@ -18,6 +19,7 @@ TEST(SubmissionSlots, AnyMarkButZeroReadsAsTakenAndTakenPosesHoldYesOrNo) {
         const auto pState = std::make_unique<CompositorSharedState_t>();
         SubmissionSlot_t& newest = pState->BeginSubmission();
         newest.unFrameId = 2;
+        newest.renderPoses[vr::Eye_Left].xfDeviceToAbsoluteTracking = k_identityMatrix34;
         Scribble(newest.renderPoses[vr::Eye_Left].bPoseIsValid, ubByte);
         SubmissionSlot_t& older = pState->submitSlots[(pState->unSubmitSlotIndex + 1) % 2];
         older.unFrameId = 1;

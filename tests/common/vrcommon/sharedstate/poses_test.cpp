@@ -3,9 +3,12 @@
 #include "vrcommon/math/matrix34.h"
 #include "vrcommon/math/quaternion.h"
 #include "vrcommon/sharedstate/poses.h"
+#include "vrcommon/sharedstate/sharedpose.h"
 #include "vrcore/timer.h"
 
+#include <cmath>
 #include <gmock/gmock.h>
+#include <limits>
 #include <numbers>
 
 namespace {
@@ -192,6 +195,66 @@ TEST_F(Poses, DevicesAreSortedFromBehindOverTheRightToTheLeft) {
     EXPECT_THAT(sorted, testing::ElementsAre(3, 4, 2));
     EXPECT_EQ(SortTrackedDevicesRelativeTo(m_state, IsController, {}, 0, false), 1u);
     EXPECT_EQ(SortTrackedDevicesRelativeTo(m_state, IsController, sorted, 64, true), 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ScribbledPoses, ASampleThatIsNotSoundIsHandedOnAsInvalid) {
+    constexpr double k_flNaN = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* pchName;
+        void (*scribble)(PoseSample_t& sample);
+    } cases[] = {
+        {"NaN position", [](PoseSample_t& sample) { sample.vPosition.v[1] = k_flNaN; }},
+        {"infinite velocity", [](PoseSample_t& sample) { sample.vVelocity.v[0] = HUGE_VAL; }},
+        {"NaN time offset", [](PoseSample_t& sample) { sample.flTimeOffset = k_flNaN; }},
+        {"zero rotation", [](PoseSample_t& sample) { sample.qRotation = {}; }},
+        {"long rotation",
+         [](PoseSample_t& sample) { sample.qRotation = {.w = 2, .x = 0, .y = 0, .z = 0}; }},
+        {"short head offset rotation",
+         [](PoseSample_t& sample) { sample.qDriverFromHeadRotation.w = 0.5; }},
+        {"NaN world rotation",
+         [](PoseSample_t& sample) { sample.qWorldFromDriverRotation.x = k_flNaN; }},
+        // Finite doubles that no float holds.
+        {"velocity beyond floats", [](PoseSample_t& sample) { sample.vVelocity.v[2] = 1e300; }},
+        {"position beyond floats", [](PoseSample_t& sample) { sample.vPosition.v[0] = 1e40; }},
+    };
+    const double flNow = GetSecondsSinceStart();
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.pchName);
+        PoseSample_t sample = MakeSample(flNow);
+        test.scribble(sample);
+        const vr::TrackedDevicePose_t pose = Predict(ReadShared(sample), flNow + 0.01);
+        EXPECT_FALSE(pose.bPoseIsValid);
+        EXPECT_TRUE(Matrix34_IsNear(pose.xfDeviceToAbsoluteTracking, k_identityMatrix34, 0));
+        EXPECT_FALSE(Predict(sample, flNow + 0.01).bPoseIsValid);
+    }
+
+    // What rounding leaves of a driver's rotation is a rotation still.
+    PoseSample_t rounded = MakeSample(flNow);
+    rounded.qRotation = {.w = 0.99999, .x = 0, .y = 0.00001, .z = 0};
+    EXPECT_TRUE(ReadShared(rounded).bPoseValid);
+    EXPECT_TRUE(Predict(rounded, flNow).bPoseIsValid);
+}
+
+TEST(ScribbledPoses, ATargetSpaceThatScalesOrIsNotFiniteGivesNoValidPose) {
+    const double flNow = GetSecondsSinceStart();
+    const PoseSample_t sample = MakeSample(flNow, {{0, 1.6, 0}});
+    vr::HmdMatrix34_t scaled = k_identityMatrix34;
+    scaled.m[1][1] = 3;
+    vr::HmdMatrix34_t notFinite = k_identityMatrix34;
+    notFinite.m[0][3] = std::numeric_limits<float>::infinity();
+    for (const vr::HmdMatrix34_t& target : {scaled, notFinite})
+        EXPECT_FALSE(Predict(sample, flNow, target).bPoseIsValid);
+    EXPECT_TRUE(Predict(sample, flNow, Matrix34_FromYaw(1)).bPoseIsValid);
+
+    // A published pose that was written over reads as invalid too.
+    vr::TrackedDevicePose_t published = Predict(sample, flNow);
+    ASSERT_TRUE(ReadShared(published).bPoseIsValid);
+    published.xfDeviceToAbsoluteTracking.m[2][0] = 0.5f;
+    EXPECT_FALSE(ReadShared(published).bPoseIsValid);
 }
 
 } // namespace
