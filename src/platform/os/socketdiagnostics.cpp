@@ -256,19 +256,20 @@ void CSocketProcesses::Walk(uid_t unUser) {
     m_holders = std::move(holders);
 }
 
-int FindOwnSocketDescriptor(ino_t unInode) {
+std::map<ino_t, int> ListOwnSockets() {
+    std::map<ino_t, int> sockets;
     const FolderPtr pFolder(opendir("/proc/self/fd"));
     if (!pFolder)
-        return -1;
+        return sockets;
     const int nListing = dirfd(pFolder.get());
     while (const dirent* pEntry = readdir(pFolder.get())) {
         const std::optional<int> nDescriptor = ParseNumber(pEntry->d_name);
         struct stat status;
         if (nDescriptor && *nDescriptor != nListing && fstat(*nDescriptor, &status) == 0 &&
-            S_ISSOCK(status.st_mode) && status.st_ino == unInode)
-            return *nDescriptor;
+            S_ISSOCK(status.st_mode))
+            sockets[status.st_ino] = *nDescriptor;
     }
-    return -1;
+    return sockets;
 }
 
 } // namespace os

@@ -69,7 +69,7 @@ private:
     bool m_bWalking = false;
 };
 
-/// This process's descriptor of the socket with that inode; -1 when it has none.
-int FindOwnSocketDescriptor(ino_t unInode);
+/// This process's descriptors of sockets, by the sockets' inodes.
+std::map<ino_t, int> ListOwnSockets();
 
 } // namespace os

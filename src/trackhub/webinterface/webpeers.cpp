@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -80,18 +81,27 @@ void CWebPeers::Refresh() {
         if (connection.peer.eVerdict == WebPeer_t::EVerdict::Unknown && connection.unPeerSocket)
             Judge(key, connection);
     }
+    SendTurnedAway();
 }
 
 void CWebPeers::Judge(const Key_t& key, Connection_t& connection) {
     sockaddr_in address{.sin_family = AF_INET, .sin_port = key.second};
     address.sin_addr.s_addr = key.first;
     if (connection.peer.unUid != geteuid()) {
+        // Its processes are not this user's to look at, so all of them count as one. The answer
+        // and the end of the stream come before the request is read, which is then refused again,
+        // unless the user holds too many connections for that.
         connection.peer.eVerdict = WebPeer_t::EVerdict::OtherUser;
         LogWithLevel(
             LogLevel_Warning,
             "[Web] Refused the connection from %s: the peer belongs to another user (%u)\n",
             AddressText(address).c_str(), connection.peer.unUid);
-        return TurnAway(connection, k_svOtherUser);
+        const auto unHeld =
+            static_cast<size_t>(std::ranges::count_if(m_connections, [&](const auto& entry) {
+                return entry.second.peer.eVerdict == WebPeer_t::EVerdict::OtherUser &&
+                       entry.second.peer.unUid == connection.peer.unUid;
+            }));
+        return TurnAway(connection, k_svOtherUser, unHeld > k_unMaxConnectionsPerProcess);
     }
     // Below the limit in all, no process can be above it: processes are looked for only when
     // there are that many connections.
@@ -105,7 +115,7 @@ void CWebPeers::Judge(const Key_t& key, Connection_t& connection) {
                          "[Web] Refused the connection from %s: its process %d holds %zu already\n",
                          AddressText(address).c_str(), connection.nHolder,
                          k_unMaxConnectionsPerProcess);
-            return TurnAway(connection, k_svTooManyConnections);
+            return TurnAway(connection, k_svTooManyConnections, true);
         }
     }
     connection.peer.eVerdict = WebPeer_t::EVerdict::Admitted;
@@ -127,15 +137,26 @@ size_t CWebPeers::CountHeldBy(pid_t nHolder) {
     return unHeld;
 }
 
-void CWebPeers::TurnAway(const Connection_t& connection, std::string_view svResponse) const {
-    // The server gives no way to its descriptor, so it is found by the inode of its socket. It
-    // stays the server's to close: once its reading side is shut, the server's read ends at once.
-    const int nSocket = os::FindOwnSocketDescriptor(connection.unServerSocket);
-    if (nSocket < 0)
+void CWebPeers::TurnAway(const Connection_t& connection, std::string_view svResponse,
+                         bool bFreeWorker) {
+    m_turnedAway.push_back({connection.unServerSocket, svResponse, bFreeWorker});
+}
+
+void CWebPeers::SendTurnedAway() {
+    if (m_turnedAway.empty())
         return;
-    [[maybe_unused]] const ssize_t nSent =
-        send(nSocket, svResponse.data(), svResponse.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    shutdown(nSocket, SHUT_RDWR);
+    // The server gives no way to its descriptors, so each is found by the inode of its socket. It
+    // stays the server's to close: once its reading side is shut, the server's read ends at once.
+    const std::map<ino_t, int> sockets = os::ListOwnSockets();
+    for (const TurnedAway_t& turnedAway : std::exchange(m_turnedAway, {})) {
+        const auto found = sockets.find(turnedAway.unServerSocket);
+        if (found == sockets.end())
+            continue;
+        [[maybe_unused]] const ssize_t nSent =
+            send(found->second, turnedAway.svResponse.data(), turnedAway.svResponse.size(),
+                 MSG_NOSIGNAL | MSG_DONTWAIT);
+        shutdown(found->second, turnedAway.bFreeWorker ? SHUT_RDWR : SHUT_WR);
+    }
 }
 
 WebPeer_t CWebPeers::Find(std::string_view svRemoteAddress, uint16_t unRemotePort) {

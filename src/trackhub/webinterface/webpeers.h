@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 /// Whom a connection of the web interface comes from, as the kernel knows it.
 struct WebPeer_t {
@@ -24,9 +25,9 @@ struct WebPeer_t {
 
 /// The connections of the web interface by the process at their far end. A loopback connection
 /// carries no credentials, so the peer's socket is found through the kernel's socket diagnostics,
-/// and the process that holds it in /proc. One process may hold a bounded number of connections:
-/// each further one is answered 503 at once and ended before the server reads from it, as is one
-/// of another user's, so that neither holds a worker of the server.
+/// and the process that holds it in /proc. Another user's connection is answered 403 before the
+/// server reads from it. One process, or one other user, may hold a bounded number of connections:
+/// each further one is answered at once and ended, so that it holds no worker of the server.
 class CWebPeers {
 public:
     static constexpr size_t k_unMaxConnectionsPerProcess = 32;
@@ -52,10 +53,20 @@ private:
     /// Called with m_mutex held.
     void Judge(const Key_t& key, Connection_t& connection);
     size_t CountHeldBy(pid_t nHolder);
-    void TurnAway(const Connection_t& connection, std::string_view svResponse) const;
+    /// Answers before the server reads the request; with bFreeWorker it also ends the connection,
+    /// so that its worker does not wait for the request.
+    void TurnAway(const Connection_t& connection, std::string_view svResponse, bool bFreeWorker);
+    /// Once for all that one look turned away.
+    void SendTurnedAway();
 
     const uint16_t m_unPort;
     os::CSocketProcesses m_processes;
     std::mutex m_mutex;
     std::map<Key_t, Connection_t> m_connections;
+    struct TurnedAway_t {
+        ino_t unServerSocket;
+        std::string_view svResponse; ///< A constant text.
+        bool bFreeWorker;
+    };
+    std::vector<TurnedAway_t> m_turnedAway;
 };

@@ -97,15 +97,6 @@ int SendForbidden(mg_connection* pConnection) {
     return 403;
 }
 
-bool HasEncodedNul(std::string_view svRawUri) {
-    for (size_t unAt = svRawUri.find('%'); unAt != std::string_view::npos;
-         unAt = svRawUri.find('%', unAt + 1)) {
-        if (svRawUri.substr(unAt + 1, 2) == "00")
-            return true;
-    }
-    return false;
-}
-
 int SendError(mg_connection* pConnection, int nStatus, const char* pchText) {
     mg_send_http_error(pConnection, nStatus, "%s", pchText);
     return nStatus;
@@ -151,6 +142,9 @@ bool CWebThread::Start(uint16_t unPort, uint64_t ulSecret) {
         k_pchWorkers,
         "request_timeout_ms",
         k_pchRequestTimeoutMs,
+        // The paths are decoded by the handlers, which see a NUL in them.
+        "decode_url",
+        "no",
         "additional_header",
         sFrameHeaders.c_str(),
         // Small frames go at once: Nagle's wait would meet the peer's delayed acknowledgement.
@@ -260,11 +254,13 @@ int CWebThread::OnRequest(mg_connection* pConnection, void* pThis) {
 
 int CWebThread::HandleRequest(mg_connection* pConnection) {
     const mg_request_info* pInfo = mg_get_request_info(pConnection);
-    // The decoded path would end at the NUL and name another file.
-    if (HasEncodedNul(EmptyIfNull(pInfo->request_uri)))
+    // Decoded here, since a NUL in the server's decoded text would end the path early and name
+    // another file.
+    const std::string sPath = UrlDecodeEx(EmptyIfNull(pInfo->local_uri), false);
+    if (sPath.find('\0') != std::string::npos)
         return SendError(pConnection, 404, "Not Found");
     const EWebAccess eAccess = CheckGate(pConnection).eAccess;
-    const std::string_view svPath = EmptyIfNull(pInfo->local_uri);
+    const std::string_view svPath = sPath;
     const auto [svFirst, svRest] = SplitWebPath(svPath);
 
     if (svFirst == "api") {

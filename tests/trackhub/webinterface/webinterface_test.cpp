@@ -89,10 +89,23 @@ TEST_F(WebSystemWithDriverPages, PathsThatLeaveARootAreNotFound) {
         {"/system/..%2f..%2f..%2f..%2f..%2fetc%2fpasswd", 404},
         {"/webpages/..%5c..%5c..%5ctmp%5csecret.txt", 404},
         {"/webpages/%00/desk/index.html", 404},
+        {"/index.html%00", 404},
+        {"/webpages/desk/index.html%00.png", 404},
+        {"/api/settings%00?section=power", 404},
     };
     for (const auto& [pchPath, nStatus] : cases)
         EXPECT_EQ(Get(pchPath).nStatus, nStatus) << pchPath;
     EXPECT_EQ(Get("/webpages/desk/index.html").sBody, "desk");
+}
+
+TEST_F(WebSystemWithDriverPages, OnlyPagesOfThisServerMayFrameItsAnswers) {
+    for (const char* pchPath : {"/index.html", "/lumetra/", "/console/", "/api/applications",
+                                "/nothing/here.html", "/webpages/headset/index.html"}) {
+        support::HttpResponse_t answer = Get(pchPath);
+        EXPECT_EQ(answer.headers.count("content-security-policy"), 1u) << pchPath;
+        EXPECT_EQ(answer.headers["content-security-policy"], "frame-ancestors 'self'") << pchPath;
+        EXPECT_EQ(answer.headers["x-frame-options"], "SAMEORIGIN") << pchPath;
+    }
 }
 
 TEST_F(WebSystemWithDriverPages, HeadsetPagesAndTheFullDeviceReportNeedTheSecret) {

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "support/childprocess.h"
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace support {
+
+/// Another user of the machine, made for one test with useradd and removed with this object. It
+/// reaches this user's things only as any stranger would: through a program that runuser starts.
+class CStranger {
+public:
+    /// Nothing, and the reason, where this process may not make users.
+    static std::optional<CStranger> Make(std::string& sWhyNot);
+
+    CStranger(CStranger&& other) noexcept : m_sName(std::exchange(other.m_sName, {})) {}
+    CStranger& operator=(CStranger&& other) noexcept {
+        std::swap(m_sName, other.m_sName);
+        return *this;
+    }
+    ~CStranger();
+
+    const std::string& Name() const { return m_sName; }
+
+    /// Runs the Python program as this user, with the arguments, and gives its output, its
+    /// standard error included.
+    std::string RunPython(std::string_view svProgram, const Arguments& arguments) const;
+
+private:
+    explicit CStranger(std::string sName) : m_sName(std::move(sName)) {}
+
+    std::string m_sName;
+};
+
+} // namespace support

@@ -1,0 +1,156 @@
+// scripts/run's virtual X display admits only the run's own processes, and a run that is killed
+// leaves nothing of its system running, its X server included.
+
+#include "os/clock.h"
+#include "support/privatefolders.h"
+#include "support/stranger.h"
+#include "support/waitfor.h"
+#include "vrcore/strings.h"
+
+#include <gmock/gmock.h>
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using support::CStranger;
+using testing::HasSubstr;
+
+/// How long a run may take to end once its script has gone.
+constexpr os::Duration k_endAllowance = std::chrono::seconds(15) * os::k_nBuildSlowdown;
+/// The script checks the build and starts the system before its X display is up.
+constexpr os::Duration k_startAllowance = std::chrono::seconds(120) * os::k_nBuildSlowdown;
+
+/// Connects to the X display of the first argument, shows the cookie of the second argument's
+/// authority file when there is one, and prints what the server said.
+constexpr std::string_view k_svAskTheDisplay = R"(
+import socket, struct, sys
+cookie = b''
+if len(sys.argv) > 2:
+    with open(sys.argv[2], 'rb') as authority:
+        cookie = authority.read()[-16:]
+name = b'MIT-MAGIC-COOKIE-1' if cookie else b''
+pad = lambda text: text + b'\0' * (-len(text) % 4)
+setup = struct.pack('<cxHHHHxx', b'l', 11, 0, len(name), len(cookie)) + pad(name) + pad(cookie)
+try:
+    with socket.socket(socket.AF_UNIX) as connection:
+        connection.settimeout(10)
+        connection.connect('/tmp/.X11-unix/X' + sys.argv[1])
+        connection.sendall(setup)
+        print({b'\0': 'refused', b'\1': 'admitted'}.get(connection.recv(1), 'asked'))
+except OSError as error:
+    print('unreachable', error.strerror)
+)";
+
+std::string ReadProcFile(const std::string& sPath) {
+    std::ifstream file(sPath, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+/// The processes whose command line or environment names the folder, with their names.
+std::vector<std::string> ProcessesNaming(const std::string& sFolder) {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string sName = entry.path().filename();
+        if (sName.find_first_not_of("0123456789") != std::string::npos ||
+            sName == std::to_string(getpid()))
+            continue;
+        const std::string sProc = entry.path().string();
+        if (ReadProcFile(sProc + "/cmdline").find(sFolder) != std::string::npos ||
+            ReadProcFile(sProc + "/environ").find(sFolder) != std::string::npos)
+            found.push_back(std::string(TrimString(ReadProcFile(sProc + "/comm"))) + "(" + sName +
+                            ")");
+    }
+    return found;
+}
+
+class RunScript : public testing::Test {
+protected:
+    void SetUp() override {
+        if (access("/usr/bin/Xvfb", X_OK) != 0)
+            GTEST_SKIP() << "Xvfb is missing (xvfb)";
+        // The script builds in the folder of its preset: the one that these tests come from.
+        const std::filesystem::path build = support::BuildPath("");
+        const std::string sFolder = build.parent_path().filename();
+        if (build.parent_path().parent_path() != LUMETRA_SOURCE_ROOT ||
+            !sFolder.starts_with("build"))
+            GTEST_SKIP() << "The tests were not built in a build folder of the tree";
+        m_folders.SetVariable("LUMETRA_PRESET", sFolder == "build" ? "default" : sFolder.substr(6));
+        m_folders.SetVariable("DISPLAY", std::nullopt);
+        m_folders.SetVariable("WAYLAND_DISPLAY", std::nullopt);
+    }
+
+    /// The script, with a program that runs until it is ended.
+    support::CChildProcess StartRun() {
+        return support::StartProgram(
+            {"bash", std::string(LUMETRA_SOURCE_ROOT) + "/scripts/run", "--", "sleep", "600"});
+    }
+
+    /// The run's private folder, once its X display and its server are up.
+    std::optional<std::filesystem::path> WaitForRun() {
+        std::optional<std::filesystem::path> folder;
+        const bool bUp = support::WaitFor(
+            [&] {
+                for (const auto& entry : std::filesystem::directory_iterator(m_sRunParent)) {
+                    if (entry.path().filename().string().starts_with("lumetra-") &&
+                        std::filesystem::file_size(entry.path() / "webdisplay", m_error) > 0)
+                        folder = entry.path();
+                }
+                const std::vector<std::string> running = ProcessesNaming(m_sRunParent);
+                return folder && std::ranges::any_of(running, [](const std::string& sProcess) {
+                           return sProcess.starts_with("trackhub(");
+                       });
+            },
+            k_startAllowance);
+        return bUp ? folder : std::nullopt;
+    }
+
+    support::CPrivateFolders m_folders;
+    /// Where the script makes its private folder.
+    const std::string m_sRunParent = std::getenv("XDG_RUNTIME_DIR");
+    std::error_code m_error;
+};
+
+TEST_F(RunScript, AKilledRunLeavesNothingRunningAndItsDisplayAdmitsOnlyTheRun) {
+    support::CChildProcess run = StartRun();
+    const std::optional<std::filesystem::path> folder = WaitForRun();
+    ASSERT_TRUE(folder) << "the run did not come up";
+    const std::string sDisplay(TrimString(support::ReadFile(*folder / "webdisplay")));
+    const std::string sAuthority = *folder / "run" / "xauthority";
+    EXPECT_FALSE(ProcessesNaming(sAuthority).empty()) << "the X server takes its cookies there";
+
+    // The run's own processes show the cookie; nobody else has it.
+    const std::string sOwn = support::CChildProcess({.arguments = {"/usr/bin/python3", "-c",
+                                                                   std::string(k_svAskTheDisplay),
+                                                                   sDisplay, sAuthority}})
+                                 .ReadAll();
+    EXPECT_THAT(sOwn, HasSubstr("admitted"));
+    const std::string sWithout =
+        support::CChildProcess(
+            {.arguments = {"/usr/bin/python3", "-c", std::string(k_svAskTheDisplay), sDisplay}})
+            .ReadAll();
+    EXPECT_THAT(sWithout, HasSubstr("refused"));
+    std::string sWhyNot;
+    if (const std::optional<CStranger> stranger = CStranger::Make(sWhyNot)) {
+        EXPECT_THAT(stranger->RunPython(k_svAskTheDisplay, {sDisplay, sAuthority}),
+                    HasSubstr("Permission denied"));
+        EXPECT_THAT(stranger->RunPython(k_svAskTheDisplay, {sDisplay}), HasSubstr("refused"));
+    } else {
+        std::cout << "Not asked as another user: " << sWhyNot << "\n";
+    }
+
+    run.Kill();
+    std::vector<std::string> left;
+    EXPECT_TRUE(support::WaitFor([&] { return (left = ProcessesNaming(m_sRunParent)).empty(); },
+                                 k_endAllowance))
+        << "still running: " << JoinStrings(left, " ");
+}
+
+} // namespace
