@@ -113,11 +113,26 @@ bool IsFifo(const std::string& sPath) {
     return lstat(sPath.c_str(), &status) == 0 && S_ISFIFO(status.st_mode);
 }
 
+void RegisterApplicationWithAFifoForItsImage(HostileInputs& test) {
+    ASSERT_EQ(mkfifo(test.TempPath("image.png").c_str(), 0600), 0);
+    WriteFile(test.TempPath("fifo.vrmanifest"),
+              R"({"applications": [{"app_key": "hostile.fifo", "launch_type": "url",
+                  "url": "fifo://", "image_path": ")" +
+                  test.TempPath("image.png") + "\"}]})");
+}
+
+void AskForTheImage(HostileInputs& test) {
+    test.RunHubCtl({"--appmanifest", test.TempPath("fifo.vrmanifest")});
+    EXPECT_EQ(test.Get("/api/applications/image?app_key=hostile.fifo").nStatus, 404);
+}
+
 const HostileInput_t k_hostileInputs[] = {
     {"ActionManifestNestedDeeperThanAnyOther", WriteDeepActionManifest<k_unDeepNesting>,
      AskForDeepActionManifest, "nested deeper than 256 levels", nullptr},
     {"ActionManifestNestedAsDeepAsAllowed", WriteDeepActionManifest<k_unDeepestAllowed>,
      AskForDeepActionManifest, "Error: #ActionManifestError_ManifestParseError", nullptr},
+    {"ApplicationImageThatIsAFifo", RegisterApplicationWithAFifoForItsImage, AskForTheImage,
+     "image.png, is no regular file", nullptr},
     {"FifoAtTheSettingsPath",
      [](HostileInputs& test) { ASSERT_EQ(mkfifo(test.SettingsPath().c_str(), 0600), 0); },
      ChangeASetting, "lumetra.vrsettings is no regular file",
