@@ -6,78 +6,48 @@
 // for the port, which a Host or Origin that the gate lets pass must name.
 
 #include "fuzz/support/fuzzinput.h"
-#include "fuzz/support/hostthread.h"
-#include "fuzz/support/pipeclient.h"
+#include "fuzz/support/serverthread.h"
 #include "support/system/reservedport.h"
-#include "trackhub/core/trackhub.h"
-#include "vrcore/environment.h"
 #include "vrcore/json.h"
 #include "vrcore/strings.h"
-#include "vrcore/timer.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 
 namespace {
 
-constexpr auto k_frameInterval = std::chrono::milliseconds(10);
 constexpr std::string_view k_svRequestLine = "\n--- request\n";
 constexpr const char* k_pchAppKey = "fuzz.web.app";
 
-/// The server, run on a thread of its own until the process exits.
-class CServerThread {
-public:
-    uint16_t Port() const { return m_port.Get(); }
-    std::string ManifestPath() const { return fuzz::Folders().TempPath("web/actions.json"); }
+/// The port of the server's web interface, and the action manifest that each input rewrites.
+struct WebTarget_t {
+    const support::CReservedPort port;
+    const std::string sManifestPath = fuzz::Folders().TempPath("web/actions.json");
 
-    /// Takes the server down before the process's own objects go. Again, it does nothing.
-    void Stop() {
-        m_bStop = true;
-        m_host.Join();
-    }
-
-private:
-    /// An application whose action manifest each input rewrites, and the port for the web
-    /// interface, in the files that the server reads at its start.
+    /// An application with that action manifest, and the port, in the files that the server reads
+    /// at its start.
     void WriteFiles() const {
         Json::Value settings;
-        settings["lumetra"]["webInterfacePort"] = Port();
+        settings["lumetra"]["webInterfacePort"] = port.Get();
         Json_WriteFile(fuzz::Folders().ConfigPath("lumetra.vrsettings"), settings);
         const std::string sManifest = fuzz::WriteInputFile(
             "web/app.vrmanifest", R"({"applications": [{"app_key": ")" + std::string(k_pchAppKey) +
                                       R"(", "launch_type": "url", "url": "fuzz://",
                                       "action_manifest_path": ")" +
-                                      ManifestPath() + "\"}]})");
+                                      sManifestPath + "\"}]})");
         Json::Value list;
         list["manifest_paths"].append(sManifest);
         Json_WriteFile(fuzz::Folders().ConfigPath("appconfig.json"), list);
         fuzz::WriteInputFile("web/actions.json", "{}");
     }
-
-    void Run(const fuzz::CHostThread::Report_t& report) {
-        WriteFiles();
-        CTrackHub server({.sConfigFolder = fuzz::Folders().ConfigPath()});
-        report(server.Init());
-        while (!m_bStop) {
-            server.RunFrame();
-            std::this_thread::sleep_for(k_frameInterval);
-        }
-    }
-
-    const support::CReservedPort m_port;
-    std::atomic<bool> m_bStop = false;
-    fuzz::CHostThread m_host{[this](const auto& report) { Run(report); }};
 };
 
-CServerThread& Server() {
-    static CServerThread s_server;
-    return s_server;
+WebTarget_t& Target() {
+    static auto* s_pTarget = new WebTarget_t();
+    return *s_pTarget;
 }
 
 /// Sends the bytes as they are on a connection of their own, and reads the answer to its end, so
@@ -112,19 +82,12 @@ void SendRequest(uint16_t unPort, std::string_view svBytes) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::Folders();
-    InitHighResTimer();
-    SetEnvironmentVariableAsString("VR_OVERRIDE", LUMETRA_FUZZ_RUNTIME_DIR);
-    SetEnvironmentVariableAsString("LUMETRA_APPKEY", k_pchServerAppKey);
-    Server();
-    // libFuzzer calls no FuzzTargetEnd at the end of its runs: there the exit handler stands in.
-    std::atexit([] { Server().Stop(); });
-    fuzz::KeepServerAlive();
+    fuzz::StartServerThread(LUMETRA_FUZZ_RUNTIME_DIR, [] { Target().WriteFiles(); });
     return 0;
 }
 
 extern "C" void FuzzTargetEnd() {
-    Server().Stop();
+    fuzz::StopServerThread();
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t unSize) {
@@ -133,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t unSize) {
         fuzz::WriteInputFile("web/actions.json", svRequest.substr(0, unLine));
         svRequest.remove_prefix(unLine + k_svRequestLine.size());
     }
-    SendRequest(Server().Port(),
-                StringReplaceAll(svRequest, "@PORT@", std::to_string(Server().Port())));
+    SendRequest(Target().port.Get(),
+                StringReplaceAll(svRequest, "@PORT@", std::to_string(Target().port.Get())));
     return 0;
 }

@@ -3,6 +3,7 @@
 // of the process that met it; the server lives on, answers the next request, and grows by no more
 // than a document's worth of memory.
 
+#include "support/residentmemory.h"
 #include "support/system/runningsystem.h"
 #include "trackhub/webinterface/webclient.h"
 
@@ -13,7 +14,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 using namespace support;
@@ -25,17 +25,6 @@ constexpr uint64_t k_ulMostGrowthKiB = 50 << 10;
 constexpr size_t k_unDeepNesting = 200'000;
 /// As deep as a document may be, which the parser must reach on the web server's small stacks too.
 constexpr size_t k_unDeepestAllowed = 255;
-
-/// The most that the process has held in its memory since it started.
-uint64_t PeakResidentKiB(uint32_t unProcessId) {
-    std::ifstream status("/proc/" + std::to_string(unProcessId) + "/status");
-    for (std::string sLine; std::getline(status, sLine);) {
-        if (sLine.starts_with("VmHWM:"))
-            return std::stoull(sLine.substr(6));
-    }
-    ADD_FAILURE() << "no peak for process " << unProcessId;
-    return 0;
-}
 
 /// The most that any child of this test that has ended held in its memory.
 uint64_t PeakResidentKiBOfEndedChildren() {
@@ -88,18 +77,23 @@ public:
     }
 };
 
+/// A manifest of one application that a URL starts, with one more member that names a file.
+void WriteApplication(HostileInputs& test, const std::string& sKey, const std::string& sMember,
+                      const std::string& sFile) {
+    WriteFile(test.TempPath(sKey + ".vrmanifest"),
+              R"({"applications": [{"launch_type": "url", "url": "hostile://", "app_key": ")" +
+                  sKey + "\", \"" + sMember + "\": \"" + test.TempPath(sFile) + "\"}]}");
+}
+
 template <size_t unNesting>
 void WriteDeepActionManifest(HostileInputs& test) {
     WriteFile(test.TempPath("deep_actions.json"),
               "{\"actions\": " + std::string(unNesting, '[') + std::string(unNesting, ']') + "}");
-    WriteFile(test.TempPath("deep.vrmanifest"),
-              R"({"applications": [{"app_key": "hostile.deep", "launch_type": "url",
-                  "url": "deep://", "action_manifest_path": ")" +
-                  test.TempPath("deep_actions.json") + "\"}]}");
+    WriteApplication(test, "hostile.deep", "action_manifest_path", "deep_actions.json");
 }
 
 void AskForDeepActionManifest(HostileInputs& test) {
-    test.RunHubCtl({"--appmanifest", test.TempPath("deep.vrmanifest")});
+    test.RunHubCtl({"--appmanifest", test.TempPath("hostile.deep.vrmanifest")});
     EXPECT_EQ(test.Get("/api/actionmanifest?app_key=hostile.deep").nStatus, 404);
 }
 
@@ -115,14 +109,11 @@ bool IsFifo(const std::string& sPath) {
 
 void RegisterApplicationWithAFifoForItsImage(HostileInputs& test) {
     ASSERT_EQ(mkfifo(test.TempPath("image.png").c_str(), 0600), 0);
-    WriteFile(test.TempPath("fifo.vrmanifest"),
-              R"({"applications": [{"app_key": "hostile.fifo", "launch_type": "url",
-                  "url": "fifo://", "image_path": ")" +
-                  test.TempPath("image.png") + "\"}]})");
+    WriteApplication(test, "hostile.fifo", "image_path", "image.png");
 }
 
 void AskForTheImage(HostileInputs& test) {
-    test.RunHubCtl({"--appmanifest", test.TempPath("fifo.vrmanifest")});
+    test.RunHubCtl({"--appmanifest", test.TempPath("hostile.fifo.vrmanifest")});
     EXPECT_EQ(test.Get("/api/applications/image?app_key=hostile.fifo").nStatus, 404);
 }
 

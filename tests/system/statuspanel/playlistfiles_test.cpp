@@ -3,27 +3,18 @@
 
 #include "statuspanelinstance.h"
 
+#include "support/residentmemory.h"
+
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
 
 namespace {
 
+using support::PeakResidentKiB;
 using support::StatusPanelInstance;
 
 constexpr uint64_t k_ulMostGrowthKiB = 50 << 10;
-
-/// The most that the process has held in its memory since it started.
-uint64_t PeakResidentKiB(uint32_t unProcessId) {
-    std::ifstream status("/proc/" + std::to_string(unProcessId) + "/status");
-    for (std::string sLine; std::getline(status, sLine);) {
-        if (sLine.starts_with("VmHWM:"))
-            return std::stoull(sLine.substr(6));
-    }
-    ADD_FAILURE() << "no peak for process " << unProcessId;
-    return 0;
-}
 
 struct PlaylistPath_t {
     const char* pchName;
