@@ -4,6 +4,7 @@
 #include "pylonradio/protocol/linkprogram.h"
 
 #include "os/files.h"
+#include "vrcore/files.h"
 #include "vrcore/paths.h"
 #include "vrcore/timer.h"
 
@@ -272,7 +273,7 @@ bool CHTCDezeDozuClient::CheckDriverLog(const char* pchName) {
         LogMessage(3, "%s: Failed to open driver log '%s'\n", pchName, m_sDriverLogPath.c_str());
         return false;
     }
-    const auto text = os::ReadFile(m_sDriverLogPath);
+    const auto text = ReadFileLimited(m_sDriverLogPath, k_ulMaxDocumentBytes);
     if (!text || text->empty()) {
         LogMessage(3, "%s: Empty driver log '%s'\n", pchName, m_sDriverLogPath.c_str());
         return false;

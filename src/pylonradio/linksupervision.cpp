@@ -179,7 +179,7 @@ void CHTCDezeDozuClient::CheckLinkAndDriver() {
         m_eLinkStatus = LinkStatus_ExecuteFailed;
         return;
     }
-    const auto driverText = os::ReadFile(m_sDriverVersionFilePath);
+    const auto driverText = ReadFileLimited(m_sDriverVersionFilePath, k_ulMaxSmallFileBytes);
     if (!driverText) {
         LogMessage(3, "Can not open file to determine Bluetooth driver version (%s)\n",
                    m_sDriverVersionFilePath.c_str());
@@ -231,7 +231,7 @@ void CHTCDezeDozuClient::QueryLinkStatus() {
         m_eLinkStatus = LinkStatus_ExecuteFailed;
         return;
     }
-    const auto text = os::ReadFile(m_sStatusFilePath);
+    const auto text = ReadFileLimited(m_sStatusFilePath, k_ulMaxSmallFileBytes);
     if (!text) {
         LogMessage(3, "Can not open file to determine Bluetooth Link status (%s)\n",
                    m_sStatusFilePath.c_str());

@@ -2,6 +2,7 @@
 
 #include "os/files.h"
 #include "os/system.h"
+#include "vrcore/files.h"
 #include "vrcore/strings.h"
 
 #include <algorithm>
@@ -76,7 +77,7 @@ int DisableUsbDeviceSetting(const UsbPowerSetting_t& setting) {
         if (!IsPowerManagedDevice(device))
             continue;
         const std::string sPath = DevicePath(device, setting.pchFile);
-        const auto current = os::ReadFile(sPath);
+        const auto current = ReadFileLimited(sPath, k_ulMaxSmallFileBytes);
         if (!current)
             continue; // The kernel offers no such setting for this device.
         ++nEndpoints;

@@ -4,10 +4,16 @@
 #include "os/folders.h"
 #include "os/library.h"
 #include "os/process.h"
+#include "vrcore/log.h"
+#include "vrcore/nodestroy.h"
 #include "vrcore/paths.h"
 #include "vrcore/strings.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <limits>
+#include <mutex>
+#include <set>
 
 namespace {
 
@@ -16,9 +22,53 @@ std::string ToNative(std::string_view svPath) {
     return svPath.find('\0') == std::string_view::npos ? FixPathSlashes(svPath) : "";
 }
 
-std::string ReadOrEmpty(std::string_view svPath) {
-    auto sContent = os::ReadFile(ToNative(svPath));
-    return sContent ? *std::move(sContent) : "";
+std::string ReadOrEmpty(std::string_view svPath, uint64_t ulMaxBytes = k_ulMaxDataFileBytes) {
+    return ReadFileLimited(svPath, ulMaxBytes).value_or("");
+}
+
+std::string DescribeSize(uint64_t ulBytes) {
+    constexpr uint64_t k_ulMebibyte = 1 << 20;
+    return ulBytes % k_ulMebibyte == 0
+               ? FormatString("%llu MiB", static_cast<unsigned long long>(ulBytes / k_ulMebibyte))
+               : FormatString("%llu bytes", static_cast<unsigned long long>(ulBytes));
+}
+
+EFileReadError ToReadError(const os::CError& error) {
+    switch (error.Code()) {
+    case ENOENT:
+    case ENOTDIR:
+        return EFileReadError::Missing;
+    case ENODEV:
+    case EISDIR:
+        return EFileReadError::NotAFile;
+    case EFBIG:
+        return EFileReadError::TooLarge;
+    default:
+        return EFileReadError::Unreadable;
+    }
+}
+
+/// A refused file is logged once until it is read again: a process that meets the same FIFO at
+/// each of its reads says so once.
+void LogRefusal(const std::string& sPath, EFileReadError eError, uint64_t ulMaxBytes) {
+    static std::mutex s_mutex;
+    static CNoDestroy<std::set<std::string>> s_refusedPaths;
+    const bool bRefused = eError == EFileReadError::NotAFile || eError == EFileReadError::TooLarge;
+    {
+        std::scoped_lock lock(s_mutex);
+        if (!bRefused) {
+            s_refusedPaths->erase(sPath);
+            return;
+        }
+        if (!s_refusedPaths->insert(sPath).second)
+            return;
+    }
+    if (eError == EFileReadError::NotAFile) {
+        LogWithLevel(LogLevel_Error, "%s is no regular file; it is not read\n", sPath.c_str());
+    } else {
+        LogWithLevel(LogLevel_Error, "%s is larger than %s; it is not read\n", sPath.c_str(),
+                     DescribeSize(ulMaxBytes).c_str());
+    }
 }
 
 } // namespace
@@ -54,7 +104,7 @@ bool MoveFileReplace(std::string_view svFrom, std::string_view svTo) {
 }
 
 bool CopyFileReplace(std::string_view svFrom, std::string_view svTo) {
-    const auto sContent = os::ReadFile(ToNative(svFrom));
+    const auto sContent = os::ReadFile(ToNative(svFrom), std::numeric_limits<uint64_t>::max());
     return sContent && WriteStringToFileAtomic(svTo, *sContent);
 }
 
@@ -78,8 +128,21 @@ uint32_t GetFileModifiedTime(std::string_view svPath, int64_t* pnModified) {
     return info.Error().Code();
 }
 
-std::vector<uint8_t> ReadFileBytes(std::string_view svPath) {
-    const std::string sContent = ReadOrEmpty(svPath);
+std::optional<std::string> ReadFileLimited(std::string_view svPath, uint64_t ulMaxBytes,
+                                           EFileReadError* peError) {
+    const std::string sPath = ToNative(svPath);
+    auto content = os::ReadFile(sPath, ulMaxBytes);
+    const EFileReadError eError = content ? EFileReadError::None : ToReadError(content.Error());
+    if (peError)
+        *peError = eError;
+    LogRefusal(sPath, eError, ulMaxBytes);
+    if (!content)
+        return std::nullopt;
+    return *std::move(content);
+}
+
+std::vector<uint8_t> ReadFileBytes(std::string_view svPath, uint64_t ulMaxBytes) {
+    const std::string sContent = ReadOrEmpty(svPath, ulMaxBytes);
     return {sContent.begin(), sContent.end()};
 }
 
@@ -106,12 +169,13 @@ std::unique_ptr<uint8_t[]> ReadFileToNewBuffer(std::string_view svPath, int32_t*
     return pBytes;
 }
 
-std::string ReadTextFile(std::string_view svPath) {
-    return TryReadTextFile(svPath).value_or("");
+std::string ReadTextFile(std::string_view svPath, uint64_t ulMaxBytes) {
+    return TryReadTextFile(svPath, ulMaxBytes).value_or("");
 }
 
-std::optional<std::string> TryReadTextFile(std::string_view svPath) {
-    const auto sContent = os::ReadFile(ToNative(svPath));
+std::optional<std::string> TryReadTextFile(std::string_view svPath, uint64_t ulMaxBytes,
+                                           EFileReadError* peError) {
+    const auto sContent = ReadFileLimited(svPath, ulMaxBytes, peError);
     if (!sContent)
         return std::nullopt;
 

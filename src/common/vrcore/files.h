@@ -1,5 +1,7 @@
 #pragma once
 
+#include "os/files.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -8,7 +10,22 @@
 #include <vector>
 
 // Files and folders. Backslashes in a path count as separators. Failure shows in the result and is
-// never logged.
+// never logged, but for a file that ReadFileLimited refuses.
+
+/// Limits for a file read whole, by what it holds; see os/files.h for the others.
+/// Settings, manifests, bindings, playlists: what a person or a program writes as a document.
+inline constexpr uint64_t k_ulMaxDocumentBytes = 16 << 20;
+using os::k_ulMaxDataFileBytes;
+using os::k_ulMaxSmallFileBytes;
+
+/// Why ReadFileLimited gave nothing.
+enum class EFileReadError {
+    None,
+    Missing,
+    Unreadable,
+    NotAFile, ///< A folder, a FIFO, a device or a socket.
+    TooLarge,
+};
 
 /// True for a folder too.
 bool FileExists(std::string_view svPath);
@@ -36,8 +53,17 @@ int64_t GetFileSizeUtf8(std::string_view svPath);
 /// Returns 0 and the time of the last write in Unix seconds, or the system's error code.
 uint32_t GetFileModifiedTime(std::string_view svPath, int64_t* pnModified);
 
+/// Every whole file that the system reads is read here. It is opened without blocking, so that a
+/// FIFO or a device at the path never stalls the reader, and only a regular file is read; a link to
+/// one is followed, since a user's own files may be links. A file that is no regular file, or that
+/// holds more than ulMaxBytes, is refused with one line in the log that names it; a missing or
+/// unreadable one shows only in peError.
+std::optional<std::string> ReadFileLimited(std::string_view svPath, uint64_t ulMaxBytes,
+                                           EFileReadError* peError = nullptr);
+
 /// Empty when the file cannot be read.
-std::vector<uint8_t> ReadFileBytes(std::string_view svPath);
+std::vector<uint8_t> ReadFileBytes(std::string_view svPath,
+                                   uint64_t ulMaxBytes = k_ulMaxDataFileBytes);
 
 /// Returns the file's size, 0 on failure. The buffer is filled only when the whole file fits.
 uint32_t ReadFileToBuffer(std::string_view svPath, void* pBuffer, uint32_t unBufferSize);
@@ -46,10 +72,12 @@ uint32_t ReadFileToBuffer(std::string_view svPath, void* pBuffer, uint32_t unBuf
 std::unique_ptr<uint8_t[]> ReadFileToNewBuffer(std::string_view svPath, int32_t* pnSize);
 
 /// Drops a byte-order mark and turns CR LF into LF. Empty when the file cannot be read.
-std::string ReadTextFile(std::string_view svPath);
+std::string ReadTextFile(std::string_view svPath, uint64_t ulMaxBytes = k_ulMaxDocumentBytes);
 
 /// The same, for callers that must tell an empty file from one that cannot be read.
-std::optional<std::string> TryReadTextFile(std::string_view svPath);
+std::optional<std::string> TryReadTextFile(std::string_view svPath,
+                                           uint64_t ulMaxBytes = k_ulMaxDocumentBytes,
+                                           EFileReadError* peError = nullptr);
 
 /// These write the bytes as they are, text or not.
 bool WriteStringToFile(std::string_view svPath, std::string_view svContent);

@@ -14,33 +14,91 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace {
 
-/// Parsing, copying and destroying a value all recurse, also on small thread stacks.
-constexpr int k_nMaxNesting = 256;
+/// Enough of a document's text to tell it in a log line.
+constexpr size_t k_unQuotedTextBytes = 200;
 
-bool Parse(std::string_view svText, Json::Value& value, std::string& sError) {
-    if (svText.empty())
-        return true;
+/// The parser recurses twice for each level, with some 400 bytes of stack. Past this many levels
+/// it runs on a thread of its own, since the caller may be a thread with a small stack, such as
+/// one of the web server's (100 KiB).
+constexpr int k_nNestingForAnyStack = 32;
 
+/// The deepest nesting of arrays and objects in the text, counted without recursion, outside
+/// strings and comments. Counts no further than one past the limit.
+int MeasureNesting(std::string_view svText) {
+    int nDepth = 0;
+    int nDeepest = 0;
+    for (size_t i = 0; i < svText.size() && nDeepest <= k_nMaxJsonNesting; ++i) {
+        switch (svText[i]) {
+        case '"':
+            for (++i; i < svText.size() && svText[i] != '"'; ++i)
+                i += svText[i] == '\\';
+            break;
+        case '/':
+            if (svText.substr(i, 2) == "//")
+                i = std::min(svText.find('\n', i), svText.size());
+            else if (svText.substr(i, 2) == "/*")
+                i = std::min(svText.find("*/", i + 2), svText.size()) + 1;
+            break;
+        case '[':
+        case '{':
+            nDeepest = std::max(nDeepest, ++nDepth);
+            break;
+        case ']':
+        case '}':
+            --nDepth;
+            break;
+        default:
+            break;
+        }
+    }
+    return nDeepest;
+}
+
+bool ParseOnThisStack(std::string_view svText, Json::Value& value, std::string& sError) {
     Json::CharReaderBuilder builder;
     builder["collectComments"] = false;
-    builder["stackLimit"] = k_nMaxNesting;
+    builder["stackLimit"] = k_nMaxJsonNesting;
     const std::unique_ptr<Json::CharReader> pReader(builder.newCharReader());
 
     Json::Value parsed;
     try {
         if (!pReader->parse(svText.data(), svText.data() + svText.size(), &parsed, &sError))
             return false;
+    } catch (const Json::Exception&) {
+        // The parser's only throw.
+        sError = FormatString("it is nested deeper than %d levels", k_nMaxJsonNesting);
+        return false;
     } catch (const std::exception&) {
-        // Too deep a nesting, or no memory for the document.
-        sError = "exception thrown in JSON library";
+        sError = "there is no memory for it";
         return false;
     }
     value = std::move(parsed);
     return true;
+}
+
+bool Parse(std::string_view svText, Json::Value& value, std::string& sError) {
+    if (svText.empty())
+        return true;
+    const int nNesting = MeasureNesting(svText);
+    if (nNesting > k_nMaxJsonNesting) {
+        sError = FormatString("it is nested deeper than %d levels", k_nMaxJsonNesting);
+        return false;
+    }
+    if (nNesting <= k_nNestingForAnyStack)
+        return ParseOnThisStack(svText, value, sError);
+    bool bParsed = false;
+    try {
+        std::thread([&] { bParsed = ParseOnThisStack(svText, value, sError); }).join();
+    } catch (const std::system_error&) {
+        sError = "no thread could be made to parse it";
+    }
+    return bParsed;
 }
 
 void LogFileError(std::string_view svPath, const std::string& sError) {
@@ -100,14 +158,16 @@ EJsonResult Json_ParseString(std::string_view svText, Json::Value& value, std::s
     if (psError) {
         *psError = std::move(sError);
     } else {
-        LogInfo("Parsing of JSON string \"%s\" failed: %s\n", std::string(svText).c_str(),
-                sError.c_str());
+        const std::string sQuoted(svText.substr(0, k_unQuotedTextBytes));
+        LogInfo("Parsing of JSON string \"%s%s\" failed: %s\n", sQuoted.c_str(),
+                svText.size() > sQuoted.size() ? "..." : "", sError.c_str());
     }
     return JsonResult_ParseError;
 }
 
-EJsonResult Json_ReadFile(std::string_view svPath, Json::Value& value, std::string* psError) {
-    const std::optional<std::string> sText = TryReadTextFile(svPath);
+EJsonResult Json_ReadFile(std::string_view svPath, Json::Value& value, std::string* psError,
+                          uint64_t ulMaxBytes) {
+    const std::optional<std::string> sText = TryReadTextFile(svPath, ulMaxBytes);
     if (!sText)
         return JsonResult_FileMissing;
 
@@ -119,8 +179,8 @@ EJsonResult Json_ReadFile(std::string_view svPath, Json::Value& value, std::stri
 }
 
 EJsonResult Json_ReadFileOrKeepAside(std::string_view svPath, Json::Value& value,
-                                     std::string* psError) {
-    const EJsonResult eResult = Json_ReadFile(svPath, value, psError);
+                                     std::string* psError, uint64_t ulMaxBytes) {
+    const EJsonResult eResult = Json_ReadFile(svPath, value, psError, ulMaxBytes);
     if (eResult != JsonResult_ParseError)
         return eResult;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vrcore/files.h"
+
 #include <json/value.h>
 
 #include <cstdint>
@@ -13,21 +15,28 @@
 
 enum EJsonResult : int32_t {
     JsonResult_Ok = 0,
-    JsonResult_FileMissing = 1, ///< Or not readable.
+    JsonResult_FileMissing =
+        1, ///< Or not readable, no regular file or too large (see ReadFileLimited).
     JsonResult_ParseError = 2,
 };
+
+/// Documents nested deeper than this are refused: parsing, copying and destroying a value all
+/// recurse, also on small thread stacks.
+inline constexpr int k_nMaxJsonNesting = 256;
 
 /// Comments are allowed. The value changes only when there is text and it parses. The parser's
 /// message goes to psError, or to the log when that is null.
 EJsonResult Json_ParseString(std::string_view svText, Json::Value& value,
                              std::string* psError = nullptr);
 EJsonResult Json_ReadFile(std::string_view svPath, Json::Value& value,
-                          std::string* psError = nullptr);
+                          std::string* psError = nullptr,
+                          uint64_t ulMaxBytes = k_ulMaxDocumentBytes);
 
 /// Json_ReadFile for a file that will be saved again: one that does not parse is logged and renamed
 /// (see KeepFileAside), so that the save cannot destroy it.
 EJsonResult Json_ReadFileOrKeepAside(std::string_view svPath, Json::Value& value,
-                                     std::string* psError = nullptr);
+                                     std::string* psError = nullptr,
+                                     uint64_t ulMaxBytes = k_ulMaxDocumentBytes);
 
 /// Indented, with a final newline.
 std::string Json_ToStyledString(const Json::Value& value);

@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <limits>
 #include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -80,6 +81,28 @@ CStatus WriteReplacement(const CFileDescriptor& file, const std::string& sTarget
     return Check(fsync(file.Get()));
 }
 
+/// The size is a hint: pipes and the kernel's files report none, and a file may grow.
+CResult<std::string> ReadUpTo(const CFileDescriptor& file, size_t unSizeHint, uint64_t ulMaxBytes) {
+    constexpr size_t k_unSpareRoom = 4096;
+    std::string sContent(std::min<uint64_t>(unSizeHint, ulMaxBytes) + 1, '\0');
+    for (size_t unFilled = 0;;) {
+        if (unFilled == sContent.size()) {
+            if (unFilled > ulMaxBytes)
+                return CError(EFBIG);
+            sContent.resize(std::min<uint64_t>(unFilled * 2 + k_unSpareRoom, ulMaxBytes + 1));
+        }
+        const ssize_t nRead = TEMP_FAILURE_RETRY(
+            read(file.Get(), sContent.data() + unFilled, sContent.size() - unFilled));
+        if (nRead < 0)
+            return CError::Last();
+        if (nRead == 0) {
+            sContent.resize(unFilled);
+            return sContent;
+        }
+        unFilled += nRead;
+    }
+}
+
 } // namespace
 
 CResult<std::string> ResolvePath(const std::string& sPath) {
@@ -98,32 +121,24 @@ CResult<FileInfo_t> GetFileInfo(const std::string& sPath) {
                       status.stx_mtime.tv_sec};
 }
 
-CResult<std::string> ReadFile(const std::string& sPath) {
-    const auto file = Open(sPath, O_RDONLY);
+CResult<std::string> ReadFile(const std::string& sPath, uint64_t ulMaxBytes) {
+    const auto file = Open(sPath, O_RDONLY | O_NONBLOCK | O_NOCTTY);
     if (!file)
         return file.Error();
-    return ReadToEnd(*file);
+    struct stat status;
+    if (fstat(file->Get(), &status) != 0)
+        return CError::Last();
+    if (!S_ISREG(status.st_mode))
+        return CError(ENODEV);
+    if (static_cast<uint64_t>(status.st_size) > ulMaxBytes)
+        return CError(EFBIG);
+    return ReadUpTo(*file, status.st_size, ulMaxBytes);
 }
 
 CResult<std::string> ReadToEnd(const CFileDescriptor& file) {
-    // The size is a hint: pipes and the kernel's files report none, and a file may grow.
-    constexpr size_t k_unSpareRoom = 4096;
     struct stat status;
-    std::string sContent(fstat(file.Get(), &status) == 0 ? status.st_size + 1 : 1, '\0');
-
-    for (size_t unFilled = 0;;) {
-        if (unFilled == sContent.size())
-            sContent.resize(unFilled * 2 + k_unSpareRoom);
-        const ssize_t nRead = TEMP_FAILURE_RETRY(
-            read(file.Get(), sContent.data() + unFilled, sContent.size() - unFilled));
-        if (nRead < 0)
-            return CError::Last();
-        if (nRead == 0) {
-            sContent.resize(unFilled);
-            return sContent;
-        }
-        unFilled += nRead;
-    }
+    const size_t unSizeHint = fstat(file.Get(), &status) == 0 ? status.st_size : 0;
+    return ReadUpTo(file, unSizeHint, std::numeric_limits<uint64_t>::max());
 }
 
 CStatus WriteFile(const std::string& sPath, std::string_view svContent) {
@@ -202,7 +217,7 @@ CStatus MoveFile(const std::string& sFrom, const std::string& sTo) {
     if (renamed.Error().Code() != EXDEV)
         return renamed;
 
-    const auto sContent = ReadFile(sFrom);
+    const auto sContent = ReadFile(sFrom, std::numeric_limits<uint64_t>::max());
     const CStatus copied = sContent ? ReplaceFile(sTo, *sContent) : sContent.Error();
     return copied ? RemoveFile(sFrom) : copied;
 }

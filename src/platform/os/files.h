@@ -9,6 +9,12 @@
 
 namespace os {
 
+/// Limits for ReadFile, by what a file holds.
+/// A kernel attribute or table, a small configuration file of the desktop's.
+inline constexpr uint64_t k_ulMaxSmallFileBytes = 1 << 20;
+/// Pictures, models, caches, firmware: what a program reads whole into its memory.
+inline constexpr uint64_t k_ulMaxDataFileBytes = 256 << 20;
+
 struct FileInfo_t {
     bool bFolder;
     uint64_t ulSize;
@@ -22,7 +28,13 @@ CResult<std::string> ResolvePath(const std::string& sPath);
 /// Follows links.
 CResult<FileInfo_t> GetFileInfo(const std::string& sPath);
 
-CResult<std::string> ReadFile(const std::string& sPath);
+/// Reads a regular file, following links, of at most ulMaxBytes. It is opened without blocking, so
+/// that a FIFO or a device at the path cannot stall the reader: anything but a regular file fails
+/// with ENODEV before a byte is read, and one that holds more than ulMaxBytes with EFBIG, also
+/// where the kernel reports no size (/proc) or the file grows meanwhile.
+CResult<std::string> ReadFile(const std::string& sPath, uint64_t ulMaxBytes);
+
+/// To the end of a pipe, a socket or a file that is open already.
 CResult<std::string> ReadToEnd(const CFileDescriptor& file);
 
 CStatus WriteFile(const std::string& sPath, std::string_view svContent);

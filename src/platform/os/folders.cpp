@@ -22,7 +22,7 @@ std::string ReadConfiguredDocumentsFolder() {
     constexpr std::string_view k_svAssignment = "\nXDG_DOCUMENTS_DIR=\"";
     constexpr std::string_view k_svHome = "$HOME";
 
-    const auto sFile = ReadFile(GetConfigFolder() + "/user-dirs.dirs");
+    const auto sFile = ReadFile(GetConfigFolder() + "/user-dirs.dirs", k_ulMaxSmallFileBytes);
     std::string sValue = sFile ? "\n" + *sFile : "";
     const size_t unAssignment = sValue.rfind(k_svAssignment);
     if (unAssignment == std::string::npos)

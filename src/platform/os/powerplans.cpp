@@ -28,7 +28,7 @@ bool IsSameGuid(const std::string& sGuid, const std::string& sOther) {
 }
 
 CResult<PowerPlanStore_t> ReadStore() {
-    const auto sText = ReadFile(GetPowerPlanStorePath());
+    const auto sText = ReadFile(GetPowerPlanStorePath(), k_ulMaxSmallFileBytes);
     if (!sText)
         return sText.Error();
     PowerPlanStore_t store;

@@ -16,7 +16,7 @@ namespace {
 
 /// The number after the label in one of the kernel's files; 0 when there is none.
 unsigned long ReadNumber(const std::string& sPath, std::string_view svLabel, int nBase) {
-    const auto sText = ReadFile(sPath);
+    const auto sText = ReadFile(sPath, k_ulMaxSmallFileBytes);
     const size_t unLabel = sText ? sText->find(svLabel) : std::string::npos;
     if (unLabel == std::string::npos)
         return 0;
@@ -30,7 +30,7 @@ std::string GetSystemPath(std::string_view svAbsolutePath) {
 }
 
 std::string ReadSystemAttribute(std::string_view svAbsolutePath) {
-    const auto sText = ReadFile(GetSystemPath(svAbsolutePath));
+    const auto sText = ReadFile(GetSystemPath(svAbsolutePath), k_ulMaxSmallFileBytes);
     return sText ? sText->substr(0, sText->find('\n')) : std::string();
 }
 
@@ -45,7 +45,8 @@ bool IsAdministrator() {
 
 bool IsSessionLockedOrRemote() {
     const auto sState =
-        ReadFile(GetSystemPath("/run/systemd/sessions/") + GetVariable("XDG_SESSION_ID"));
+        ReadFile(GetSystemPath("/run/systemd/sessions/") + GetVariable("XDG_SESSION_ID"),
+                 k_ulMaxSmallFileBytes);
     const auto hasLine = [&](const std::string& sLine) {
         return ("\n" + *sState).find("\n" + sLine + "\n") != std::string::npos;
     };

@@ -5,6 +5,7 @@
 #include "os/folders.h"
 #include "os/process.h"
 #include "os/urlscheme.h"
+#include "vrcore/files.h"
 #include "vrcore/log.h"
 
 namespace {
@@ -46,7 +47,7 @@ void WaitForSchemeDefault() {
     const std::string sList = os::GetConfigFolder() + "/mimeapps.list";
     const os::CDeadline deadline(k_toolPatience);
     while (!deadline.HasPassed()) {
-        if (const auto text = os::ReadFile(sList);
+        if (const auto text = ReadFileLimited(sList, k_ulMaxSmallFileBytes);
             text && text->find(std::string(k_pchSchemeType) + "=") != std::string::npos)
             return;
         os::SleepFor(std::chrono::milliseconds(10));

@@ -442,12 +442,13 @@ bool CQVRBugReporter::BuildZip() {
     for (const Group_t& group : groups) {
         for (const BugReportFile_t& file :
              group.bIncluded ? group.files : std::vector<BugReportFile_t>{}) {
-            QFile source(file.sPath);
-            if (!source.open(QIODevice::ReadOnly)) {
+            const std::optional<std::string> sContent =
+                ReadFileLimited(file.sPath.toStdString(), k_ulMaxDataFileBytes);
+            if (!sContent) {
                 LogInfo(group.pchOpenFailure, qUtf8Printable(file.sName));
                 continue;
             }
-            const QByteArray content = source.readAll();
+            const QByteArray content = QByteArray::fromStdString(*sContent);
             if (content.isEmpty())
                 continue;
             if (const int32_t nResult = add(file.sName, content); nResult != ZipResult_Ok)

@@ -1,5 +1,6 @@
 #include "supporttooldroparea.h"
 
+#include "vrcore/files.h"
 #include "vrcore/log.h"
 
 #include <QDebug>
@@ -80,10 +81,12 @@ bool CQSupportToolDropArea::TakeUriList(const QMimeData& mime) {
         LogInfo("[SupportTool] Dropped text contained more than one file. Only use the first one, "
                 "ignore the rest\n");
     const QString sPath = QUrl(parts.first()).toLocalFile();
-    QFile file(sPath);
-    if (sPath.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text))
+    const std::optional<std::string> sContent =
+        sPath.isEmpty() ? std::nullopt : ReadFileLimited(sPath.toStdString(), k_ulMaxDataFileBytes);
+    if (!sContent)
         return true;
-    const QString sText = QString::fromUtf8(file.readAll());
+    const QString sText = QString::fromUtf8(sContent->data(), std::ssize(*sContent))
+                              .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     if (sText.isEmpty())
         return true;
     LogInfo("[SupportTool] Accept text from file %s (%d bytes)\n", qUtf8Printable(sPath),

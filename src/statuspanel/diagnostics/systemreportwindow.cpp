@@ -6,6 +6,7 @@
 #include "systemreportworker.h"
 
 #include "statuspanel/kit/vrmessagebox.h"
+#include "vrcore/files.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -715,10 +716,13 @@ void CQVRSystemReportWindow::OnLoadFile() {
         return;
     settings.setValue(k_pchLastFileKey, sChosen);
     settings.sync();
-    QFile file(sChosen);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    // A report holds the logs too; what is no regular file is refused with a line.
+    const std::optional<std::string> sReport =
+        ReadFileLimited(sChosen.toStdString(), k_ulMaxDataFileBytes);
+    if (!sReport)
         return;
-    ParseNewContent(QString::fromUtf8(file.readAll()));
+    ParseNewContent(QString::fromUtf8(sReport->data(), std::ssize(*sReport))
+                        .replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 }
 
 void CQVRSystemReportWindow::closeEvent(QCloseEvent* pEvent) {

@@ -70,15 +70,17 @@ Interface* FetchInterface(const char* pchVersion) {
 
 /// A file's whole text with CR LF as LF; a byte-order mark picks its encoding, UTF-8 otherwise.
 std::optional<QString> ReadTextFile(const QString& sPath) {
-    QFile file(sPath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    const std::optional<std::string> content =
+        ReadFileLimited(sPath.toStdString(), k_ulMaxDataFileBytes);
+    if (!content)
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = QByteArray::fromRawData(content->data(), std::ssize(*content));
     const std::optional<QStringConverter::Encoding> encoding =
         QStringConverter::encodingForData(bytes);
     // The decoder drops the mark itself.
     QStringDecoder decoder(encoding.value_or(QStringConverter::Utf8));
-    return decoder.decode(bytes);
+    QString sText = decoder.decode(bytes);
+    return sText.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
 QString Section(const char* pchTag, const QString& sBody) {

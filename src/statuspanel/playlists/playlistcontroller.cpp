@@ -120,14 +120,20 @@ CQVRPlaylistDescription* CQVRPlaylistController::NewPlaylist() {
 bool CQVRPlaylistController::LoadPlaylist(const QString& sPath) {
     const QString sNative = QDir::toNativeSeparators(QFileInfo(sPath).absoluteFilePath());
     const QByteArray utf8Path = sNative.toUtf8();
-    if (!FileExists(utf8Path.toStdString())) {
-        LogInfo("Failed to load playlist %s\n", utf8Path.constData());
+    // The name may come from a link or a command line: whatever it names is read as a file.
+    EFileReadError eReadError = EFileReadError::None;
+    const std::optional<std::string> sText =
+        TryReadTextFile(utf8Path.toStdString(), k_ulMaxDocumentBytes, &eReadError);
+    if (!sText) {
+        // The reader has told of a file that it refused.
+        if (eReadError == EFileReadError::Missing || eReadError == EFileReadError::Unreadable)
+            LogInfo("Failed to load playlist %s\n", utf8Path.constData());
         return false;
     }
     Json::Value root;
     std::string sError;
-    if (Json_ParseString(ReadTextFile(utf8Path.toStdString()), root, &sError) != JsonResult_Ok) {
-        LogInfo("Not able to parse json file %s\n", utf8Path.constData());
+    if (Json_ParseString(*sText, root, &sError) != JsonResult_Ok) {
+        LogInfo("Not able to parse json file %s: %s\n", utf8Path.constData(), sError.c_str());
         return false;
     }
     std::unique_ptr<CQVRPlaylistDescription> pPlaylist =

@@ -56,9 +56,10 @@ bool NamesApplication(const std::string& sRuleApplication, const std::string& sA
 
 /// The firewall answers when its rule list can be read.
 int ReadFirewallRules(Json::Value& rules) {
-    const auto sText = os::ReadFile(GetFirewallRulesPath());
+    EFileReadError eError = EFileReadError::None;
+    const auto sText = ReadFileLimited(GetFirewallRulesPath(), k_ulMaxDocumentBytes, &eError);
     if (!sText)
-        return sText.Error().Code();
+        return eError == EFileReadError::Missing ? ENOENT : EIO;
     Json::Value document;
     std::string sError;
     if (Json_ParseString(*sText, document, &sError) != JsonResult_Ok ||

@@ -2,6 +2,7 @@
 
 #include "os/files.h"
 #include "os/system.h"
+#include "vrcore/files.h"
 #include "vrcore/paths.h"
 #include "vrcore/strings.h"
 
@@ -51,7 +52,7 @@ std::optional<std::string> FindUsbDeviceFolder(std::string sFolder) {
 }
 
 std::string ReadAttribute(const std::string& sPath) {
-    const auto sText = os::ReadFile(sPath);
+    const auto sText = ReadFileLimited(sPath, k_ulMaxSmallFileBytes);
     return sText ? std::string(TrimString(*sText)) : std::string();
 }
 
@@ -65,7 +66,7 @@ uint16_t ReadUsbId(const std::string& sPath) {
 
 /// A port of the machine's own that is not fitted still has a folder; its kind says so.
 bool IsFittedPort(const std::string& sTty) {
-    const auto sType = os::ReadFile(JoinPath(sTty, "type"));
+    const auto sType = ReadFileLimited(JoinPath(sTty, "type"), k_ulMaxSmallFileBytes);
     return !sType || TrimString(*sType) != "0";
 }
 

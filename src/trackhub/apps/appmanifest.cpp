@@ -37,6 +37,64 @@ constexpr TextField_t k_overridableFields[] = {
     {"image_path", &M::mutable_image_path},   {"url", &M::mutable_url},
 };
 
+enum class EFieldType { Text, TextOrNumber, Flag, Number, List, Table };
+
+/// What each member of an application's entry must hold; one of another type refuses the entry.
+constexpr std::pair<const char*, EFieldType> k_fieldTypes[] = {
+    {"app_key", EFieldType::Text},
+    {"launch_type", EFieldType::Text},
+    {"binary_path_windows", EFieldType::Text},
+    {"working_directory", EFieldType::Text},
+    {"arguments", EFieldType::Text},
+    {"arguments_windows", EFieldType::Text},
+    {"url", EFieldType::Text},
+    {"image_path", EFieldType::Text},
+    {"image_path_capsule", EFieldType::Text},
+    {"action_manifest_path", EFieldType::Text},
+    {"news_url", EFieldType::Text},
+    {"last_played_time", EFieldType::TextOrNumber},
+    {"library_priority", EFieldType::Number},
+    {"mime_types", EFieldType::List},
+    {"default_bindings", EFieldType::List},
+    {"strings", EFieldType::Table},
+    {"is_dashboard_overlay", EFieldType::Flag},
+    {"is_template", EFieldType::Flag},
+    {"is_internal", EFieldType::Flag},
+    {"wants_compositor_pause", EFieldType::Flag},
+    {"is_self_identified", EFieldType::Flag},
+    {"is_hidden", EFieldType::Flag},
+    {"starts_theater_mode", EFieldType::Flag},
+    {"show_overlay_in_quicklaunch", EFieldType::Flag},
+};
+
+bool HoldsType(const Json::Value& value, EFieldType eType) {
+    switch (eType) {
+    case EFieldType::Text:
+        return value.isString();
+    case EFieldType::TextOrNumber:
+        return value.isString() || value.isNumeric();
+    case EFieldType::Flag:
+        return value.isBool() || value.isNumeric();
+    case EFieldType::Number:
+        return value.isNumeric();
+    case EFieldType::List:
+        return value.isArray();
+    case EFieldType::Table:
+        return value.isObject();
+    }
+    return false;
+}
+
+/// The name of the first member that holds a value of another type than its own; null when none.
+const char* FindMistypedField(const Json::Value& entry) {
+    for (const auto& [pchName, eType] : k_fieldTypes) {
+        const Json::Value& value = JsonMember(entry, pchName);
+        if (!value.isNull() && !HoldsType(value, eType))
+            return pchName;
+    }
+    return nullptr;
+}
+
 std::string ResolvePath(const std::string& sPath, const std::string& sFolder) {
     return os::ResolvePlatformPath(MakeAbsolutePath(sPath, sFolder));
 }
@@ -119,6 +177,13 @@ std::optional<std::vector<AppManifest_t>> ReadManifestFile(const std::string& sP
     std::vector<AppManifest_t> manifests;
     for (const Json::Value& entry : JsonGetArray(root, "applications")) {
         AppManifest_t manifest;
+        if (const char* pchField = FindMistypedField(entry)) {
+            LogWithLevel(LogLevel_Warning,
+                         "Skipping application \"%s\" of %s because its \"%s\" is of the wrong "
+                         "type\n",
+                         JsonGetString(entry, "app_key").c_str(), sPath.c_str(), pchField);
+            continue;
+        }
         if (const char* pchProblem = ReadLaunch(entry, sFolder, manifest)) {
             LogWithLevel(LogLevel_Warning, "Skipping application \"%s\" of %s because %s\n",
                          manifest.app_key().c_str(), sPath.c_str(), pchProblem);

@@ -11,7 +11,10 @@
 #include "vrcommon/sharedstate/applicationsstate.h"
 #include "vrcore/encoding.h"
 #include "vrcore/json.h"
+#include "vrcore/log.h"
 #include "vrcore/strings.h"
+
+#include <filesystem>
 
 using namespace vr;
 
@@ -119,7 +122,14 @@ WebResponse_t CWebRoutes::GetApplicationImage(const WebRequest_t& request) const
     const auto info = m_services.applications.GetApplicationInfo(query);
     if (!info || info->error() || info->manifest().image_path().empty())
         return ErrorResponse(404, "no image");
-    return {.sContentType = {}, .sFile = info->manifest().image_path()};
+    // The server would wait on a FIFO there as long as nobody writes it.
+    const std::string& sImage = info->manifest().image_path();
+    if (std::error_code error; !std::filesystem::is_regular_file(sImage, error)) {
+        LogWithLevel(LogLevel_Warning, "[Web] The image of %s, %s, is no regular file\n",
+                     query.app_key().c_str(), sImage.c_str());
+        return ErrorResponse(404, "no image");
+    }
+    return {.sContentType = {}, .sFile = sImage};
 }
 
 Json::Value CWebRoutes::GetDeviceReport(bool bRestricted) const {

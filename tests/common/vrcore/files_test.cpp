@@ -164,7 +164,7 @@ TEST(Json, AFailedReadChangesNothing) {
     std::string sError;
     for (const std::string& sText : {std::string("{\"a\": [1,"), std::string(100'000, '[')})
         EXPECT_EQ(Json_ParseString(sText, value, &sError), JsonResult_ParseError);
-    EXPECT_EQ(sError, "exception thrown in JSON library");
+    EXPECT_EQ(sError, "it is nested deeper than 256 levels");
     EXPECT_EQ(Json_ParseString("", value), JsonResult_Ok);
     EXPECT_EQ(value, 5);
 
@@ -172,6 +172,50 @@ TEST(Json, AFailedReadChangesNothing) {
     for (const char* pchText : {"[1]", "[1,2,3]", "[1,\"2\"]", "{\"a\":1,\"b\":2}"})
         EXPECT_FALSE(JsonToVec2(Parse(pchText), vector)) << pchText;
     EXPECT_EQ(vector[0], 7);
+}
+
+/// A document as deep as allowed parses on a stack as small as the web server's threads have, and
+/// one level more is refused before the parser descends; brackets in texts and comments do not
+/// count.
+TEST(Json, NestingIsLimitedWhateverTheCallersStack) {
+    const auto Nested = [](int nLevels) {
+        return std::string(nLevels, '[') + std::string(nLevels, ']');
+    };
+    const auto ParseOnSmallStack = [](const std::string& sText, std::string& sError) {
+        EJsonResult eResult = JsonResult_Ok;
+        pthread_attr_t attributes;
+        pthread_attr_init(&attributes);
+        pthread_attr_setstacksize(&attributes, 100 << 10);
+        struct Call_t {
+            const std::string& sText;
+            std::string& sError;
+            EJsonResult& eResult;
+        } call{sText, sError, eResult};
+        pthread_t thread;
+        EXPECT_EQ(pthread_create(
+                      &thread, &attributes,
+                      [](void* pCall) -> void* {
+                          auto& [sText, sError, eResult] = *static_cast<Call_t*>(pCall);
+                          Json::Value value;
+                          eResult = Json_ParseString(sText, value, &sError);
+                          const Json::Value copy = value;
+                          return nullptr;
+                      },
+                      &call),
+                  0);
+        pthread_join(thread, nullptr);
+        pthread_attr_destroy(&attributes);
+        return eResult;
+    };
+    std::string sError;
+    EXPECT_EQ(ParseOnSmallStack(Nested(k_nMaxJsonNesting), sError), JsonResult_Ok) << sError;
+    EXPECT_EQ(ParseOnSmallStack(Nested(k_nMaxJsonNesting + 1), sError), JsonResult_ParseError);
+    EXPECT_EQ(sError, "it is nested deeper than 256 levels");
+
+    const std::string sUncounted = "[\"" + std::string(300, '[') + "\\\"\", // " +
+                                   std::string(300, '{') + "\n /* " + std::string(300, '[') +
+                                   " */ 1]";
+    EXPECT_EQ(Parse(sUncounted).size(), 2u);
 }
 
 TEST(Json, MergeDescendsOnlyWhereBothAreObjects) {
@@ -192,6 +236,53 @@ TEST_F(JsonFiles, EveryDamagedFileIsReportedAndKept) {
     }
     EXPECT_TRUE(log.Contains("Parsing of JSON file \"" + sPath + "\" failed"));
     EXPECT_EQ(ReadTextFile(sPath + ".bad") + ReadTextFile(sPath + ".2.bad"), "{first{second");
+}
+
+/// Only a regular file is read, never more than its limit, and without waiting for a writer; each
+/// refusal is one line until the file can be read again.
+TEST_F(Files, OnlyRegularFilesWithinTheirLimitAreRead) {
+    const support::CLogCapture log;
+    const std::string sFile = TempPath("ten.txt");
+    support::WriteFile(sFile, "0123456789");
+    ASSERT_EQ(mkfifo(TempPath("fifo").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", TempPath("zero"));
+    fs::create_symlink(sFile, TempPath("link"));
+    struct Case_t {
+        std::string sPath;
+        uint64_t ulLimit;
+        EFileReadError eError;
+        const char* pchLine;
+    };
+    const Case_t cases[] = {
+        {sFile, 10, EFileReadError::None, nullptr},
+        {TempPath("link"), 10, EFileReadError::None, nullptr},
+        {sFile, 9, EFileReadError::TooLarge, "ten.txt is larger than 9 bytes; it is not read"},
+        {"/proc/self/status", 1 << 20, EFileReadError::None, nullptr},
+        {"/proc/self/status", 10, EFileReadError::TooLarge, "status is larger than 10 bytes"},
+        {TempPath("fifo"), 1 << 20, EFileReadError::NotAFile, "fifo is no regular file"},
+        {TempPath("zero"), 1ull << 40, EFileReadError::NotAFile, "zero is no regular file"},
+        {TempPath(), 1 << 20, EFileReadError::NotAFile, "tmp is no regular file"},
+        {TempPath("missing"), 1 << 20, EFileReadError::Missing, nullptr},
+    };
+    for (const Case_t& test : cases) {
+        for (int nRead = 0; nRead < 2; ++nRead) {
+            EFileReadError eError = EFileReadError::Unreadable;
+            const std::optional<std::string> content =
+                ReadFileLimited(test.sPath, test.ulLimit, &eError);
+            EXPECT_EQ(eError, test.eError) << test.sPath;
+            EXPECT_EQ(content.has_value(), test.eError == EFileReadError::None) << test.sPath;
+        }
+        if (test.pchLine) {
+            EXPECT_EQ(log.Count(test.pchLine), 1u) << log.Text();
+        }
+    }
+    EXPECT_EQ(ReadTextFile(TempPath("link")), "0123456789");
+    EXPECT_TRUE(ReadFileBytes(TempPath("zero")).empty());
+
+    // Mended and spoiled again, it is told again.
+    ASSERT_TRUE(ReadFileLimited(sFile, 10));
+    EXPECT_FALSE(ReadFileLimited(sFile, 9));
+    EXPECT_EQ(log.Count("ten.txt is larger than 9 bytes"), 2u);
 }
 
 TEST_F(JsonFiles, TheRegistryKeepsEveryWritersValues) {

@@ -4,7 +4,9 @@
 
 #include "fuzz/support/tethradatagrams.h"
 
+#include "tethra/driver_tethra/link/trlaudiorecords.h"
 #include "tethra/driver_tethra/link/trlrecord.h"
+#include "tethra/driver_tethra/link/trlvideorecords.h"
 
 #include <cstdio>
 #include <cstring>
@@ -24,9 +26,10 @@ void Append(Bytes_t& into, std::span<const std::byte> bytes) {
 }
 
 void AppendRecord(Bytes_t& into, uint8_t unClass, uint8_t unType, uint16_t usSequence,
-                  std::string_view svPayload) {
+                  std::string_view svPayload, uint16_t usExtra = 0) {
     const TRLRecordPtr pRecord =
         TRLNewRecord(unClass, unType, usSequence, static_cast<uint16_t>(svPayload.size()));
+    pRecord->header.usExtra = usExtra;
     std::memcpy(pRecord->payload, svPayload.data(), svPayload.size());
     Append(into, pRecord->Wire());
 }
@@ -42,6 +45,34 @@ Bytes_t Records() {
     AppendRecord(records, TRLRecordClass_DebugText, 6, 0, "0000debug");
     return records;
 }
+
+/// One record of each further kind that a headset may send, with the header fields that its kind
+/// reads: each is a datagram of its own, so that the fuzzer starts from every kind.
+struct RecordKind_t {
+    const char* pchName;
+    uint8_t unClass;
+    uint8_t unType;
+    uint16_t usSequence;
+    std::string_view svPayload;
+    uint16_t usExtra;
+};
+
+constexpr uint16_t k_usStereo48k = TRLAudioFormat::Pack(2, 48000);
+constexpr std::string_view k_svSamples =
+    "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+
+constexpr RecordKind_t k_recordKinds[] = {
+    {"fec_control", TRLRecordClass_FECControl, TRLFECControl_FrameAcknowledgement, 7,
+     std::string_view("\x07\0\0\0\x01\0\0\0\x02\0\0\0\x03\0\0\0\x04\0\0\0\x05\0\0\0", 24), 0},
+    {"video", TRLRecordClass_Video, TRLVideoRecord_Packet, 7, k_svSamples, 1},
+    {"audio", TRLRecordClass_Audio, k_unTRLAudioSubtypeFromClient, 1, k_svSamples, k_usStereo48k},
+    {"audio_parity_groups", TRLRecordClass_AudioParityGroups,
+     k_unTRLAudioSubtypeGrouped | k_unTRLAudioSubtypeFromClient, 1, k_svSamples, k_usStereo48k},
+    {"audio_parity_groups_exact", TRLRecordClass_AudioParityGroupsExact,
+     k_unTRLAudioSubtypeGrouped | k_unTRLAudioSubtypeFromClient, 1, k_svSamples, 60},
+    {"host_info_request", TRLRecordClass_HostInfoRequest, 0, 0, "", 0},
+    {"reply_to_sender", TRLRecordClass_ReplyToSender, 0, 0, "ping", 0},
+};
 
 void Write(const std::filesystem::path& file, const Bytes_t& bytes) {
     std::filesystem::create_directories(file.parent_path());
@@ -92,6 +123,19 @@ int main(int nArgs, char** ppchArgs) {
         AppendChunk(link, 0, *datagram);
         AppendChunk(link, 3, records);
         Write(corpus / "tethralink_fuzz" / (sTag + "_greeting_and_second_port"), link);
+
+        Bytes_t everyKind{static_cast<std::byte>(eMode)};
+        AppendChunk(everyKind, 1, records);
+        for (const RecordKind_t& kind : k_recordKinds) {
+            Bytes_t record;
+            AppendRecord(record, kind.unClass, kind.unType, kind.usSequence, kind.svPayload,
+                         kind.usExtra);
+            Bytes_t sealed{static_cast<std::byte>(eMode | k_unSealFlag)};
+            Append(sealed, record);
+            Write(corpus / "tethradatagram_fuzz" / (sTag + "_" + kind.pchName), sealed);
+            AppendChunk(everyKind, 1, record);
+        }
+        Write(corpus / "tethralink_fuzz" / (sTag + "_every_kind_of_record"), everyKind);
     }
 
     const std::string sKey(k_svTRLTestKeyText);

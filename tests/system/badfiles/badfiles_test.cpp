@@ -109,6 +109,34 @@ const BadFile_t k_badFiles[] = {
      },
      {"Unable to use application manifest", "bad.vrmanifest", "no application that can be started"},
      EKept::AsItWas},
+    {"ApplicationManifestFieldOfAnotherType",
+     ApplicationManifest,
+     [](const BadFiles&) -> std::string {
+         return R"({"applications": [{"app_key": 5, "launch_type": "url", "url": "five://"}]})";
+     },
+     nullptr,
+     [](BadFiles& test) {
+         test.ExpectHubCtl({"--appmanifest", ApplicationManifest(test)}, 255);
+         EXPECT_THAT(ReadFile(test.ConfigPath("appconfig.json")),
+                     testing::Not(HasSubstr("bad.vrmanifest")));
+     },
+     {"bad.vrmanifest because its \"app_key\" is of the wrong type"},
+     EKept::AsItWas},
+    {"ApplicationManifestLargerThanItsLimit",
+     ApplicationManifest,
+     [](const BadFiles&) {
+         return R"({"applications": [{"app_key": "large.app", "launch_type": "url", "url": "l://",
+                    "padding": ")" +
+                std::string(17 << 20, 'x') + "\"}]}";
+     },
+     nullptr,
+     [](BadFiles& test) {
+         test.ExpectHubCtl({"--appmanifest", ApplicationManifest(test)}, 255);
+         EXPECT_THAT(ReadFile(test.ConfigPath("appconfig.json")),
+                     testing::Not(HasSubstr("bad.vrmanifest")));
+     },
+     {"bad.vrmanifest is larger than 16 MiB; it is not read"},
+     EKept::AsItWas},
     {"DriverNameThatIsNoText",
      [](const BadFiles& test) { return test.TempPath("five/driver.vrdrivermanifest"); },
      [](const BadFiles&) -> std::string { return R"({"name": 5, "alwaysActivate": true})"; },

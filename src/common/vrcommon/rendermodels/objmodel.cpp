@@ -21,7 +21,7 @@ public:
     bool operator()(const std::string& sName, std::vector<tinyobj::material_t>* pMaterials,
                     std::map<std::string, int>* pIndices, std::string* psWarning,
                     std::string* psError) override {
-        std::istringstream text(ReadTextFile(JoinPath(m_sFolder, sName)));
+        std::istringstream text(ReadTextFile(JoinPath(m_sFolder, sName), k_ulMaxDataFileBytes));
         tinyobj::LoadMtl(pIndices, pMaterials, &text, psWarning, psError);
         return true;
     }
@@ -52,7 +52,7 @@ bool CopyElement(const std::vector<float>& values, int nIndex, std::span<float> 
 /// The parser does not triangulate: it would follow indices that nobody has checked yet.
 ObjFile_t ParseObj(const std::string& sPath) {
     ObjFile_t file;
-    std::istringstream text(ReadTextFile(sPath));
+    std::istringstream text(ReadTextFile(sPath, k_ulMaxDataFileBytes));
     if (text.view().empty()) {
         file.sError = "Cannot open file [" + sPath + "]\n";
         return file;

@@ -87,16 +87,20 @@ CSettingsLayer CUserSettingsFile::Load(const std::string& sPath) {
 
     Json::Value document(Json::objectValue);
     std::string sError = "it is no JSON object";
-    if (const int64_t nBytes = GetFileSizeUtf8(sPath); nBytes > k_nMaxUserFileBytes) {
-        LogWithLevel(LogLevel_Error, "[Settings] %s is larger than 16 MiB (%lld bytes)\n",
-                     sPath.c_str(), static_cast<long long>(nBytes));
+    EFileReadError eReadError = EFileReadError::None;
+    const std::optional<std::string> sText =
+        TryReadTextFile(sPath, k_nMaxUserFileBytes, &eReadError);
+    if (eReadError == EFileReadError::TooLarge) {
         m_bMayReplace = KeepAside();
         return {};
     }
-    const EJsonResult eResult = Json_ReadFile(sPath, document, &sError);
+    // What is no regular file (a FIFO, a link to a device) is the user's to mend: it is left
+    // where it is, and nothing is saved over it.
+    const EJsonResult eResult =
+        sText ? Json_ParseString(*sText, document, &sError) : JsonResult_FileMissing;
     if (eResult == JsonResult_FileMissing) {
-        m_bMayReplace = !FileExists(sPath);
-        if (!m_bMayReplace)
+        m_bMayReplace = eReadError == EFileReadError::Missing;
+        if (eReadError == EFileReadError::Unreadable)
             LogWithLevel(LogLevel_Error, "[Settings] Unable to read %s\n", sPath.c_str());
     } else if (eResult == JsonResult_ParseError || !document.isObject()) {
         LogWithLevel(LogLevel_Error, "[Settings] Unable to parse %s: %s\n", sPath.c_str(),
@@ -139,7 +143,8 @@ bool CUserSettingsFile::KeepAside() const {
 bool CUserSettingsFile::BackUp() const {
     // Every process that starts meets the same damaged file; an older, different copy stays too.
     const std::string sBackup = m_sPath + ".backup";
-    const bool bCopied = FileExists(sBackup) && ReadFileBytes(sBackup) == ReadFileBytes(m_sPath);
+    const bool bCopied = FileExists(sBackup) && ReadFileBytes(sBackup, k_nMaxUserFileBytes) ==
+                                                    ReadFileBytes(m_sPath, k_nMaxUserFileBytes);
     if (!bCopied) {
         if (FileExists(sBackup) && KeepFileAside(sBackup).empty())
             return false;

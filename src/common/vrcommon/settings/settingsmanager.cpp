@@ -5,6 +5,7 @@
 #include "vrcore/log.h"
 #include "vrcore/pathregistry.h"
 #include "vrcore/paths.h"
+#include "vrcore/strings.h"
 #include "vrcore/timer.h"
 
 #include <atomic>
@@ -120,6 +121,23 @@ const CSettingValue* CSettingsManager::FindValue(std::string_view svSection,
     return nullptr;
 }
 
+const CSettingValue* CSettingsManager::FindNumber(std::string_view svSection,
+                                                  std::string_view svKey) {
+    const CSettingValue* pValue = FindValue(svSection, svKey);
+    if (!pValue || pValue->HasNumber())
+        return pValue;
+    const std::string sSetting =
+        FormatString("%.*s/%.*s", static_cast<int>(svSection.size()), svSection.data(),
+                     static_cast<int>(svKey.size()), svKey.data());
+    if (m_reportedTexts.insert(sSetting + "=" + pValue->GetString()).second) {
+        LogWithLevel(LogLevel_Warning,
+                     "[Settings] %s is \"%s\", which is no number: it reads as its default\n",
+                     sSetting.c_str(), pValue->GetString().c_str());
+    }
+    const CSettingValue* pDefault = m_defaults.Find(svSection, svKey);
+    return pDefault && pDefault->HasNumber() ? pDefault : nullptr;
+}
+
 std::vector<std::string> CSettingsManager::GetKeys(std::string_view svSection) const {
     std::set<std::string, LessIgnoreCase_t> keys;
     for (const CSettingsLayer* pLayer : {&m_defaults, &m_user, &m_overwrites}) {
@@ -214,7 +232,9 @@ void CSettingsManager::SetString(const char* pchSection, const char* pchKey, con
 
 bool CSettingsManager::GetBool(const char* pchSection, const char* pchKey,
                                vr::EVRSettingsError* peError) {
-    return GetValue(EmptyIfNull(pchSection), EmptyIfNull(pchKey), peError).GetBool();
+    std::scoped_lock lock(m_mutex);
+    return ValueOrUnset(FindNumber(EmptyIfNull(pchSection), EmptyIfNull(pchKey)), peError)
+        .GetBool();
 }
 
 int32_t CSettingsManager::GetInt32(const char* pchSection, const char* pchKey,
@@ -229,7 +249,9 @@ float CSettingsManager::GetFloat(const char* pchSection, const char* pchKey,
 
 double CSettingsManager::GetNumeric(const char* pchSection, const char* pchKey,
                                     vr::EVRSettingsError* peError) {
-    return GetValue(EmptyIfNull(pchSection), EmptyIfNull(pchKey), peError).GetNumber();
+    std::scoped_lock lock(m_mutex);
+    return ValueOrUnset(FindNumber(EmptyIfNull(pchSection), EmptyIfNull(pchKey)), peError)
+        .GetNumber();
 }
 
 void CSettingsManager::GetString(const char* pchSection, const char* pchKey, char* pchValue,

@@ -85,6 +85,8 @@ private:
 
     // These need m_mutex.
     const CSettingValue* FindValue(std::string_view svSection, std::string_view svKey) const;
+    /// The value, or the default where the value is a text that holds no number.
+    const CSettingValue* FindNumber(std::string_view svSection, std::string_view svKey);
     std::vector<std::string> GetKeys(std::string_view svSection) const;
     /// Null returns the setting to its default.
     void ReplaceUserValue(std::string_view svSection, std::string_view svKey,
@@ -106,6 +108,8 @@ private:
     double m_flNextSaveTime = 0;
     SectionSet_t m_changedSections;
     std::set<vr::EVREventType> m_pendingEvents;
+    /// "section/key=text" of each text that was read as a number, so that it is logged once.
+    std::set<std::string> m_reportedTexts;
 
     CSharedBlock<SettingsState_t> m_state;
 };

@@ -6,8 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
-CSettingValue::CSettingValue(ESettingType eType, double flNumber, std::string sText)
-    : m_eType(eType), m_flNumber(flNumber), m_sText(std::move(sText)) {}
+CSettingValue::CSettingValue(ESettingType eType, std::optional<double> flNumber, std::string sText)
+    : m_eType(eType), m_bHasNumber(flNumber.has_value()), m_flNumber(flNumber.value_or(0)),
+      m_sText(std::move(sText)) {}
 
 CSettingValue CSettingValue::FromBool(bool bValue) {
     return {ESettingType::Bool, bValue ? 1.0 : 0.0, bValue ? "1" : "0"};
@@ -18,7 +19,7 @@ CSettingValue CSettingValue::FromNumber(double flValue) {
 }
 
 CSettingValue CSettingValue::FromString(std::string sValue) {
-    const double flNumber = StringToDouble(sValue);
+    const std::optional<double> flNumber = ParseLeadingDouble(sValue);
     return {ESettingType::String, flNumber, std::move(sValue)};
 }
 

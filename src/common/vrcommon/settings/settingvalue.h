@@ -30,6 +30,8 @@ public:
     Json::Value ToJson() const;
 
     ESettingType GetType() const { return m_eType; }
+    /// False for a text that does not begin with a number: it has no number or flag to give.
+    bool HasNumber() const { return m_bHasNumber; }
     bool GetBool() const { return m_flNumber != 0; }
     double GetNumber() const { return m_flNumber; }
     const std::string& GetString() const { return m_sText; }
@@ -42,9 +44,10 @@ public:
     }
 
 private:
-    CSettingValue(ESettingType eType, double flNumber, std::string sText);
+    CSettingValue(ESettingType eType, std::optional<double> flNumber, std::string sText);
 
     ESettingType m_eType = ESettingType::String;
+    bool m_bHasNumber = false;
     double m_flNumber = 0;
     std::string m_sText;
 };

@@ -75,7 +75,7 @@ CPipelineCache::CPipelineCache(const CLogicalDevice& vk) : m_vk(vk) {
     if (const std::string sCache = os::GetCacheFolder(); !sCache.empty()) {
         m_sFolder = sCache + "/lumetra";
         m_sPath = m_sFolder + "/" + GetCacheFileName(vk);
-        if (auto content = os::ReadFile(m_sPath))
+        if (auto content = os::ReadFile(m_sPath, os::k_ulMaxDataFileBytes))
             sSaved = std::move(*content);
     }
     // The driver checks the header, and ignores what another version of it wrote.

@@ -16,7 +16,8 @@ std::string FindValue(const std::string& sLines, const std::string& sKey) {
 }
 
 DisplayAdapter_t DescribeCard(const std::string& sCard) {
-    const auto sEvent = ReadFile(GetSystemPath("/sys/class/drm/" + sCard + "/device/uevent"));
+    const auto sEvent = ReadFile(GetSystemPath("/sys/class/drm/" + sCard + "/device/uevent"),
+                                 k_ulMaxSmallFileBytes);
     const std::string sLines = sEvent ? *sEvent : std::string();
     const std::string sDriver = FindValue(sLines, "DRIVER");
     const std::string sPciId = FindValue(sLines, "PCI_ID");

@@ -7,6 +7,7 @@
 #include "os/files.h"
 #include "vrcommon/linkdongle/networkdriverkeys.h"
 #include "vrcore/elevation.h"
+#include "vrcore/files.h"
 #include "vrcore/pathregistry.h"
 #include "vrcore/tracing.h"
 
@@ -166,7 +167,7 @@ int32_t TRLDongleMaintenance::RunUsbScrub(const std::vector<std::string>& argume
     if (*exit != 0)
         return *exit;
     if (psLog) {
-        const auto log = os::ReadFile(sProgram + ".log");
+        const auto log = ReadFileLimited(sProgram + ".log", k_ulMaxDocumentBytes);
         if (!log || log->empty()) {
             TRLLogMessage(false, "[System] Calling %s %s succeeded, but log file was empty\n",
                           sProgram.c_str(), JoinArguments(arguments).c_str());

@@ -13,8 +13,8 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 std::string TRLGetResourceFullPath(vr::IVRResources* pResources, const std::string& sResource) {
@@ -43,9 +43,10 @@ std::string TRLGetLocalTimeFileStamp() {
 }
 
 double TRLGetFileWriteTime(const std::string& sPath) {
-    std::ifstream file(sPath, std::ios::binary);
+    // Only the file's times are wanted: opening it would wait on a FIFO.
     struct stat status {};
-    if (!file || stat(sPath.c_str(), &status) != 0)
+    if (stat(sPath.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        access(sPath.c_str(), R_OK) != 0)
         return -1;
     const uint64_t ulNanoseconds = static_cast<uint64_t>(status.st_mtim.tv_sec) * 1'000'000'000 +
                                    static_cast<uint64_t>(status.st_mtim.tv_nsec);

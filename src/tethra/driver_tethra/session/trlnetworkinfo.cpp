@@ -2,6 +2,7 @@
 
 #include "os/files.h"
 #include "os/system.h"
+#include "vrcore/files.h"
 #include "vrcore/strings.h"
 #include "vrcore/tracing.h"
 
@@ -32,7 +33,7 @@ std::string MacPrefix(const std::string& sAddress) {
 
 /// The hardware address of the neighbour table's entry for the address.
 std::string ArpAddress(const std::string& sAddress) {
-    const auto table = os::ReadFile(os::GetSystemPath("/proc/net/arp"));
+    const auto table = ReadFileLimited(os::GetSystemPath("/proc/net/arp"), k_ulMaxSmallFileBytes);
     if (!table)
         return {};
     std::istringstream lines(*table);

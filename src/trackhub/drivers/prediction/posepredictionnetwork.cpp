@@ -1,11 +1,12 @@
 #include "trackhub/drivers/prediction/posepredictionnetwork.h"
 
+#include "vrcore/files.h"
 #include "vrcore/log.h"
 
 #include <Eigen/Core>
 
 #include <bit>
-#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -94,9 +95,10 @@ CPosePredictionNetwork::CPosePredictionNetwork() = default;
 CPosePredictionNetwork::~CPosePredictionNetwork() = default;
 
 bool CPosePredictionNetwork::LoadWeights(const std::string& sPath) {
-    std::ifstream file(sPath, std::ios::binary);
-    if (!file)
+    const std::optional<std::string> sWeights = ReadFileLimited(sPath, k_ulMaxDataFileBytes);
+    if (!sWeights)
         return false;
+    std::istringstream file(*sWeights, std::ios::binary);
 
     auto pLayers = std::make_unique<Layers_t>();
     if (!pLayers->lower.Read(file) || !pLayers->upper.Read(file) || !pLayers->head.Read(file) ||

@@ -97,6 +97,32 @@ TEST_F(Settings, EveryValueReadsAsEveryTypeAlsoAfterARestart) {
     }
 }
 
+/// A text that holds no number, where a number or a flag is read, is a mistake of whoever wrote it:
+/// it reads as the default, and is logged once. The text itself stays, and is saved as it was.
+TEST_F(Settings, ATextWithoutANumberReadsAsTheDefaultWithOneLine) {
+    const support::CLogCapture log;
+    WriteFile(TempPath("own/resources/settings/default.vrsettings"),
+              R"({"driver_own": {"rate": 72, "standby": true, "scale": 1.5}})");
+    WriteFile(m_sFile, R"({"driver_own": {"rate": "abc", "standby": "no", "scale": "2x"}})");
+    const SettingsDriver_t drivers[] = {{"own", TempPath("own")}};
+    CSettingsManager& settings = Start(drivers);
+    for (int nRead = 0; nRead < 3; ++nRead) {
+        EXPECT_EQ(settings.GetInt32("driver_own", "rate"), 72);
+        EXPECT_EQ(settings.GetFloat("driver_own", "rate"), 72);
+        EXPECT_TRUE(settings.GetBool("driver_own", "standby"));
+        EXPECT_EQ(settings.GetFloat("driver_own", "scale"), 2);
+    }
+    EXPECT_EQ(log.Count("driver_own/rate is \"abc\", which is no number"), 1u);
+    EXPECT_EQ(log.Count("driver_own/standby is \"no\", which is no number"), 1u);
+    EXPECT_FALSE(log.Contains("driver_own/scale"));
+    EXPECT_EQ(settings.GetStringValue("driver_own", "rate"), "abc");
+
+    vr::EVRSettingsError eError;
+    settings.SetString("app", "count", "many");
+    EXPECT_EQ(settings.GetInt32("app", "count", &eError), 0);
+    EXPECT_EQ(eError, vr::VRSettingsError_UnsetSettingHasNoDefault);
+}
+
 TEST_F(Settings, TheFileKeepsWhatDiffersFromTheDefaultsAndWhatIsNoSetting) {
     WriteFile(m_sFile, R"({"jsonid": "x", "app": {"list": [1]}, "lumetra": {"loglevel": 4}})");
     WriteFile(ConfigPath("overwrite.vrsettings"), R"({"app": {"temporary": 1}})");

@@ -107,10 +107,11 @@ std::vector<ActionManifestOption_t> CManifestReader::ReadOptions() const {
         RequireObjectOrNull(entry, "An item of 'options'");
         const std::string sName = JsonGetString(entry, "name");
         const EActionOptionType eType = ActionOptionTypeFromString(JsonGetString(entry, "type"));
-        if (!sName.empty() && eType != ActionOptionType_Unknown) {
-            options.push_back(
-                {sName, LocalizeManifestString(sName, sName), eType, entry.get("default", false)});
-        }
+        const Json::Value defaultValue = entry.get("default", false);
+        if (defaultValue.isArray() || defaultValue.isObject())
+            FailLoad("The 'default' of option '%s' is no bool, number or text", sName.c_str());
+        if (!sName.empty() && eType != ActionOptionType_Unknown)
+            options.push_back({sName, LocalizeManifestString(sName, sName), eType, defaultValue});
     }
     return options;
 }

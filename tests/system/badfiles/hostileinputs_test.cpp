@@ -1,0 +1,169 @@
+// Inputs made to take a process down: a document nested far deeper than any real one, and a FIFO or
+// a link to an endless device where a file should be. Each is answered with one line in the log
+// of the process that met it; the server lives on, answers the next request, and grows by no more
+// than a document's worth of memory.
+
+#include "support/residentmemory.h"
+#include "support/system/runningsystem.h"
+#include "trackhub/webinterface/webclient.h"
+
+#include <gmock/gmock.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <sstream>
+
+using namespace support;
+using testing::HasSubstr;
+
+namespace {
+
+constexpr uint64_t k_ulMostGrowthKiB = 50 << 10;
+constexpr size_t k_unDeepNesting = 200'000;
+/// As deep as a document may be, which the parser must reach on the web server's small stacks too.
+constexpr size_t k_unDeepestAllowed = 255;
+
+/// The most that any child of this test that has ended held in its memory.
+uint64_t PeakResidentKiBOfEndedChildren() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_maxrss;
+}
+
+class HostileInputs;
+
+struct HostileInput_t {
+    const char* pchName;
+    /// Before the server starts.
+    void (*prepare)(HostileInputs& test);
+    /// What meets the input once the system runs.
+    void (*act)(HostileInputs& test);
+    /// The one line of the server's log that tells of it.
+    const char* pchLine;
+    /// What must still be where it was afterwards.
+    void (*check)(HostileInputs& test);
+};
+
+class HostileInputs : public StoppedSystem, public testing::WithParamInterface<HostileInput_t> {
+public:
+    using StoppedSystem::ConfigPath;
+    using StoppedSystem::SetSetting;
+    using StoppedSystem::TempPath;
+
+    std::string SettingsPath() const { return ConfigPath("lumetra.vrsettings"); }
+
+    /// Runs hubctl to its end, which must come; gives its output.
+    std::string RunHubCtl(Arguments arguments) const {
+        arguments.insert(arguments.begin(), RuntimePath("bin/linux64/hubctl"));
+        CChildProcess tool = StartProgram(arguments);
+        std::string sOutput = tool.ReadAll();
+        EXPECT_TRUE(tool.Wait().has_value()) << arguments[1] << " never ended: " << sOutput;
+        return sOutput;
+    }
+
+    HttpResponse_t Get(const std::string& sPath) const {
+        return SendHttpRequest(WebPort(), {.sPath = sPath});
+    }
+
+    size_t CountServerLines(std::string_view svText) const {
+        size_t unCount = 0;
+        std::istringstream log(ReadFile(LogPath("trackhub.txt")));
+        for (std::string sLine; std::getline(log, sLine);)
+            unCount += sLine.find(svText) != std::string::npos;
+        return unCount;
+    }
+};
+
+/// A manifest of one application that a URL starts, with one more member that names a file.
+void WriteApplication(HostileInputs& test, const std::string& sKey, const std::string& sMember,
+                      const std::string& sFile) {
+    WriteFile(test.TempPath(sKey + ".vrmanifest"),
+              R"({"applications": [{"launch_type": "url", "url": "hostile://", "app_key": ")" +
+                  sKey + "\", \"" + sMember + "\": \"" + test.TempPath(sFile) + "\"}]}");
+}
+
+template <size_t unNesting>
+void WriteDeepActionManifest(HostileInputs& test) {
+    WriteFile(test.TempPath("deep_actions.json"),
+              "{\"actions\": " + std::string(unNesting, '[') + std::string(unNesting, ']') + "}");
+    WriteApplication(test, "hostile.deep", "action_manifest_path", "deep_actions.json");
+}
+
+void AskForDeepActionManifest(HostileInputs& test) {
+    test.RunHubCtl({"--appmanifest", test.TempPath("hostile.deep.vrmanifest")});
+    EXPECT_EQ(test.Get("/api/actionmanifest?app_key=hostile.deep").nStatus, 404);
+}
+
+void ChangeASetting(HostileInputs& test) {
+    EXPECT_THAT(test.RunHubCtl({"--set-settings-string", "hostile.asked", "yes"}),
+                HasSubstr("hostile.asked"));
+}
+
+bool IsFifo(const std::string& sPath) {
+    struct stat status {};
+    return lstat(sPath.c_str(), &status) == 0 && S_ISFIFO(status.st_mode);
+}
+
+void RegisterApplicationWithAFifoForItsImage(HostileInputs& test) {
+    ASSERT_EQ(mkfifo(test.TempPath("image.png").c_str(), 0600), 0);
+    WriteApplication(test, "hostile.fifo", "image_path", "image.png");
+}
+
+void AskForTheImage(HostileInputs& test) {
+    test.RunHubCtl({"--appmanifest", test.TempPath("hostile.fifo.vrmanifest")});
+    EXPECT_EQ(test.Get("/api/applications/image?app_key=hostile.fifo").nStatus, 404);
+}
+
+const HostileInput_t k_hostileInputs[] = {
+    {"ActionManifestNestedDeeperThanAnyOther", WriteDeepActionManifest<k_unDeepNesting>,
+     AskForDeepActionManifest, "nested deeper than 256 levels", nullptr},
+    {"ActionManifestNestedAsDeepAsAllowed", WriteDeepActionManifest<k_unDeepestAllowed>,
+     AskForDeepActionManifest, "Error: #ActionManifestError_ManifestParseError", nullptr},
+    {"ApplicationImageThatIsAFifo", RegisterApplicationWithAFifoForItsImage, AskForTheImage,
+     "image.png, is no regular file", nullptr},
+    {"FifoAtTheSettingsPath",
+     [](HostileInputs& test) { ASSERT_EQ(mkfifo(test.SettingsPath().c_str(), 0600), 0); },
+     ChangeASetting, "lumetra.vrsettings is no regular file",
+     [](HostileInputs& test) { EXPECT_TRUE(IsFifo(test.SettingsPath())); }},
+    {"LinkToAnEndlessDeviceAtTheSettingsPath",
+     [](HostileInputs& test) {
+         std::filesystem::create_directories(test.ConfigPath());
+         std::filesystem::create_symlink("/dev/zero", test.SettingsPath());
+     },
+     ChangeASetting, "lumetra.vrsettings is no regular file",
+     [](HostileInputs& test) {
+         EXPECT_EQ(std::filesystem::read_symlink(test.SettingsPath()), "/dev/zero");
+     }},
+};
+
+TEST_P(HostileInputs, GiveOneLineAndTakeNoProcessDown) {
+    const HostileInput_t& input = GetParam();
+    input.prepare(*this);
+    StartSystem();
+    const uint32_t unServer = ServerProcess().Id();
+    const uint64_t ulServerAtStartKiB = PeakResidentKiB(unServer);
+
+    input.act(*this);
+    EXPECT_TRUE(WaitForServerLog(input.pchLine));
+    // It lives, and still answers.
+    EXPECT_EQ(Get("/api/applications").nStatus, 200);
+    EXPECT_FALSE(ServerProcess().HasExited());
+    EXPECT_LT(PeakResidentKiB(unServer), ulServerAtStartKiB + k_ulMostGrowthKiB);
+    EXPECT_LT(PeakResidentKiBOfEndedChildren(), k_ulMostGrowthKiB) << "a tool grew";
+    EXPECT_EQ(StopServer(), 0);
+
+    EXPECT_EQ(CountServerLines(input.pchLine), 1u);
+    EXPECT_THAT(ReadFile(LogPath("trackhub.txt")), testing::Not(HasSubstr("Assert")));
+    std::error_code ignored;
+    EXPECT_TRUE(std::filesystem::is_empty(LogPath("dumps"), ignored) || ignored);
+    if (input.check)
+        input.check(*this);
+}
+
+INSTANTIATE_TEST_SUITE_P(, HostileInputs, testing::ValuesIn(k_hostileInputs),
+                         [](const auto& info) { return info.param.pchName; });
+
+} // namespace
