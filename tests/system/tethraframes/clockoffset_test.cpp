@@ -2,9 +2,9 @@
 // window's quickest network-and-decode time still shows what the relay between them held the
 // frames for, since the headset's acknowledgement times come over to the PC's clock.
 
-#include "support/gpu/desktopsession.h"
+#include "debugwindowdesktop.h"
+
 #include "support/gpu/picture.h"
-#include "support/gpu/virtualdesktop.h"
 #include "support/sceneapp/sceneapp.h"
 #include "support/tethra/tethrasystem.h"
 
@@ -24,7 +24,6 @@ using namespace support;
 
 namespace {
 
-constexpr char k_pchTitle[] = "Lumetra Remote Detailed Debug";
 constexpr Rgba_t k_background{0x2c, 0x2f, 0x36, 255};
 constexpr int k_nDelayMilliseconds = 20;
 /// Where the window writes "%3.1fms Opt Net+Dec": 394 pixels from its right edge, under the
@@ -38,28 +37,13 @@ struct Offset_t {
     int64_t nMicroseconds; ///< The headset's clock ahead of the PC's.
 };
 
-class ClockOffset : public TethraSystem, public testing::WithParamInterface<Offset_t> {
+class ClockOffset : public WithDebugWindow<TethraSystem>,
+                    public testing::WithParamInterface<Offset_t> {
 protected:
-    ClockOffset() : TethraSystem("mid") {
-        UseGpuOf("10de");
-        SetSetting("driver_tethra", "showAdvancedGraphs", true);
-    }
+    ClockOffset() { UseGpuOf("10de"); }
     ~ClockOffset() override {
         m_app.reset();
         vr::VR_ShutdownInternal();
-    }
-
-    void SetUp() override {
-        if (!CDesktopSession::IsAvailable(CDesktopSession::EPrograms::WindowManagerOnly))
-            GTEST_SKIP() << "openbox is not installed";
-        m_desktop.emplace(static_cast<CPrivateFolders&>(*this), 1024u, 768u);
-        m_windowManager.emplace(*m_desktop, CDesktopSession::EPrograms::WindowManagerOnly);
-    }
-
-    void TearDown() override {
-        if (m_desktop && !ServerProcess().HasExited()) {
-            EXPECT_TRUE(StopServer());
-        }
     }
 
     /// The headset behind a relay that holds every datagram both ways for the same time, its
@@ -92,10 +76,10 @@ protected:
 
     /// The window's picture once it is shown at its full size.
     std::optional<Picture_t> GrabWindow() {
-        const uintptr_t unWindow = m_desktop->FindWindow(k_pchTitle);
-        if (!unWindow || !m_desktop->IsFrameShown(unWindow))
+        const uintptr_t unWindow = Desktop().FindWindow(k_pchDebugWindowTitle);
+        if (!unWindow || !Desktop().IsFrameShown(unWindow))
             return std::nullopt;
-        Picture_t picture = m_desktop->Grab(unWindow);
+        Picture_t picture = Desktop().Grab(unWindow);
         if (picture.unWidth < k_nFigureFromRight || picture.unHeight <= k_nFigureY + 20)
             return std::nullopt;
         return picture;
@@ -134,8 +118,6 @@ protected:
     }
 
 private:
-    std::optional<CVirtualDesktop> m_desktop;
-    std::optional<CDesktopSession> m_windowManager;
     std::optional<CProxyProgram> m_proxy;
     std::optional<CHeadsetProgram> m_headset;
     std::optional<CSceneApp> m_app;
