@@ -60,7 +60,7 @@ TEST(ClockEstimate, HeadsetTimesBecomePcTimesWhateverTheOffset) {
             link.Exchange(unStart, 400);
             EXPECT_GT(link.pc.GetConfidence(), 100u) << "the samples were taken for outliers";
             const uint32_t unPcTime = unStart + 5'000'000;
-            const auto nError =
+            const int64_t nError =
                 static_cast<int32_t>(link.pc.RemoteToLocal(link.HeadsetTime(unPcTime)) - unPcTime);
             EXPECT_LE(std::abs(nError), 300);
             EXPECT_NEAR(link.pc.GetRoundTrip(), 6'000, 600);
