@@ -89,7 +89,7 @@ void CImpairment::ReleaseHeld(size_t unIndex) {
     const auto after =
         std::upper_bound(m_due.begin(), m_due.end(), nDue,
                          [](int64_t nTicks, const Due_t& due) { return nTicks < due.nDueTicks; });
-    m_due.insert(after, {nDue, std::move(held.datagram)});
+    m_due.insert(after, {nDue, held.nArrivalTicks, std::move(held.datagram)});
 }
 
 std::vector<std::vector<std::byte>> CImpairment::TakeDue(int64_t nNowTicks) {
@@ -99,11 +99,20 @@ std::vector<std::vector<std::byte>> CImpairment::TakeDue(int64_t nNowTicks) {
         ReleaseHeld(std::uniform_int_distribution<size_t>(0, m_window.size() - 1)(m_random));
     std::vector<std::vector<std::byte>> due;
     while (!m_due.empty() && m_due.front().nDueTicks <= nNowTicks) {
+        CountDelay(nNowTicks - m_due.front().nArrivalTicks);
         due.push_back(std::move(m_due.front().datagram));
         m_due.pop_front();
     }
     m_counters.nForwarded += static_cast<int64_t>(due.size());
     return due;
+}
+
+void CImpairment::CountDelay(int64_t nDelayTicks) {
+    const bool bFirst = m_unDelaysCounted++ == 0;
+    m_counters.nDelaySumTicks += nDelayTicks;
+    m_counters.nMinDelayTicks =
+        bFirst ? nDelayTicks : std::min(m_counters.nMinDelayTicks, nDelayTicks);
+    m_counters.nMaxDelayTicks = std::max(m_counters.nMaxDelayTicks, nDelayTicks);
 }
 
 std::optional<int64_t> CImpairment::NextDue() const {

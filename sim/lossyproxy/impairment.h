@@ -30,6 +30,11 @@ struct ImpairmentCounters_t {
     int64_t nDuplicated = 0; ///< extra copies sent
     int64_t nReordered = 0;  ///< sent behind a datagram that came after them
     int64_t nDroppedByRule = 0;
+    /// How long the forwarded datagrams were held, from arrival to release (ns): the sum, the
+    /// least and the most; 0 before the first.
+    int64_t nDelaySumTicks = 0;
+    int64_t nMinDelayTicks = 0;
+    int64_t nMaxDelayTicks = 0;
 };
 
 /// What happens to the datagrams of one direction: loss with bursts, duplication, a reordering
@@ -48,6 +53,7 @@ public:
 
     struct Due_t {
         int64_t nDueTicks;
+        int64_t nArrivalTicks;
         std::vector<std::byte> datagram;
     };
 
@@ -83,11 +89,13 @@ private:
         std::vector<std::byte> datagram;
     };
     void ReleaseHeld(size_t unIndex);
+    void CountDelay(int64_t nDelayTicks);
 
     /// The reordering window, in arrival order.
     std::vector<Held_t> m_window;
     uint64_t m_unArrivals = 0;
     uint64_t m_unLastReleased = 0;
     std::deque<Due_t> m_due;
+    uint64_t m_unDelaysCounted = 0;
     ImpairmentCounters_t m_counters;
 };

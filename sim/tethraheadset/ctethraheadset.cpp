@@ -5,6 +5,7 @@
 #include "tethra/driver_tethra/link/trlclock.h"
 #include "tethra/driver_tethra/link/trlkeytext.h"
 #include "tethra/driver_tethra/link/trlstatusbody.h"
+#include "tethra/driver_tethra/link/trlvideorecords.h"
 #include "tethra/driver_tethra/link/valuerecord.h"
 
 #include "os/clock.h"
@@ -25,7 +26,7 @@ constexpr size_t k_unStatisticHistory = 64;
 /// Acknowledgements wait in the transmit buffer; a flushed filler takes them out when nothing
 /// else went for this long.
 constexpr int64_t k_nFlushInterval = 20'000;
-/// What the headset believes the one-way delay to be, for its clock estimate.
+/// The one-way delay that the headset takes before it has timed a frame of the PC's.
 constexpr uint32_t k_unAssumedDelay = 150;
 
 TRLPoseRecord_t IdentityPose(float flX, float flY, float flZ) {
@@ -203,7 +204,7 @@ void CTethraHeadset::SendTracking(tethraheadset::TrackingRecordFields_t fields) 
     fields.unSendTime = unNow;
     fields.unPoseTime = unNow;
     fields.unFrameTime = unNow;
-    fields.unPeerClock = m_unClockOffset + k_unAssumedDelay;
+    fields.unPeerClock = PeerClock();
     TRLRecordPtr pRecord = MakeTrackingRecord(fields, k_unTrackingValueRoom);
     // The values ride behind the fixed part, as far as they fit.
     const size_t unValues = m_values.BuildPayload(
@@ -356,7 +357,20 @@ void CTethraHeadset::OnAudioRecord(const TRLRecord_t& record, TRLDataLink&) {
     m_pAudio->OnAudioRecord(record);
 }
 
+uint32_t CTethraHeadset::PeerClock() const {
+    if (m_bPcClockSampled)
+        return static_cast<uint32_t>(m_pcClock.GetEstimate());
+    return m_unClockOffset + k_unAssumedDelay;
+}
+
 void CTethraHeadset::OnFrameMetadata(const TRLRecord_t& record) {
+    // The first copy of a frame's metadata leaves as its sending begins, at the time it carries.
+    if (record.header.usExtra == 0 && record.header.usLength >= sizeof(TRLFrameMetadata_t)) {
+        TRLFrameMetadata_t metadata;
+        std::memcpy(&metadata, record.payload, sizeof(metadata));
+        m_pcClock.Sample(metadata.unSendStartTime, HeadsetMicroseconds());
+        m_bPcClockSampled = true;
+    }
     std::string_view svReason;
     const std::optional<TRLStatusBody_t> body = TRLReadStatusBody(record, &svReason);
     if (!body) {

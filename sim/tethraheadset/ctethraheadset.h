@@ -12,6 +12,7 @@
 #include "tethra/driver_tethra/link/cvariabletransport.h"
 #include "tethra/driver_tethra/link/itrllinkowner.h"
 #include "tethra/driver_tethra/link/trldatalinkudp.h"
+#include "tethra/driver_tethra/session/trlclockestimate.h"
 
 #include <array>
 #include <atomic>
@@ -160,6 +161,8 @@ private:
     void SendStatistics();
     /// Value 35 from the PC: the mutes and levels that it asks the headset to take.
     void ApplyPcLevels();
+    /// m of the tracking records: the headset's clock minus the PC's, plus the one-way delay.
+    uint32_t PeerClock() const;
 
     Options_t m_options;
     std::unique_ptr<TRLDataLinkUDP> m_pLink;
@@ -169,6 +172,10 @@ private:
     std::atomic<double> m_flTrackingHz = 0;
     std::atomic<bool> m_bSilent = false;
     std::atomic<uint32_t> m_unClockOffset;
+    /// The PC's clock as the headset sees it, from the send times of the frames' metadata, which
+    /// arrive on the receive thread.
+    TRLClockEstimate m_pcClock;
+    std::atomic<bool> m_bPcClockSampled = false;
     std::atomic<uint32_t> m_unFramePeriod = 13'889;
 
     mutable std::mutex m_modelMutex;

@@ -8,6 +8,7 @@
 #include "hubctl/eventmonitor.h"
 #include "hubctl/mailboxcommands.h"
 #include "hubctl/overlaycommands.h"
+#include "hubctl/padcommands.h"
 #include "hubctl/playareacommands.h"
 #include "hubctl/settingscommands.h"
 #include "hubctl/trackingmonitors.h"
@@ -83,6 +84,7 @@ Outcome RunCommands(const Options_t& o) {
         {!o.sDebugRequest.empty() && o.unDevice != k_unTrackedDeviceIndexInvalid, SendDebugRequest},
         {!o.sCompositorCommand.empty(), SendCompositorCommand},
         {!o.sDockLocation.empty(), DockOverlay},
+        {o.bPad, RunPadCommand},
         {o.bToggleTheaterStereo, ToggleTheaterStereo},
         {!o.sPropertyId.empty(), PrintProperty},
         {o.bShowModels, ShowModels},

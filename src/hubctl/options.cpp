@@ -152,6 +152,13 @@ void MailboxCommand(Parser_t& parser) {
     }
 }
 
+void PadCommand(Parser_t& parser) {
+    Background(parser);
+    parser.options.bPad = true;
+    parser.options.padCommand.assign(parser.rest.begin(), parser.rest.end());
+    parser.rest = {};
+}
+
 void VsyncToPhotonsOffset(Parser_t& parser) {
     SendVsyncToPhotonsOffset(parser.Has(1) ? std::optional(StringToDouble(parser.Take()))
                                            : std::nullopt);
@@ -213,6 +220,7 @@ constexpr Option_t k_options[] = {
     {"--notify", All<Background, Take<&O::sNotificationText>>},
     {"--overlay", Overlay},
     {"--overlays", Set<&O::bListOverlays>},
+    {"--pad", PadCommand},
     {"--pollcontrollers", Set<&O::bPollControllers>},
     {"--pollhmdpresent", Set<&O::bPollHmdPresent>},
     {"--pollinit", Set<&O::bPollInit>},

@@ -88,6 +88,9 @@ struct Options_t {
     std::string sNotificationText;
     std::string sFlagOverlayKey;
     int nOverlayFlagBit = -1;
+
+    bool bPad = false;
+    std::vector<std::string> padCommand; ///< The words after --pad.
 };
 
 /// Reads the arguments from left to right. A few options do their work at once.

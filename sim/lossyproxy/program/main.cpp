@@ -7,7 +7,7 @@
 //   set up|down loss|burst|duplicate|reorder|delay VALUE
 //   drop up|down CLASS TYPE [sequence N] [packet N] [count N] [untilasked]
 //                   (OPEN and MID0 only; untilasked: until the headset asks for that sequence)
-//   counters        (one JSON line)
+//   counters        (one JSON line; with the delays that the forwarded datagrams were held for)
 //   requests        the retransmit requests forwarded and what came back (one JSON line)
 
 #include "lossyproxy/clossyrelay.h"
@@ -42,6 +42,11 @@ Json::Value CountersJson(const ImpairmentCounters_t& counters) {
     json["duplicated"] = Json::Int64(counters.nDuplicated);
     json["reordered"] = Json::Int64(counters.nReordered);
     json["dropped"] = Json::Int64(counters.nDroppedByRule);
+    // What the forwarded datagrams were held for, in microseconds.
+    const int64_t nForwarded = std::max<int64_t>(counters.nForwarded, 1);
+    json["meandelayus"] = Json::Int64(counters.nDelaySumTicks / nForwarded / 1000);
+    json["mindelayus"] = Json::Int64(counters.nMinDelayTicks / 1000);
+    json["maxdelayus"] = Json::Int64(counters.nMaxDelayTicks / 1000);
     return json;
 }
 

@@ -4,7 +4,8 @@
 
 using namespace vr;
 
-GamepadSystem::GamepadSystem() {
+GamepadSystem::GamepadSystem(EVRApplicationType eApplicationType)
+    : m_eApplicationType(eApplicationType) {
     SetSetting("driver_null", "enable", false);
     SetSetting("driver_sdlpads", "enable", true);
     SetSetting("lumetra", "startCompositorFromAppLaunch", false);
@@ -19,7 +20,7 @@ GamepadSystem::~GamepadSystem() {
 
 void GamepadSystem::SetUp() {
     StartSystem();
-    ASSERT_EQ(VR_Init(VRApplication_Utility), VRInitError_None);
+    ASSERT_EQ(VR_Init(m_eApplicationType), VRInitError_None);
     InitInterfaceContext(
         [](const char* pchVersion) { return VR_GetGenericInterface(pchVersion, nullptr); }, false);
     ASSERT_EQ(m_mailbox.Register("test.gamepads"), VRMailboxError_None);

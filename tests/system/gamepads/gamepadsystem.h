@@ -22,7 +22,8 @@ protected:
         std::string sGuid;
     };
 
-    GamepadSystem();
+    /// The test's process connects as this kind of application.
+    explicit GamepadSystem(vr::EVRApplicationType eApplicationType = vr::VRApplication_Utility);
     ~GamepadSystem() override;
     void SetUp() override;
 
@@ -50,5 +51,6 @@ private:
     Json::Value PadCommand(const std::string& sType, const Pad_t& pad,
                            std::initializer_list<std::pair<const char*, Json::Value>> fields = {});
 
+    vr::EVRApplicationType m_eApplicationType;
     CVRReplyMailbox m_mailbox;
 };

@@ -4,6 +4,7 @@
 // dumps the session's logs, and neither closing it nor another program destroying it ends the
 // server.
 
+#include "debugwindowdesktop.h"
 #include "streamedframes.h"
 
 #include "support/gpu/desktopsession.h"
@@ -23,7 +24,6 @@ using namespace support;
 
 namespace {
 
-constexpr char k_pchTitle[] = "Lumetra Remote Detailed Debug";
 constexpr uint32_t k_unSize = 682;
 constexpr Rgba_t k_background{0x2c, 0x2f, 0x36, 255};
 /// Where the window's controls are, by their top-left corners; each is 120 x 18 pixels.
@@ -44,34 +44,15 @@ size_t CountDrawn(const Picture_t& picture, uint32_t x0, uint32_t y0, uint32_t x
     return unDrawn;
 }
 
-class DebugWindow : public StreamedFrames {
+class DebugWindow : public WithDebugWindow<StreamedFrames> {
 protected:
-    DebugWindow() { SetSetting("driver_tethra", "showAdvancedGraphs", true); }
-
-    void SetUp() override {
-        SKIP_FOR(
-            CDesktopSession::FindMissingProgram(CDesktopSession::EPrograms::WindowManagerOnly));
-        // The server, which shows the window, starts on this desktop.
-        m_desktop.emplace(static_cast<CPrivateFolders&>(*this), 1024u, 768u);
-        m_windowManager.emplace(*m_desktop, CDesktopSession::EPrograms::WindowManagerOnly);
-    }
-
-    void TearDown() override {
-        // The driver ends its window with the session, while the desktop is still there.
-        if (m_desktop && !ServerProcess().HasExited()) {
-            EXPECT_TRUE(StopServer());
-        }
-    }
-
-    CVirtualDesktop& Desktop() { return *m_desktop; }
-
     /// The window once it shows its graphs at its full size, and what it shows; 0 and a failure
     /// when it did not within the deadline.
     std::pair<uintptr_t, Picture_t> WaitForGraphs() {
         uintptr_t unWindow = 0;
         Picture_t picture;
         const bool bShown = WaitFor([&] {
-            unWindow = Desktop().FindWindow(k_pchTitle);
+            unWindow = Desktop().FindWindow(k_pchDebugWindowTitle);
             if (!unWindow || !Desktop().IsFrameShown(unWindow))
                 return false;
             picture = Desktop().Grab(unWindow);
@@ -101,7 +82,7 @@ protected:
     /// Until no window of that title is shown.
     [[nodiscard]] bool WaitUntilHidden() {
         return WaitFor([&] {
-            const uintptr_t unWindow = Desktop().FindWindow(k_pchTitle);
+            const uintptr_t unWindow = Desktop().FindWindow(k_pchDebugWindowTitle);
             return !unWindow || !Desktop().IsFrameShown(unWindow);
         });
     }
@@ -148,8 +129,6 @@ protected:
     }
 
 private:
-    std::optional<CVirtualDesktop> m_desktop;
-    std::optional<CDesktopSession> m_windowManager;
 };
 
 TEST_F(DebugWindow, ShowsTheSessionsGraphsOnceTheHeadsetStreams) {
@@ -238,9 +217,9 @@ TEST_F(DebugWindow, DestroyedByAnotherProgramItIsHiddenAndTheSettingMakesANewOne
     ASSERT_NE(unWindow, 0u);
     Desktop().Destroy(unWindow);
     ASSERT_TRUE(WaitForServerLog("The debug window was destroyed"));
-    EXPECT_EQ(Desktop().FindWindow(k_pchTitle), 0u);
+    EXPECT_EQ(Desktop().FindWindow(k_pchDebugWindowTitle), 0u);
     ExpectTheSessionGoesOn();
-    EXPECT_EQ(Desktop().FindWindow(k_pchTitle), 0u);
+    EXPECT_EQ(Desktop().FindWindow(k_pchDebugWindowTitle), 0u);
 
     ShowAgain();
     const auto [unNewWindow, picture] = WaitForGraphs();

@@ -186,6 +186,18 @@ TEST_F(DirectMode, SubmittedFramesCarryThePrimaryLayersPoseAndTheirWindows) {
     EXPECT_EQ(Timing().unNumDroppedFrames, 0u);
     EXPECT_EQ(surface.calls.back(), "UpdateEncodeTarget");
     EXPECT_EQ(session.nHMDFrames, 2);
+
+    // Each step of both frames is in the device's timing ring, oldest first: the layer, the
+    // present and its drawing, then the frame's submission (unpaced, as the link has no period).
+    const TRLTimingRingView_t ring = session.timingRings.Read(3);
+    std::vector<int> kinds;
+    for (size_t unBack = ring.unWritten; unBack-- > 0;)
+        kinds.push_back(ring.newestFirst[unBack].unKind);
+    const std::vector<int> frame = {17, 21, 22, 23, 24, 16};
+    std::vector<int> both = frame;
+    both.insert(both.end(), frame.begin(), frame.end());
+    EXPECT_EQ(kinds, both);
+    EXPECT_EQ(ring.newestFirst[0].unTime, session.unNow);
 }
 
 TEST_F(DirectMode, EachFramesRecordTakesItsOwnSubmitAndTargetTimes) {

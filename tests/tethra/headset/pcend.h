@@ -94,9 +94,9 @@ public:
 
     bool IsServerSide() const override { return true; }
     TRLDataLink* GetFirstDataLink() override { return m_pLink.get(); }
-    void OnFrameAck(uint16_t usFrame, uint32_t) override {
+    void OnFrameAck(const TRLRecord_t& record) override {
         const std::scoped_lock lock(m_mutex);
-        m_acknowledged.push_back(usFrame);
+        m_acknowledged.push_back(record.header.usSequence);
     }
     std::vector<uint16_t> Acknowledged() const {
         const std::scoped_lock lock(m_mutex);

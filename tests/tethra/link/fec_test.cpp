@@ -84,7 +84,9 @@ public:
     TRLDataLink* GetFirstDataLink() override { return &link; }
     ITRLFrameRender* GetFrameRender() override { return pRender; }
     void HandleUnrecoverableError(int nError) override { errors.push_back(nError); }
-    void OnFrameAck(uint16_t usFrame, uint32_t) override { acks.push_back(usFrame); }
+    void OnFrameAck(const TRLRecord_t& record) override {
+        acks.push_back(record.header.usSequence);
+    }
     TRLLinkSettings_t ReadLinkSettings() const override { return settings; }
     double GetSessionValue(std::string_view svName, double flDefault) const override {
         const auto found = values.find(std::string(svName));

@@ -184,7 +184,7 @@ TEST_F(FrameStats, ATenByteAcknowledgementUsesItsFirstTwoPairs) {
     const auto put = [&ack](size_t unOffset, auto value) {
         std::memcpy(ack.data() + unOffset, &value, sizeof(value));
     };
-    put(0, uint16_t{10});
+    put(4, uint16_t{10});
     put(2, uint16_t{1});       // pair 1: frame 1 shown
     put(8, uint32_t{121000});  // at 120000 on our clock
     put(6, uint16_t{2});       // pair 2: frame 2 acknowledged
@@ -220,7 +220,7 @@ TEST_F(FrameStats, DeadlineOffsetsBeyondHalfAPeriodCountAsEarlyOrLate) {
         const auto put = [&ack](size_t unOffset, auto value) {
             std::memcpy(ack.data() + unOffset, &value, sizeof(value));
         };
-        put(0, uint16_t{12});
+        put(4, uint16_t{12});
         put(2, static_cast<uint16_t>(unFrame));
         put(8, unTime + 11'000);
         put(16, static_cast<uint16_t>(unFrame));

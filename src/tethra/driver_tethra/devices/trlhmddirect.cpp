@@ -16,6 +16,10 @@
 
 namespace {
 
+/// The session's timing ring of this device's frame events; the others hold the tracking
+/// records and the encoders' frames.
+constexpr int k_nDeviceTimingRing = 3;
+
 /// Statistics events of a frame's way through the direct mode.
 enum ETRLDirectModeEvent : uint8_t {
     DirectModeEvent_FrameDone = 16,
@@ -68,6 +72,11 @@ TRLHMDDriver::FindSwapTexture(vr::SharedTextureHandle_t ulHandle) const {
     return found == m_swapTextures.end() ? nullptr : found->second;
 }
 
+void TRLHMDDriver::RecordFrameEvent(uint8_t unKind, uint8_t unFrame) {
+    m_session.RecordStatsEvent(unKind, unFrame);
+    m_session.AppendTimeline(k_nDeviceTimingRing, unKind, m_session.NowMicroseconds());
+}
+
 void TRLHMDDriver::SubmitLayer(const vr::DriverDirectEye_t (&eyes)[2]) {
     if (m_unLayerCount == 0)
         m_flPredictedDisplaySeconds = m_session.SecondsSinceStart() + eyes[0].flPoseSecondsFromNow;
@@ -77,14 +86,14 @@ void TRLHMDDriver::SubmitLayer(const vr::DriverDirectEye_t (&eyes)[2]) {
     const uint32_t unEvent = m_unLayerCount + 1 < k_unTRLMaxFrameLayers
                                  ? DirectModeEvent_FirstLayer + m_unLayerCount
                                  : uint32_t{DirectModeEvent_FourthLayer};
-    m_session.RecordStatsEvent(static_cast<uint8_t>(unEvent), static_cast<uint8_t>(m_unFrameIndex));
+    RecordFrameEvent(static_cast<uint8_t>(unEvent), static_cast<uint8_t>(m_unFrameIndex));
     ++m_unLayerCount;
 }
 
 void TRLHMDDriver::Present(vr::SharedTextureHandle_t ulSyncTexture) {
     const std::scoped_lock lock(m_presentMutex);
     VR_TRACE_SCOPE("TRLHMDDriver::Present", "%s", "");
-    m_session.RecordStatsEvent(DirectModeEvent_PresentStart, static_cast<uint8_t>(m_unFrameIndex));
+    RecordFrameEvent(DirectModeEvent_PresentStart, static_cast<uint8_t>(m_unFrameIndex));
     if (m_pSurface)
         m_pSurface->AcquireSync(ulSyncTexture);
     m_session.SetStatistic("nLayerCount", m_unLayerCount);
@@ -210,7 +219,7 @@ void TRLHMDDriver::RenderLayers(uint32_t unPrimary) {
             return;
     }
     m_pSurface->ClearRenderState();
-    m_session.RecordStatsEvent(DirectModeEvent_LayersDrawn, static_cast<uint8_t>(m_unFrameIndex));
+    RecordFrameEvent(DirectModeEvent_LayersDrawn, static_cast<uint8_t>(m_unFrameIndex));
 }
 
 TRLLayerConstants_t TRLHMDDriver::GetLayerShaderParams(uint32_t unEye, uint32_t unLayer,

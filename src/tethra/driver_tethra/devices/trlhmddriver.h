@@ -217,6 +217,9 @@ private:
     void UpdateSubFlags();
     void RenderLayers(uint32_t unPrimary);
     // PostPresent's steps.
+    /// One step of a frame on its way through the device, with the frame number's low byte: an
+    /// event for the session's debugging, and an entry in the device's timing ring.
+    void RecordFrameEvent(uint8_t unKind, uint8_t unFrame);
     TRLFrameDescription_t DescribeFrame(uint32_t unNow) const;
     void SubmitToEncoder(const TRLFrameDescription_t& description, uint32_t unNow,
                          int32_t nInterval);

@@ -70,7 +70,7 @@ void TRLHMDDriver::PostPresent(const vr::DriverDirectThrottling_t* pThrottling) 
     VR_TRACE_SCOPE("TRLHMDDriver::PostPresent", "%s", "");
     const vr::DriverDirectThrottling_t throttling =
         pThrottling ? *pThrottling : vr::DriverDirectThrottling_t{};
-    m_session.RecordStatsEvent(PostPresentEvent_Start, static_cast<uint8_t>(m_unFrameIndex));
+    RecordFrameEvent(PostPresentEvent_Start, static_cast<uint8_t>(m_unFrameIndex));
     if (m_pSurface) {
         const CStepTimer release;
         m_pSurface->ReleaseSync();
@@ -118,14 +118,13 @@ void TRLHMDDriver::PostPresent(const vr::DriverDirectThrottling_t* pThrottling) 
             TRLLogMessage(false, "[Perf warning] %0.3fms - HMD Frame Event",
                           frameEvent.Milliseconds());
     }
-    m_session.RecordStatsEvent(PostPresentEvent_Submitted,
-                               static_cast<uint8_t>(m_unFrameIndex - 1));
+    RecordFrameEvent(PostPresentEvent_Submitted, static_cast<uint8_t>(m_unFrameIndex - 1));
 
     const bool bVsyncSent = PaceFrame(throttling);
 
     m_unLayerCount = 0;
     m_bFrameUndrawn = false;
-    m_session.RecordStatsEvent(PostPresentEvent_FrameDone, static_cast<uint8_t>(m_unFrameIndex));
+    RecordFrameEvent(PostPresentEvent_FrameDone, static_cast<uint8_t>(m_unFrameIndex));
     m_unLastTrackingRepeat = m_session.LatestTrackingRepeat();
     unNow = m_session.NowMicroseconds();
     if (pStats) {
@@ -251,7 +250,7 @@ bool TRLHMDDriver::PaceFrame(const vr::DriverDirectThrottling_t& throttling) {
     TRLWaitForFrameStart(pace.unTarget, [this] { return m_session.NowMicroseconds(); });
     m_pacer.TakeTarget(pace.unTarget);
     m_bFramePaced = true;
-    m_session.RecordStatsEvent(PostPresentEvent_Paced, static_cast<uint8_t>(m_unFrameIndex));
+    RecordFrameEvent(PostPresentEvent_Paced, static_cast<uint8_t>(m_unFrameIndex));
     return pace.nVsyncOffset.has_value();
 }
 

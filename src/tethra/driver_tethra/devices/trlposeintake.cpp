@@ -4,6 +4,7 @@
 
 #include "tethra/driver_tethra/link/trlclock.h"
 #include "tethra/driver_tethra/link/trlrecord.h"
+#include "tethra/driver_tethra/session/trlclockestimate.h"
 
 #include "vrcore/log.h"
 
@@ -105,15 +106,11 @@ void TRLPoseIntake::CheckStreamReset(const TRLTrackingRecord_t& record, uint32_t
 }
 
 int32_t TRLPoseIntake::RoundTrip() {
-    // c and m each hold the clocks' offset, which may be anything as the clocks wrap every 71
-    // minutes; their sum is the round trip, small once taken modulo 2^32.
-    return static_cast<int32_t>(static_cast<uint32_t>(m_session.ClockEstimate()) +
-                                static_cast<uint32_t>(m_session.PeerClock()));
+    return TRLRoundTrip(m_session.ClockEstimate(), m_session.PeerClock());
 }
 
 uint32_t TRLPoseIntake::ToPcClock(uint32_t unHeadsetTime) {
-    const uint32_t unClock = static_cast<uint32_t>(m_session.ClockEstimate());
-    return unHeadsetTime + unClock - static_cast<uint32_t>(RoundTrip() / 2);
+    return TRLHeadsetToPcTime(unHeadsetTime, m_session.ClockEstimate(), m_session.PeerClock());
 }
 
 void TRLPoseIntake::PostPoses() {

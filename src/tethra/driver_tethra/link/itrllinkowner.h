@@ -78,8 +78,9 @@ public:
     virtual size_t FillOutgoingRecord(TRLRecord_t&) { return 0; }
     /// -22 for a frame too big to send, -1 when the receiving side had to reset.
     virtual void HandleUnrecoverableError(int32_t) {}
-    /// A frame acknowledgement (class 4, type 15) from the headset, with its arrival time.
-    virtual void OnFrameAck(uint16_t, uint32_t) {}
+    /// A frame acknowledgement (class 4, type 15) from the headset, whole: its times are the
+    /// headset's.
+    virtual void OnFrameAck(const TRLRecord_t&) {}
     /// A frame's metadata record arrived at the receiving side; the time noted.
     virtual int64_t NoteRecordArrival() { return 0; }
     /// Where received frames are decoded; null when this end has no decoder.

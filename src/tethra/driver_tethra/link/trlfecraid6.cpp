@@ -265,7 +265,7 @@ void TRLFECRAID6::HandleControlRecord(const TRLRecord_t& record) {
         if (m_nLastAcknowledgedFrame != m_nAcknowledgedAtReset) {
             m_nLastAcknowledgedFrame = record.header.usSequence;
         }
-        m_owner.OnFrameAck(record.header.usSequence, TRLGetMicroseconds32());
+        m_owner.OnFrameAck(record);
         m_nAcknowledgedAtReset = -10;
         break;
     case TRLFECControl_RetransmitRequest: {

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+struct TRLRecord_t;
+
 /// The frame statistics of the PC's end: packet-pass histograms, frame send and acknowledgement
 /// times, and the statistics row that goes to the "ogs" mailbox.
 class ITRLFrameStatistics {
@@ -10,7 +12,8 @@ public:
 
     /// Every tick of the events thread, with the pass rates of both ends.
     virtual void OnTick(uint32_t unItemTime, double flServerPass, double flClientPass) = 0;
-    virtual void OnFrameAck(uint16_t usFrame, uint32_t unTime) = 0;
+    /// The headset's frame acknowledgement record, with its times on the headset's clock.
+    virtual void OnFrameAck(const TRLRecord_t& record) = 0;
     virtual void OnFrameSendStart(uint32_t unFrameId, uint32_t unSendId, uint32_t unTime) = 0;
     virtual void OnFrameSendDone(uint32_t unFrameId, uint32_t unTime) = 0;
     /// From the provider's RunFrame; sends a row at most every 10 s while the headset is active.

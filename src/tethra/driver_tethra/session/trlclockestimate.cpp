@@ -1,13 +1,10 @@
 #include "tethra/driver_tethra/session/trlclockestimate.h"
 
+#include "tethra/driver_tethra/link/trlclock.h"
+
 #include <algorithm>
 
 namespace {
-
-/// (c + m) / 2 without overflow, truncating toward zero.
-int32_t HalfRoundTrip(int32_t nEstimate, int32_t nPeerValue) {
-    return static_cast<int32_t>((static_cast<int64_t>(nEstimate) + nPeerValue) / 2);
-}
 
 /// a + b - c on the 32-bit microsecond clock, which wraps.
 int32_t WrappingSum(int32_t a, int32_t b, int32_t c) {
@@ -24,7 +21,9 @@ void TRLClockEstimate::Sample(uint32_t unRemoteSend, uint32_t unLocalReceive) {
         m_unConfidence = 1;
         m_nEstimate = nSample;
     } else {
-        const int64_t nError = static_cast<int64_t>(nSample) - m_nEstimate;
+        // The estimate may lie near either end of the 32-bit range: the distance wraps too.
+        const int64_t nError = TRLMicrosecondsBetween(static_cast<uint32_t>(m_nEstimate),
+                                                      static_cast<uint32_t>(nSample));
         const int64_t nGain = 1000000 / (static_cast<int64_t>(m_unConfidence) + 5);
         const auto grow = [&] { m_unConfidence = std::min(m_unConfidence + 1, k_unMaxConfidence); };
         if (nError > 0) {
@@ -46,7 +45,8 @@ void TRLClockEstimate::Sample(uint32_t unRemoteSend, uint32_t unLocalReceive) {
             grow();
         }
     }
-    m_nOneWayLatency = WrappingSum(nSample, HalfRoundTrip(m_nEstimate, m_nPeerValue), m_nEstimate);
+    m_nOneWayLatency =
+        WrappingSum(nSample, TRLRoundTrip(m_nEstimate, m_nPeerValue) / 2, m_nEstimate);
     if (m_nLatencyPeak < m_nOneWayLatency || m_nLatencyPeak - m_nLatencyDecay < m_nOneWayLatency)
         m_nLatencyPeak = m_nOneWayLatency;
     else
@@ -66,8 +66,12 @@ void TRLClockEstimate::SetLatencyDecay(int32_t nDecay) {
 
 uint32_t TRLClockEstimate::RemoteToLocal(uint32_t unRemoteTime) const {
     const std::scoped_lock lock(m_mutex);
-    const int32_t nShift = WrappingSum(m_nEstimate, 0, HalfRoundTrip(m_nEstimate, m_nPeerValue));
-    return unRemoteTime + static_cast<uint32_t>(nShift);
+    return TRLHeadsetToPcTime(unRemoteTime, m_nEstimate, m_nPeerValue);
+}
+
+int32_t TRLClockEstimate::GetRoundTrip() const {
+    const std::scoped_lock lock(m_mutex);
+    return TRLRoundTrip(m_nEstimate, m_nPeerValue);
 }
 
 int32_t TRLClockEstimate::GetEstimate() const {

@@ -19,6 +19,9 @@ constexpr int32_t k_nShortWindowUs = 50000;
 constexpr int32_t k_nLongWindowUs = 500000;
 constexpr int32_t k_nSecondUs = 1000000;
 constexpr int32_t k_nPassBinningUs = 2000000;
+/// An acknowledgement's link record header and where in it the payload's length lies.
+constexpr size_t k_unAckHeaderBytes = 8;
+constexpr size_t k_unAckLengthOffset = 4;
 
 int64_t LinearBin(int32_t nMicroseconds) {
     return std::clamp<int64_t>(nMicroseconds / 1000, 0, 999);
@@ -217,10 +220,11 @@ void TRLFrameStats::PushPhase(float flPhase) {
 }
 
 void TRLFrameStats::OnFrameAck(std::span<const std::byte> record) {
-    // The length says which pairs are there; a pair that would lie past the record is not read.
-    if (record.size() < 16)
+    // The header's payload length says which pairs are there; a pair that would lie past the
+    // record is not read.
+    if (record.size() < k_unAckHeaderBytes + 8)
         return;
-    const size_t unLength = ReadAt<uint16_t>(record, 0);
+    const size_t unLength = ReadAt<uint16_t>(record, k_unAckLengthOffset);
     if (unLength < 8)
         return;
     const bool bPair3 = unLength >= 12 && record.size() >= 24;

@@ -75,7 +75,9 @@ public:
     void EncodeEnd(uint32_t unFrameId, uint32_t unTime);
     void OnFrameSendStart(uint32_t unFrameId, uint16_t usSendId, uint32_t unTime);
     void OnFrameSendDone(uint32_t unFrameId, uint32_t unTime);
-    /// The headset's acknowledgement: a 16-bit length, then up to four (send id, time) pairs.
+    /// The headset's acknowledgement record as the link carries it: its header's sequence and
+    /// extra fields are the first two send ids, its payload the times and two more pairs, each
+    /// present when the header's length reaches it. The times are the headset's.
     void OnFrameAck(std::span<const std::byte> record);
     /// Pass percentages of the client and the server.
     void UpdatePacketPass(uint32_t unTime, double flClientPass, double flServerPass);

@@ -77,7 +77,7 @@ public:
     virtual TRLFrameLogFacts_t GetFrameLogFacts();
     virtual void RecordDebugEvent(uint8_t unKind, uint32_t unValue1, uint32_t unValue2,
                                   uint32_t unTime) = 0;
-    void OnFrameAck(uint16_t, uint32_t) override {}
+    void OnFrameAck(const TRLRecord_t&) override {}
     virtual void RequestDebugRedraw() {}
     void OnFrameSendStart(uint32_t, uint32_t, uint32_t) override {}
     void OnFrameSendDone(uint32_t, uint32_t) override {}

@@ -484,13 +484,13 @@ void TRLServer::OnConnectionRestored() {
     m_unLastFrameAckTime = TRLGetMicroseconds32();
 }
 
-void TRLServer::OnFrameAck(uint16_t usFrame, uint32_t unTime) {
-    if (m_nLastFrameAck != usFrame) {
+void TRLServer::OnFrameAck(const TRLRecord_t& record) {
+    if (const uint16_t usFrame = record.header.usSequence; m_nLastFrameAck != usFrame) {
         m_nLastFrameAck = usFrame;
         m_unLastFrameAckTime = TRLGetMicroseconds32();
     }
     if (m_pFrameStatistics)
-        m_pFrameStatistics->OnFrameAck(usFrame, unTime);
+        m_pFrameStatistics->OnFrameAck(record);
 }
 
 void TRLServer::OnFrameSendStart(uint32_t unFrameId, uint32_t unSendId, uint32_t unTime) {

@@ -88,7 +88,7 @@ public:
     TRLFrameLogFacts_t GetFrameLogFacts() override;
     void RecordDebugEvent(uint8_t unKind, uint32_t unValue1, uint32_t unValue2,
                           uint32_t unTime) override;
-    void OnFrameAck(uint16_t usFrame, uint32_t unTime) override;
+    void OnFrameAck(const TRLRecord_t& record) override;
     void OnFrameSendStart(uint32_t unFrameId, uint32_t unSendId, uint32_t unTime) override;
     void OnFrameSendDone(uint32_t unFrameId, uint32_t unTime) override;
     TRLLinkSettings_t ReadLinkSettings() const override;

@@ -18,16 +18,8 @@ void TRLSessionFrameStatistics::OnTick(uint32_t unItemTime, double flServerPass,
     m_frames.UpdatePacketPass(unItemTime, flClientPass, flServerPass);
 }
 
-void TRLSessionFrameStatistics::OnFrameAck(uint16_t usFrame, uint32_t unTime) {
-    // The headset shows and acknowledges the frame at once: pairs 1 and 2 of one record.
-    std::array<std::byte, 16> record{};
-    const uint16_t usLength = 8;
-    std::memcpy(record.data(), &usLength, sizeof(usLength));
-    std::memcpy(record.data() + 2, &usFrame, sizeof(usFrame));
-    std::memcpy(record.data() + 6, &usFrame, sizeof(usFrame));
-    std::memcpy(record.data() + 8, &unTime, sizeof(unTime));
-    std::memcpy(record.data() + 12, &unTime, sizeof(unTime));
-    m_frames.OnFrameAck(record);
+void TRLSessionFrameStatistics::OnFrameAck(const TRLRecord_t& record) {
+    m_frames.OnFrameAck(record.Wire());
 }
 
 void TRLSessionFrameStatistics::OnFrameSendStart(uint32_t unFrameId, uint32_t unSendId,
@@ -55,7 +47,7 @@ uint32_t TRLSessionFrameStatistics::HeadsetToPcTime(uint32_t unHeadsetTime) cons
 }
 
 int32_t TRLSessionFrameStatistics::GetRoundTrip() const {
-    return m_server.Clock().GetEstimate() + m_server.Clock().GetPeerValue();
+    return m_server.Clock().GetRoundTrip();
 }
 
 int32_t TRLSessionFrameStatistics::GetLatencyPeak() const {

@@ -33,7 +33,7 @@ public:
                               std::function<TRLRowNetworkFacts_t()> readNetwork);
 
     void OnTick(uint32_t unItemTime, double flServerPass, double flClientPass) override;
-    void OnFrameAck(uint16_t usFrame, uint32_t unTime) override;
+    void OnFrameAck(const TRLRecord_t& record) override;
     void OnFrameSendStart(uint32_t unFrameId, uint32_t unSendId, uint32_t unTime) override;
     void OnFrameSendDone(uint32_t unFrameId, uint32_t unTime) override;
     void UpdateOGSStatistics() override;
