@@ -436,8 +436,9 @@ BENCH_FIGURE(menushell_laser_to_x_event, 60) {
 BENCH_FIGURE(deskview_window_map_pass, 0.5) {
     constexpr int k_nWindows = 20;
     constexpr int k_nPasses = 1000;
-    if (!CDesktopSession::IsAvailable(CDesktopSession::EPrograms::WindowManagerOnly))
-        throw std::runtime_error("openbox is not installed");
+    if (const auto sWhyNot =
+            CDesktopSession::FindMissingProgram(CDesktopSession::EPrograms::WindowManagerOnly))
+        throw std::runtime_error(*sWhyNot);
     CVirtualDesktop desktop(folders);
     CDesktopSession windowManager(desktop, CDesktopSession::EPrograms::WindowManagerOnly);
     CTestWindows windows;
