@@ -681,6 +681,50 @@ INSTANTIATE_TEST_SUITE_P(Radios, FirmwareWizardOverTheAir,
 /// serials as programming targets, the right one is on USB through the HID stand-in, and the
 /// update tool's stand-in writes what it is given into the simulated device, logging each run's
 /// arguments.
+TEST_P(FirmwareWizardOverTheAir, RetryAfterABrokenTransferSendsTheUpdateAgain) {
+    if (m_bRanElsewhere)
+        return;
+    if (std::string_view(GetParam()) != "external")
+        GTEST_SKIP() << "the station breaks off only the external radio's transfers";
+    const int nStation = StationDeviceIndex();
+    ASSERT_GE(nStation, 0);
+    ASSERT_TRUE(WaitWithEvents([&] {
+        const BaseStationRecord_t* pRecord =
+            m_pStations->FindBaseStation(QString::fromStdString(k_station.sName));
+        return pRecord && !pRecord->sAddress.empty();
+    }));
+    // The station stops answering once, a part of the way through the image.
+    Json::Value faults;
+    faults["drop_transfer_after"] = 8192;
+    m_simulator->SetFaults(faults);
+    Wizard().StartFirmwareUpdate(nStation, FirmwareRecovery_None);
+    ASSERT_TRUE(WaitForState(FirmwareWizard_State_ShutdownVRApps));
+    m_pWizard->GetCurrentPage()->findChild<QPushButton*>("YesButton")->click();
+    const auto waitForEnd = [&] {
+        return WaitWithEvents(
+            [&] {
+                return m_pWizard &&
+                       (m_pWizard->GetState() == FirmwareWizard_State_BaseStation_WirelessSuccess ||
+                        m_pWizard->GetState() == FirmwareWizard_State_BaseStation_WirelessFail);
+            },
+            std::chrono::seconds(120));
+    };
+    ASSERT_TRUE(waitForEnd());
+    ASSERT_EQ(m_pWizard->GetState(), FirmwareWizard_State_BaseStation_WirelessFail);
+    EXPECT_EQ(JsonGetUint32(m_simulator->GetStation(k_station.sName), "firmware_version"), 3001u);
+    const size_t unTransfers =
+        JsonGetArray(m_simulator->GetStation(k_station.sName), "update_begins").size();
+
+    Button("MessageBox_Retry")->click();
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(m_pWizard->GetState(), FirmwareWizard_State_BaseStation_WirelessSuccess)
+        << "failure " << int(m_pWizard->GetFailure());
+    const Json::Value station = m_simulator->GetStation(k_station.sName);
+    EXPECT_GT(JsonGetArray(station, "update_begins").size(), unTransfers)
+        << "Retry sent nothing to the station";
+    EXPECT_EQ(JsonGetUint32(station, "firmware_version"), 3005u);
+}
+
 class FirmwareWizardWithTools : public FirmwareWizard {
 protected:
     static constexpr const char* k_pchController = "NULL-RIGHT";
