@@ -636,6 +636,27 @@ protected:
         return -1;
     }
 
+    /// Once the radio's query of the station's properties has given its address, which makes it
+    /// reachable.
+    bool WaitUntilTheStationIsReachable() {
+        return WaitWithEvents([&] {
+            const BaseStationRecord_t* pRecord =
+                m_pStations->FindBaseStation(QString::fromStdString(k_station.sName));
+            return pRecord && !pRecord->sAddress.empty();
+        });
+    }
+
+    /// Once the station's update has ended, one way or the other.
+    bool WaitForTheUpdatesEnd() {
+        return WaitWithEvents(
+            [&] {
+                return m_pWizard &&
+                       (m_pWizard->GetState() == FirmwareWizard_State_BaseStation_WirelessSuccess ||
+                        m_pWizard->GetState() == FirmwareWizard_State_BaseStation_WirelessFail);
+            },
+            std::chrono::seconds(120));
+    }
+
     bool m_bRanElsewhere = false;
 };
 
@@ -644,23 +665,12 @@ TEST_P(FirmwareWizardOverTheAir, TheStationTakesTheManifestsFirmwareAndComesBack
         return;
     const int nStation = StationDeviceIndex();
     ASSERT_GE(nStation, 0);
-    // The radio's query of the station's properties gives its address, which makes it reachable.
-    ASSERT_TRUE(WaitWithEvents([&] {
-        const BaseStationRecord_t* pRecord =
-            m_pStations->FindBaseStation(QString::fromStdString(k_station.sName));
-        return pRecord && !pRecord->sAddress.empty();
-    }));
+    ASSERT_TRUE(WaitUntilTheStationIsReachable());
     Wizard().StartFirmwareUpdate(nStation, FirmwareRecovery_None);
     // An update asks first to stop the running applications, then goes straight to the radio.
     ASSERT_TRUE(WaitForState(FirmwareWizard_State_ShutdownVRApps));
     m_pWizard->GetCurrentPage()->findChild<QPushButton*>("YesButton")->click();
-    ASSERT_TRUE(WaitWithEvents(
-        [&] {
-            return m_pWizard &&
-                   (m_pWizard->GetState() == FirmwareWizard_State_BaseStation_WirelessSuccess ||
-                    m_pWizard->GetState() == FirmwareWizard_State_BaseStation_WirelessFail);
-        },
-        std::chrono::seconds(120)));
+    ASSERT_TRUE(WaitForTheUpdatesEnd());
     ASSERT_EQ(m_pWizard->GetState(), FirmwareWizard_State_BaseStation_WirelessSuccess)
         << "failure " << int(m_pWizard->GetFailure());
     ExpectEveryTextTranslated();
@@ -681,6 +691,37 @@ INSTANTIATE_TEST_SUITE_P(Radios, FirmwareWizardOverTheAir,
 /// serials as programming targets, the right one is on USB through the HID stand-in, and the
 /// update tool's stand-in writes what it is given into the simulated device, logging each run's
 /// arguments.
+TEST_P(FirmwareWizardOverTheAir, RetryAfterABrokenTransferSendsTheUpdateAgain) {
+    if (m_bRanElsewhere)
+        return;
+    if (std::string_view(GetParam()) != "external")
+        GTEST_SKIP() << "the station breaks off only the external radio's transfers";
+    const int nStation = StationDeviceIndex();
+    ASSERT_GE(nStation, 0);
+    ASSERT_TRUE(WaitUntilTheStationIsReachable());
+    // The station stops answering once, a part of the way through the image.
+    Json::Value faults;
+    faults["drop_transfer_after"] = 8192;
+    m_simulator->SetFaults(faults);
+    Wizard().StartFirmwareUpdate(nStation, FirmwareRecovery_None);
+    ASSERT_TRUE(WaitForState(FirmwareWizard_State_ShutdownVRApps));
+    m_pWizard->GetCurrentPage()->findChild<QPushButton*>("YesButton")->click();
+    ASSERT_TRUE(WaitForTheUpdatesEnd());
+    ASSERT_EQ(m_pWizard->GetState(), FirmwareWizard_State_BaseStation_WirelessFail);
+    EXPECT_EQ(JsonGetUint32(m_simulator->GetStation(k_station.sName), "firmware_version"), 3001u);
+    const size_t unTransfers =
+        JsonGetArray(m_simulator->GetStation(k_station.sName), "update_begins").size();
+
+    Button("MessageBox_Retry")->click();
+    ASSERT_TRUE(WaitForTheUpdatesEnd());
+    EXPECT_EQ(m_pWizard->GetState(), FirmwareWizard_State_BaseStation_WirelessSuccess)
+        << "failure " << int(m_pWizard->GetFailure());
+    const Json::Value station = m_simulator->GetStation(k_station.sName);
+    EXPECT_GT(JsonGetArray(station, "update_begins").size(), unTransfers)
+        << "Retry sent nothing to the station";
+    EXPECT_EQ(JsonGetUint32(station, "firmware_version"), 3005u);
+}
+
 class FirmwareWizardWithTools : public FirmwareWizard {
 protected:
     static constexpr const char* k_pchController = "NULL-RIGHT";
