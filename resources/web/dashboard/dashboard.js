@@ -235,19 +235,14 @@ function ChooseWindow(window) {
 }
 
 function MakeWindowItem(window) {
-    const item = document.createElement("li");
-    const button = document.createElement("button");
-    button.className = "window";
-    button.dataset.hwnd = window.hwnd;
     const title = document.createElement("span");
     title.className = "window-title";
     title.textContent = window.title;
     const product = document.createElement("span");
     product.className = "window-product";
     product.textContent = window.product_name;
-    button.append(title, product);
-    button.addEventListener("click", () => ChooseWindow(window));
-    item.append(button);
+    const item = MakeListButton("window", [title, product], () => ChooseWindow(window));
+    item.firstChild.dataset.hwnd = window.hwnd;
     return item;
 }
 
@@ -287,6 +282,17 @@ function OpenKeyboard() {
     } catch (error) {
         ShowMessage("controls-message", Text("Web_Dashboard_KeyboardFailed", ErrorText(error)));
     }
+}
+
+/// An item of a list: a button of that class that holds the parts.
+function MakeListButton(className, parts, onClick) {
+    const button = document.createElement("button");
+    button.className = className;
+    button.append(...parts);
+    button.addEventListener("click", onClick);
+    const item = document.createElement("li");
+    item.append(button);
+    return item;
 }
 
 // Tabs
@@ -344,18 +350,13 @@ function OnThumbnailsChanged() {
 // Applications
 
 function MakeApplication(application) {
-    const item = document.createElement("li");
-    const button = document.createElement("button");
-    button.className = "application";
-    button.dataset.appKey = application.app_key;
     const picture = document.createElement("img");
     picture.src = application.image_url;
     picture.alt = "";
     const name = document.createElement("span");
     name.textContent = application.name;
-    button.append(picture, name);
-    button.addEventListener("click", () => Launch(application));
-    item.append(button);
+    const item = MakeListButton("application", [picture, name], () => Launch(application));
+    item.firstChild.dataset.appKey = application.app_key;
     return item;
 }
 
