@@ -11,7 +11,6 @@
 #include "support/gpu/testwindows.h"
 #include "support/gpu/virtualdesktop.h"
 #include "support/processes.h"
-#include "support/system/dashboardviewer.h"
 #include "support/system/laser.h"
 #include "support/waitfor.h"
 #include "tandril/internal/scenemixersysteminternal.h"
@@ -192,7 +191,6 @@ public:
     }
     ~CDesktopInHeadset() {
         m_menuShell->Kill();
-        m_pViewer.reset();
         m_mailbox.Unregister();
         vr::VR_ShutdownInternal();
     }
@@ -239,7 +237,6 @@ private:
         message["scene_graph"] = scene;
         if (m_mailbox.SendJsonMessage(k_pchSystemLayerMailbox, message) != vr::VRMailboxError_None)
             throw std::runtime_error("The compositor's mailbox did not take the scene");
-        m_pViewer = std::make_unique<CDashboardViewer>(m_ulDesktop);
         if (!WaitFor([&] { return vr::VROverlay()->IsOverlayVisible(m_ulDesktop); }))
             throw std::runtime_error("The desktop's overlay was never visible");
         // The library moves the pointer to the middle once it hears of it; a click before that
@@ -255,7 +252,6 @@ private:
     CVRMailbox m_mailbox;
     std::optional<CChildProcess> m_menuShell;
     vr::VROverlayHandle_t m_ulDesktop = vr::k_ulOverlayHandleInvalid;
-    std::unique_ptr<CDashboardViewer> m_pViewer;
 };
 
 /// Reads an overlay's texture back as another process sees it, for the colour at its middle.

@@ -1,6 +1,8 @@
 // The dashboard: the system menu over any application. It holds the mailbox that the compositor's
 // system layer sends its show, hide and switch requests to, tells the system layer when it is
-// shown or hidden, and places itself and the chosen dashboard overlay by its scene graph.
+// shown or hidden, and places itself, the chosen dashboard overlay and the system keyboard by its
+// scene graph. It lists the desktop's windows, which the desktop capture in the dashboard process
+// shows as overlays of their own, and opens the system keyboard for the overlay that it shows.
 
 import {GetJson} from "../shared/webapi.js";
 import {LoadTexts, Text} from "../shared/texts.js";
@@ -10,10 +12,20 @@ const bridge = window.ZAZAVO;
 
 const k_dashboardMailbox = "systemui_dashboard_private";
 const k_systemLayerMailbox = "scenemixer_systemlayer";
+/// The desktop capture's: it takes requests at the first and sends its window list to the second.
+const k_desktopViewMailbox = "desktopview";
+const k_desktopStoreMailbox = "desktop_store";
 const k_noDevice = 4294967295;
 const k_dashboardMainOverlay = 1; // VROverlayType_Dashboard_Main
 const k_noDashboardTabFlag = 1 << 3;
 const k_volumeStep = 0.1;
+
+// The system keyboard's request: characters as they are typed, and Enter as a line feed, which
+// the desktop capture turns into the Return key.
+const k_keyboardNormalInput = 0;
+const k_keyboardMultipleLines = 1;
+const k_keyboardTypedCharacters = 1;
+const k_keyboardMaxCharacters = 1024;
 
 // Where the dashboard stands in front of the place that the compositor latched for it, in metres.
 // The page's panel is 1280 x 800 pixels; the upper 620 are the room for a chosen overlay.
@@ -21,6 +33,10 @@ const k_metresPerPixel = 0.0015;
 const k_dashboardOffset = [0, -0.2, -1.9];
 const k_chosenOverlayOffset = [0, 90 * k_metresPerPixel, 0.01];
 const k_chosenOverlayHeight = 0.9; // its width follows from its picture
+/// The system keyboard, while it types into an overlay, hangs by its top edge below the page and
+/// nearer, where a hand reaches it.
+const k_keyboardOffset = [0, -0.62, 0.2];
+const k_keyboardMountable = "system.standalone::system.keyboard";
 
 /// The settings that the dashboard lets a person switch, each a bool.
 const k_settings = [
@@ -33,6 +49,8 @@ const k_settings = [
 const state = {
     visible: false,
     chosenKey: "",     ///< The dashboard overlay that is shown; "" for the dashboard's own page.
+    windowsPage: false, ///< Whether the dashboard's own page shows the desktop's windows.
+    windows: null,     ///< The desktop's windows, as the desktop capture listed them last.
     pendingKey: "",    ///< Asked for before its overlay was listed.
     overlays: [],      ///< The dashboard overlays of the system, as RegisterForAllOverlayInfo has them.
     thumbnails: new Map(),
@@ -69,14 +87,21 @@ function BuildSceneGraph() {
     if (!state.visible)
         return Node("root", {sgid: 1});
     const ownKey = bridge.VROverlay.ThisOverlayKey();
+    // The compositor turns the laser on while a panel that asks for it is shown.
     const panels = [Node("panel", {sgid: 4, id: ownKey, key: ownKey,
-                                   "meters-per-pixel": k_metresPerPixel, interactive: true})];
+                                   "meters-per-pixel": k_metresPerPixel, interactive: true,
+                                   "make-overlays-interactive-if-visible": true})];
     if (state.chosenKey) {
         panels.push(Node("transform", {sgid: 5, translation: k_chosenOverlayOffset}, [
             Node("panel", {sgid: 6, key: state.chosenKey, height: k_chosenOverlayHeight,
-                           interactive: true, "sort-order": 1}, ChosenOverlayCursor()),
+                           interactive: true, "make-overlays-interactive-if-visible": true,
+                           "sort-order": 1}, ChosenOverlayCursor()),
         ]));
     }
+    // The compositor offers the keyboard's tree only while it is shown for an overlay.
+    panels.push(Node("transform", {sgid: 8, translation: k_keyboardOffset}, [
+        Node("mountedscenegraph", {sgid: 9, mountable_id: k_keyboardMountable}),
+    ]));
     return Node("root", {sgid: 1}, [
         Node("dashboardtransform", {sgid: 2}, [
             Node("transform", {sgid: 3, translation: k_dashboardOffset}, panels),
@@ -120,10 +145,26 @@ function Choose(key) {
         key = "";
     }
     state.chosenKey = key ?? "";
-    document.body.classList.toggle("overlay-chosen", state.chosenKey !== "");
+    state.windowsPage = false;
+    ShowChosen();
+}
+
+function ChooseWindowsPage() {
+    Choose("");
+    state.windowsPage = true;
+    ShowChosen();
+    RequestWindowList();
+}
+
+function ShowChosen() {
+    const ownPage = state.chosenKey === "";
+    document.body.classList.toggle("overlay-chosen", !ownPage);
+    document.body.classList.toggle("windows-chosen", ownPage && state.windowsPage);
     for (const tab of document.querySelectorAll(".tab[data-key]"))
         tab.classList.toggle("chosen", tab.dataset.key === state.chosenKey);
-    document.getElementById("home-tab").classList.toggle("chosen", state.chosenKey === "");
+    document.getElementById("home-tab").classList.toggle("chosen", ownPage && !state.windowsPage);
+    document.getElementById("windows-tab").classList.toggle("chosen",
+                                                            ownPage && state.windowsPage);
     UpdateSceneGraph();
 }
 
@@ -137,6 +178,7 @@ function Show(overlayKey, trackedDevice) {
     RefreshVolume();
     RefreshSettings();
     LoadApplications();
+    RequestWindowList();
 }
 
 function Hide() {
@@ -157,8 +199,9 @@ const k_requests = {
     },
 };
 
-function OnDashboardMessage(mailbox, message) {
-    const handler = k_requests[message?.type];
+function OnMessage(mailbox, message) {
+    const handlers = mailbox === k_desktopStoreMailbox ? k_desktopMessages : k_requests;
+    const handler = handlers[message?.type];
     if (handler)
         handler(message);
     else
@@ -169,6 +212,87 @@ function OnMailboxState(ready) {
     // After a restart of the page the system layer may still think it visible.
     if (ready && !state.visible)
         TellSystemLayer(false);
+    if (ready)
+        RequestWindowList();
+}
+
+// The desktop's windows
+
+function RequestWindowList() {
+    mailboxes?.Send(k_desktopViewMailbox, {type: "request_window_list_update"});
+}
+
+/// A window that has a view is shown at once; for another the desktop capture makes a view, and
+/// tells which overlay shows it.
+function ChooseWindow(window) {
+    if (window.overlay_key) {
+        Choose(window.overlay_key);
+        return;
+    }
+    if (!mailboxes.Send(k_desktopViewMailbox, {type: "request_spawn_window_view",
+                                               hwnd: window.hwnd}))
+        ShowMessage("windows-message", Text("Web_Dashboard_NoDesktop"));
+}
+
+function MakeWindowItem(window) {
+    const title = document.createElement("span");
+    title.className = "window-title";
+    title.textContent = window.title;
+    const product = document.createElement("span");
+    product.className = "window-product";
+    product.textContent = window.product_name;
+    const item = MakeListButton("window", [title, product], () => ChooseWindow(window));
+    item.firstChild.dataset.hwnd = window.hwnd;
+    return item;
+}
+
+/// Until the desktop capture answers, the desktop's windows cannot be shown.
+function ShowWindows() {
+    const windows = state.windows ?? [];
+    document.getElementById("window-list").replaceChildren(...windows.map(MakeWindowItem));
+    let message = "";
+    if (state.windows === null)
+        message = Text("Web_Dashboard_NoDesktop");
+    else if (windows.length === 0)
+        message = Text("Web_Dashboard_NoWindows");
+    ShowMessage("windows-message", message);
+}
+
+const k_desktopMessages = {
+    // An empty list comes without its member.
+    update_window_list: (message) => {
+        state.windows = Array.isArray(message.windows) ? message.windows : [];
+        ShowWindows();
+    },
+    window_view_created: (message) => Choose(message.overlay_key),
+};
+
+// The keyboard
+
+/// Types into the overlay that is shown: a desktop or a window gets the keys as X input, a page
+/// into its focused field.
+function OpenKeyboard() {
+    const target = state.chosenKey || bridge.VROverlay.ThisOverlayKey();
+    try {
+        bridge.VROverlay.ShowKeyboardForOverlay(target, k_keyboardNormalInput,
+                                                k_keyboardMultipleLines, k_keyboardTypedCharacters,
+                                                "", k_keyboardMaxCharacters, "", 0);
+        bridge.VROverlay.SetKeyboardPositionForOverlay(target, {});
+        ShowMessage("controls-message", "");
+    } catch (error) {
+        ShowMessage("controls-message", Text("Web_Dashboard_KeyboardFailed", ErrorText(error)));
+    }
+}
+
+/// An item of a list: a button of that class that holds the parts.
+function MakeListButton(className, parts, onClick) {
+    const button = document.createElement("button");
+    button.className = className;
+    button.append(...parts);
+    button.addEventListener("click", onClick);
+    const item = document.createElement("li");
+    item.append(button);
+    return item;
 }
 
 // Tabs
@@ -226,18 +350,13 @@ function OnThumbnailsChanged() {
 // Applications
 
 function MakeApplication(application) {
-    const item = document.createElement("li");
-    const button = document.createElement("button");
-    button.className = "application";
-    button.dataset.appKey = application.app_key;
     const picture = document.createElement("img");
     picture.src = application.image_url;
     picture.alt = "";
     const name = document.createElement("span");
     name.textContent = application.name;
-    button.append(picture, name);
-    button.addEventListener("click", () => Launch(application));
-    item.append(button);
+    const item = MakeListButton("application", [picture, name], () => Launch(application));
+    item.firstChild.dataset.appKey = application.app_key;
     return item;
 }
 
@@ -352,6 +471,9 @@ function ConnectControls() {
     document.getElementById("restart").addEventListener(
         "click", () => CallSystem(() => bridge.RestartLumetra(false)));
     document.getElementById("home-tab").addEventListener("click", () => Choose(""));
+    document.getElementById("windows-tab").addEventListener("click", ChooseWindowsPage);
+    document.getElementById("keyboard").addEventListener("click", OpenKeyboard);
+    ShowWindows();
     document.getElementById("close").addEventListener("click", Close);
 }
 
@@ -368,8 +490,8 @@ async function Start() {
     bridge.RegisterForAllOverlayInfo(OnOverlayInfo);
     bridge.RegisterForOverlayThumbnailsChanged(OnThumbnailsChanged);
     UpdateSceneGraph();
-    mailboxes = new MailboxSocket([k_dashboardMailbox],
-                                  {onMessage: OnDashboardMessage, onState: OnMailboxState});
+    mailboxes = new MailboxSocket([k_dashboardMailbox, k_desktopStoreMailbox],
+                                  {onMessage: OnMessage, onState: OnMailboxState});
     await LoadApplications();
     document.body.dataset.ready = "true";
 }

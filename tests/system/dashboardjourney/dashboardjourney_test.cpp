@@ -1,0 +1,454 @@
+// A person with hello_xr in the headset works the desktop through the dashboard with the right
+// controller: its buttons and poses, given as hubctl gives them, are the test's only input to
+// the headset, and X input the only one to the desktop.
+
+#include "webshell/browser/webhelperprocess.h"
+
+#include "support/gpu/desktopsession.h"
+#include "support/headset/headsetpicture.h"
+#include "support/sceneapp/sceneapp.h"
+#include "support/system/laser.h"
+#include "tandril/overlay.h"
+#include "tandril/settings.h"
+#include "tandril/tandril_api.h"
+#include "vrcommon/mailbox/vrmailbox.h"
+#include "vrcommon/math/curvedpanel.h"
+#include "vrcommon/sharedstate/systemlayerstate.h"
+#include "vrcore/files.h"
+#include "vrcore/json.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+using namespace support;
+using namespace vr;
+
+namespace {
+
+constexpr char k_pchDashboardKey[] = "system.systemui";
+constexpr char k_pchDesktopKey[] = "system.desktop.1";
+constexpr char k_pchWindowKeyPrefix[] = "system.window.";
+
+/// A point of an overlay's picture, in its pixels from the top left.
+struct PagePoint_t {
+    float x, y;
+};
+
+// What the dashboard's page, 1280 x 800 pixels, puts there.
+constexpr float k_flPageWidth = 1280;
+constexpr float k_flPageHeight = 800;
+constexpr PagePoint_t k_homeMiddle{640, 310};
+constexpr PagePoint_t k_motionSmoothingSwitch{1223, 216};
+constexpr PagePoint_t k_firstOverlayTab{338, 700};
+constexpr PagePoint_t k_windowsTab{952, 710};
+constexpr PagePoint_t k_keyboardButton{1086, 710};
+constexpr PagePoint_t k_firstWindow{340, 152};
+/// The list of windows has two columns.
+constexpr float k_flWindowColumn = 601;
+constexpr float k_flWindowRow = 76;
+
+// The keyboard's page, 1200 x 440 pixels: rows of keys 88 high from 84 down, each row centred,
+// a key 100 wide.
+constexpr PagePoint_t k_keyL{875, 216};
+constexpr PagePoint_t k_keyS{175, 216};
+constexpr PagePoint_t k_keyEnter{1100, 216};
+constexpr PagePoint_t k_keyboardTop{600, 20}; ///< Above the bar of suggestions: no key.
+constexpr float k_flKeyboardWidth = 1200;
+constexpr float k_flKeyboardHeight = 440;
+
+constexpr float k_flDesktopWidth = 1280;
+constexpr float k_flDesktopHeight = 720;
+
+// The terminal: black on white, in a font large enough to read in the headset.
+constexpr int k_nColumns = 32;
+constexpr int k_nRows = 8;
+constexpr int k_nBorder = 2; ///< Around the cells, inside the terminal's window.
+constexpr char k_pchTerminalTitle[] = "Journey terminal";
+constexpr char k_pchListedFile[] = "listed-by-the-headsets-keyboard";
+
+/// The lens parts the colours of a thin stroke: one of them at least is dark.
+bool IsInk(Rgba_t pixel) {
+    return std::min({pixel.r, pixel.g, pixel.b}) < 100;
+}
+bool IsPaper(Rgba_t pixel) {
+    return pixel.r > 200 && pixel.g > 200 && pixel.b > 200;
+}
+
+/// The dashboard's own colours are dark greys, a little blue.
+bool IsDashboardGrey(Rgba_t pixel) {
+    return pixel.r < 64 && pixel.g < 64 && pixel.b < 72 && pixel.b >= pixel.r;
+}
+
+/// The system of a person's session: hello_xr, whose client library starts the compositor, the
+/// dashboard process and the web helper, on an X desktop with a window manager and a terminal.
+class DashboardJourney : public WebHelperSystem {
+protected:
+    void SetUp() override {
+        if (!CDesktopSession::IsAvailable(CDesktopSession::EPrograms::WindowManagerOnly))
+            GTEST_SKIP() << "openbox is not installed";
+        if (!std::filesystem::exists("/usr/bin/xterm"))
+            GTEST_SKIP() << "xterm is not installed";
+        WebHelperSystem::SetUp();
+        ASSERT_TRUE(m_state.Init());
+        // What a person reads in the dashboard's list of windows.
+        ASSERT_EQ(m_windowList.Register("desktop_store"), VRMailboxError_None);
+        m_windowManager.emplace(m_desktop, CDesktopSession::EPrograms::WindowManagerOnly);
+        UseDashboard();
+        UseWebHelper();
+        m_application.emplace(StartStockProgram(
+            {.arguments = {"hello_xr", "-g", "Vulkan2"},
+             .environment = {{"XR_RUNTIME_JSON", RuntimePath("quarnxr_linux64.json")}}}));
+        ASSERT_TRUE(WaitForLog("xrclient_hello_xr.txt", "to XR_SESSION_STATE_FOCUSED"));
+        ASSERT_TRUE(WaitForRow("dashboard"));
+        ASSERT_TRUE(WaitForLog("menushell.txt", "Started desktop capture for display"));
+        ASSERT_TRUE(WaitFor([] { return GetDevicePose(k_unRightController).bPoseIsValid; }));
+        m_xfHead = GetDevicePose(k_unTrackedDeviceIndex_Hmd).xfDeviceToAbsoluteTracking;
+        m_xfController = GetDevicePose(k_unRightController).xfDeviceToAbsoluteTracking;
+        m_xfControllerFromTip = Matrix34_InvertRigid(m_xfController) * GetRightLaserTip();
+        // Over the headset's window, which the compositor put on the desktop.
+        StartTerminal();
+    }
+
+    void TearDown() override {
+        m_windowList.Unregister();
+        if (m_application) {
+            m_application->CloseInput();
+            m_application->Wait();
+        }
+        if (IsSkipped())
+            return;
+        WebHelperSystem::TearDown();
+    }
+
+    /// A shell in a folder that holds one file, with a prompt of its own, in a terminal at the
+    /// desktop's top left.
+    void StartTerminal() {
+        const std::string sHome = TempPath("terminal");
+        WriteFile(sHome + "/" + k_pchListedFile, "");
+        m_terminal.emplace(os::SpawnOptions_t{
+            .arguments = {"/usr/bin/xterm", "-T", k_pchTerminalTitle, "-fa", "DejaVu Sans Mono",
+                          "-fs", "28", "-fg", "black", "-bg", "white", "-geometry",
+                          std::to_string(k_nColumns) + "x" + std::to_string(k_nRows) + "+0+0", "-e",
+                          "/bin/sh"},
+            .sWorkingFolder = sHome,
+            .environment = {{"PS1", "$ "}, {"ENV", std::nullopt}, {"HOME", sHome}}});
+        ASSERT_TRUE(WaitFor([&] { return m_desktop.FindWindow(k_pchTerminalTitle) != 0; }));
+        m_unTerminal = m_desktop.FindWindow(k_pchTerminalTitle);
+    }
+
+    /// Runs hubctl's debug request for the right controller, as a person drives the simulated
+    /// one.
+    [[nodiscard]] bool ControllerCommand(Arguments words) {
+        words.insert(words.begin(), {RuntimePath("bin/linux64/hubctl"), "--cmd",
+                                     std::to_string(k_unRightController)});
+        CChildProcess tool = StartProgram(std::move(words));
+        const std::string sOutput = tool.ReadAll();
+        return tool.Wait() == 0 && sOutput == "response: ok\n";
+    }
+
+    /// Returns once the compositor has drawn a few frames more, so that it has read the
+    /// controller again.
+    [[nodiscard]] static bool WaitForNextFrames() {
+        const uint64_t ulNumber = GetHeadsetPicture().value_or(HeadsetPicture_t{}).ulNumber;
+        return WaitForHeadsetPicture(
+                   [&](const HeadsetPicture_t& picture) { return picture.ulNumber > ulNumber + 2; })
+            .has_value();
+    }
+
+    [[nodiscard]] bool Press(const std::string& sInput) {
+        const auto set = [&](const char* pchValue) {
+            Arguments words{"input", "/input/" + sInput + "/click", pchValue};
+            if (sInput == "trigger")
+                words.insert(words.end(), {"/input/trigger/value", pchValue});
+            return ControllerCommand(std::move(words)) && WaitForNextFrames();
+        };
+        return set("1") && set("0");
+    }
+
+    /// Moves the right controller, keeping its orientation, so that its laser passes through
+    /// that point of the standing space. While the system keyboard takes the input, this process
+    /// is told no poses, so it keeps its own account of where the controller is.
+    [[nodiscard]] bool AimAt(const HmdVector3_t& vTarget) {
+        HmdMatrix34_t xfController = m_xfController;
+        const HmdMatrix34_t xfTip = xfController * m_xfControllerFromTip;
+        const HmdVector3_t vOrigin = Matrix34_GetTranslation(xfTip);
+        const HmdVector3_t vDirection = -Matrix34_GetColumn(xfTip, 2);
+        const HmdVector3_t vHit =
+            vOrigin + vDirection * ((vTarget.v[2] - vOrigin.v[2]) / vDirection.v[2]);
+        const HmdVector3_t vPosition = Matrix34_GetTranslation(xfController) + (vTarget - vHit);
+        char rchPosition[3][16];
+        for (int i = 0; i < 3; ++i)
+            std::snprintf(rchPosition[i], sizeof(rchPosition[i]), "%.5f", vPosition.v[i]);
+        if (!ControllerCommand({"pose", rchPosition[0], rchPosition[1], rchPosition[2]}))
+            return false;
+        for (int i = 0; i < 3; ++i)
+            m_xfController.m[i][3] = vPosition.v[i];
+        return WaitForNextFrames();
+    }
+
+    /// Where the compositor draws that pixel of the overlay, which has that many, in the standing
+    /// space; nothing while it draws no panel of it.
+    std::optional<HmdVector3_t> OnOverlay(VROverlayHandle_t ulOverlay, PagePoint_t point,
+                                          float flWidth, float flHeight) {
+        CurvedPanel placement{};
+        {
+            const auto pState = m_state.Lock();
+            const SystemLayerOverlay_t* pOverlay = pState->GetOverlay(ulOverlay);
+            if (!pOverlay || !(pOverlay->ucStateBits & OverlayState_Visible))
+                return std::nullopt;
+            placement = pOverlay->placement;
+        }
+        return Matrix34_GetTranslation(
+            CurvedPanel_WorldFrameAt(placement, {{point.x / flWidth, point.y / flHeight}}));
+    }
+
+    /// The overlay of that key, or the dashboard overlay whose key begins so.
+    VROverlayHandle_t Find(std::string_view svKey, bool bPrefix = false) {
+        const auto pState = m_state.Lock();
+        VROverlayHandle_t ulFound = k_ulOverlayHandleInvalid;
+        pState->ForEachOverlay(
+            [&](VROverlayHandle_t ulOverlay, const SystemLayerOverlay_t& overlay) {
+                const std::string_view svOverlayKey = pState->GetOverlayKey(ulOverlay);
+                // Not a tab's thumbnail.
+                if (bPrefix ? svOverlayKey.starts_with(svKey) &&
+                                  overlay.eOverlayKind == VROverlayType_Dashboard_Main
+                            : svOverlayKey == svKey)
+                    ulFound = ulOverlay;
+            });
+        return ulFound;
+    }
+
+    /// Aims at that point of the overlay, where the compositor draws it, and pulls the trigger.
+    /// The laser's pointer glides to where it aims, as a hand's does, so the press waits for it.
+    [[nodiscard]] bool Click(VROverlayHandle_t ulOverlay, PagePoint_t point, float flWidth,
+                             float flHeight) {
+        const auto vTarget = OnOverlay(ulOverlay, point, flWidth, flHeight);
+        return vTarget && AimAt(*vTarget) &&
+               WaitFor([&] { return m_state.Lock()->ulPointerOverlay == ulOverlay; }) &&
+               WaitForNextFrames() && WaitForNextFrames() && Press("trigger");
+    }
+
+    [[nodiscard]] bool ClickPage(PagePoint_t point) {
+        return Click(Find(k_pchDashboardKey), point, k_flPageWidth, k_flPageHeight);
+    }
+
+    [[nodiscard]] bool ClickKey(PagePoint_t key) {
+        const VROverlayHandle_t ulKeyboard = m_state.Lock()->GetKeyboardOverlay();
+        return Click(ulKeyboard, key, k_flKeyboardWidth, k_flKeyboardHeight);
+    }
+
+    [[nodiscard]] bool IsKeyboardShown() {
+        return m_state.Lock()->eKeyboardMode != EKeyboardMode::Hidden;
+    }
+
+    /// The points of a grid over that rectangle of the overlay's picture, in the standing space.
+    std::vector<HmdVector3_t> Grid(VROverlayHandle_t ulOverlay, float flLeft, float flTop,
+                                   float flRight, float flBottom, float flWidth, float flHeight) {
+        std::vector<HmdVector3_t> points;
+        for (float flY = flTop; flY < flBottom; flY += 1.5f) {
+            for (float flX = flLeft; flX < flRight; flX += 1.5f) {
+                if (const auto vPoint = OnOverlay(ulOverlay, {flX, flY}, flWidth, flHeight))
+                    points.push_back(*vPoint);
+            }
+        }
+        return points;
+    }
+
+    /// Strokes on paper.
+    bool ShowsText(const HeadsetPicture_t& picture, const std::vector<HmdVector3_t>& points) const {
+        return Count(picture, points, IsInk) > 0 && Count(picture, points, IsPaper) > 0;
+    }
+
+    /// How many of the points that the head at rest sees pass the test.
+    int Count(const HeadsetPicture_t& picture, const std::vector<HmdVector3_t>& points,
+              bool (*test)(Rgba_t)) const {
+        const HmdMatrix34_t xfHeadFromStanding = Matrix34_InvertRigid(m_xfHead);
+        int nCount = 0;
+        for (const HmdVector3_t& vPoint : points) {
+            nCount += test(GetHeadPointPixel(picture, *VRSystem(), Eye_Left,
+                                             Matrix34_TransformPoint(xfHeadFromStanding, vPoint)));
+        }
+        return nCount;
+    }
+
+    /// A part of the terminal's line of text, from 0, as it is shown: on the desktop's overlay,
+    /// or on its window's own.
+    std::vector<HmdVector3_t> TerminalLine(int nLine, int nFirstColumn, int nColumns,
+                                           bool bOwnWindow) {
+        const Picture_t window = m_desktop.Grab(m_unTerminal);
+        const float flCellWidth = static_cast<float>(window.unWidth - 2 * k_nBorder) / k_nColumns;
+        const float flCellHeight = static_cast<float>(window.unHeight - 2 * k_nBorder) / k_nRows;
+        float flLeft = k_nBorder + static_cast<float>(nFirstColumn) * flCellWidth;
+        float flTop = k_nBorder + static_cast<float>(nLine) * flCellHeight;
+        if (!bOwnWindow) {
+            // The window manager's frame lies above and left of it on the desktop.
+            const auto [nX, nY] = WindowOnDesktop();
+            flLeft += static_cast<float>(nX);
+            flTop += static_cast<float>(nY);
+        }
+        const VROverlayHandle_t ulOverlay =
+            bOwnWindow ? Find(k_pchWindowKeyPrefix, true) : Find(k_pchDesktopKey);
+        return Grid(ulOverlay, flLeft, flTop + flCellHeight / 5,
+                    flLeft + static_cast<float>(nColumns) * flCellWidth,
+                    flTop + flCellHeight * 4 / 5,
+                    bOwnWindow ? static_cast<float>(window.unWidth) : k_flDesktopWidth,
+                    bOwnWindow ? static_cast<float>(window.unHeight) : k_flDesktopHeight);
+    }
+
+    /// Where the terminal's window begins on the desktop: the frame's border and title bar are
+    /// the desktop's pixels that differ from the terminal's white left of and above it.
+    std::pair<int, int> WindowOnDesktop() const {
+        const Picture_t desktop = m_desktop.Grab();
+        int nX = 0, nY = 0;
+        while (nX < 100 && !IsPaper(desktop.At(nX, 100)))
+            ++nX;
+        while (nY < 100 && !IsPaper(desktop.At(100, nY)))
+            ++nY;
+        return {nX, nY};
+    }
+
+    void Keep(const HeadsetPicture_t& picture, const std::string& sName) {
+        std::filesystem::create_directories(HEADSET_PICTURES);
+        EXPECT_TRUE(picture.SavePng(std::string(HEADSET_PICTURES) + "/" + sName + ".png"));
+    }
+
+    /// Where the dashboard's list shows the terminal, from the newest list that the desktop
+    /// capture sent.
+    std::optional<PagePoint_t> FindTerminalInList() {
+        Json::Value message;
+        while (m_windowList.GetNextMessage(message) == VRMailboxError_None) {
+            if (JsonGetString(message, "type") == "update_window_list")
+                m_lastWindowList = message;
+        }
+        int nIndex = 0;
+        for (const Json::Value& entry : JsonGetArray(m_lastWindowList, "windows")) {
+            if (JsonGetString(entry, "title") == k_pchTerminalTitle) {
+                return PagePoint_t{
+                    k_firstWindow.x + static_cast<float>(nIndex % 2) * k_flWindowColumn,
+                    k_firstWindow.y + static_cast<float>(nIndex / 2) * k_flWindowRow};
+            }
+            ++nIndex;
+        }
+        return std::nullopt;
+    }
+
+    /// The head stays at rest.
+    HmdMatrix34_t m_xfHead = k_identityMatrix34;
+    HmdMatrix34_t m_xfController = k_identityMatrix34;
+    HmdMatrix34_t m_xfControllerFromTip = k_identityMatrix34;
+    CVRMailbox m_windowList;
+    Json::Value m_lastWindowList;
+    CSharedBlock<SystemLayerSharedState_t> m_state;
+    std::optional<CDesktopSession> m_windowManager;
+    std::optional<CChildProcess> m_terminal;
+    uintptr_t m_unTerminal = 0;
+    std::optional<CChildProcess> m_application;
+};
+
+TEST_F(DashboardJourney, TheControllerWorksTheDashboardTheDesktopAndItsWindows) {
+    // The system button opens the dashboard, whose page asks for the laser.
+    ASSERT_TRUE(Press("system"));
+    ASSERT_TRUE(WaitFor([] { return VROverlay()->IsDashboardVisible(); }));
+    const VROverlayHandle_t ulPage = Find(k_pchDashboardKey);
+    ASSERT_TRUE(WaitFor([&] { return VROverlay()->IsOverlayVisible(ulPage); }))
+        << ulPage << " " << VROverlay()->IsOverlayVisible(ulPage);
+    const auto pageMiddle = Grid(ulPage, k_homeMiddle.x, k_homeMiddle.y, k_homeMiddle.x + 1,
+                                 k_homeMiddle.y + 1, k_flPageWidth, k_flPageHeight);
+    ASSERT_FALSE(pageMiddle.empty());
+    const auto shown = WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
+        return Count(picture, pageMiddle, IsDashboardGrey) == 1;
+    });
+    ASSERT_TRUE(shown);
+    Keep(*shown, "dashboard_opened");
+
+    // The laser's beam runs from the controller towards the page.
+    ASSERT_TRUE(AimAt(pageMiddle[0]));
+    const HmdMatrix34_t xfTip = m_xfController * m_xfControllerFromTip;
+    const HmdMatrix34_t xfHeadFromStanding = Matrix34_InvertRigid(m_xfHead);
+    const auto countBeam = [&](const HeadsetPicture_t& picture) {
+        int nOnBeam = 0;
+        for (const float flAlong : {0.3f, 0.4f, 0.5f, 0.6f, 0.7f}) {
+            const Rgba_t pixel = GetHeadPointPixel(
+                picture, *VRSystem(), Eye_Left,
+                Matrix34_TransformPoint(xfHeadFromStanding,
+                                        Matrix34_TransformPoint(xfTip, {{0, 0, -flAlong}})));
+            nOnBeam += pixel.b > 120 && pixel.b > pixel.r + 60;
+        }
+        return nOnBeam;
+    };
+    const auto laser = WaitForHeadsetPicture(
+        [&](const HeadsetPicture_t& picture) { return countBeam(picture) >= 4; });
+    ASSERT_TRUE(laser) << "the laser is not drawn";
+    Keep(*laser, "dashboard_laser");
+
+    // A click on the switch of smooth motion turns it over.
+    const auto readSmoothing = [] {
+        EVRSettingsError eError = VRSettingsError_None;
+        return VRSettings()->GetBool("lumetra", "motionSmoothing", &eError);
+    };
+    const bool bSmoothing = readSmoothing();
+    ASSERT_TRUE(ClickPage(k_motionSmoothingSwitch));
+    Keep(*GetHeadsetPicture(), "switch_clicked");
+    EXPECT_TRUE(WaitFor([&] { return readSmoothing() != bSmoothing; }));
+
+    // The desktop's tab shows the terminal's prompt, live.
+    ASSERT_TRUE(ClickPage(k_firstOverlayTab));
+    ASSERT_TRUE(WaitFor([&] { return VROverlay()->IsOverlayVisible(Find(k_pchDesktopKey)); }));
+    const auto desktop = WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
+        return ShowsText(picture, TerminalLine(0, 0, 2, false));
+    });
+    Keep(desktop ? *desktop : *GetHeadsetPicture(), "desktop_tab");
+    ASSERT_TRUE(desktop) << "no terminal text in the desktop's tab";
+
+    // The window list shows the terminal; chosen there, it has a view of its own.
+    ASSERT_TRUE(ClickPage(k_windowsTab));
+    ASSERT_TRUE(WaitFor([&] { return !VROverlay()->IsOverlayVisible(Find(k_pchDesktopKey)); }));
+    std::optional<PagePoint_t> terminalItem;
+    ASSERT_TRUE(WaitFor([&] { return (terminalItem = FindTerminalInList()).has_value(); }));
+    ASSERT_TRUE(WaitForNextFrames());
+    Keep(*GetHeadsetPicture(), "window_list");
+    ASSERT_TRUE(ClickPage(*terminalItem));
+    const bool bViewShown =
+        WaitFor([&] { return VROverlay()->IsOverlayVisible(Find(k_pchWindowKeyPrefix, true)); });
+    Keep(*GetHeadsetPicture(), "window_chosen");
+    ASSERT_TRUE(bViewShown);
+    const auto view = WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
+        return ShowsText(picture, TerminalLine(0, 0, 2, true));
+    });
+    Keep(view ? *view : *GetHeadsetPicture(), "window_view");
+    ASSERT_TRUE(view) << "the terminal's window is not shown";
+
+    // The keyboard button opens the system keyboard for it; "ls" and Enter run in the shell,
+    // whose listing then shows on the terminal's second line.
+    ASSERT_TRUE(ClickPage(k_keyboardButton));
+    ASSERT_TRUE(WaitFor([&] { return IsKeyboardShown(); }));
+    // The laser's beam, aimed at the keyboard's empty top, crosses no text of the terminal.
+    const VROverlayHandle_t ulKeyboard = m_state.Lock()->GetKeyboardOverlay();
+    ASSERT_TRUE(WaitFor([&] { return VROverlay()->IsOverlayVisible(ulKeyboard); }));
+    const auto aimAside = [&] {
+        const auto vAside =
+            OnOverlay(ulKeyboard, k_keyboardTop, k_flKeyboardWidth, k_flKeyboardHeight);
+        return vAside && AimAt(*vAside) && WaitForNextFrames();
+    };
+    ASSERT_TRUE(aimAside());
+    const int nListingColumns = static_cast<int>(std::strlen(k_pchListedFile));
+    const auto keyboard = GetHeadsetPicture();
+    ASSERT_TRUE(keyboard);
+    Keep(*keyboard, "keyboard");
+    const int nInkBefore = Count(*keyboard, TerminalLine(1, 0, nListingColumns, true), IsInk);
+    for (const PagePoint_t key : {k_keyL, k_keyS, k_keyEnter})
+        ASSERT_TRUE(ClickKey(key));
+    ASSERT_TRUE(aimAside());
+    const auto listed = WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
+        return Count(picture, TerminalLine(1, 0, nListingColumns, true), IsInk) > nInkBefore + 10;
+    });
+    Keep(listed ? *listed : *GetHeadsetPicture(), "listed");
+    ASSERT_TRUE(listed) << "the shell listed nothing";
+    // Enter typed a line; the keyboard stays for more.
+    EXPECT_TRUE(IsKeyboardShown());
+}
+
+} // namespace
