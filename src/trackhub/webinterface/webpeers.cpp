@@ -65,9 +65,12 @@ void CWebPeers::Refresh() {
     for (const auto& [unInode, nDescriptor] : m_ownSockets) {
         // A connection keeps its addresses: only new sockets are asked for theirs.
         if (const auto known = m_keys.find(unInode); known != m_keys.end()) {
-            connections.insert(*m_connections.find(known->second));
-            keys.insert(*known);
-            continue;
+            if (const auto connection = m_connections.find(known->second);
+                connection != m_connections.end()) {
+                connections.insert(*connection);
+                keys.insert(*known);
+                continue;
+            }
         }
         const std::optional<os::TcpSocket_t> socket = os::DescribeOwnSocket(nDescriptor);
         if (!socket || ntohs(socket->local.sin_port) != m_unPort ||
