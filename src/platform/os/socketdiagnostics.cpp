@@ -24,23 +24,11 @@ struct DiagnosticsRequest_t {
     inet_diag_req_v2 request;
 };
 
-/// A dump with a filter: the kernel runs the program on each socket, and keeps those where it
-/// ends exactly at its end.
-struct PortDumpRequest_t {
-    nlmsghdr header;
-    inet_diag_req_v2 request;
-    nlattr filterHeader;
-    std::array<inet_diag_bc_op, 4> filter; ///< Own port at least P, then at most P.
-};
-
-/// Established (1) and closed by the peer (8): the sockets that a process may still be served on.
-constexpr uint32_t k_unConnectedStates = (1u << 1) | (1u << 8);
-
 inet_diag_req_v2 MakeTcpRequest() {
     inet_diag_req_v2 request{};
     request.sdiag_family = AF_INET;
     request.sdiag_protocol = IPPROTO_TCP;
-    request.idiag_states = k_unConnectedStates;
+    request.idiag_states = ~0u;
     request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
     request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
     return request;
@@ -156,56 +144,6 @@ CResult<SocketOwner_t> CSocketDiagnostics::FindTcpSocket(const sockaddr_in& loca
     }
 }
 
-CResult<std::vector<TcpSocket_t>> CSocketDiagnostics::ListTcpSockets(uint16_t unLocalPort) const {
-    PortDumpRequest_t message{};
-    message.header.nlmsg_len = sizeof(message);
-    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
-    message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-    message.header.nlmsg_seq = ++m_unSequence;
-    message.request = MakeTcpRequest();
-    message.filterHeader.nla_len = NLA_HDRLEN + sizeof(message.filter);
-    message.filterHeader.nla_type = INET_DIAG_REQ_BYTECODE;
-    constexpr auto k_unOp = static_cast<uint16_t>(sizeof(inet_diag_bc_op));
-    constexpr auto k_unLength = static_cast<uint16_t>(sizeof(message.filter));
-    // A jump past the end rejects the socket; one to the end exactly keeps it.
-    message.filter[0] = {INET_DIAG_BC_S_GE, 2 * k_unOp, k_unLength + k_unOp};
-    message.filter[1] = {0, 0, unLocalPort};
-    message.filter[2] = {INET_DIAG_BC_S_LE, 2 * k_unOp, 3 * k_unOp};
-    message.filter[3] = {0, 0, unLocalPort};
-
-    sockaddr_nl kernel{.nl_family = AF_NETLINK};
-    if (sendto(m_socket.Get(), &message, sizeof(message), 0,
-               reinterpret_cast<const sockaddr*>(&kernel), sizeof(kernel)) < 0)
-        return CError::Last();
-
-    std::vector<TcpSocket_t> sockets;
-    alignas(nlmsghdr) std::array<char, 32768> answer;
-    for (;;) {
-        const ssize_t nRead = recv(m_socket.Get(), answer.data(), answer.size(), 0);
-        if (nRead < 0) {
-            if (errno == EINTR)
-                continue;
-            return CError::Last();
-        }
-        size_t unLeft = static_cast<size_t>(nRead);
-        for (auto* pHeader = reinterpret_cast<nlmsghdr*>(answer.data()); NLMSG_OK(pHeader, unLeft);
-             pHeader = NLMSG_NEXT(pHeader, unLeft)) {
-            if (pHeader->nlmsg_seq != m_unSequence)
-                continue;
-            if (pHeader->nlmsg_type == NLMSG_DONE)
-                return sockets;
-            if (pHeader->nlmsg_type == NLMSG_ERROR) {
-                const auto* pError = static_cast<const nlmsgerr*>(NLMSG_DATA(pHeader));
-                return CError(pError->error < 0 ? -pError->error : EIO);
-            }
-            if (pHeader->nlmsg_type == SOCK_DIAG_BY_FAMILY &&
-                pHeader->nlmsg_len >= NLMSG_LENGTH(sizeof(inet_diag_msg)))
-                sockets.push_back(
-                    ToSocket(*static_cast<const inet_diag_msg*>(NLMSG_DATA(pHeader))));
-        }
-    }
-}
-
 pid_t CSocketProcesses::FindHolder(ino_t unInode, uid_t unUser) {
     std::unique_lock lock(m_mutex);
     if (const auto found = m_holders.find(unInode); found != m_holders.end())
@@ -270,6 +208,24 @@ std::map<ino_t, int> ListOwnSockets() {
             sockets[status.st_ino] = *nDescriptor;
     }
     return sockets;
+}
+
+std::optional<TcpSocket_t> DescribeOwnSocket(int nDescriptor) {
+    TcpSocket_t socket{};
+    socklen_t unLength = sizeof(socket.local);
+    if (getsockname(nDescriptor, reinterpret_cast<sockaddr*>(&socket.local), &unLength) != 0 ||
+        socket.local.sin_family != AF_INET)
+        return std::nullopt;
+    unLength = sizeof(socket.remote);
+    if (getpeername(nDescriptor, reinterpret_cast<sockaddr*>(&socket.remote), &unLength) != 0)
+        return std::nullopt;
+    socket.owner = {.unUid = geteuid(), .unInode = GetSocketInode(nDescriptor)};
+    return socket;
+}
+
+ino_t GetSocketInode(int nDescriptor) {
+    struct stat status;
+    return fstat(nDescriptor, &status) == 0 && S_ISSOCK(status.st_mode) ? status.st_ino : 0;
 }
 
 } // namespace os

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace os {
@@ -36,9 +37,6 @@ public:
     /// The IPv4 TCP socket whose own address is `local` and whose peer is `remote`: for the far end
     /// of a connection that this process accepted, swap the two. "Not found" when there is none.
     CResult<SocketOwner_t> FindTcpSocket(const sockaddr_in& local, const sockaddr_in& remote) const;
-
-    /// Every connected IPv4 TCP socket whose own port is this one.
-    CResult<std::vector<TcpSocket_t>> ListTcpSockets(uint16_t unLocalPort) const;
 
 private:
     explicit CSocketDiagnostics(CFileDescriptor socket) : m_socket(std::move(socket)) {}
@@ -71,5 +69,11 @@ private:
 
 /// This process's descriptors of sockets, by the sockets' inodes.
 std::map<ino_t, int> ListOwnSockets();
+
+/// The addresses of one of this process's connected IPv4 sockets: nothing for another kind.
+std::optional<TcpSocket_t> DescribeOwnSocket(int nDescriptor);
+
+/// The inode of the socket that the descriptor is now; 0 when it is none.
+ino_t GetSocketInode(int nDescriptor);
 
 } // namespace os

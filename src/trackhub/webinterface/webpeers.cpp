@@ -13,6 +13,7 @@ namespace {
 
 constexpr pid_t k_nNotLookedFor = 0;
 constexpr pid_t k_nNotFound = -1; ///< Counted as a process of its own.
+constexpr auto k_refusalLogInterval = std::chrono::seconds(10);
 
 /// Written before the server reads the request, so that the connection holds no worker.
 constexpr std::string_view k_svTooManyConnections =
@@ -49,42 +50,53 @@ void CWebPeers::Refresh() {
     os::CSocketDiagnostics* pDiagnostics = GetDiagnostics();
     if (!pDiagnostics)
         return;
-    const std::scoped_lock lock(m_mutex);
-    // Listed under the lock: a later list sees every connection that an earlier one saw, and
-    // more, so that the connections that arrive meanwhile wait for one look together.
-    const auto sockets = pDiagnostics->ListTcpSockets(m_unPort);
-    if (!sockets) {
-        LogWithLevel(LogLevel_Error, "[Web] The connections cannot be listed: %s\n",
-                     sockets.Error().Text().c_str());
+    // Any look that starts after this call sees this call's connection: the calls that arrive
+    // during one look wait for it, and the first of them looks once for all.
+    const uint64_t ulArrived = m_ulLooks.load();
+    const std::scoped_lock look(m_lookMutex);
+    if (m_ulLooks.load() > ulArrived)
         return;
-    }
-    std::map<Key_t, Connection_t> connections;
-    for (const os::TcpSocket_t& socket : *sockets) {
-        if (socket.owner.unInode == 0 || socket.owner.unUid != geteuid())
-            continue; // Not accepted yet, or not the server's.
-        const Key_t key{socket.remote.sin_addr.s_addr, socket.remote.sin_port};
-        const auto known = m_connections.find(key);
-        if (known != m_connections.end() && known->second.unServerSocket == socket.owner.unInode) {
-            connections.insert(m_connections.extract(known));
-            continue;
+    ++m_ulLooks;
+    // The server's connections are its sockets to this port; only a look changes the list, so it
+    // reads it without the lock.
+    m_ownSockets = os::ListOwnSockets();
+    Connections_t connections;
+    std::map<ino_t, Key_t> keys;
+    for (const auto& [unInode, nDescriptor] : m_ownSockets) {
+        // A connection keeps its addresses: only new sockets are asked for theirs.
+        if (const auto known = m_keys.find(unInode); known != m_keys.end()) {
+            if (const auto connection = m_connections.find(known->second);
+                connection != m_connections.end()) {
+                connections.insert(*connection);
+                keys.insert(*known);
+                continue;
+            }
         }
-        Connection_t connection{.unServerSocket = socket.owner.unInode};
-        const auto peer = pDiagnostics->FindTcpSocket(socket.remote, socket.local);
+        const std::optional<os::TcpSocket_t> socket = os::DescribeOwnSocket(nDescriptor);
+        if (!socket || ntohs(socket->local.sin_port) != m_unPort ||
+            socket->owner.unInode != unInode)
+            continue;
+        const Key_t key{socket->remote.sin_addr.s_addr, socket->remote.sin_port};
+        Connection_t connection{.unServerSocket = unInode};
+        const auto peer = pDiagnostics->FindTcpSocket(socket->remote, socket->local);
         if (peer) {
             connection.unPeerSocket = peer->unInode;
             connection.peer.unUid = peer->unUid;
         }
         connections[key] = connection;
+        keys[unInode] = key;
     }
-    m_connections = std::move(connections);
-    for (auto& [key, connection] : m_connections) {
+    for (auto& [key, connection] : connections) {
         if (connection.peer.eVerdict == WebPeer_t::EVerdict::Unknown && connection.unPeerSocket)
-            Judge(key, connection);
+            Judge(connections, key, connection);
     }
     SendTurnedAway();
+    m_keys = std::move(keys);
+    const std::scoped_lock lock(m_mutex);
+    m_connections = std::move(connections);
 }
 
-void CWebPeers::Judge(const Key_t& key, Connection_t& connection) {
+void CWebPeers::Judge(Connections_t& connections, const Key_t& key, Connection_t& connection) {
     sockaddr_in address{.sin_family = AF_INET, .sin_port = key.second};
     address.sin_addr.s_addr = key.first;
     if (connection.peer.unUid != geteuid()) {
@@ -97,7 +109,7 @@ void CWebPeers::Judge(const Key_t& key, Connection_t& connection) {
             "[Web] Refused the connection from %s: the peer belongs to another user (%u)\n",
             AddressText(address).c_str(), connection.peer.unUid);
         const auto unHeld =
-            static_cast<size_t>(std::ranges::count_if(m_connections, [&](const auto& entry) {
+            static_cast<size_t>(std::ranges::count_if(connections, [&](const auto& entry) {
                 return entry.second.peer.eVerdict == WebPeer_t::EVerdict::OtherUser &&
                        entry.second.peer.unUid == connection.peer.unUid;
             }));
@@ -105,25 +117,32 @@ void CWebPeers::Judge(const Key_t& key, Connection_t& connection) {
     }
     // Below the limit in all, no process can be above it: processes are looked for only when
     // there are that many connections.
-    if (m_connections.size() > k_unMaxConnectionsPerProcess) {
+    if (connections.size() > k_unMaxConnectionsPerProcess) {
         const pid_t nFound = m_processes.FindHolder(connection.unPeerSocket, connection.peer.unUid);
         connection.nHolder = nFound > 0 ? nFound : k_nNotFound;
         if (connection.nHolder != k_nNotFound &&
-            CountHeldBy(connection.nHolder) > k_unMaxConnectionsPerProcess) {
+            CountHeldBy(connections, connection.nHolder) > k_unMaxConnectionsPerProcess) {
             connection.peer.eVerdict = WebPeer_t::EVerdict::TooManyConnections;
-            LogWithLevel(LogLevel_Warning,
-                         "[Web] Refused the connection from %s: its process %d holds %zu already\n",
-                         AddressText(address).c_str(), connection.nHolder,
-                         k_unMaxConnectionsPerProcess);
+            // A process that goes on trying is logged once in a while, with the count.
+            Refusals_t& refusals = m_refusals[connection.nHolder];
+            ++refusals.unSinceLine;
+            if (refusals.nextLine.HasPassed()) {
+                LogWithLevel(LogLevel_Warning,
+                             "[Web] Refused the connection from %s: its process %d holds %zu "
+                             "already (%zu refused since the last line)\n",
+                             AddressText(address).c_str(), connection.nHolder,
+                             k_unMaxConnectionsPerProcess, refusals.unSinceLine);
+                refusals = {.nextLine = os::CDeadline(k_refusalLogInterval)};
+            }
             return TurnAway(connection, k_svTooManyConnections, true);
         }
     }
     connection.peer.eVerdict = WebPeer_t::EVerdict::Admitted;
 }
 
-size_t CWebPeers::CountHeldBy(pid_t nHolder) {
+size_t CWebPeers::CountHeldBy(Connections_t& connections, pid_t nHolder) {
     size_t unHeld = 0;
-    for (auto& [key, connection] : m_connections) {
+    for (auto& [key, connection] : connections) {
         if (connection.peer.eVerdict == WebPeer_t::EVerdict::TooManyConnections ||
             connection.peer.eVerdict == WebPeer_t::EVerdict::OtherUser)
             continue;
@@ -147,10 +166,11 @@ void CWebPeers::SendTurnedAway() {
         return;
     // The server gives no way to its descriptors, so each is found by the inode of its socket. It
     // stays the server's to close: once its reading side is shut, the server's read ends at once.
-    const std::map<ino_t, int> sockets = os::ListOwnSockets();
     for (const TurnedAway_t& turnedAway : std::exchange(m_turnedAway, {})) {
-        const auto found = sockets.find(turnedAway.unServerSocket);
-        if (found == sockets.end())
+        // The server may have closed it meanwhile, and made another socket with its number.
+        const auto found = m_ownSockets.find(turnedAway.unServerSocket);
+        if (found == m_ownSockets.end() ||
+            os::GetSocketInode(found->second) != turnedAway.unServerSocket)
             continue;
         [[maybe_unused]] const ssize_t nSent =
             send(found->second, turnedAway.svResponse.data(), turnedAway.svResponse.size(),

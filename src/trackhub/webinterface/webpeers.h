@@ -1,7 +1,9 @@
 #pragma once
 
+#include "os/clock.h"
 #include "os/socketdiagnostics.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -30,7 +32,7 @@ struct WebPeer_t {
 /// each further one is answered at once and ended, so that it holds no worker of the server.
 class CWebPeers {
 public:
-    static constexpr size_t k_unMaxConnectionsPerProcess = 32;
+    static constexpr size_t k_unMaxConnectionsPerProcess = 64;
 
     explicit CWebPeers(uint16_t unPort) : m_unPort(unPort) {}
 
@@ -50,9 +52,11 @@ private:
         pid_t nHolder = 0; ///< The peer's process, once that was needed; -1 when not found.
     };
 
-    /// Called with m_mutex held.
-    void Judge(const Key_t& key, Connection_t& connection);
-    size_t CountHeldBy(pid_t nHolder);
+    using Connections_t = std::map<Key_t, Connection_t>;
+
+    /// Called with m_lookMutex held, on the connections that a look found.
+    void Judge(Connections_t& connections, const Key_t& key, Connection_t& connection);
+    size_t CountHeldBy(Connections_t& connections, pid_t nHolder);
     /// Answers before the server reads the request; with bFreeWorker it also ends the connection,
     /// so that its worker does not wait for the request.
     void TurnAway(const Connection_t& connection, std::string_view svResponse, bool bFreeWorker);
@@ -61,12 +65,21 @@ private:
 
     const uint16_t m_unPort;
     os::CSocketProcesses m_processes;
-    std::mutex m_mutex;
-    std::map<Key_t, Connection_t> m_connections;
+    std::mutex m_lookMutex; ///< Held by one look at a time.
+    std::atomic<uint64_t> m_ulLooks = 0;
+    std::mutex m_mutex; ///< Guards m_connections, which only a look changes.
+    Connections_t m_connections;
+    std::map<ino_t, Key_t> m_keys; ///< Each connection's key by its socket; only a look uses it.
     struct TurnedAway_t {
         ino_t unServerSocket;
         std::string_view svResponse; ///< A constant text.
         bool bFreeWorker;
     };
     std::vector<TurnedAway_t> m_turnedAway;
+    std::map<ino_t, int> m_ownSockets; ///< This process's, as the last look found them.
+    struct Refusals_t {
+        os::CDeadline nextLine = os::CDeadline(std::chrono::seconds(0));
+        size_t unSinceLine = 0;
+    };
+    std::map<pid_t, Refusals_t> m_refusals; ///< By process, for the log.
 };

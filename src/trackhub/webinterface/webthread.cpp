@@ -17,7 +17,7 @@ namespace {
 constexpr uint32_t k_unPassIntervalMs = 100;
 /// Each WebSocket holds a worker while it is open, and so does each request until it is answered
 /// or its time is up: one process holds CWebPeers::k_unMaxConnectionsPerProcess at most.
-constexpr const char* k_pchWorkers = "256";
+constexpr const char* k_pchWorkers = "512";
 /// Loopback carries a request at once: one that is not whole by then never will be.
 constexpr const char* k_pchRequestTimeoutMs = "5000";
 /// Pages of this server may be framed by pages of this server alone.
@@ -140,6 +140,10 @@ bool CWebThread::Start(uint16_t unPort, uint64_t ulSecret) {
         sPorts.c_str(),
         "num_threads",
         k_pchWorkers,
+        // A connection that finds the queue full waits a second for the kernel's next try: one
+        // process's crowd must leave room for the others while it is turned away.
+        "listen_backlog",
+        "1024",
         "request_timeout_ms",
         k_pchRequestTimeoutMs,
         // The paths are decoded by the handlers, which see a NUL in them.

@@ -1,6 +1,6 @@
-// One process that opens thousands of WebSockets and holds hundreds of requests that never end
-// takes no more than its share of the web interface: another process of the same user, and the
-// web helper, are still answered.
+// One process that opens thousands of WebSockets, holds hundreds of requests that never end and
+// thousands of connections that say nothing takes no more than its share of the web interface:
+// another process of the same user, and the web helper, are still answered.
 
 #include "os/clock.h"
 #include "support/waitfor.h"
@@ -22,6 +22,7 @@ using support::WebSystem;
 
 constexpr size_t k_unWebSockets = 5000;
 constexpr size_t k_unSlowClients = 300;
+constexpr size_t k_unIdleConnections = 2000;
 /// Descriptors that the test needs besides the crowd.
 constexpr rlim_t k_unSpareDescriptors = 512;
 
@@ -94,7 +95,8 @@ protected:
     void SetUp() override {
         rlimit limit;
         getrlimit(RLIMIT_NOFILE, &limit);
-        const rlim_t unNeeded = k_unWebSockets + k_unSlowClients + k_unSpareDescriptors;
+        const rlim_t unNeeded =
+            k_unWebSockets + k_unSlowClients + k_unIdleConnections + k_unSpareDescriptors;
         if (limit.rlim_max < unNeeded)
             GTEST_SKIP() << "The limit on open files is " << limit.rlim_max << ", below "
                          << unNeeded;
@@ -128,7 +130,7 @@ protected:
     std::optional<rlimit> m_savedLimit;
 };
 
-TEST_F(WebLiveness, AnotherProcessIsAnsweredWhileOneHoldsThousandsOfWebSocketsAndSlowClients) {
+TEST_F(WebLiveness, AnotherProcessIsAnsweredWhileOneHoldsThousandsOfConnections) {
     const std::string sHost = "Host: " + Host() + "\r\n";
     CCrowd webSockets;
     ASSERT_TRUE(webSockets.Open(Port(), k_unWebSockets,
@@ -139,6 +141,9 @@ TEST_F(WebLiveness, AnotherProcessIsAnsweredWhileOneHoldsThousandsOfWebSocketsAn
     // Requests whose end never comes.
     CCrowd slowClients;
     ASSERT_TRUE(slowClients.Open(Port(), k_unSlowClients, "GET /index.html HTTP/1.1\r\n" + sHost));
+    // Connections that never say anything.
+    CCrowd idle;
+    ASSERT_TRUE(idle.Open(Port(), k_unIdleConnections, ""));
     EXPECT_TRUE(WaitForServerLog("its process"));
 
     const std::string sSecret = Secret();
