@@ -5,15 +5,14 @@
 #include "os/library.h"
 #include "os/process.h"
 #include "vrcore/log.h"
-#include "vrcore/nodestroy.h"
 #include "vrcore/paths.h"
 #include "vrcore/strings.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <limits>
 #include <mutex>
-#include <set>
 
 namespace {
 
@@ -49,19 +48,25 @@ EFileReadError ToReadError(const os::CError& error) {
 }
 
 /// A refused file is logged once until it is read again: a process that meets the same FIFO at
-/// each of its reads says so once.
+/// each of its reads says so once. The paths are kept as hashes in a fixed ring, since this code
+/// lives in libraries that are unloaded, and what they leave on the heap is lost.
 void LogRefusal(const std::string& sPath, EFileReadError eError, uint64_t ulMaxBytes) {
     static std::mutex s_mutex;
-    static CNoDestroy<std::set<std::string>> s_refusedPaths;
+    static std::array<size_t, 32> s_refusedPaths{};
+    static size_t s_unNextSlot = 0;
     const bool bRefused = eError == EFileReadError::NotAFile || eError == EFileReadError::TooLarge;
+    const size_t unHash = std::max<size_t>(std::hash<std::string>()(sPath), 1);
     {
         std::scoped_lock lock(s_mutex);
+        const auto found = std::ranges::find(s_refusedPaths, unHash);
         if (!bRefused) {
-            s_refusedPaths->erase(sPath);
+            if (found != s_refusedPaths.end())
+                *found = 0;
             return;
         }
-        if (!s_refusedPaths->insert(sPath).second)
+        if (found != s_refusedPaths.end())
             return;
+        s_refusedPaths[s_unNextSlot++ % s_refusedPaths.size()] = unHash;
     }
     if (eError == EFileReadError::NotAFile) {
         LogWithLevel(LogLevel_Error, "%s is no regular file; it is not read\n", sPath.c_str());

@@ -84,12 +84,14 @@ CStatus WriteReplacement(const CFileDescriptor& file, const std::string& sTarget
 /// The size is a hint: pipes and the kernel's files report none, and a file may grow.
 CResult<std::string> ReadUpTo(const CFileDescriptor& file, size_t unSizeHint, uint64_t ulMaxBytes) {
     constexpr size_t k_unSpareRoom = 4096;
-    std::string sContent(std::min<uint64_t>(unSizeHint, ulMaxBytes) + 1, '\0');
+    // One byte more than the limit tells a file that holds more.
+    const uint64_t ulMostRoom = std::max(ulMaxBytes, ulMaxBytes + 1);
+    std::string sContent(std::min<uint64_t>(unSizeHint + 1, ulMostRoom), '\0');
     for (size_t unFilled = 0;;) {
         if (unFilled == sContent.size()) {
             if (unFilled > ulMaxBytes)
                 return CError(EFBIG);
-            sContent.resize(std::min<uint64_t>(unFilled * 2 + k_unSpareRoom, ulMaxBytes + 1));
+            sContent.resize(std::min<uint64_t>(unFilled * 2 + k_unSpareRoom, ulMostRoom));
         }
         const ssize_t nRead = TEMP_FAILURE_RETRY(
             read(file.Get(), sContent.data() + unFilled, sContent.size() - unFilled));

@@ -152,7 +152,10 @@ TEST_P(HostileInputs, GiveOneLineAndTakeNoProcessDown) {
     EXPECT_EQ(Get("/api/applications").nStatus, 200);
     EXPECT_FALSE(ServerProcess().HasExited());
     EXPECT_LT(PeakResidentKiB(unServer), ulServerAtStartKiB + k_ulMostGrowthKiB);
-    EXPECT_LT(PeakResidentKiBOfEndedChildren(), k_ulMostGrowthKiB) << "a tool grew";
+    // A tool that reads the same files holds less than the server: it has grown when it holds more
+    // than the server at its start, and 50 MB besides.
+    EXPECT_LT(PeakResidentKiBOfEndedChildren(), ulServerAtStartKiB + k_ulMostGrowthKiB)
+        << "a tool grew";
     EXPECT_EQ(StopServer(), 0);
 
     EXPECT_EQ(CountServerLines(input.pchLine), 1u);

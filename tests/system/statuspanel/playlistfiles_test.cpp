@@ -34,6 +34,11 @@ TEST_P(PlaylistFiles, ThatAreNoFileGiveOneLine) {
     const std::string sPath = m_folders.TempPath("playlist.json");
     GetParam().make(sPath);
     StartFirst();
+    // A missing playlist first, so that what the status app sets up for the first link it takes
+    // counts before the measure.
+    const std::string sMissing = m_folders.TempPath("missing.json");
+    ASSERT_EQ(RunToItsEnd({"statuspanel://playlist?filename=" + sMissing}), 157);
+    ASSERT_TRUE(WaitForLog("Failed to load playlist " + sMissing));
     const uint64_t ulAtStartKiB = PeakResidentKiB(m_first->Id());
 
     ASSERT_EQ(RunToItsEnd({"statuspanel://playlist?filename=" + sPath + "&autoplay=true"}), 157);
