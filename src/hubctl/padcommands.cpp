@@ -18,6 +18,9 @@ using namespace vr;
 namespace {
 
 constexpr char k_pchPadsMailbox[] = "sim/gamepads";
+/// The pads answer on the server's frame, which runs late while the server starts: a request
+/// answered after its time-out would still have been carried out.
+constexpr double k_flReplySeconds = 10;
 
 /// SDL's game-controller order, under the names of the pad's inputs.
 constexpr std::array<const char*, 15> k_buttonNames = {"a",
@@ -140,7 +143,7 @@ Outcome RunPadCommand(const Options_t& options) {
     const std::string sType = JsonGetString(request, "type");
     Json::Value reply;
     const EVRMailboxError eError =
-        mailbox.SendAndWaitForReply(k_pchPadsMailbox, request, sType, reply);
+        mailbox.SendAndWaitForReply(k_pchPadsMailbox, request, sType, reply, k_flReplySeconds);
     mailbox.Unregister();
     ClearInterfaceContext();
     if (eError != VRMailboxError_None) {

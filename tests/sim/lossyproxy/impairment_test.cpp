@@ -82,6 +82,17 @@ TEST(Impairment, ADelayHoldsADatagramUntilItIsDue) {
     EXPECT_TRUE(impairment.TakeDue(29 * k_nMillisecond).empty());
     EXPECT_EQ(impairment.NextDue(), 30 * k_nMillisecond);
     EXPECT_EQ(impairment.TakeDue(30 * k_nMillisecond).size(), 1u);
+
+    // What each forwarded datagram was held for, from its arrival to its release: the second
+    // waits 2 ms past its time, the third none.
+    impairment.Take(Datagram(2), 100 * k_nMillisecond);
+    ASSERT_EQ(impairment.TakeDue(132 * k_nMillisecond).size(), 1u);
+    impairment.Take(Datagram(3), 200 * k_nMillisecond);
+    ASSERT_EQ(impairment.TakeDue(230 * k_nMillisecond).size(), 1u);
+    const ImpairmentCounters_t counters = impairment.Counters();
+    EXPECT_EQ(counters.nMinDelayTicks, 30 * k_nMillisecond);
+    EXPECT_EQ(counters.nMaxDelayTicks, 32 * k_nMillisecond);
+    EXPECT_EQ(counters.nDelaySumTicks, 92 * k_nMillisecond);
 }
 
 TEST(Impairment, ALossTakesItsBurstWithIt) {

@@ -146,13 +146,16 @@ TEST_F(Throttle, AHeadsetThatTakesNoVideoIsGivenANewStreamAfter400Milliseconds) 
     }));
     EXPECT_GE(Clock::now() - fewerSeen, k_acceptTimeout);
 
-    // Once the headset takes video again, the first picture that it decodes starts a stream.
+    // Once the headset takes video again, the new stream starts. Frames that it dropped may come
+    // again first, while the driver still holds them; the headset decodes those only in order,
+    // as the old stream's end, and passes over the rest until the new stream's first picture.
     const Json::Value before = Video();
     ASSERT_EQ(Headset().Run("accept on"), "ok");
     ASSERT_TRUE(WaitForKeyFrame(JsonMember(before, "keys").asUInt()))
         << Json_ToCompactString(Video());
-    EXPECT_EQ(JsonMember(Video(), "keyat").asUInt(), JsonMember(before, "decoded").asUInt() + 1)
-        << "before " << Json_ToCompactString(before) << ", after " << Json_ToCompactString(Video());
+    const Json::Value after = Video();
+    EXPECT_EQ(JsonMember(after, "outoforder").asUInt(), JsonMember(before, "outoforder").asUInt())
+        << "before " << Json_ToCompactString(before) << ", after " << Json_ToCompactString(after);
     ASSERT_TRUE(WaitForDecoded(5));
     EXPECT_EQ(JsonMember(Video(), "errors").asUInt(), JsonMember(before, "errors").asUInt());
 }

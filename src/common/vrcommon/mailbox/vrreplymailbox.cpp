@@ -9,7 +9,6 @@ using namespace vr;
 
 namespace {
 
-constexpr double k_flReplyTimeoutSeconds = 1;
 constexpr uint32_t k_unPollIntervalMs = 2;
 
 bool IsExpectedReply(const Json::Value& message, uint32_t unId, const std::string& sType) {
@@ -42,7 +41,7 @@ EVRMailboxError CVRReplyMailbox::Register(const std::string& sGroup) {
 
 EVRMailboxError CVRReplyMailbox::SendAndWaitForReply(const std::string& sTo, Json::Value request,
                                                      const std::string& sReplyType,
-                                                     Json::Value& reply) {
+                                                     Json::Value& reply, double flTimeoutSeconds) {
     const std::scoped_lock lock(m_mutex);
     reply = Json::Value();
 
@@ -56,7 +55,7 @@ EVRMailboxError CVRReplyMailbox::SendAndWaitForReply(const std::string& sTo, Jso
         return eError;
 
     Json::Value message;
-    const EVRMailboxError eError = WaitForMessage(message);
+    const EVRMailboxError eError = WaitForMessage(message, flTimeoutSeconds);
     if (eError == VRMailboxError_Timeout)
         LogInfo("Timed out waiting for reply of type %s from %s\n", sReplyType.c_str(),
                 sTo.c_str());
@@ -76,8 +75,8 @@ void CVRReplyMailbox::DiscardMessages() {
     } while (eError == VRMailboxError_None || eError == VRMailboxError_ParseFailed);
 }
 
-EVRMailboxError CVRReplyMailbox::WaitForMessage(Json::Value& message) {
-    const int64_t nDeadline = GetTicks() + SecondsToTicks(k_flReplyTimeoutSeconds);
+EVRMailboxError CVRReplyMailbox::WaitForMessage(Json::Value& message, double flTimeoutSeconds) {
+    const int64_t nDeadline = GetTicks() + SecondsToTicks(flTimeoutSeconds);
     while (GetTicks() < nDeadline) {
         ThreadSleep(k_unPollIntervalMs);
         if (const auto eError = GetNextMessage(message); eError != VRMailboxError_NoMessage)
