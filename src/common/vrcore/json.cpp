@@ -75,7 +75,8 @@ bool ParseOnThisStack(std::string_view svText, Json::Value& value, std::string& 
         sError = FormatString("it is nested deeper than %d levels", k_nMaxJsonNesting);
         return false;
     } catch (const std::exception&) {
-        sError = "there is no memory for it";
+        // No memory for the document.
+        sError = "exception thrown in JSON library";
         return false;
     }
     value = std::move(parsed);

@@ -133,7 +133,7 @@ bool CQVRPlaylistController::LoadPlaylist(const QString& sPath) {
     Json::Value root;
     std::string sError;
     if (Json_ParseString(*sText, root, &sError) != JsonResult_Ok) {
-        LogInfo("Not able to parse json file %s: %s\n", utf8Path.constData(), sError.c_str());
+        LogInfo("Not able to parse json file %s\n", utf8Path.constData());
         return false;
     }
     std::unique_ptr<CQVRPlaylistDescription> pPlaylist =

@@ -157,7 +157,7 @@ std::shared_ptr<CInputActionManifest>
 CActionManifestCache::ParseActionManifest(const std::string& sText, const std::string& sPath,
                                           Failure_t& failure) {
     Json::Value root;
-    if (Json_ParseString(sText, root, &failure.sParameter) != JsonResult_Ok) {
+    if (Json_ParseString(sText, root) != JsonResult_Ok) {
         failure.pchToken = "#ActionManifestError_JSONParseError";
         return nullptr;
     }
