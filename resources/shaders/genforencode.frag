@@ -94,9 +94,8 @@ vec4 Marker(vec4 colour) {
     return mix(colour, vec4(1.0), weight * float((flags & k_unMarkerFlag) != 0u));
 }
 
-// The software driver runs both sides of a branch for every pixel, and leaves a loop only when
-// none of its pixels is still in it: each way of sampling is such a loop of one turn, so that a
-// block of pixels that needs no filter skips it.
+// One filter and one direct load for every pixel, whichever way it is sampled: the software
+// driver runs both sides of a branch for every pixel, so each call site costs the whole frame.
 vec4 FoveatedSample() {
     int nLayout = FrameLayout();
     vec2 uv = uvw.xy;
@@ -114,11 +113,11 @@ vec4 FoveatedSample() {
     float insetRadius = FilterRadius(inset);
     bool bDirect = bInset && PerFragment(g_bDirectFoveatedSample > 0.0);
     vec4 sampled = vec4(0.0);
-    for (int nTurns = bDirect ? 1 : 0; nTurns > 0; --nTurns) {
+    if (bDirect) {
         vec2 size = vec2(textureSize(sampler2D(layerTexture, bilinear), 0));
-        sampled = Marker(texelFetch(sampler2D(layerTexture, bilinear), ivec2(inset * size + 0.1), 0));
-    }
-    for (int nTurns = bDirect ? 0 : 1; nTurns > 0; --nTurns) {
+        ivec2 texel = ivec2(inset * size + 0.1);
+        sampled = Marker(texelFetch(sampler2D(layerTexture, bilinear), texel, 0));
+    } else {
         sampled = CatmullRom(bInset ? inset : whole, bInset ? insetRadius : wholeRadius);
         if (!bInset)
             sampled *= g_nonFovealColor;
