@@ -44,22 +44,31 @@ float CatmullRomWeight(float x) {
     return x < 1.0 ? near : (x < 2.0 ? far : 0.0);
 }
 
-// A 5 x 5 isotropic Catmull-Rom filter around the nearest texel centre, wide enough for the
-// footprint of a pixel, so that a picture shrunk in the frame does not alias.
-vec4 CatmullRom(vec2 uv) {
+// The Catmull-Rom filter's radius in texels at a point of the layer's texture: wide enough for
+// the footprint of a pixel, so that a picture shrunk in the frame does not alias. Taken for every
+// pixel, outside any branch, so that a quad's derivatives always see its four pixels.
+float FilterRadius(vec2 uv) {
+    vec2 size = vec2(textureSize(sampler2D(layerTexture, bilinear), 0));
+    vec2 dx = dFdxFine(uv * size) * k_flSampleScale;
+    vec2 dy = dFdyFine(uv * size) * k_flSampleScale;
+    return sqrt(max(1.0, 0.5 * (dot(dx, dx) + dot(dy, dy))));
+}
+
+// A 5 x 5 isotropic Catmull-Rom filter of the radius around the nearest texel centre. Each tap
+// lies on a texel centre, where the linear sampler returns the texel itself: it is read as one.
+vec4 CatmullRom(vec2 uv, float radius) {
     vec2 size = vec2(textureSize(sampler2D(layerTexture, bilinear), 0));
     vec2 texel = uv * size - 0.5;
     vec2 centre = floor(texel + 0.5);
-    vec2 dx = dFdxFine(uv * size) * k_flSampleScale;
-    vec2 dy = dFdyFine(uv * size) * k_flSampleScale;
-    float radius = sqrt(max(1.0, 0.5 * (dot(dx, dx) + dot(dy, dy))));
+    ivec2 last = textureSize(sampler2D(layerTexture, bilinear), 0) - 1;
     vec4 sum = vec4(0.0);
     float weights = 0.0;
     for (int y = -2; y <= 2; ++y) {
         for (int x = -2; x <= 2; ++x) {
             vec2 tap = centre + vec2(x, y);
             float weight = CatmullRomWeight(length(tap - texel) / radius);
-            sum += weight * textureLod(sampler2D(layerTexture, bilinear), (tap + 0.5) / size, 0.0);
+            ivec2 at = clamp(ivec2(tap), ivec2(0), last);
+            sum += weight * texelFetch(sampler2D(layerTexture, bilinear), at, 0);
             weights += weight;
         }
     }
@@ -85,6 +94,8 @@ vec4 Marker(vec4 colour) {
     return mix(colour, vec4(1.0), weight * float((flags & k_unMarkerFlag) != 0u));
 }
 
+// One filter and one direct load for every pixel, whichever way it is sampled: the software
+// driver runs both sides of a branch for every pixel, so each call site costs the whole frame.
 vec4 FoveatedSample() {
     int nLayout = FrameLayout();
     vec2 uv = uvw.xy;
@@ -96,14 +107,22 @@ vec4 FoveatedSample() {
         bInset = uv.x >= 0.5;
         uv.x *= 2.0;
     }
-    if (!bInset)
-        return CatmullRom(IntoBounds(vec2(uv.x, 1.0 - uv.y))) * g_nonFovealColor;
-    vec2 point = InsetPoint(nLayout);
-    if (PerFragment(g_bDirectFoveatedSample > 0.0)) {
+    vec2 whole = IntoBounds(vec2(uv.x, 1.0 - uv.y));
+    vec2 inset = InsetPoint(nLayout);
+    float wholeRadius = FilterRadius(whole);
+    float insetRadius = FilterRadius(inset);
+    bool bDirect = bInset && PerFragment(g_bDirectFoveatedSample > 0.0);
+    vec4 sampled = vec4(0.0);
+    if (bDirect) {
         vec2 size = vec2(textureSize(sampler2D(layerTexture, bilinear), 0));
-        return Marker(texelFetch(sampler2D(layerTexture, bilinear), ivec2(point * size + 0.1), 0));
+        ivec2 texel = ivec2(inset * size + 0.1);
+        sampled = Marker(texelFetch(sampler2D(layerTexture, bilinear), texel, 0));
+    } else {
+        sampled = CatmullRom(bInset ? inset : whole, bInset ? insetRadius : wholeRadius);
+        if (!bInset)
+            sampled *= g_nonFovealColor;
     }
-    return CatmullRom(point);
+    return sampled;
 }
 
 vec3 EncodeSrgb(vec3 light) {
