@@ -68,7 +68,8 @@ int Stop() {
 /// Where the logger file asks the link to log: its level on the first line, then the host's log
 /// folder. Empty while the level is below 3 or no folder is named.
 std::string ServiceLogPath(const std::string& sFolder) {
-    const auto text = os::ReadFile(InFolder(sFolder, link::k_svLoggerFile));
+    const auto text =
+        os::ReadFile(InFolder(sFolder, link::k_svLoggerFile), os::k_ulMaxSmallFileBytes);
     if (!text)
         return {};
     const size_t unLineEnd = text->find('\n');

@@ -134,7 +134,7 @@ CHILD_PROCESS(SaveOnBadDisk) {
     std::string sReport;
     if (!writer->save(sFolder, 1, sReport))
         return 1;
-    const auto sOld = os::ReadFile(sFile);
+    const auto sOld = os::ReadFile(sFile, os::k_ulMaxDataFileBytes);
     const auto spoilt = SpoilDisk(sFolder, eDisk, bPrivate);
     if (!spoilt) {
         TellParent("unable");
@@ -143,7 +143,7 @@ CHILD_PROCESS(SaveOnBadDisk) {
     TellParent(spoilt->pchHow);
 
     const bool bSaved = writer->save(sFolder, 2, sReport);
-    const auto sNow = os::ReadFile(sFile);
+    const auto sNow = os::ReadFile(sFile, os::k_ulMaxDataFileBytes);
     const auto names = os::ListFolder(sFolder, "*.tmp");
     TellParent(bSaved ? "saved" : "failed");
     TellParent(sOld && sNow && *sNow == *sOld ? "kept" : "lost");
