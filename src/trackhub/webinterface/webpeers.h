@@ -32,7 +32,7 @@ struct WebPeer_t {
 /// each further one is answered at once and ended, so that it holds no worker of the server.
 class CWebPeers {
 public:
-    static constexpr size_t k_unMaxConnectionsPerProcess = 64;
+    static constexpr size_t k_unMaxConnectionsPerProcess = 48;
 
     explicit CWebPeers(uint16_t unPort) : m_unPort(unPort) {}
 

@@ -16,8 +16,9 @@ namespace {
 
 constexpr uint32_t k_unPassIntervalMs = 100;
 /// Each WebSocket holds a worker while it is open, and so does each request until it is answered
-/// or its time is up: one process holds CWebPeers::k_unMaxConnectionsPerProcess at most.
-constexpr const char* k_pchWorkers = "512";
+/// or its time is up: one process holds CWebPeers::k_unMaxConnectionsPerProcess at most. Every
+/// idle worker costs each new connection some time, so there are not many more.
+constexpr const char* k_pchWorkers = "128";
 /// Loopback carries a request at once: one that is not whole by then never will be.
 constexpr const char* k_pchRequestTimeoutMs = "5000";
 /// Pages of this server may be framed by pages of this server alone.
