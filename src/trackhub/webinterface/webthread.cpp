@@ -70,9 +70,8 @@ std::string ReadBody(mg_connection* pConnection) {
 
 int SendResponse(mg_connection* pConnection, const WebResponse_t& response) {
     if (!response.sFile.empty()) {
-        mg_send_mime_file2(pConnection, response.sFile.c_str(),
-                           response.sContentType.empty() ? nullptr : response.sContentType.c_str(),
-                           std::string(k_svFrameHeaders).c_str());
+        mg_send_mime_file(pConnection, response.sFile.c_str(),
+                          response.sContentType.empty() ? nullptr : response.sContentType.c_str());
         return response.nStatus;
     }
     mg_response_header_start(pConnection, response.nStatus);
@@ -150,6 +149,7 @@ bool CWebThread::Start(uint16_t unPort, uint64_t ulSecret) {
         // The paths are decoded by the handlers, which see a NUL in them.
         "decode_url",
         "no",
+        // On every answer of the server's own: files and errors; ours add them themselves.
         "additional_header",
         sFrameHeaders.c_str(),
         // Small frames go at once: Nagle's wait would meet the peer's delayed acknowledgement.
@@ -290,7 +290,7 @@ int CWebThread::HandleRequest(mg_connection* pConnection) {
                      sMethod.c_str(), pInfo->local_uri);
         return SendForbidden(pConnection);
     }
-    mg_send_mime_file2(pConnection, sFile->c_str(), nullptr, std::string(k_svFrameHeaders).c_str());
+    mg_send_mime_file(pConnection, sFile->c_str(), nullptr);
     return 200;
 }
 
