@@ -225,4 +225,52 @@ BENCH_FIGURE(web_mailbox_round_trip, 40) {
     return measurement;
 }
 
+/// Opens thousands of WebSockets, hundreds of requests that never end and thousands of
+/// connections that say nothing to the port of its argument, says "held" and holds them until its
+/// input ends.
+constexpr std::string_view k_svCrowd = R"(
+import resource, socket, sys
+port = int(sys.argv[1])
+soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+resource.setrlimit(resource.RLIMIT_NOFILE, (min(hard, 8000), hard))
+host = f'Host: 127.0.0.1:{port}\r\n'
+handshake = ('GET /mailbox HTTP/1.1\r\n' + host + 'Upgrade: websocket\r\nConnection: Upgrade\r\n'
+             'Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n')
+held = []
+for count, text in ((5000, handshake), (300, 'GET /index.html HTTP/1.1\r\n' + host), (2000, '')):
+    for _ in range(count):
+        connection = socket.socket()
+        connection.settimeout(5)
+        try:
+            connection.connect(('127.0.0.1', port))
+            connection.sendall(text.encode())
+        except OSError:
+            pass
+        held.append(connection)
+print('held', flush=True)
+sys.stdin.read()
+)";
+
+/// The slowest of a few requests of a page's file while another process holds a crowd of
+/// connections to the web interface: how long a person's page may wait while a program misbehaves.
+BENCH_FIGURE(web_request_beside_a_crowd_ms, 1000) {
+    const CWebServer server(folders);
+    CChildProcess crowd = StartProgram(
+        {"/usr/bin/python3", "-c", std::string(k_svCrowd), std::to_string(server.Port())});
+    if (!crowd.WaitForLine("held", std::chrono::minutes(2)))
+        throw std::runtime_error("The crowd did not gather");
+    const std::string sRequest = GetRequest(server.Port(), "/index.html");
+    std::vector<double> times;
+    for (int nRequest = 0; nRequest < 20; ++nRequest) {
+        const auto start = std::chrono::steady_clock::now();
+        FetchOnce(server.Port(), sRequest);
+        times.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+    }
+    return {.flMeasured = bench::Percentile(times, 1),
+            .pchUnit = "ms",
+            .details = {{"web_request_beside_a_crowd_median_ms", bench::Percentile(times, 0.5)}}};
+}
+
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "support/childprocess.h"
 
+#include <gtest/gtest.h>
+
 #include <sys/types.h>
 
 #include <optional>
@@ -35,6 +37,21 @@ private:
     explicit CStranger(std::string sName) : m_sName(std::move(sName)) {}
 
     std::string m_sName;
+};
+
+/// A fixture whose tests have a stranger; skipped where none can be made.
+template <typename Fixture>
+class WithStranger : public Fixture {
+protected:
+    void SetUp() override {
+        std::string sWhyNot;
+        m_stranger = CStranger::Make(sWhyNot);
+        if (!m_stranger)
+            GTEST_SKIP() << sWhyNot;
+        Fixture::SetUp();
+    }
+
+    std::optional<CStranger> m_stranger;
 };
 
 } // namespace support

@@ -138,7 +138,12 @@ CResult<SocketOwner_t> CSocketDiagnostics::FindTcpSocket(const sockaddr_in& loca
             }
             if (pHeader->nlmsg_type == SOCK_DIAG_BY_FAMILY &&
                 pHeader->nlmsg_len >= NLMSG_LENGTH(sizeof(inet_diag_msg))) {
-                return ToSocket(*static_cast<const inet_diag_msg*>(NLMSG_DATA(pHeader))).owner;
+                // One that waits out its close belongs to nobody.
+                const SocketOwner_t owner =
+                    ToSocket(*static_cast<const inet_diag_msg*>(NLMSG_DATA(pHeader))).owner;
+                if (owner.unInode == 0)
+                    return CError(ENOENT);
+                return owner;
             }
         }
     }

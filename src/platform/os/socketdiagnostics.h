@@ -35,7 +35,8 @@ public:
     static CResult<CSocketDiagnostics> Open();
 
     /// The IPv4 TCP socket whose own address is `local` and whose peer is `remote`: for the far end
-    /// of a connection that this process accepted, swap the two. "Not found" when there is none.
+    /// of a connection that this process accepted, swap the two. "Not found" when there is none,
+    /// or when no process holds it any more.
     CResult<SocketOwner_t> FindTcpSocket(const sockaddr_in& local, const sockaddr_in& remote) const;
 
 private:

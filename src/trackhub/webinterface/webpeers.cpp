@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 
 namespace {
 
@@ -23,21 +24,6 @@ constexpr std::string_view k_svOtherUser =
     "HTTP/1.1 403 Forbidden\r\nContent-Type: text/plain\r\nContent-Length: 10\r\n"
     "Connection: close\r\n\r\nForbidden\n";
 
-/// One netlink socket for each worker thread, opened on its first connection.
-os::CSocketDiagnostics* GetDiagnostics() {
-    thread_local std::optional<os::CSocketDiagnostics> t_diagnostics;
-    if (!t_diagnostics) {
-        auto opened = os::CSocketDiagnostics::Open();
-        if (!opened) {
-            LogWithLevel(LogLevel_Error, "[Web] No socket diagnostics: %s\n",
-                         opened.Error().Text().c_str());
-            return nullptr;
-        }
-        t_diagnostics.emplace(*std::move(opened));
-    }
-    return &*t_diagnostics;
-}
-
 std::string AddressText(const sockaddr_in& address) {
     char text[INET_ADDRSTRLEN] = {};
     inet_ntop(AF_INET, &address.sin_addr, text, sizeof(text));
@@ -47,9 +33,6 @@ std::string AddressText(const sockaddr_in& address) {
 } // namespace
 
 void CWebPeers::Refresh() {
-    os::CSocketDiagnostics* pDiagnostics = GetDiagnostics();
-    if (!pDiagnostics)
-        return;
     // Any look that starts after this call sees this call's connection: the calls that arrive
     // during one look wait for it, and the first of them looks once for all.
     const uint64_t ulArrived = m_ulLooks.load();
@@ -57,12 +40,26 @@ void CWebPeers::Refresh() {
     if (m_ulLooks.load() > ulArrived)
         return;
     ++m_ulLooks;
+    if (!m_diagnostics) {
+        auto opened = os::CSocketDiagnostics::Open();
+        if (!opened) {
+            LogWithLevel(LogLevel_Error, "[Web] No socket diagnostics: %s\n",
+                         opened.Error().Text().c_str());
+            return;
+        }
+        m_diagnostics.emplace(*std::move(opened));
+    }
     // The server's connections are its sockets to this port; only a look changes the list, so it
     // reads it without the lock.
     m_ownSockets = os::ListOwnSockets();
     Connections_t connections;
     std::map<ino_t, Key_t> keys;
+    std::set<ino_t> otherSockets;
     for (const auto& [unInode, nDescriptor] : m_ownSockets) {
+        if (m_otherSockets.contains(unInode)) {
+            otherSockets.insert(unInode);
+            continue;
+        }
         // A connection keeps its addresses: only new sockets are asked for theirs.
         if (const auto known = m_keys.find(unInode); known != m_keys.end()) {
             if (const auto connection = m_connections.find(known->second);
@@ -74,11 +71,13 @@ void CWebPeers::Refresh() {
         }
         const std::optional<os::TcpSocket_t> socket = os::DescribeOwnSocket(nDescriptor);
         if (!socket || ntohs(socket->local.sin_port) != m_unPort ||
-            socket->owner.unInode != unInode)
+            socket->owner.unInode != unInode) {
+            otherSockets.insert(unInode); // The listener, pipes, netlink: never a connection.
             continue;
+        }
         const Key_t key{socket->remote.sin_addr.s_addr, socket->remote.sin_port};
         Connection_t connection{.unServerSocket = unInode};
-        const auto peer = pDiagnostics->FindTcpSocket(socket->remote, socket->local);
+        const auto peer = m_diagnostics->FindTcpSocket(socket->remote, socket->local);
         if (peer) {
             connection.unPeerSocket = peer->unInode;
             connection.peer.unUid = peer->unUid;
@@ -92,6 +91,7 @@ void CWebPeers::Refresh() {
     }
     SendTurnedAway();
     m_keys = std::move(keys);
+    m_otherSockets = std::move(otherSockets);
     const std::scoped_lock lock(m_mutex);
     m_connections = std::move(connections);
 }

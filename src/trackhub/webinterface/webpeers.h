@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,7 +34,7 @@ struct WebPeer_t {
 /// each further one is answered at once and ended, so that it holds no worker of the server.
 class CWebPeers {
 public:
-    static constexpr size_t k_unMaxConnectionsPerProcess = 64;
+    static constexpr size_t k_unMaxConnectionsPerProcess = 48;
 
     explicit CWebPeers(uint16_t unPort) : m_unPort(unPort) {}
 
@@ -69,7 +71,10 @@ private:
     std::atomic<uint64_t> m_ulLooks = 0;
     std::mutex m_mutex; ///< Guards m_connections, which only a look changes.
     Connections_t m_connections;
-    std::map<ino_t, Key_t> m_keys; ///< Each connection's key by its socket; only a look uses it.
+    // Only a look uses these.
+    std::optional<os::CSocketDiagnostics> m_diagnostics;
+    std::map<ino_t, Key_t> m_keys;  ///< Each connection's key by its socket.
+    std::set<ino_t> m_otherSockets; ///< This process's sockets that are no connections to the port.
     struct TurnedAway_t {
         ino_t unServerSocket;
         std::string_view svResponse; ///< A constant text.

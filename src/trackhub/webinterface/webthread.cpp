@@ -16,8 +16,9 @@ namespace {
 
 constexpr uint32_t k_unPassIntervalMs = 100;
 /// Each WebSocket holds a worker while it is open, and so does each request until it is answered
-/// or its time is up: one process holds CWebPeers::k_unMaxConnectionsPerProcess at most.
-constexpr const char* k_pchWorkers = "512";
+/// or its time is up: one process holds CWebPeers::k_unMaxConnectionsPerProcess at most. Every
+/// idle worker costs each new connection some time, so there are not many more.
+constexpr const char* k_pchWorkers = "128";
 /// Loopback carries a request at once: one that is not whole by then never will be.
 constexpr const char* k_pchRequestTimeoutMs = "5000";
 /// Pages of this server may be framed by pages of this server alone.
@@ -69,9 +70,8 @@ std::string ReadBody(mg_connection* pConnection) {
 
 int SendResponse(mg_connection* pConnection, const WebResponse_t& response) {
     if (!response.sFile.empty()) {
-        mg_send_mime_file2(pConnection, response.sFile.c_str(),
-                           response.sContentType.empty() ? nullptr : response.sContentType.c_str(),
-                           std::string(k_svFrameHeaders).c_str());
+        mg_send_mime_file(pConnection, response.sFile.c_str(),
+                          response.sContentType.empty() ? nullptr : response.sContentType.c_str());
         return response.nStatus;
     }
     mg_response_header_start(pConnection, response.nStatus);
@@ -149,6 +149,7 @@ bool CWebThread::Start(uint16_t unPort, uint64_t ulSecret) {
         // The paths are decoded by the handlers, which see a NUL in them.
         "decode_url",
         "no",
+        // On every answer of the server's own: files and errors; ours add them themselves.
         "additional_header",
         sFrameHeaders.c_str(),
         // Small frames go at once: Nagle's wait would meet the peer's delayed acknowledgement.
@@ -289,7 +290,7 @@ int CWebThread::HandleRequest(mg_connection* pConnection) {
                      sMethod.c_str(), pInfo->local_uri);
         return SendForbidden(pConnection);
     }
-    mg_send_mime_file2(pConnection, sFile->c_str(), nullptr, std::string(k_svFrameHeaders).c_str());
+    mg_send_mime_file(pConnection, sFile->c_str(), nullptr);
     return 200;
 }
 

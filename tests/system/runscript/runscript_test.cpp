@@ -1,5 +1,5 @@
 // scripts/run's virtual X display admits only the run's own processes, and a run that is killed
-// leaves nothing of its system running, its X server included.
+// leaves nothing of its system running, its X server included, nor its folder.
 
 #include "os/clock.h"
 #include "support/privatefolders.h"
@@ -151,6 +151,9 @@ TEST_F(RunScript, AKilledRunLeavesNothingRunningAndItsDisplayAdmitsOnlyTheRun) {
     EXPECT_TRUE(support::WaitFor([&] { return (left = ProcessesNaming(m_sRunParent)).empty(); },
                                  k_endAllowance))
         << "still running: " << JoinStrings(left, " ");
+    EXPECT_TRUE(support::WaitFor([&] { return !std::filesystem::exists(*folder, m_error); },
+                                 k_endAllowance))
+        << "the run's folder, with its X server's cookie, is left";
 }
 
 } // namespace

@@ -17,7 +17,6 @@
 
 namespace {
 
-using support::CStranger;
 using support::StatusPanelInstance;
 using testing::HasSubstr;
 
@@ -38,21 +37,12 @@ for what, flags in (('make', os.O_RDWR | os.O_CREAT), ('write', os.O_RDWR)):
         print(what, 'refused', error.strerror)
 )";
 
-class SecondStartStranger : public StatusPanelInstance {
+class SecondStartStranger : public support::WithStranger<StatusPanelInstance> {
 protected:
-    void SetUp() override {
-        std::string sWhyNot;
-        m_stranger = CStranger::Make(sWhyNot);
-        if (!m_stranger)
-            GTEST_SKIP() << sWhyNot;
-    }
-
     static std::string SegmentPath() {
         return *os::GetRunFolder() + "/" +
                os::RunFileName(CSecondInstanceSegment::k_pchName, ".shared");
     }
-
-    std::optional<CStranger> m_stranger;
 };
 
 TEST_F(SecondStartStranger, AnotherUserCanNeitherMakeNorWriteTheSegment) {

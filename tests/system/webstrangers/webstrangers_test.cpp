@@ -69,16 +69,8 @@ const std::vector<std::string> k_requests = {
     "GET /console ws",
 };
 
-class WebStrangers : public WebSystem {
+class WebStrangers : public support::WithStranger<WebSystem> {
 protected:
-    void SetUp() override {
-        std::string sWhyNot;
-        m_stranger = CStranger::Make(sWhyNot);
-        if (!m_stranger)
-            GTEST_SKIP() << sWhyNot;
-        WebSystem::SetUp();
-    }
-
     std::vector<std::string> AskEachRoute(const CStranger* pAs) {
         support::Arguments arguments{std::to_string(Port())};
         arguments.insert(arguments.end(), k_requests.begin(), k_requests.end());
@@ -95,8 +87,6 @@ protected:
         std::erase(lines, "");
         return lines;
     }
-
-    std::optional<CStranger> m_stranger;
 };
 
 TEST_F(WebStrangers, AnotherUserIsRefusedEveryRouteAndWebSocketWithALine) {

@@ -33,9 +33,12 @@ HttpResponse_t ParseResponse(const std::string& sText) {
     response.nStatus = std::atoi(lines[0].c_str() + lines[0].find(' ') + 1);
     for (size_t unLine = 1; unLine < lines.size(); ++unLine) {
         const size_t unColon = lines[unLine].find(':');
-        if (unColon != std::string::npos)
-            response.headers[StringToLower(lines[unLine].substr(0, unColon))] =
-                std::string(TrimString(lines[unLine].substr(unColon + 1)));
+        if (unColon == std::string::npos)
+            continue;
+        // A repeated header is one list, as HTTP reads it.
+        std::string& sValue = response.headers[StringToLower(lines[unLine].substr(0, unColon))];
+        sValue += (sValue.empty() ? "" : ", ") +
+                  std::string(TrimString(lines[unLine].substr(unColon + 1)));
     }
     response.sBody = sText.substr(unEnd + 4);
     return response;

@@ -10,7 +10,7 @@ namespace support {
 
 struct HttpResponse_t {
     int nStatus = 0;                            ///< 0 without an answer.
-    std::map<std::string, std::string> headers; ///< Names in lower case.
+    std::map<std::string, std::string> headers; ///< Names in lower case; repeats joined by ", ".
     std::string sBody;
 };
 

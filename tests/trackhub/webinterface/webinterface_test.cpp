@@ -102,7 +102,6 @@ TEST_F(WebSystemWithDriverPages, OnlyPagesOfThisServerMayFrameItsAnswers) {
     for (const char* pchPath : {"/index.html", "/lumetra/", "/console/", "/api/applications",
                                 "/nothing/here.html", "/webpages/headset/index.html"}) {
         support::HttpResponse_t answer = Get(pchPath);
-        EXPECT_EQ(answer.headers.count("content-security-policy"), 1u) << pchPath;
         EXPECT_EQ(answer.headers["content-security-policy"], "frame-ancestors 'self'") << pchPath;
         EXPECT_EQ(answer.headers["x-frame-options"], "SAMEORIGIN") << pchPath;
     }

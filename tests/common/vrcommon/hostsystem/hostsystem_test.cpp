@@ -1,3 +1,4 @@
+#include "support/gpu/virtualdesktop.h"
 #include "support/privatesystem.h"
 #include "support/soundserver.h"
 #include "vrcommon/hostsystem/audiodevices.h"
@@ -79,9 +80,7 @@ TEST_F(HostSystem, DisplaysAreListedWithTheCardThatDrivesThem) {
     WriteSysfs("class/drm/card1-DP-2/status", "connected");
     WriteSysfs("class/drm/card1/device/uevent", "DRIVER=gpu\nPCI_ID=1234:5678");
     WriteSysfs("module/gpu/version", "7.1");
-    auto desktop = support::StartProgram(
-        {"Xvfb", "-displayfd", "1", "-noreset", "-screen", "0", "800x600x24"});
-    SetVariable("DISPLAY", ":" + desktop.ReadLine().value());
+    const support::CVirtualDesktop desktop(*this, 800, 600);
 
     const CDisplayInfo displays;
     ASSERT_EQ(displays.GetDisplayCount(), 1);
@@ -90,8 +89,6 @@ TEST_F(HostSystem, DisplaysAreListedWithTheCardThatDrivesThem) {
     EXPECT_EQ(display.sAdapterDescription, "gpu 1234:5678");
     EXPECT_EQ(display.sDriverVersion, "7.1");
     EXPECT_EQ(displays.GetHmdDisplayIndex(), -1);
-    desktop.Signal(os::ESignal::Terminate);
-    desktop.Wait();
 }
 
 class CAudioListener : public IVRAudioNotification, public IVRAudioVolumeNotification {
