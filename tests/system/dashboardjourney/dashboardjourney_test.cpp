@@ -31,6 +31,9 @@ namespace {
 constexpr char k_pchDashboardKey[] = "system.systemui";
 constexpr char k_pchDesktopKey[] = "system.desktop.1";
 constexpr char k_pchWindowKeyPrefix[] = "system.window.";
+constexpr char k_pchFieldPageKey[] = "system.webshell.textfield";
+constexpr int k_nFieldPageWidth = 800;
+constexpr int k_nFieldPageHeight = 600;
 
 /// A point of an overlay's picture, in its pixels from the top left.
 struct PagePoint_t {
@@ -91,6 +94,7 @@ protected:
             GTEST_SKIP() << "openbox is not installed";
         if (!std::filesystem::exists("/usr/bin/xterm"))
             GTEST_SKIP() << "xterm is not installed";
+        AddTextFieldPage();
         WebHelperSystem::SetUp();
         ASSERT_TRUE(m_state.Init());
         // What a person reads in the dashboard's list of windows.
@@ -121,6 +125,19 @@ protected:
         if (IsSkipped())
             return;
         WebHelperSystem::TearDown();
+    }
+
+    /// A page of a driver of the test's own, "/testpages/textfield/index.html": one text field that
+    /// fills it. Before the system starts.
+    void AddTextFieldPage() {
+        WriteFile(TempPath("testpages/driver.vrdrivermanifest"),
+                  R"({"name": "testpages", "resourceOnly": true})");
+        WriteFile(TempPath("testpages/resources/textfield/index.html"),
+                  R"(<!DOCTYPE html><html><body style="margin: 0">
+                     <input type="text"
+                            style="position: absolute; inset: 0; width: 100%; height: 100%">
+                     </body></html>)");
+        AddExternalDriver(TempPath("testpages"));
     }
 
     /// A shell in a folder that holds one file, with a prompt of its own, in a terminal at the
@@ -449,6 +466,39 @@ TEST_F(DashboardJourney, TheControllerWorksTheDashboardTheDesktopAndItsWindows) 
     ASSERT_TRUE(listed) << "the shell listed nothing";
     // Enter typed a line; the keyboard stays for more.
     EXPECT_TRUE(IsKeyboardShown());
+}
+
+/// A page in a dashboard tab opens the keyboard for its field that a click focuses, and the
+/// dashboard shows the keyboard below itself.
+TEST_F(DashboardJourney, AFieldClickedInATabOpensTheKeyboardBelowTheDashboard) {
+    Json::Value tab = OverlayViewMessage("textfield", "/testpages/textfield/index.html",
+                                         k_nFieldPageWidth, k_nFieldPageHeight);
+    tab["overlays"]["textfield"]["type"] = "dashboard";
+    SendToWebShell(tab);
+    ASSERT_TRUE(WaitForRow("textfield"));
+    ASSERT_TRUE(Press("system"));
+    ASSERT_TRUE(WaitFor([] { return VROverlay()->IsDashboardVisible(); }));
+    // As an application chooses its own tab.
+    VROverlay()->ShowDashboard(k_pchFieldPageKey);
+    const VROverlayHandle_t ulTab = Find(k_pchFieldPageKey);
+    ASSERT_TRUE(WaitFor([&] { return VROverlay()->IsOverlayVisible(ulTab); }));
+    ASSERT_FALSE(IsKeyboardShown());
+
+    ASSERT_TRUE(Click(ulTab, {k_nFieldPageWidth / 2.0f, k_nFieldPageHeight / 2.0f},
+                      k_nFieldPageWidth, k_nFieldPageHeight));
+    ASSERT_TRUE(WaitFor([&] {
+        const auto pState = m_state.Lock();
+        return pState->eKeyboardMode == EKeyboardMode::ForOverlay &&
+               pState->ulKeyboardTargetOverlay == ulTab;
+    }));
+    const VROverlayHandle_t ulKeyboard = m_state.Lock()->GetKeyboardOverlay();
+    ASSERT_TRUE(WaitFor([&] { return VROverlay()->IsOverlayVisible(ulKeyboard); }));
+    const auto below = OnOverlay(ulKeyboard, k_keyboardTop, k_flKeyboardWidth, k_flKeyboardHeight);
+    const auto tabMiddle = OnOverlay(ulTab, {k_nFieldPageWidth / 2.0f, k_nFieldPageHeight / 2.0f},
+                                     k_nFieldPageWidth, k_nFieldPageHeight);
+    ASSERT_TRUE(below && tabMiddle);
+    EXPECT_LT(below->v[1], tabMiddle->v[1] - 0.4f);
+    Keep(*GetHeadsetPicture(), "field_keyboard");
 }
 
 } // namespace
