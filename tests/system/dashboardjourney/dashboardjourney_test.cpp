@@ -8,6 +8,7 @@
 #include "support/headset/headsetpicture.h"
 #include "support/sceneapp/sceneapp.h"
 #include "support/system/laser.h"
+#include "support/system/laserhand.h"
 #include "tandril/overlay.h"
 #include "tandril/settings.h"
 #include "tandril/tandril_api.h"
@@ -31,11 +32,11 @@ namespace {
 constexpr char k_pchDashboardKey[] = "system.systemui";
 constexpr char k_pchDesktopKey[] = "system.desktop.1";
 constexpr char k_pchWindowKeyPrefix[] = "system.window.";
+constexpr char k_pchFieldPageKey[] = "system.webshell.textfield";
+constexpr int k_nFieldPageWidth = 800;
+constexpr int k_nFieldPageHeight = 600;
 
-/// A point of an overlay's picture, in its pixels from the top left.
-struct PagePoint_t {
-    float x, y;
-};
+using PagePoint_t = OverlayPixel_t;
 
 // What the dashboard's page, 1280 x 800 pixels, puts there.
 constexpr float k_flPageWidth = 1280;
@@ -91,6 +92,7 @@ protected:
             GTEST_SKIP() << "openbox is not installed";
         if (!std::filesystem::exists("/usr/bin/xterm"))
             GTEST_SKIP() << "xterm is not installed";
+        AddTextFieldPage();
         WebHelperSystem::SetUp();
         ASSERT_TRUE(m_state.Init());
         // What a person reads in the dashboard's list of windows.
@@ -106,8 +108,7 @@ protected:
         ASSERT_TRUE(WaitForLog("menushell.txt", "Started desktop capture for display"));
         ASSERT_TRUE(WaitFor([] { return GetDevicePose(k_unRightController).bPoseIsValid; }));
         m_xfHead = GetDevicePose(k_unTrackedDeviceIndex_Hmd).xfDeviceToAbsoluteTracking;
-        m_xfController = GetDevicePose(k_unRightController).xfDeviceToAbsoluteTracking;
-        m_xfControllerFromTip = Matrix34_InvertRigid(m_xfController) * GetRightLaserTip();
+        m_hand.emplace();
         // Over the headset's window, which the compositor put on the desktop.
         StartTerminal();
     }
@@ -121,6 +122,19 @@ protected:
         if (IsSkipped())
             return;
         WebHelperSystem::TearDown();
+    }
+
+    /// A page of a driver of the test's own, "/testpages/textfield/index.html": one text field that
+    /// fills it. Before the system starts.
+    void AddTextFieldPage() {
+        WriteFile(TempPath("testpages/driver.vrdrivermanifest"),
+                  R"({"name": "testpages", "resourceOnly": true})");
+        WriteFile(TempPath("testpages/resources/textfield/index.html"),
+                  R"(<!DOCTYPE html><html><body style="margin: 0">
+                     <input type="text"
+                            style="position: absolute; inset: 0; width: 100%; height: 100%">
+                     </body></html>)");
+        AddExternalDriver(TempPath("testpages"));
     }
 
     /// A shell in a folder that holds one file, with a prompt of its own, in a terminal at the
@@ -139,72 +153,6 @@ protected:
         m_unTerminal = m_desktop.FindWindow(k_pchTerminalTitle);
     }
 
-    /// Runs hubctl's debug request for the right controller, as a person drives the simulated
-    /// one.
-    [[nodiscard]] bool ControllerCommand(Arguments words) {
-        words.insert(words.begin(), {RuntimePath("bin/linux64/hubctl"), "--cmd",
-                                     std::to_string(k_unRightController)});
-        CChildProcess tool = StartProgram(std::move(words));
-        const std::string sOutput = tool.ReadAll();
-        return tool.Wait() == 0 && sOutput == "response: ok\n";
-    }
-
-    /// Returns once the compositor has drawn a few frames more, so that it has read the
-    /// controller again.
-    [[nodiscard]] static bool WaitForNextFrames() {
-        const uint64_t ulNumber = GetHeadsetPicture().value_or(HeadsetPicture_t{}).ulNumber;
-        return WaitForHeadsetPicture(
-                   [&](const HeadsetPicture_t& picture) { return picture.ulNumber > ulNumber + 2; })
-            .has_value();
-    }
-
-    [[nodiscard]] bool Press(const std::string& sInput) {
-        const auto set = [&](const char* pchValue) {
-            Arguments words{"input", "/input/" + sInput + "/click", pchValue};
-            if (sInput == "trigger")
-                words.insert(words.end(), {"/input/trigger/value", pchValue});
-            return ControllerCommand(std::move(words)) && WaitForNextFrames();
-        };
-        return set("1") && set("0");
-    }
-
-    /// Moves the right controller, keeping its orientation, so that its laser passes through
-    /// that point of the standing space. While the system keyboard takes the input, this process
-    /// is told no poses, so it keeps its own account of where the controller is.
-    [[nodiscard]] bool AimAt(const HmdVector3_t& vTarget) {
-        HmdMatrix34_t xfController = m_xfController;
-        const HmdMatrix34_t xfTip = xfController * m_xfControllerFromTip;
-        const HmdVector3_t vOrigin = Matrix34_GetTranslation(xfTip);
-        const HmdVector3_t vDirection = -Matrix34_GetColumn(xfTip, 2);
-        const HmdVector3_t vHit =
-            vOrigin + vDirection * ((vTarget.v[2] - vOrigin.v[2]) / vDirection.v[2]);
-        const HmdVector3_t vPosition = Matrix34_GetTranslation(xfController) + (vTarget - vHit);
-        char rchPosition[3][16];
-        for (int i = 0; i < 3; ++i)
-            std::snprintf(rchPosition[i], sizeof(rchPosition[i]), "%.5f", vPosition.v[i]);
-        if (!ControllerCommand({"pose", rchPosition[0], rchPosition[1], rchPosition[2]}))
-            return false;
-        for (int i = 0; i < 3; ++i)
-            m_xfController.m[i][3] = vPosition.v[i];
-        return WaitForNextFrames();
-    }
-
-    /// Where the compositor draws that pixel of the overlay, which has that many, in the standing
-    /// space; nothing while it draws no panel of it.
-    std::optional<HmdVector3_t> OnOverlay(VROverlayHandle_t ulOverlay, PagePoint_t point,
-                                          float flWidth, float flHeight) {
-        CurvedPanel placement{};
-        {
-            const auto pState = m_state.Lock();
-            const SystemLayerOverlay_t* pOverlay = pState->GetOverlay(ulOverlay);
-            if (!pOverlay || !(pOverlay->ucStateBits & OverlayState_Visible))
-                return std::nullopt;
-            placement = pOverlay->placement;
-        }
-        return Matrix34_GetTranslation(
-            CurvedPanel_WorldFrameAt(placement, {{point.x / flWidth, point.y / flHeight}}));
-    }
-
     /// The overlay of that key, or the dashboard overlay whose key begins so.
     VROverlayHandle_t Find(std::string_view svKey, bool bPrefix = false) {
         const auto pState = m_state.Lock();
@@ -221,23 +169,18 @@ protected:
         return ulFound;
     }
 
-    /// Aims at that point of the overlay, where the compositor draws it, and pulls the trigger.
-    /// The laser's pointer glides to where it aims, as a hand's does, so the press waits for it.
-    [[nodiscard]] bool Click(VROverlayHandle_t ulOverlay, PagePoint_t point, float flWidth,
-                             float flHeight) {
-        const auto vTarget = OnOverlay(ulOverlay, point, flWidth, flHeight);
-        return vTarget && AimAt(*vTarget) &&
-               WaitFor([&] { return m_state.Lock()->ulPointerOverlay == ulOverlay; }) &&
-               WaitForNextFrames() && WaitForNextFrames() && Press("trigger");
-    }
-
     [[nodiscard]] bool ClickPage(PagePoint_t point) {
-        return Click(Find(k_pchDashboardKey), point, k_flPageWidth, k_flPageHeight);
+        return m_hand->Click(Find(k_pchDashboardKey), point, k_flPageWidth, k_flPageHeight);
     }
 
     [[nodiscard]] bool ClickKey(PagePoint_t key) {
         const VROverlayHandle_t ulKeyboard = m_state.Lock()->GetKeyboardOverlay();
-        return Click(ulKeyboard, key, k_flKeyboardWidth, k_flKeyboardHeight);
+        return m_hand->Click(ulKeyboard, key, k_flKeyboardWidth, k_flKeyboardHeight);
+    }
+
+    std::optional<HmdVector3_t> OnOverlay(VROverlayHandle_t ulOverlay, PagePoint_t point,
+                                          float flWidth, float flHeight) const {
+        return m_hand->OnOverlay(ulOverlay, point, flWidth, flHeight);
     }
 
     [[nodiscard]] bool IsKeyboardShown() {
@@ -337,8 +280,7 @@ protected:
 
     /// The head stays at rest.
     HmdMatrix34_t m_xfHead = k_identityMatrix34;
-    HmdMatrix34_t m_xfController = k_identityMatrix34;
-    HmdMatrix34_t m_xfControllerFromTip = k_identityMatrix34;
+    std::optional<CLaserHand> m_hand;
     CVRMailbox m_windowList;
     Json::Value m_lastWindowList;
     CSharedBlock<SystemLayerSharedState_t> m_state;
@@ -350,7 +292,7 @@ protected:
 
 TEST_F(DashboardJourney, TheControllerWorksTheDashboardTheDesktopAndItsWindows) {
     // The system button opens the dashboard, whose page asks for the laser.
-    ASSERT_TRUE(Press("system"));
+    ASSERT_TRUE(m_hand->Press("system"));
     ASSERT_TRUE(WaitFor([] { return VROverlay()->IsDashboardVisible(); }));
     const VROverlayHandle_t ulPage = Find(k_pchDashboardKey);
     ASSERT_TRUE(WaitFor([&] { return VROverlay()->IsOverlayVisible(ulPage); }))
@@ -365,8 +307,8 @@ TEST_F(DashboardJourney, TheControllerWorksTheDashboardTheDesktopAndItsWindows) 
     Keep(*shown, "dashboard_opened");
 
     // The laser's beam runs from the controller towards the page.
-    ASSERT_TRUE(AimAt(pageMiddle[0]));
-    const HmdMatrix34_t xfTip = m_xfController * m_xfControllerFromTip;
+    ASSERT_TRUE(m_hand->AimAt(pageMiddle[0]));
+    const HmdMatrix34_t xfTip = m_hand->GetTip();
     const HmdMatrix34_t xfHeadFromStanding = Matrix34_InvertRigid(m_xfHead);
     const auto countBeam = [&](const HeadsetPicture_t& picture) {
         int nOnBeam = 0;
@@ -408,7 +350,7 @@ TEST_F(DashboardJourney, TheControllerWorksTheDashboardTheDesktopAndItsWindows) 
     ASSERT_TRUE(WaitFor([&] { return !VROverlay()->IsOverlayVisible(Find(k_pchDesktopKey)); }));
     std::optional<PagePoint_t> terminalItem;
     ASSERT_TRUE(WaitFor([&] { return (terminalItem = FindTerminalInList()).has_value(); }));
-    ASSERT_TRUE(WaitForNextFrames());
+    ASSERT_TRUE(CLaserHand::WaitForNextFrames());
     Keep(*GetHeadsetPicture(), "window_list");
     ASSERT_TRUE(ClickPage(*terminalItem));
     const bool bViewShown =
@@ -431,7 +373,7 @@ TEST_F(DashboardJourney, TheControllerWorksTheDashboardTheDesktopAndItsWindows) 
     const auto aimAside = [&] {
         const auto vAside =
             OnOverlay(ulKeyboard, k_keyboardTop, k_flKeyboardWidth, k_flKeyboardHeight);
-        return vAside && AimAt(*vAside) && WaitForNextFrames();
+        return vAside && m_hand->AimAt(*vAside) && CLaserHand::WaitForNextFrames();
     };
     ASSERT_TRUE(aimAside());
     const int nListingColumns = static_cast<int>(std::strlen(k_pchListedFile));
@@ -449,6 +391,39 @@ TEST_F(DashboardJourney, TheControllerWorksTheDashboardTheDesktopAndItsWindows) 
     ASSERT_TRUE(listed) << "the shell listed nothing";
     // Enter typed a line; the keyboard stays for more.
     EXPECT_TRUE(IsKeyboardShown());
+}
+
+/// A page in a dashboard tab opens the keyboard for its field that a click focuses, and the
+/// dashboard shows the keyboard below itself.
+TEST_F(DashboardJourney, AFieldClickedInATabOpensTheKeyboardBelowTheDashboard) {
+    Json::Value tab = OverlayViewMessage("textfield", "/testpages/textfield/index.html",
+                                         k_nFieldPageWidth, k_nFieldPageHeight);
+    tab["overlays"]["textfield"]["type"] = "dashboard";
+    SendToWebShell(tab);
+    ASSERT_TRUE(WaitForRow("textfield"));
+    ASSERT_TRUE(m_hand->Press("system"));
+    ASSERT_TRUE(WaitFor([] { return VROverlay()->IsDashboardVisible(); }));
+    // As an application chooses its own tab.
+    VROverlay()->ShowDashboard(k_pchFieldPageKey);
+    const VROverlayHandle_t ulTab = Find(k_pchFieldPageKey);
+    ASSERT_TRUE(WaitFor([&] { return VROverlay()->IsOverlayVisible(ulTab); }));
+    ASSERT_FALSE(IsKeyboardShown());
+
+    ASSERT_TRUE(m_hand->Click(ulTab, {k_nFieldPageWidth / 2.0f, k_nFieldPageHeight / 2.0f},
+                              k_nFieldPageWidth, k_nFieldPageHeight));
+    ASSERT_TRUE(WaitFor([&] {
+        const auto pState = m_state.Lock();
+        return pState->eKeyboardMode == EKeyboardMode::ForOverlay &&
+               pState->ulKeyboardTargetOverlay == ulTab;
+    }));
+    const VROverlayHandle_t ulKeyboard = m_state.Lock()->GetKeyboardOverlay();
+    ASSERT_TRUE(WaitFor([&] { return VROverlay()->IsOverlayVisible(ulKeyboard); }));
+    const auto below = OnOverlay(ulKeyboard, k_keyboardTop, k_flKeyboardWidth, k_flKeyboardHeight);
+    const auto tabMiddle = OnOverlay(ulTab, {k_nFieldPageWidth / 2.0f, k_nFieldPageHeight / 2.0f},
+                                     k_nFieldPageWidth, k_nFieldPageHeight);
+    ASSERT_TRUE(below && tabMiddle);
+    EXPECT_LT(below->v[1], tabMiddle->v[1] - 0.4f);
+    Keep(*GetHeadsetPicture(), "field_keyboard");
 }
 
 } // namespace

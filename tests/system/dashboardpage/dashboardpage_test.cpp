@@ -1,9 +1,9 @@
 #include "os/process.h"
 #include "support/sceneapp/sceneapp.h"
 #include "support/soundserver.h"
+#include "support/system/laserhand.h"
 #include "tandril/applications.h"
 #include "tandril/internal/overlayinternal.h"
-#include "tandril/internal/scenemixersysteminternal.h"
 #include "tandril/overlay.h"
 #include "tandril/tandril_api.h"
 #include "vrcommon/context/interfacecontext.h"
@@ -31,6 +31,7 @@ constexpr Rgba_t k_backdrop{21, 24, 29, 255};
 // The dashboard's page is 1280 x 800 pixels at 1.5 mm a pixel, its middle 0.2 m below the eyes
 // and 1.9 m ahead, where the compositor placed it for the head at rest.
 constexpr float k_flMetresPerPixel = 0.0015f;
+constexpr float k_flPageWidth = 1280;
 constexpr uint32_t k_unPageHeight = 800;
 
 struct PagePoint_t {
@@ -113,16 +114,15 @@ protected:
         return WaitForPage(point, [&](Rgba_t pixel) { return pixel.IsNear(colour, 8); });
     }
 
-    /// A laser click on the dashboard's page, as the compositor's laser mouse sends it: in the
-    /// page's pixels, with y up.
-    void Click(PagePoint_t point) {
-        const float flY = static_cast<float>(k_unPageHeight) - point.y;
-        for (const EVREventType eType :
-             {VREvent_MouseMove, VREvent_MouseButtonDown, VREvent_MouseButtonUp}) {
-            VREvent_t event{.eType = eType};
-            event.data.mouse = {point.x, flY, VRMouseButton_Left, 0};
-            vr_internal::SceneMixerSystemInternal()->PostOverlayEvent(m_ulDashboard, event);
-        }
+    /// A click of the right controller's laser on that point of the dashboard's page. A click
+    /// that ends the system may leave the trigger's release unheard.
+    void Click(PagePoint_t point, bool bEndsSystem = false) {
+        if (!m_hand)
+            m_hand.emplace();
+        ASSERT_TRUE(m_hand->AimAtPixel(m_ulDashboard, {point.x, point.y}, k_flPageWidth,
+                                       static_cast<float>(k_unPageHeight)));
+        const bool bPressed = m_hand->Press("trigger");
+        EXPECT_TRUE(bPressed || bEndsSystem);
     }
 
     void SendToSystemLayer(const Json::Value& message) {
@@ -144,6 +144,7 @@ protected:
         return events;
     }
 
+    std::optional<CLaserHand> m_hand;
     std::optional<CPrivateSoundServer> m_soundServer;
     std::optional<CSceneApp> m_app;
     std::optional<CChildProcess> m_webShell;
@@ -296,7 +297,7 @@ TEST_F(DashboardPage, ItStartsAListedApplicationAndSetsTheVolume) {
 TEST_F(DashboardPage, QuitEndsTheServerTheCompositorAndTheWebHelper) {
     m_pOverlay->ShowDashboard(nullptr);
     ASSERT_TRUE(WaitForPage(k_homeMiddle, IsDashboardGrey));
-    Click(k_quit);
+    Click(k_quit, true);
     EXPECT_EQ(m_webShell->Wait(), 0);
     EXPECT_EQ(CountInWebShellLog("Clean Exit"), 1u);
     EXPECT_TRUE(GetRunningWebProcesses(m_webShell->Id()).empty());
@@ -310,7 +311,7 @@ TEST_F(DashboardPage, RestartBringsTheServerBackAsANewProcess) {
     const uint32_t unFirstServer = ServerProcess().Id();
     m_pOverlay->ShowDashboard(nullptr);
     ASSERT_TRUE(WaitForPage(k_homeMiddle, IsDashboardGrey));
-    Click(k_restart);
+    Click(k_restart, true);
     EXPECT_EQ(m_webShell->Wait(), 0);
     m_webShell.reset();
     EXPECT_EQ(WaitForServerExit(), 0);

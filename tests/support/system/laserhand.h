@@ -1,0 +1,58 @@
+#pragma once
+
+#include "support/privatefolders.h"
+#include "tandril/tandril_api.h"
+#include "vrcommon/sharedstate/systemlayerstate.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace support {
+
+/// A point of an overlay's picture, in its pixels from the top left.
+struct OverlayPixel_t {
+    float x, y;
+};
+
+/// The right hand of a person who works overlays with the simulated right controller: its
+/// buttons and poses go to the driver as hubctl gives them. The controller keeps its orientation
+/// at rest, and moves so that its laser passes where it aims. While the system keyboard takes the
+/// input, this process is told no poses, so the hand keeps its own account of where it is.
+class CLaserHand {
+public:
+    /// Takes the controller where it is now; the system must run with its poses valid.
+    CLaserHand();
+
+    /// Where the compositor draws that pixel of the overlay, which has that many, in the standing
+    /// space; nothing while the overlay is not visible.
+    std::optional<vr::HmdVector3_t> OnOverlay(vr::VROverlayHandle_t ulOverlay, OverlayPixel_t pixel,
+                                              float flWidth, float flHeight) const;
+
+    [[nodiscard]] bool AimAt(const vr::HmdVector3_t& vTarget);
+    /// Presses and lets go a button: "trigger", "system", "a" ...
+    [[nodiscard]] bool Press(const std::string& sInput);
+    /// Aims at that pixel of the overlay, and returns once the laser's pointer is on it and has
+    /// glided to where it aims, as a hand's does.
+    [[nodiscard]] bool AimAtPixel(vr::VROverlayHandle_t ulOverlay, OverlayPixel_t pixel,
+                                  float flWidth, float flHeight);
+    /// Aims so and pulls the trigger.
+    [[nodiscard]] bool Click(vr::VROverlayHandle_t ulOverlay, OverlayPixel_t pixel, float flWidth,
+                             float flHeight);
+
+    /// Where the laser starts, and its axes: it points along -z.
+    vr::HmdMatrix34_t GetTip() const { return m_xfController * m_xfControllerFromTip; }
+
+    /// Returns once the compositor has drawn a few frames more, so that it has read the controller
+    /// again.
+    [[nodiscard]] static bool WaitForNextFrames();
+
+private:
+    [[nodiscard]] static bool Command(std::vector<std::string> words);
+
+    CSharedBlock<SystemLayerSharedState_t> m_state;
+    vr::HmdMatrix34_t m_xfController{};
+    vr::HmdMatrix34_t m_xfControllerFromTip{};
+};
+
+} // namespace support
