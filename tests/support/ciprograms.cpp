@@ -19,6 +19,7 @@ constexpr std::pair<std::string_view, std::string_view> k_packageOfProgram[] = {
     {"openbox", "openbox"},
     {"trayer", "trayer"},
     {"xcompmgr", "xcompmgr"},
+    {"xterm", "xterm"},
 };
 
 std::string_view PackageOf(std::string_view svProgram) {

@@ -4,6 +4,7 @@
 
 #include "webshell/browser/webhelperprocess.h"
 
+#include "support/ciprograms.h"
 #include "support/gpu/desktopsession.h"
 #include "support/headset/headsetpicture.h"
 #include "support/sceneapp/sceneapp.h"
@@ -88,10 +89,9 @@ bool IsDashboardGrey(Rgba_t pixel) {
 class DashboardJourney : public WebHelperSystem {
 protected:
     void SetUp() override {
-        if (!CDesktopSession::IsAvailable(CDesktopSession::EPrograms::WindowManagerOnly))
-            GTEST_SKIP() << "openbox is not installed";
-        if (!std::filesystem::exists("/usr/bin/xterm"))
-            GTEST_SKIP() << "xterm is not installed";
+        SKIP_FOR(
+            CDesktopSession::FindMissingProgram(CDesktopSession::EPrograms::WindowManagerOnly));
+        SKIP_FOR(FindMissingProgram({"xterm"}));
         AddTextFieldPage();
         WebHelperSystem::SetUp();
         ASSERT_TRUE(m_state.Init());
