@@ -86,7 +86,9 @@ struct HaldenTracking_t {
     OvrPoseState_t head = {{{0, 0, 0, 1}, {0, 1.7f, 0}}};
     uint32_t unHeadStatus = OvrStatus_OrientationTracked | OvrStatus_PositionTracked |
                             OvrStatus_OrientationValid | OvrStatus_PositionValid;
-    OvrPoseState_t hands[OvrHand_Count] = {};
+    /// Unturned, as the runtime reports a hand that has not moved: its rotation is a unit
+    /// quaternion.
+    OvrPoseState_t hands[OvrHand_Count] = {{{{0, 0, 0, 1}, {}}}, {{{0, 0, 0, 1}, {}}}};
     uint32_t unHandStatus[OvrHand_Count] = {};
     std::array<HaldenTracker_t, k_unMaxTrackers> trackers{};
     uint32_t unTrackerCount = 0;
