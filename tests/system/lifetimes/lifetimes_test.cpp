@@ -57,6 +57,28 @@ protected:
     }
 };
 
+TEST_F(Lifetimes, AServerThatDiesUnderTheRunnerIsNoZombieOfIt) {
+    // A program that goes on without the server, as a game may.
+    CChildProcess runner = StartProgram({BuildPath("bin/runsystem"), "--", "sleep", "600"});
+    std::vector<uint32_t> servers;
+    ASSERT_TRUE(WaitFor([&] { return !(servers = os::FindProcessesByName("trackhub")).empty(); },
+                        60s + k_patience));
+    ASSERT_TRUE(
+        WaitFor([] { return !os::FindProcessesByName("sleep").empty(); }, 60s + k_patience));
+    auto server = os::CProcess::Open(servers.front());
+    ASSERT_TRUE(server);
+    ASSERT_TRUE(server->Signal(os::ESignal::Kill));
+
+    // A zombie keeps its entry until its parent waits for it.
+    const std::string sEntry = "/proc/" + std::to_string(servers.front());
+    EXPECT_TRUE(WaitFor([&] { return !std::filesystem::exists(sEntry); }))
+        << "the dead server is still a zombie";
+    EXPECT_FALSE(runner.HasExited()) << "nobody but the runner's program was left to wait for it";
+    runner.Signal(os::ESignal::Terminate);
+    EXPECT_TRUE(runner.Wait(k_endAllowance).has_value());
+    EXPECT_TRUE(WaitForNothingRunning(k_endAllowance)) << "still running:" << DescribeSurvivors();
+}
+
 TEST_F(Lifetimes, ARunnerKilledAtAnyMomentLeavesNothingOfItsRunFolderRunning) {
     const char* pchSeed = getenv("LUMETRA_LIFETIMES_SEED");
     const uint64_t ulSeed = pchSeed && *pchSeed
