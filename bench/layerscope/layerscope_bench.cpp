@@ -18,11 +18,13 @@ namespace {
 constexpr uint32_t k_unOverlaySize = 512; ///< Texels a side.
 constexpr int k_nTicks = 20;
 
-/// Runs the window's events until the condition holds; throws after ten seconds.
+/// Runs the window's events until the condition holds; throws after ten seconds, or at once
+/// when a dialog came meanwhile.
 template <typename Condition>
 void WaitWithEvents(Condition condition, const char* pchWhat) {
     const os::CDeadline deadline{std::chrono::seconds(10)};
     while (!condition()) {
+        bench::ThrowIfFailed();
         if (deadline.HasPassed())
             throw std::runtime_error(pchWhat);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
