@@ -1,6 +1,7 @@
 #include "layerscope/window/cqlayerscope.h"
 #include "layerscope/window/cqoverlayimage.h"
 #include "support/figure.h"
+#include "support/gpu/virtualdesktop.h"
 #include "tandril/tandril_api.h"
 #include "vrcommon/vrrenderer/d3d11/texturereadback.h"
 
@@ -35,9 +36,11 @@ void WaitWithEvents(Condition condition, const char* pchWhat) {
 
 // One refresh of the overlay viewer's picture, as its 16 ms timer makes it: the overlay's view
 // taken afresh, its texels read back and drawn. The floor reads the same texture back and paints
-// it into a picture of the same size.
+// it into a picture of the same size. The viewer's renderer presents into its window, so the
+// viewer runs on a desktop of the bench's own.
 BENCH_FIGURE(layerscope_tick, 3) {
-    folders.SetVariable("QT_QPA_PLATFORM", "offscreen");
+    const support::CVirtualDesktop desktop(folders);
+    folders.SetVariable("QT_QPA_PLATFORM", "xcb");
     int nArgc = 1;
     char rchProgram[] = "layerscope";
     char* rgpchArgv[] = {rchProgram, nullptr};
