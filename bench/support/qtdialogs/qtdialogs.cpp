@@ -1,5 +1,5 @@
-// Nobody answers a bench's dialogs: a window that asks a person something has met an error that
-// the figure should report. The filter hears every window that shows; a dialog's text becomes
+// Nobody answers a bench's dialogs: a modal dialog, which waits for a person, has met an error
+// that the figure should report. The filter hears every window that shows; a dialog's text becomes
 // the figure's failure, and the dialog is closed as its Escape key would close it, so that the
 // call that opened it returns and the figure's body reaches its next wait.
 
@@ -40,7 +40,10 @@ public:
 protected:
     bool eventFilter(QObject* pWatched, QEvent* pEvent) override {
         auto* pDialog = qobject_cast<QDialog*>(pWatched);
-        if (pEvent->type() == QEvent::Show && pDialog && pDialog->isWindow()) {
+        // A dialog that blocks the rest of the program until it is answered, as exec() and
+        // open() show one; a window made of a dialog class and shown beside the others is not.
+        if (pEvent->type() == QEvent::Show && pDialog && pDialog->isWindow() &&
+            pDialog->isModal()) {
             bench::FailFigure("a dialog waited for a person: \"" +
                               TextOf(*pDialog).simplified().toStdString() + "\"");
             // Its own event loop, which exec() enters after the show, closes it.

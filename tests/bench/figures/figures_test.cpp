@@ -26,6 +26,7 @@ TEST(BenchFigures, ADialogFailsTheFigureWithItsText) {
          "failed dialog_in_measured_call a dialog waited for a person: \"No device Plug it in "
          "again.\"\n",
          1},
+        {"modeless_dialog", "figure modeless_dialog 0.500 1 0.5 1 ns\n", 0},
         {"no_dialog", "figure no_dialog 0.500 1 0.5 1 ns\n", 0},
     };
     for (const Case_t& test : cases) {
