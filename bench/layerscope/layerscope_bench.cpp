@@ -1,6 +1,7 @@
 #include "layerscope/window/cqlayerscope.h"
 #include "layerscope/window/cqoverlayimage.h"
 #include "support/figure.h"
+#include "support/gpu/virtualdesktop.h"
 #include "tandril/tandril_api.h"
 #include "vrcommon/vrrenderer/d3d11/texturereadback.h"
 
@@ -18,11 +19,13 @@ namespace {
 constexpr uint32_t k_unOverlaySize = 512; ///< Texels a side.
 constexpr int k_nTicks = 20;
 
-/// Runs the window's events until the condition holds; throws after ten seconds.
+/// Runs the window's events until the condition holds; throws after ten seconds, or at once
+/// when a dialog came meanwhile.
 template <typename Condition>
 void WaitWithEvents(Condition condition, const char* pchWhat) {
     const os::CDeadline deadline{std::chrono::seconds(10)};
     while (!condition()) {
+        bench::ThrowIfFailed();
         if (deadline.HasPassed())
             throw std::runtime_error(pchWhat);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -33,9 +36,11 @@ void WaitWithEvents(Condition condition, const char* pchWhat) {
 
 // One refresh of the overlay viewer's picture, as its 16 ms timer makes it: the overlay's view
 // taken afresh, its texels read back and drawn. The floor reads the same texture back and paints
-// it into a picture of the same size.
+// it into a picture of the same size. The viewer's renderer presents into its window, so the
+// viewer runs on a desktop of the bench's own.
 BENCH_FIGURE(layerscope_tick, 3) {
-    folders.SetVariable("QT_QPA_PLATFORM", "offscreen");
+    const support::CVirtualDesktop desktop(folders);
+    folders.SetVariable("QT_QPA_PLATFORM", "xcb");
     int nArgc = 1;
     char rchProgram[] = "layerscope";
     char* rgpchArgv[] = {rchProgram, nullptr};

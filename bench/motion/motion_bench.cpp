@@ -39,8 +39,11 @@ uint32_t CompareAtTheTruePlaces(const std::vector<uint8_t>& reference,
 } // namespace
 
 /// One estimation by the engines' shared block matcher at their first input size, against one
-/// comparison of every block at its true place.
-BENCH_FIGURE(blockmatch_vs_one_comparison, 1500) {
+/// comparison of every block at its true place. The search compares each block at nine places
+/// around each of five guesses on the finest level (45 comparisons), a third as many again on
+/// the coarser ones, and at 24 places between pixels, each about three comparisons' work: about
+/// 130 comparisons on one thread; the limit is twice that.
+BENCH_FIGURE(blockmatch_vs_one_comparison, 260) {
     const std::vector<uint8_t> reference =
         support::PannedPicture(k_unWidth, k_unHeight, 0, 0, k_unWidth);
     const std::vector<uint8_t> input =

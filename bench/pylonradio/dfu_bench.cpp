@@ -3,6 +3,7 @@
 // one process to another.
 
 #include "support/figure.h"
+#include "support/programcopy.h"
 
 #include "basestations/stationconfiguration.h"
 #include "pylonradio/htcdezedozuclient.h"
@@ -81,8 +82,9 @@ BENCH_FIGURE(dfu_transfer_vs_packets, 20) {
                                          folders.TempPath("stations"));
     const std::string sLink = folders.TempPath("link");
     std::filesystem::create_directories(sLink);
-    std::filesystem::copy_file(support::BuildPath("testbin/tools/farspire/bin/linux64/dezedozu"),
-                               sLink + "/dezedozu");
+    // As installed: the runtime's libraries that it links lie beside it.
+    support::CopyProgram(support::BuildPath("testbin/tools/farspire/bin/linux64/dezedozu"),
+                         sLink + "/dezedozu");
     auto link = support::StartProgram({sLink + "/dezedozu", "-start"});
     auto& client = pylonradio::CHTCDezeDozuClient::Instance();
     ImageTimer timer;

@@ -1,4 +1,5 @@
 #include "support/figure.h"
+#include "support/programcopy.h"
 
 #include "dezedozu/settings/linksettings.h"
 #include "pylonradio/gattattributerecord.h"
@@ -128,8 +129,9 @@ BENCH_FIGURE(radio_cancel_ms, 150) {
     constexpr int k_nRounds = 11;
     const std::string sLink = folders.TempPath("link");
     std::filesystem::create_directories(sLink);
-    std::filesystem::copy_file(support::BuildPath("testbin/tools/farspire/bin/linux64/dezedozu"),
-                               sLink + "/dezedozu");
+    // As installed: the runtime's libraries that it links lie beside it.
+    support::CopyProgram(support::BuildPath("testbin/tools/farspire/bin/linux64/dezedozu"),
+                         sLink + "/dezedozu");
     if (!dezedozu::SaveSettings(sLink, {.bHangReplies = true}))
         throw std::runtime_error("The link's settings cannot be written");
     auto link = support::StartProgram({sLink + "/dezedozu", "-start"});

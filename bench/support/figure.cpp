@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <stdexcept>
 
 namespace bench {
 namespace {
@@ -12,6 +14,11 @@ struct Figure_t {
     double flAtMost;
     Measurement_t (*pMeasure)(support::CPrivateFolders&);
 };
+
+std::optional<std::string>& Failure() {
+    static std::optional<std::string> s_sFailure;
+    return s_sFailure;
+}
 
 std::vector<Figure_t>& Figures() {
     static std::vector<Figure_t> s_figures;
@@ -34,12 +41,24 @@ std::string FormatValue(double flValue) {
     return text;
 }
 
+/// The row that scripts/bench reads for a figure that has no value: "failed", name, why.
+int Fail(const Figure_t& figure, const std::string& sWhy, support::CPrivateFolders& folders) {
+    fprintf(stderr, "%s failed: %s\n", figure.sName.c_str(), sWhy.c_str());
+    folders.PrintLogs();
+    std::string sLine = sWhy;
+    std::ranges::replace(sLine, '\n', ' ');
+    printf("failed %s %s\n", figure.sName.c_str(), sLine.c_str());
+    return 1;
+}
+
 /// Prints the rows that scripts/bench reads: "figure", name, figure, limit, measured, floor, unit;
 /// then "detail", name, value for each detail.
 int Measure(const Figure_t& figure) {
     support::CPrivateFolders folders;
     try {
         const Measurement_t result = figure.pMeasure(folders);
+        if (Failure())
+            return Fail(figure, *Failure(), folders);
         printf("figure %s %.3f %g %s %s %s\n", figure.sName.c_str(),
                result.flMeasured / result.flFloor, figure.flAtMost,
                FormatValue(result.flMeasured).c_str(), FormatValue(result.flFloor).c_str(),
@@ -48,9 +67,7 @@ int Measure(const Figure_t& figure) {
             printf("detail %s %s\n", detail.sName.c_str(), FormatValue(detail.flValue).c_str());
         return 0;
     } catch (const std::exception& error) {
-        fprintf(stderr, "%s failed: %s\n", figure.sName.c_str(), error.what());
-        folders.PrintLogs();
-        return 1;
+        return Fail(figure, Failure().value_or(error.what()), folders);
     }
 }
 
@@ -77,6 +94,16 @@ Measurement_t CompareInTurns(const std::function<double()>& measured,
 double Percentile(std::vector<double> values, double flFraction) {
     std::ranges::sort(values);
     return values.at(static_cast<size_t>(flFraction * static_cast<double>(values.size() - 1)));
+}
+
+void FailFigure(std::string sWhy) {
+    if (!Failure())
+        Failure() = std::move(sWhy);
+}
+
+void ThrowIfFailed() {
+    if (Failure())
+        throw std::runtime_error(*Failure());
 }
 
 bool RegisterFigure(const char* pchName, double flAtMost,

@@ -52,6 +52,15 @@ void KeepAlive(const T& value) {
     asm volatile("" : : "m"(value) : "memory");
 }
 
+/// Makes the running figure fail for this reason, whatever its body returns: for what the bench
+/// hears of outside its own calls, such as a dialog that a product window put up. The first
+/// reason holds. From the figure's own thread.
+void FailFigure(std::string sWhy);
+
+/// Throws the reason that FailFigure was given, if it was: for the body's waits, so that the
+/// figure ends there instead of going on without what failed.
+void ThrowIfFailed();
+
 bool RegisterFigure(const char* pchName, double flAtMost,
                     Measurement_t (*pMeasure)(support::CPrivateFolders&));
 

@@ -8,6 +8,7 @@
 #include "support/privatefolders.h"
 #include "tethra/encoderondevice.h"
 
+#include "lossyproxy/clossyrelay.h"
 #include "tethra/driver_tethra/link/trldatalinkudp.h"
 #include "tethra/driver_tethra/link/trlkeytext.h"
 #include "tethra/driver_tethra/video/videomaker1enc.h"
@@ -29,6 +30,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -175,8 +177,6 @@ public:
     TRLDataLink* pLink = nullptr;
 };
 
-} // namespace
-
 BENCH_FIGURE(tethra_encode_ms, 3) {
     EncoderOnDevice_t encoding;
     videomaker1enc& encoder = *encoding.pEncoder;
@@ -240,10 +240,14 @@ BENCH_FIGURE(tethra_submit_frame_ms, 10) {
     return result;
 }
 
-/// From the present thread's submit to the picture that the headset stand-in decoded: the
-/// encoder, the frame transport with both parities, AES0 over loopback, the headset's frame
-/// reception and libde265; against x265 and libde265 alone on the same picture.
-BENCH_FIGURE(tethra_present_to_decoded_ms, 3) {
+/// Frames of the headset's size submitted as the present thread would at 90 Hz, until the
+/// headset stand-in in this process has decoded them: the encoder, the frame transport with both
+/// parities, AES0 over loopback, the headset's frame reception and libde265; against x265 and
+/// libde265 alone on the same picture. With a loss rate, the lossy relay drops that share of the
+/// datagrams from the PC to the headset, and the details give the frames decoded a second and
+/// the 90th percentile of present to decoded, under sName.
+bench::Measurement_t MeasurePresentToDecoded(std::optional<double> flLossPercent,
+                                             const std::string& sName, size_t unFramesARound) {
     EncoderOnDevice_t encoding;
     const auto key = TRLKeyText::Generate(TRLTransportMode_Aes0);
     if (!key)
@@ -254,8 +258,16 @@ BENCH_FIGURE(tethra_present_to_decoded_ms, 3) {
     if (link.InitCrypt(key->Buffer(), key->Length(), TRLTransportMode_Aes0) != 0 ||
         link.Init() != 0)
         throw std::runtime_error("the link did not start");
+    std::optional<CLossyRelay> relay;
+    if (flLossPercent) {
+        relay.emplace(TRLTransportMode_Aes0, 48);
+        relay->Impairment(CLossyRelay::Direction_Down)
+            .SetSettings({.flLossPercent = *flLossPercent});
+        if (!relay->Start(0, *os::UdpAddress_t::Parse("127.0.0.1", link.GetPort())))
+            throw std::runtime_error("the lossy relay did not start");
+    }
     CTethraHeadset::Options_t options;
-    options.connection.usPortB = link.GetPort();
+    options.connection.usPortB = relay ? relay->FrontPort() : link.GetPort();
     options.connection.eMode = TRLTransportMode_Aes0;
     options.connection.sKeyPart = std::string(key->KeyPart());
     CTethraHeadset headset(std::move(options));
@@ -278,13 +290,17 @@ BENCH_FIGURE(tethra_present_to_decoded_ms, 3) {
     uint32_t unFrame = 1;
     int64_t nLastIndex = -1;
     auto nextSubmit = std::chrono::steady_clock::now();
+    std::vector<double> allLatencies;
+    double flSeconds = 0;
     const auto run = [&](size_t unFrames) {
         std::vector<double> latencies;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto start = std::chrono::steady_clock::now();
+        const auto deadline = start + std::chrono::seconds(60);
         while (latencies.size() < unFrames) {
             const auto now = std::chrono::steady_clock::now();
             if (now > deadline)
-                throw std::runtime_error("the headset decoded no frames");
+                throw std::runtime_error("the headset decoded " + std::to_string(latencies.size()) +
+                                         " of " + std::to_string(unFrames) + " frames in 60 s");
             const int64_t nIndex = headset.Video().GetCounts().nLastFrameIndex;
             if (nIndex != nLastIndex && nIndex >= 0) {
                 nLastIndex = nIndex;
@@ -304,13 +320,47 @@ BENCH_FIGURE(tethra_present_to_decoded_ms, 3) {
             }
             std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
+        flSeconds += MillisecondsSince(start) / 1000;
+        allLatencies.insert(allLatencies.end(), latencies.begin(), latencies.end());
         return bench::Percentile(latencies, 0.5);
     };
     (void)run(3);
+    allLatencies.clear();
+    flSeconds = 0;
 
     bench::Measurement_t result =
-        bench::CompareInTurns([&] { return run(k_nFrames); }, EncodeAndDecodeAlone, k_nRounds);
+        bench::CompareInTurns([&] { return run(unFramesARound); }, EncodeAndDecodeAlone, k_nRounds);
     result.pchUnit = "ms";
+    if (flLossPercent) {
+        result.details = {
+            {sName + "_frames_per_second", static_cast<double>(allLatencies.size()) / flSeconds},
+            {sName + "_p90_ms", bench::Percentile(allLatencies, 0.9)}};
+    }
     headset.Stop();
     return result;
+}
+
+} // namespace
+
+/// The frame's way from present to decoded on a link that loses nothing.
+BENCH_FIGURE(tethra_present_to_decoded_ms, 3) {
+    return MeasurePresentToDecoded(std::nullopt, "", k_nFrames);
+}
+
+// The same through the lossy relay, which drops 1 %, 5 % or 20 % of the datagrams to the headset:
+// the figure is the median, the details the frames decoded a second and the 90th percentile.
+// A stripe's two parities mend up to two losses among its packets without a round trip, which at
+// 1 % and 5 % leaves the frame at the lossless limit. At 20 % a stripe often loses more than two,
+// and the frame waits for the headset's request and the packets sent again, or is dropped: twice
+// the lossless limit, a frame's own time again.
+BENCH_FIGURE(tethra_loss_1_percent_ms, 3) {
+    return MeasurePresentToDecoded(1, "tethra_loss_1_percent", 20);
+}
+
+BENCH_FIGURE(tethra_loss_5_percent_ms, 3) {
+    return MeasurePresentToDecoded(5, "tethra_loss_5_percent", 20);
+}
+
+BENCH_FIGURE(tethra_loss_20_percent_ms, 6) {
+    return MeasurePresentToDecoded(20, "tethra_loss_20_percent", 20);
 }

@@ -28,13 +28,14 @@ void Require(bool bSucceeded, const char* pchWhat) {
 }
 
 /// The server with the streaming driver as its only one, as a streamed run starts it.
-void WriteStreamingSettings(const CPrivateFolders& folders) {
+void WriteStreamingSettings(CPrivateFolders& folders) {
     Json::Value settings;
     settings["lumetra"]["forcedDriver"] = "tethra";
     settings["driver_null"]["enable"] = false;
     settings["driver_tethra"]["reqEncMode"] = "mid";
     Require(Json_WriteFile(folders.ConfigPath("overwrite.vrsettings"), settings),
             "the settings could not be written");
+    UseStreamingGpu(folders);
 }
 
 double MicrosecondsSince(int64_t nStartTicks) {

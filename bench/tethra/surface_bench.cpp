@@ -27,7 +27,10 @@ double WakeError(const std::function<void(int64_t)>& waitUntilTicks) {
 } // namespace
 
 /// Both conversion passes of one layer at the headset's frame size, against a copy of the frame.
-BENCH_FIGURE(tethra_convert_ms, 200) {
+/// The passes read the layer once, four bytes a pixel, and write the encoder's planes, a byte and
+/// a half; the copy reads and writes those planes, three bytes a pixel: the passes move under
+/// twice the copy's bytes, and the limit is twice that.
+BENCH_FIGURE(tethra_convert_ms, 4) {
     const gpu::CRef<gpu::IDevice> pDevice = gpu::CreateDevice();
     if (!pDevice)
         throw std::runtime_error("no GPU device");

@@ -123,15 +123,20 @@ double MbitPerSecond(double flBytes, double flNanoseconds) {
 
 } // namespace
 
-BENCH_FIGURE(tethra_aes_soft_vs_memcpy, 600) {
+// AES-128 in CBC mode against a copy from the cache, about 0.1 cycle a byte. A table-driven
+// software AES needs about 20 cycles a byte, 200 times the copy: the limit is twice that.
+BENCH_FIGURE(tethra_aes_soft_vs_memcpy, 400) {
     return CompareEngineWithCopy<TRLCryptSoft>("tethra_aes_soft_mbyte_s");
 }
 
+// With the processor's AES instructions, CBC encryption chains each block's ten rounds on the
+// one before: about 3 cycles a byte, 30 times the copy; the limit is twice that, for both engines
+// that the machine's AES instructions are open to.
 BENCH_FIGURE(tethra_aes_ipsecmb_vs_memcpy, 60) {
     return CompareEngineWithCopy<TRLCryptIntelIpsec>("tethra_aes_ipsecmb_mbyte_s");
 }
 
-BENCH_FIGURE(tethra_aes_openssl_vs_memcpy, 400) {
+BENCH_FIGURE(tethra_aes_openssl_vs_memcpy, 60) {
     return CompareEngineWithCopy<TRLCryptOpenSSL>("tethra_aes_openssl_mbyte_s");
 }
 

@@ -21,6 +21,16 @@ Json::Value AnswerJson(const std::string& sLine) {
 
 } // namespace
 
+void UseStreamingGpu(CPrivateFolders& folders, const std::string& sVendorId) {
+    // Both makers' encoder libraries have stand-ins, found where the system's own would be.
+    folders.SetVariable("LD_LIBRARY_PATH", BuildPath("testbin/vendor/nvapi") + ":" +
+                                               BuildPath("testbin/vendor/videoruntime"));
+    folders.SetVariable("VK_LAYER_PATH", BuildPath("testbin/vendor/vulkanmaker"));
+    folders.SetVariable("VK_INSTANCE_LAYERS", "VK_LAYER_LUMETRA_second_maker");
+    folders.SetVariable("LUMETRA_SIM_GPU_HIDE_NOTHING", "1");
+    folders.SetVariable("LUMETRA_SIM_GPU_VENDOR_ID", sVendorId);
+}
+
 CHeadsetProgram::CHeadsetProgram(Arguments arguments)
     : m_process(StartWith("tethraheadset", std::move(arguments))) {}
 

@@ -13,6 +13,14 @@
 
 namespace support {
 
+class CPrivateFolders;
+
+/// The PC as a streamed run finds it: the GPU of the maker with that PCI vendor id in hex
+/// ("10de", whose libraries' stand-ins are on the library path), as a layer gives every process's
+/// GPU that id and hides none of its extensions. Without a maker's encoder the headset never
+/// activates. For the next start.
+void UseStreamingGpu(CPrivateFolders& folders, const std::string& sVendorId = "10de");
+
 /// The headset program: "--connection TEXT" and its other options (see its main.cpp).
 class CHeadsetProgram {
 public:

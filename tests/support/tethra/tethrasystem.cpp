@@ -12,18 +12,12 @@ TethraSystem::TethraSystem(std::string_view svMode) : m_sMode(svMode) {
     // As after an earlier session: the driver shows its placeholder headset until one connects.
     SetSetting("LastKnown", "ActualHMDDriver", "tethra");
     SetSetting("driver_tethra", "reqEncMode", m_sMode);
-    // The headset activates on the first maker's GPU by default; both makers' encoder libraries
-    // have stand-ins, found where the system's own would be.
-    SetVariable("LD_LIBRARY_PATH",
-                BuildPath("testbin/vendor/nvapi") + ":" + BuildPath("testbin/vendor/videoruntime"));
-    SetVariable("VK_LAYER_PATH", BuildPath("testbin/vendor/vulkanmaker"));
-    SetVariable("VK_INSTANCE_LAYERS", "VK_LAYER_LUMETRA_second_maker");
-    SetVariable("LUMETRA_SIM_GPU_HIDE_NOTHING", "1");
-    UseGpuOf("10de");
+    // The headset activates on the first maker's GPU by default.
+    UseStreamingGpu(*this);
 }
 
 void TethraSystem::UseGpuOf(const std::string& sVendorId) {
-    SetVariable("LUMETRA_SIM_GPU_VENDOR_ID", sVendorId);
+    UseStreamingGpu(*this, sVendorId);
 }
 
 void TethraSystem::StartTethra() {
