@@ -26,7 +26,7 @@ int Fail(const std::string& sReason) {
     return 1;
 }
 
-int Show(const CPanelConnector& connector) {
+int Show(const CPanelConnector& connector, CPanelCapturer& capturer) {
     const PanelDescription_t& panel = connector.GetDescription();
     std::string sError;
     const auto pWindow =
@@ -47,7 +47,7 @@ int Show(const CPanelConnector& connector) {
 
     const CVsyncClock pace({.nTicks = os::GetTicks()}, k_unPicturesPerSecond);
     while (connector.IsPluggedIn() && !WasClosed(*pWindow)) {
-        if (const std::optional<PanelPicture_t> picture = CapturePanel(200ms)) {
+        if (const std::optional<PanelPicture_t> picture = capturer.Capture(200ms)) {
             pDevice->GetImmediateContext().UpdateTexture(pSwapChain->GetBackBuffer(), 0, nullptr,
                                                          picture->image.pixels.data(), 0);
         }
@@ -63,10 +63,11 @@ int main() {
     const auto pConnector = CPanelConnector::Find();
     if (!pConnector)
         return Fail("no panel is plugged in");
-    while (!CapturePanel(200ms)) {
+    CPanelCapturer capturer;
+    while (!capturer.Capture(200ms)) {
         if (!pConnector->IsPluggedIn())
             return 0;
         os::SleepFor(100ms);
     }
-    return Show(*pConnector);
+    return Show(*pConnector, capturer);
 }

@@ -1,3 +1,5 @@
+#include "os/filedescriptor.h"
+#include "os/runfolder.h"
 #include "rtpanel/panel/panelconnector.h"
 #include "rtpanel/panel/publishedrecord.h"
 #include "support/gpu/gpulog.h"
@@ -9,6 +11,7 @@
 #include <future>
 #include <thread>
 
+#include <sys/inotify.h>
 #include <unistd.h>
 
 using namespace support;
@@ -18,6 +21,33 @@ namespace {
 constexpr int32_t k_nVendor = 0x1234;
 constexpr PanelDescription_t k_panel{
     .nEdidVendorId = k_nVendor, .unWidth = 320, .unHeight = 200, .rates = {72, 120}};
+
+/// The names of the files made in the run folder since it was made.
+class CRunFolderEntries {
+public:
+    CRunFolderEntries() : m_notify(inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
+        if (!m_notify || inotify_add_watch(m_notify.Get(), os::GetRunFolder()->c_str(),
+                                           IN_CREATE | IN_MOVED_TO) < 0)
+            throw std::runtime_error("Cannot watch the run folder");
+    }
+
+    std::vector<std::string> Made() const {
+        std::vector<std::string> names;
+        alignas(inotify_event) std::array<char, 16 * 1024> buffer;
+        for (ssize_t nRead; (nRead = read(m_notify.Get(), buffer.data(), buffer.size())) > 0;) {
+            for (ssize_t nAt = 0; nAt < nRead;) {
+                const auto* pEvent = reinterpret_cast<const inotify_event*>(buffer.data() + nAt);
+                nAt += static_cast<ssize_t>(sizeof(inotify_event) + pEvent->len);
+                if (pEvent->len > 0)
+                    names.emplace_back(pEvent->name);
+            }
+        }
+        return names;
+    }
+
+private:
+    const os::CFileDescriptor m_notify;
+};
 
 /// Uses the library as the compositor does, with a device of its own.
 class CPresenter {
@@ -242,10 +272,16 @@ TEST_F(RtPanel, TheViewerShowsThePanelUntilItIsUnplugged) {
     const CVirtualDesktop desktop(*this);
     CChildProcess viewer = StartProgram({RuntimePath("drivers/null/bin/linux64/panelview")});
     CPresenter presenter;
-    for (const Rgba_t color : {k_red, k_blue}) {
+    std::optional<CRunFolderEntries> entries;
+    for (const Rgba_t color : {k_red, k_blue, k_green}) {
         presenter.Present(color);
         EXPECT_TRUE(WaitFor([&] { return desktop.Grab().At(100, 100) == color; }));
+        if (!entries)
+            entries.emplace();
     }
+    // Each process that maps a block of the run folder wakes for each file made there.
+    EXPECT_EQ(entries->Made(), std::vector<std::string>{})
+        << "the viewer made files for the pictures it showed";
     m_pPlugged = nullptr;
     EXPECT_EQ(viewer.Wait(), 0);
 }

@@ -71,22 +71,43 @@ bool Ask(CaptureBlock_t& block, const CPanelConnector& connector, os::CDeadline 
 } // namespace
 
 std::optional<PanelPicture_t> CapturePanel(os::CDeadline deadline) {
+    return CPanelCapturer().Capture(deadline);
+}
+
+std::optional<PanelPicture_t> CPanelCapturer::Capture(os::CDeadline deadline) {
     const auto pConnector = CPanelConnector::Find();
     if (!pConnector || !pConnector->IsClaimed())
         return std::nullopt;
     const PanelDescription_t& panel = pConnector->GetDescription();
-    const auto memory = OpenBlock(panel);
-    auto turn = os::CNamedMutex::OpenOrCreate("PanelCaptureMutex"); // Unlocks as it goes.
-    if (!memory || !turn || !os::IsLocked(turn->Lock(deadline)))
+    if (!Hold(panel))
         return std::nullopt;
+    if (!os::IsLocked(m_turn->Lock(deadline)))
+        return std::nullopt;
+    const std::unique_ptr<os::CNamedMutex, void (*)(os::CNamedMutex*)> unlock(
+        &*m_turn, [](os::CNamedMutex* pTurn) { pTurn->Unlock(); });
 
-    CaptureBlock_t& block = GetBlock(*memory);
+    CaptureBlock_t& block = GetBlock(*m_memory);
     if (!Ask(block, *pConnector, deadline) || block.shown.ulNumber == 0)
         return std::nullopt;
-    const std::span<const uint8_t> pixels = GetPixels(*memory, panel);
+    const std::span<const uint8_t> pixels = GetPixels(*m_memory, panel);
     return PanelPicture_t{{panel.unWidth, panel.unHeight, {pixels.begin(), pixels.end()}},
                           block.shown.ulVsync,
                           block.shown.ulNumber};
+}
+
+bool CPanelCapturer::Hold(const PanelDescription_t& panel) {
+    if (m_memory && m_unBlockSize == BlockSize(panel))
+        return true;
+    m_memory.reset();
+    if (auto memory = OpenBlock(panel)) {
+        m_memory.emplace(*std::move(memory));
+        m_unBlockSize = BlockSize(panel);
+    }
+    if (!m_turn) {
+        if (auto turn = os::CNamedMutex::OpenOrCreate("PanelCaptureMutex"))
+            m_turn.emplace(*std::move(turn));
+    }
+    return m_memory && m_turn;
 }
 
 std::unique_ptr<CPanelCaptureService> CPanelCaptureService::Start(const PanelDescription_t& panel,

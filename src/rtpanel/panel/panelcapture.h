@@ -1,10 +1,13 @@
 #pragma once
 
 #include "os/event.h"
+#include "os/namedmutex.h"
+#include "os/sharedmemory.h"
 #include "rtpanel/panel/panelconnector.h"
 #include "vrcommon/images/image.h"
 
 #include <functional>
+#include <optional>
 #include <thread>
 
 struct PanelPicture_t {
@@ -16,6 +19,22 @@ struct PanelPicture_t {
 /// What the panel of this system shows, at some moment after the call began. Works in any process.
 /// Nothing when it shows nothing, is a desktop window, or does not answer in time.
 std::optional<PanelPicture_t> CapturePanel(os::CDeadline deadline);
+
+/// CapturePanel for a reader that captures again and again: it keeps the pixels' block and the
+/// readers' mutex between pictures. Made anew for each picture, the mutex's file would come and
+/// go in the run folder each time, and every process that watches its shared blocks there would
+/// wake to look.
+class CPanelCapturer {
+public:
+    std::optional<PanelPicture_t> Capture(os::CDeadline deadline);
+
+private:
+    bool Hold(const PanelDescription_t& panel);
+
+    std::optional<os::CSharedMemory> m_memory;
+    size_t m_unBlockSize = 0;
+    std::optional<os::CNamedMutex> m_turn;
+};
 
 /// Answers CapturePanel for whoever has claimed the panel. Pixels are read back only when asked
 /// for; until then its thread sleeps.
