@@ -172,8 +172,13 @@ EVROverlayError CVROverlayLatest::SetShown(VROverlayHandle_t ulOverlay, bool bSh
             overlay.eOverlayKind == VROverlayType_Dashboard_Thumbnail ||
             IsKeyboard(state, ulOverlay))
             return VROverlayError_PermissionDenied;
+        // A hidden overlay reads as hidden at once, not only after the compositor's next render
+        // list; a panel that still draws it marks it rendered again with its next frame.
+        uint8_t ucCleared = OverlayState_Shown;
+        if (!bShown)
+            ucCleared |= OverlayState_Rendered;
         overlay.ucStateBits =
-            (overlay.ucStateBits & ~OverlayState_Shown) | (bShown ? OverlayState_Shown : 0);
+            (overlay.ucStateBits & ~ucCleared) | (bShown ? OverlayState_Shown : 0);
         return VROverlayError_None;
     });
 }
