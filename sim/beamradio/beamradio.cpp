@@ -211,8 +211,7 @@ public:
         if (!mode.Acquired())
             return Result(BaseStationWireless_FailedToAcquireRadio);
         Progress(DFUProgress_UpdateStarted, 0, 0);
-        return Transfer(sAddress, static_cast<uint32_t>(nNonce), package->header, package->image,
-                        bRestart);
+        return Transfer(sAddress, static_cast<uint32_t>(nNonce), *package, bRestart);
     }
 
 private:
@@ -415,9 +414,12 @@ private:
     }
 
     BaseStationWirelessResult_t Transfer(const std::string& sAddress, uint32_t unNonce,
-                                         const FirmwarePackageHeader_t& header,
-                                         std::span<const uint8_t> image, bool bRestart) {
+                                         const beamradio::StationPackage_t& package,
+                                         bool bRestart) {
+        const FirmwarePackageHeader_t& header = package.header;
+        const std::span<const uint8_t> image = package.image;
         Json::Value begin = StationRequest("dfu_begin", sAddress);
+        begin["hardware_id"] = package.unHardwareId;
         begin["nonce"] = unNonce;
         begin["version"] = header.unVersion;
         begin["size"] = header.unImageSize;

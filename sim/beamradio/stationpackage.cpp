@@ -76,6 +76,7 @@ std::optional<StationPackage_t> ReadDfuZip(const std::string& sPath, uint64_t ul
     return StationPackage_t{.header = {.unVersion = init->unFirmwareVersion,
                                        .unImageSize = init->unImageSize,
                                        .unImageCrc = init->unImageCrc},
+                            .unHardwareId = init->unHardwareId,
                             .image = std::move(*image)};
 }
 

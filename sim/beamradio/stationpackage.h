@@ -16,6 +16,8 @@ namespace beamradio {
 struct StationPackage_t {
     /// The version, size and CRC that the station's bootloader is told to expect.
     basestations::FirmwarePackageHeader_t header;
+    /// The hardware revision the package is made for, low 32 bits; 0 fits any.
+    uint32_t unHardwareId = 0;
     std::vector<uint8_t> image;
 };
 

@@ -365,6 +365,12 @@ private:
         const uint32_t unVersion = JsonGetUint32(request, "version");
         const uint32_t unSize = JsonGetUint32(request, "size");
         const uint32_t unCrc = JsonGetUint32(request, "crc");
+        // As the bootloader checks the init packet: a package for other hardware is refused
+        // before any of its image is taken, in either mode.
+        const uint32_t unHardwareId = JsonGetUint32(request, "hardware_id");
+        if (unHardwareId != 0 &&
+            unHardwareId != static_cast<uint32_t>(station.configuration.ulHardwareId))
+            return Answer(k_pchStatusVersionRejected);
         if (!station.bUpdateMode) {
             if (unNonce == k_unNoNonce || unNonce != static_cast<uint32_t>(station.nNonce))
                 return Answer(k_pchStatusNonceRejected);

@@ -167,10 +167,11 @@ enum EFirmwareFailure : int32_t {
     FirmwareWizard_Failure_WirelessUpdateBaseStuckInDFU = 24,
     FirmwareWizard_Failure_WirelessUpdateBaseNeedsPowerCycle = 25,
     FirmwareWizard_Failure_BinEmpty = 26,
+    FirmwareWizard_Failure_BinDamaged = 27,
 };
 
 /// The log's tokens, by value; others print as "Unknown Failure (%1)".
-inline constexpr std::array<const char*, 27> k_firmwareFailureTokens{
+inline constexpr std::array<const char*, 28> k_firmwareFailureTokens{
     "FirmwareWizard_Failure_None",
     "FirmwareWizard_Failure_Canceled",
     "FirmwareWizard_Failure_Timeout",
@@ -198,6 +199,7 @@ inline constexpr std::array<const char*, 27> k_firmwareFailureTokens{
     "FirmwareWizard_Failure_WirelessUpdateBaseStuckInDFU",
     "FirmwareWizard_Failure_WirelessUpdateBaseNeedsPowerCycle",
     "FirmwareWizard_Failure_BinEmpty",
+    "FirmwareWizard_Failure_BinDamaged",
 };
 
 /// What a radio update's error category (EBaseStationWirelessError_t) becomes; a category that
@@ -207,7 +209,10 @@ struct WirelessFailure_t {
     int32_t nWirelessError;
     EFirmwareFailure eFailure;
 };
-inline constexpr std::array<WirelessFailure_t, 6> k_wirelessFailures{{
+inline constexpr std::array<WirelessFailure_t, 7> k_wirelessFailures{{
+    // The radio library could not use what it was given: the package cannot be read or is cut
+    // short, found before anything went over the air.
+    {2, FirmwareWizard_Failure_BinDamaged},
     {7, FirmwareWizard_Failure_WirelessUpdateVersionRejected},
     {8, FirmwareWizard_Failure_WirelessUpdateNonceRejected},
     {9, FirmwareWizard_Failure_WirelessUpdatePairingLockout},

@@ -191,6 +191,7 @@ constexpr WirelessFailPage_t k_wirelessFailPages[] = {
     {FirmwareWizard_Failure_BinNotInManifest, "FirmwareWizard_Failure_BinNotInManifest", true},
     {FirmwareWizard_Failure_BinNotOnDisk, "FirmwareWizard_Failure_BinNotOnDisk", true},
     {FirmwareWizard_Failure_BinEmpty, "FirmwareWizard_Failure_BinEmpty", true},
+    {FirmwareWizard_Failure_BinDamaged, "FirmwareWizard_Failure_BinDamaged", true},
 };
 
 QString TrOrEmpty(const char* pchToken) {

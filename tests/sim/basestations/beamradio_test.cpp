@@ -5,6 +5,7 @@
 #include "os/library.h"
 #include "outside/beamradio.h"
 #include "support/basestations/stationsimulator.h"
+#include "support/childprocess.h"
 #include "support/privatefolders.h"
 #include "vrcore/files.h"
 
@@ -245,6 +246,39 @@ TEST_F(BeamRadio, PairingLockoutAndOlderFirmwareAreRefused) {
         m_pRadio->BS2_PerformDFU("C0FFEE000012", nNonce, WritePackage(3005, 100), true).eError,
         BaseStationWireless_DFUError_PairingLockout);
     EXPECT_FALSE(m_simulator->GetStation("FSX-1A2B3C4D")["update_mode"].asBool());
+}
+
+/// The Secure DFU zip names the hardware in its init packet, which the station checks before it
+/// takes any of the image, as its bootloader does.
+TEST_F(BeamRadio, AZipPackageForOtherHardwareIsRefusedBeforeTheStationTakesAnyOfIt) {
+    StartRoom();
+    ASSERT_EQ(m_pRadio->Init("-external"), beamradio::k_nStatusReady);
+    const std::string sImage = m_folders.TempPath("image.bin");
+    ASSERT_TRUE(WriteStringToFileAtomic(sImage, std::string(4096, 'x')));
+    const auto makePackage = [&](const char* pchName, uint64_t ulHardwareId) {
+        const std::string sPath = m_folders.TempPath(pchName);
+        EXPECT_EQ(support::StartProgram({support::BuildPath("testbin/dfutool"), sPath, "--version",
+                                         "3005", "--image", sImage, "--hardware-id",
+                                         std::to_string(ulHardwareId)})
+                      .Wait(),
+                  0);
+        return sPath;
+    };
+    const int32_t nNonce = basestations::GetStationNonce(k_near);
+    EXPECT_EQ(
+        m_pRadio->BS2_PerformDFU("C0FFEE000012", nNonce, makePackage("other.zip", 0x9000004), true)
+            .eError,
+        BaseStationWireless_DFUError_VersionRejected);
+    Json::Value station = m_simulator->GetStation("FSX-1A2B3C4D");
+    EXPECT_FALSE(station["update_mode"].asBool());
+    EXPECT_EQ(station["firmware_version"].asUInt64(), k_near.ulFirmwareVersion);
+    EXPECT_EQ(m_pRadio
+                  ->BS2_PerformDFU("C0FFEE000012", nNonce,
+                                   makePackage("own.zip", k_near.ulHardwareId), true)
+                  .eError,
+              BaseStationWireless_Success);
+    station = m_simulator->GetStation("FSX-1A2B3C4D");
+    EXPECT_EQ(station["firmware_version"].asUInt64(), 3005u);
 }
 
 } // namespace

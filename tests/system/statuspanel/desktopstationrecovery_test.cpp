@@ -41,12 +41,7 @@ protected:
     void OpenRoomOverRadio(const char* pchRadio,
                            const basestations::StationConfiguration_t& station) {
         m_sRadio = pchRadio;
-        Json::Value settings = StationRoomSettings();
-        settings["driver_farspire"]["BaseStationRadioOverride"] = pchRadio;
-        // A headset with the second generation's features, whose settings offer the recovery.
-        settings["driver_null"]["farspireTracking"] = true;
-        OpenStationRoom(settings, {station});
-        UseRuntimeWithTools();
+        StatusPanelInAStationRoom::OpenRoomOverRadio(pchRadio, station);
     }
 
     Json::Value Station() { return m_simulator->GetStation(k_nearStation.sName); }
@@ -62,26 +57,6 @@ protected:
             QString::fromStdString(m_folders.HomePath(".config/Kestrum/statuspanel.conf")),
             QSettings::IniFormat);
         return settings.value(QStringLiteral("BaseStationUpdate/FSX-1A2B3C4D/") + pchKey);
-    }
-
-    /// Opens the station's menu on its button, right of the right hand's, and picks its update.
-    /// The menu offers to blink the station once the radio has read what the station can do.
-    void UpdateTheStationFromItsMenu() {
-        ASSERT_TRUE(WaitFor([&] {
-            return CountInLog("[Bluetooth Controller] FSX-1A2B3C4D, HardwareID:", k_pchStationLog) >
-                   0;
-        })) << "the radio never read the station's properties";
-        const auto leftAt = WaitForIcon(*m_desktop, Icon_t("null_left_controller_ready.png"));
-        const auto rightAt = WaitForIcon(*m_desktop, Icon_t("null_right_controller_ready.png"));
-        ASSERT_TRUE(leftAt && rightAt) << "the controllers' buttons did not show";
-        const uint32_t unColumn = rightAt->first - leftAt->first;
-        const std::optional<Picture_t> menu =
-            OpenDeviceMenu(*m_desktop, {rightAt->first + unColumn, rightAt->second});
-        ASSERT_TRUE(menu) << "the station's menu did not open";
-        SavePicture(*menu, Named("station_update_menu"));
-        // "Blink", then "Update Device".
-        for (const uint32_t unKey : {XK_Down, XK_Down, XK_Return})
-            m_desktop->TypeKey(unKey);
     }
 
     /// Opens the recovery window, as the warning's link does, and once it lists the station,
@@ -133,7 +108,7 @@ TEST_P(StatusPanelStationRecovery, AnUpdateCutShortByAKillIsFinishedAtTheUpdateA
     faults["hold_transfer_after"] = k_unHeldAtBytes;
     m_simulator->SetFaults(faults);
     StartStatusPanel();
-    UpdateTheStationFromItsMenu();
+    UpdateTheStationFromItsMenu(Named("station_update_menu"));
     // The system stops for the update, as the user agrees with the wizard's default button.
     const auto [unWizard, wizard] = WaitForWindow("Firmware Update");
     ASSERT_NE(unWizard, 0u);

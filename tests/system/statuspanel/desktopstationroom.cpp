@@ -15,6 +15,15 @@ void StatusPanelInAStationRoom::OpenStationRoom(
     m_simulator.emplace(stations, m_folders.TempPath("room"), m_folders.TempPath("stations"));
 }
 
+void StatusPanelInAStationRoom::OpenRoomOverRadio(
+    const char* pchRadio, const basestations::StationConfiguration_t& station) {
+    Json::Value settings = StationRoomSettings();
+    settings["driver_farspire"]["BaseStationRadioOverride"] = pchRadio;
+    settings["driver_null"]["farspireTracking"] = true;
+    OpenStationRoom(settings, {station});
+    UseRuntimeWithTools();
+}
+
 std::pair<uintptr_t, Picture_t>
 StatusPanelInAStationRoom::OpenTheOverviewFromTheMenu(size_t unDevices, const std::string& sName) {
     const auto [unWindow, window] = WaitForWindow("Lumetra Status");
@@ -45,6 +54,24 @@ StatusPanelInAStationRoom::OpenTheOverviewFromTheMenu(size_t unDevices, const st
     })) << "the overview did not show its devices";
     SavePicture(overview, sName);
     return {unWizard, overview};
+}
+
+void StatusPanelInAStationRoom::UpdateTheStationFromItsMenu(const std::string& sName) {
+    ASSERT_TRUE(WaitFor([&] {
+        return CountInLog("[Bluetooth Controller] FSX-1A2B3C4D, HardwareID:",
+                          "basestation_wireless.txt") > 0;
+    })) << "the radio never read the station's properties";
+    const auto leftAt = WaitForIcon(*m_desktop, Icon_t("null_left_controller_ready.png"));
+    const auto rightAt = WaitForIcon(*m_desktop, Icon_t("null_right_controller_ready.png"));
+    ASSERT_TRUE(leftAt && rightAt) << "the controllers' buttons did not show";
+    const uint32_t unColumn = rightAt->first - leftAt->first;
+    const std::optional<Picture_t> menu =
+        OpenDeviceMenu(*m_desktop, {rightAt->first + unColumn, rightAt->second});
+    ASSERT_TRUE(menu) << "the station's menu did not open";
+    SavePicture(*menu, sName);
+    // "Blink", then "Update Device".
+    for (const uint32_t unKey : {XK_Down, XK_Down, XK_Return})
+        m_desktop->TypeKey(unKey);
 }
 
 } // namespace support

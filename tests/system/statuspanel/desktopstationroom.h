@@ -20,11 +20,21 @@ protected:
     void OpenStationRoom(const Json::Value& settings,
                          const std::vector<basestations::StationConfiguration_t>& stations);
 
+    /// A room of that one station, reached over the radio that the name picks ("external" or
+    /// "linkbox"), with a headset whose settings offer the second generation's recovery, and the
+    /// status app run from a runtime whose tools hold the link box's program.
+    void OpenRoomOverRadio(const char* pchRadio,
+                           const basestations::StationConfiguration_t& station);
+
     /// Opens the status window's menu on its button and picks its eighth entry, Devices, and
     /// that submenu's first, Update Firmware; the wizard's window and its picture, saved as NAME,
     /// once it shows the overview of that many devices, each with its status picture.
     std::pair<uintptr_t, Picture_t> OpenTheOverviewFromTheMenu(size_t unDevices,
                                                                const std::string& sName);
+
+    /// Once the radio has read the station's properties, opens the menu of the first station's
+    /// button, right of the right hand's, saves it as NAME and picks its update.
+    void UpdateTheStationFromItsMenu(const std::string& sName);
 
     std::optional<CStationSimulator> m_simulator;
 };
