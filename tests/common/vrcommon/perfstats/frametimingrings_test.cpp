@@ -1,6 +1,7 @@
 #include "vrcommon/perfstats/frametimingrings.h"
 
 #include "support/flagbytes.h"
+#include "vrcommon/math/matrix34.h"
 
 #include <gmock/gmock.h>
 
@@ -18,6 +19,7 @@ TEST(FrameTimingRing, RecordsAreReadOutWithTheirPoseFlagsAsYesOrNo) {
         for (uint32_t unFrame = 1; unFrame <= 2; ++unFrame) {
             vr::FrameTiming_t& record = ring.At(unFrame);
             record.unFrameIndex = unFrame;
+            record.headPose.xfDeviceToAbsoluteTracking = k_identityMatrix34;
             Scribble(record.headPose.bPoseIsValid, ubByte);
             Scribble(record.headPose.bDeviceConnected, ubByte);
         }
