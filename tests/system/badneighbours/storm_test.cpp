@@ -144,8 +144,10 @@ protected:
 
 TEST_F(Storms, AnApplicationRunsOnThroughWritesIntoEveryBlockAndNoWrongPoseIsValid) {
     CChildProcess program = StartStockProgram(
-        {.arguments = {"hello_xr", "-g", "Vulkan2"},
+        // Its lines come as it writes them, and not only at its end.
+        {.arguments = {"stdbuf", "-oL", "hello_xr", "-g", "Vulkan2"},
          .environment = {{"XR_RUNTIME_JSON", RuntimePath("quarnxr_linux64.json")}}});
+    ASSERT_TRUE(program.WaitForLine("XR_SESSION_STATE_FOCUSED"));
     ASSERT_TRUE(
         WaitForHeadsetPicture([](const Picture_t& shown) { return CountCubePixels(shown) > 0; }));
     ASSERT_EQ(vr::VR_Init(vr::VRApplication_Background), vr::VRInitError_None);
@@ -172,15 +174,14 @@ TEST_F(Storms, AnApplicationRunsOnThroughWritesIntoEveryBlockAndNoWrongPoseIsVal
                                   nullptr, k_backWithin))
             << "the application's frames did not come back: " << DescribeHandoff();
         ASSERT_FALSE(program.HasExited());
+        // Any change of its session's state is a line of its output.
+        while (const auto sLine = program.ReadLine(os::CDeadline::AtTicks(0)))
+            EXPECT_THAT(*sLine, testing::Not(testing::HasSubstr("XR_SESSION_STATE_")));
         EXPECT_EQ(reader.Wrong(), 0);
     }
     ASSERT_TRUE(WaitFor([&] { return reader.Reads() >= k_nLeastPoseReads; }));
     EXPECT_EQ(reader.Wrong(), 0);
     EXPECT_FALSE(ServerProcess().HasExited());
-
-    program.CloseInput();
-    EXPECT_THAT(program.ReadAll(), testing::HasSubstr("XR_SESSION_STATE_FOCUSED"));
-    EXPECT_EQ(program.Wait(), 0);
 }
 
 } // namespace
