@@ -128,8 +128,9 @@ void CRenderThread::KeepState() {
         if (m_keptState.Rewrite(*pState, k_unTurnsAfterStorm))
             m_scribbles.Log(LogLevel_Warning, "Another process writes over the compositor's shared "
                                               "state; writing it again as it stood before");
+    } else {
+        m_keptState.RewriteWhileStorming(*pState);
     }
-    m_keptState.CountTurn();
 }
 
 bool CRenderThread::ShouldRunAsync() const {

@@ -55,23 +55,25 @@ public:
     }
 
     /// For a block that another process is found to write over in place: writes it again as it
-    /// stood a while before, at most once in unTurns while a storm of such writes goes on, whose
-    /// writes would meet this process's at every turn. The copies kept meanwhile and just before
-    /// are not trusted. True at the first turn of a storm.
+    /// stood a while before, at this turn and at each of the next unTurns, which a storm of
+    /// writes that goes on keeps extending. The copies kept meanwhile and just before are not
+    /// trusted. True at the first turn of a storm.
     bool Rewrite(Block& block, unsigned unTurns) {
-        const bool bDue = m_unRewriteTurns == 0;
-        if (bDue) {
-            WriteBack(block);
-            m_unRewriteTurns = unTurns;
-        }
+        const bool bFirst = m_unRewriteTurns == 0;
+        m_unRewriteTurns = unTurns;
         m_unTurnsSinceSettled = 0;
-        return bDue;
+        WriteBack(block);
+        return bFirst;
     }
 
-    /// At each of the owner's turns.
-    void CountTurn() {
-        if (m_unRewriteTurns != 0)
-            --m_unRewriteTurns;
+    /// At each turn that Keep found the block whole: until the storm has passed, true, and the
+    /// block is written again as Rewrite does.
+    bool RewriteWhileStorming(Block& block) {
+        if (m_unRewriteTurns == 0)
+            return false;
+        --m_unRewriteTurns;
+        WriteBack(block);
+        return true;
     }
 
 private:
