@@ -21,10 +21,3 @@ void KeptCompositorFields_t::Restored(CompositorSharedState_t& state) {
         slot.bConsumed = true;
     SetFlags(state.unStateFlags, CompositorState_NewFrame, false);
 }
-
-bool KeptCompositorFields_t::IsWrittenOver(const CompositorSharedState_t& state,
-                                           CRunningProcessCheck& focus) {
-    // A focus that a client captured names it until the compositor clears it.
-    return !IsWhole(state) ||
-           (state.unSceneFocusProcessId != 0 && !focus.IsRunning(state.unSceneFocusProcessId));
-}

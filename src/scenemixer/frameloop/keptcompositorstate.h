@@ -13,11 +13,6 @@ struct KeptCompositorFields_t {
         to = from;
     }
     static void Restored(CompositorSharedState_t& state);
-
-    /// Whether another process wrote over the block in place, as far as the compositor can tell:
-    /// its mark is gone although no cut made the block anew, or the scene focus names no running
-    /// process, which no client would ever take back.
-    static bool IsWrittenOver(const CompositorSharedState_t& state, CRunningProcessCheck& focus);
 };
 
 using CKeptCompositorState = CKeptBlock<CompositorSharedState_t, KeptCompositorFields_t>;
