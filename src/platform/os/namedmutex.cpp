@@ -9,9 +9,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <linux/futex.h>
-#include <optional>
 #include <pthread.h>
 #include <span>
 #include <sys/syscall.h>
@@ -76,19 +74,6 @@ void InitializeAbandonedMutex(void* pMemory) {
     pthread_mutex_destroy(&made);
 }
 
-/// The kind of every mutex that InitializeMutex makes. Not read from the record, which another
-/// process may have written over before this one opened it.
-int GetMadeKind() {
-    static const int s_nKind = [] {
-        pthread_mutex_t made;
-        InitializeMutex(&made);
-        const int nKind = made.__data.__kind;
-        pthread_mutex_destroy(&made);
-        return nKind;
-    }();
-    return s_nKind;
-}
-
 /// What pthread_mutex_init wrote of the mutex's kind, which a block cut short no longer holds.
 /// Written last where the mutex is made anew, so what it reads follows it.
 int KindOf(const pthread_mutex_t* pMutex) {
@@ -103,23 +88,18 @@ bool IsOwnedByCallingThread(pthread_mutex_t* pMutex) {
 }
 
 /// Until the mutex is of its kind again, which a cut block lacks until it is made anew, in moments:
-/// the remaking wakes whoever sleeps on the lock word. A record that another process wrote over
-/// is never made anew by the cut's remaking: onWrongKind looks to that. False when the deadline
-/// comes first, and at once without a deadline while the block is cut, since it may never be
-/// remade.
-bool AwaitKind(pthread_mutex_t* pMutex, int nKind, CDeadline deadline,
-               const std::function<bool()>& onWrongKind) {
+/// the remaking wakes whoever sleeps on the lock word. False when the deadline comes first, and at
+/// once without a deadline, since the block may never be remade.
+bool AwaitKind(pthread_mutex_t* pMutex, int nKind, CDeadline deadline) {
     // A wake that came before the sleep began is missed for no longer than this.
     constexpr Duration k_slice = std::chrono::milliseconds(1);
     const auto& word = *reinterpret_cast<const FutexWord*>(&pMutex->__data.__lock);
     while (KindOf(pMutex) != nKind) {
-        const bool bMayBeRemade = onWrongKind();
-        if ((deadline.IsNever() && !bMayBeRemade) || deadline.HasPassed())
+        if (deadline.IsNever() || deadline.HasPassed())
             return false;
         const int64_t nSliceEnd = CDeadline(k_slice).Ticks();
         FutexWait(word, word.load(std::memory_order_relaxed),
-                  CDeadline::AtTicks(deadline.IsNever() ? nSliceEnd
-                                                        : std::min(deadline.Ticks(), nSliceEnd)));
+                  CDeadline::AtTicks(std::min(deadline.Ticks(), nSliceEnd)));
     }
     return true;
 }
@@ -258,76 +238,45 @@ uintptr_t Unmarked(uintptr_t ulLink) {
     return ulLink & ~uintptr_t{1};
 }
 
-struct Neighbours_t {
-    uintptr_t ulOlder; ///< The entry that the mutex's link names, or the head.
-    uintptr_t ulNewer; ///< The entry whose link names the mutex, or the head.
-};
-
-/// The entries beside a mutex that the calling thread holds, found from the entries that name it:
-/// the newer one, or the head, as its next entry, and the older one, or the head, as its
-/// predecessor. Nothing where no entry names it: a lock of another copy of the layer, or one no
-/// longer linked.
-std::optional<Neighbours_t> FindNeighbours(pthread_mutex_t* pMutex) {
-    void* pHead = nullptr;
-    size_t unLength = 0;
-    if (syscall(SYS_get_robust_list, 0, &pHead, &unLength) != 0 || !pHead)
-        return std::nullopt;
-    const auto ulHead = reinterpret_cast<uintptr_t>(pHead);
-    const uintptr_t ulEntry = EntryOf(pMutex);
-
-    uintptr_t ulOlder =
-        Unmarked(PreviousOf(ulHead).load(std::memory_order_relaxed)) == ulEntry ? ulHead : 0;
-    for (pthread_mutex_t* pHeld : t_heldLocks.Locks()) {
-        const uintptr_t ulHeld = EntryOf(pHeld);
-        if (pHeld != pMutex &&
-            Unmarked(PreviousOf(ulHeld).load(std::memory_order_relaxed)) == ulEntry)
-            ulOlder = ulHeld;
-    }
-    if (ulOlder == 0)
-        return std::nullopt;
-
-    // The kernel gives up on a list longer than this as well.
-    constexpr int k_nMostEntries = 2048;
-    uintptr_t ulNewer = ulHead;
-    for (int nEntry = 0; Unmarked(NextOf(ulNewer).load(std::memory_order_relaxed)) != ulEntry;
-         ++nEntry) {
-        ulNewer = Unmarked(NextOf(ulNewer).load(std::memory_order_relaxed));
-        if (ulNewer == ulHead || ulNewer == 0 || nEntry == k_nMostEntries)
-            return std::nullopt;
-    }
-    return Neighbours_t{ulOlder, ulNewer};
-}
-
 /// Takes a mutex whose block another process cut short out of the calling thread's robust list.
 /// Its links went with the cut, or belong to whoever locked it since it was made anew: left in,
 /// they would end the kernel's walk of the list there, and leave the locks that the thread took
 /// before it held by nobody when the thread dies; glibc's next change of the list would write
-/// into a mutex that another process may hold.
+/// into a mutex that another process may hold. Its neighbours still name it: the newer one, or the
+/// head, as its next entry, and the older one, or the head, as its predecessor.
 void UnlinkFromRobustList(pthread_mutex_t* pLost) {
-    const std::optional<Neighbours_t> neighbours = FindNeighbours(pLost);
-    if (!neighbours)
+    void* pHead = nullptr;
+    size_t unLength = 0;
+    if (syscall(SYS_get_robust_list, 0, &pHead, &unLength) != 0 || !pHead)
         return;
+    const auto ulHead = reinterpret_cast<uintptr_t>(pHead);
+    const uintptr_t ulLost = EntryOf(pLost);
+
+    uintptr_t ulOlder =
+        Unmarked(PreviousOf(ulHead).load(std::memory_order_relaxed)) == ulLost ? ulHead : 0;
+    for (pthread_mutex_t* pHeld : t_heldLocks.Locks()) {
+        const uintptr_t ulHeld = EntryOf(pHeld);
+        if (pHeld != pLost &&
+            Unmarked(PreviousOf(ulHeld).load(std::memory_order_relaxed)) == ulLost)
+            ulOlder = ulHeld;
+    }
+    if (ulOlder == 0)
+        return; // Named by a lock of another copy of the layer, or no longer linked.
+
+    // The kernel gives up on a list longer than this as well.
+    constexpr int k_nMostEntries = 2048;
+    uintptr_t ulNewer = ulHead;
+    for (int nEntry = 0; Unmarked(NextOf(ulNewer).load(std::memory_order_relaxed)) != ulLost;
+         ++nEntry) {
+        ulNewer = Unmarked(NextOf(ulNewer).load(std::memory_order_relaxed));
+        if (ulNewer == ulHead || ulNewer == 0 || nEntry == k_nMostEntries)
+            return;
+    }
     // The kernel reads the list only once the thread is gone, so the order of these matters to
     // glibc's next change of it alone, which this thread makes.
-    const uintptr_t ulMark = NextOf(neighbours->ulNewer).load(std::memory_order_relaxed) & 1;
-    NextOf(neighbours->ulNewer).store(neighbours->ulOlder | ulMark, std::memory_order_relaxed);
-    PreviousOf(neighbours->ulOlder).store(neighbours->ulNewer, std::memory_order_relaxed);
-}
-
-/// Writes again what glibc keeps in a mutex that the calling thread holds, and trusts as it locks
-/// it again or lets go: another process may have written over any of it. A kind, owner or count
-/// that is not the holder's would refuse the unlock and leave the mutex held by a live thread for
-/// good, and links that are not its neighbours would have the unlock write wherever they point.
-void RestoreHeldRecord(pthread_mutex_t* pMutex, int nKind, int nDepth) {
-    std::atomic_ref(pMutex->__data.__kind).store(nKind, std::memory_order_relaxed);
-    std::atomic_ref(pMutex->__data.__owner).store(gettid(), std::memory_order_relaxed);
-    std::atomic_ref(pMutex->__data.__count)
-        .store(static_cast<unsigned>(nDepth), std::memory_order_relaxed);
-    if (const std::optional<Neighbours_t> neighbours = FindNeighbours(pMutex)) {
-        const uintptr_t ulEntry = EntryOf(pMutex);
-        NextOf(ulEntry).store(neighbours->ulOlder, std::memory_order_relaxed);
-        PreviousOf(ulEntry).store(neighbours->ulNewer, std::memory_order_relaxed);
-    }
+    const uintptr_t ulMark = NextOf(ulNewer).load(std::memory_order_relaxed) & 1;
+    NextOf(ulNewer).store(ulOlder | ulMark, std::memory_order_relaxed);
+    PreviousOf(ulOlder).store(ulNewer, std::memory_order_relaxed);
 }
 
 /// Before the calling thread changes its robust list: the mutexes that it held and that were cut
@@ -386,13 +335,13 @@ CResult<CNamedMutex> CNamedMutex::Wrap(CResult<CSharedMemory> memory) {
         .wake = WakeAll,
         .carryOver = [](void* pStandIn, void*) { WakeAll(pStandIn); },
     });
-    return CNamedMutex(*std::move(memory), GetMadeKind());
+    const int nKind = KindOf(static_cast<const pthread_mutex_t*>(memory->Data()));
+    return CNamedMutex(*std::move(memory), nKind);
 }
 
 CNamedMutex::CNamedMutex(CNamedMutex&& other) noexcept
     : m_memory(std::move(other.m_memory)), m_nKind(other.m_nKind),
-      m_nDepth(other.m_nDepth.exchange(0)), m_ulOwnerThread(other.m_ulOwnerThread.load()),
-      m_nWrongKindSinceTicks(other.m_nWrongKindSinceTicks.load()) {}
+      m_nDepth(other.m_nDepth.exchange(0)), m_ulOwnerThread(other.m_ulOwnerThread.load()) {}
 
 CNamedMutex::~CNamedMutex() {
     while (m_nDepth > 0 && Unlock()) {
@@ -402,54 +351,18 @@ CNamedMutex::~CNamedMutex() {
         m_memory.Leak();
 }
 
-bool CNamedMutex::RemakeIfScribbled() {
-    // Longer than any remaking after a cut, which writes the kind last.
-    constexpr int64_t k_nScribbledAfterTicks = k_nTicksPerSecond;
-    if (m_memory.IsDamaged() || !m_memory.IsFileWhole()) {
-        m_nWrongKindSinceTicks.store(0, std::memory_order_relaxed);
-        return false;
-    }
-    const int64_t nNow = GetTicks();
-    int64_t nSince = 0;
-    if (m_nWrongKindSinceTicks.compare_exchange_strong(nSince, nNow, std::memory_order_relaxed) ||
-        nNow - nSince < k_nScribbledAfterTicks)
-        return true;
-
-    // One of those who found it so makes it anew; the others wait for its kind.
-    auto* pMutex = static_cast<pthread_mutex_t*>(m_memory.Data());
-    constexpr int k_nBeingRemade = 0x52454d4b;
-    int nSeen = KindOf(pMutex);
-    if (nSeen != m_nKind &&
-        std::atomic_ref(pMutex->__data.__kind).compare_exchange_strong(nSeen, k_nBeingRemade)) {
-        InitializeAbandonedMutex(pMutex);
-        WakeAll(pMutex);
-    }
-    m_nWrongKindSinceTicks.store(0, std::memory_order_relaxed);
-    return true;
-}
-
 ELockResult CNamedMutex::Lock(CDeadline deadline) {
     auto* pMutex = static_cast<pthread_mutex_t*>(m_memory.Data());
-    const bool bHeldHere = m_nDepth.load(std::memory_order_relaxed) > 0 &&
-                           m_ulOwnerThread.load(std::memory_order_relaxed) == pthread_self();
-    // A cut block holds a stand-in until it is made anew, which is never restored.
-    if (bHeldHere && !m_memory.IsDamaged() && IsOwnedByCallingThread(pMutex))
-        RestoreHeldRecord(pMutex, m_nKind, m_nDepth.load(std::memory_order_relaxed));
     // A mutex of another kind, which is what a cut block holds until it is made anew, would not
     // be shared, robust or recursive: a lock of it could wait for ever.
-    if (!AwaitKind(pMutex, m_nKind, deadline, [this] { return RemakeIfScribbled(); }))
+    if (!AwaitKind(pMutex, m_nKind, deadline))
         return deadline.IsNever() ? ELockResult::Failed : ELockResult::TimedOut;
-    m_nWrongKindSinceTicks.store(0, std::memory_order_relaxed);
     UnlinkLostLocks();
-    if (bHeldHere && !IsOwnedByCallingThread(pMutex))
+    if (m_nDepth.load(std::memory_order_relaxed) > 0 &&
+        m_ulOwnerThread.load(std::memory_order_relaxed) == pthread_self() &&
+        !IsOwnedByCallingThread(pMutex))
         ForgetLostLock(pMutex);
-    int nError = LockBefore(pMutex, deadline);
-    if (nError == ENOTRECOVERABLE) {
-        // Only a record written over says so: the mutex is never left inconsistent here.
-        InitializeAbandonedMutex(pMutex);
-        WakeAll(pMutex);
-        nError = LockBefore(pMutex, deadline);
-    }
+    const int nError = LockBefore(pMutex, deadline);
     if (nError != 0 && nError != EOWNERDEAD)
         return nError == ETIMEDOUT ? ELockResult::TimedOut : ELockResult::Failed;
 
@@ -485,8 +398,6 @@ bool CNamedMutex::Unlock() {
         return false;
     auto* pMutex = static_cast<pthread_mutex_t*>(m_memory.Data());
     UnlinkLostLocks();
-    if (!m_memory.IsDamaged() && IsOwnedByCallingThread(pMutex))
-        RestoreHeldRecord(pMutex, m_nKind, nDepth);
     m_nDepth.store(nDepth - 1, std::memory_order_relaxed);
     if (nDepth == 1) {
         m_ulOwnerThread.store(0, std::memory_order_relaxed);

@@ -33,9 +33,7 @@ public:
 
     /// While another process has cut the mutex short, waits within the deadline until it is made
     /// anew, and times out when the deadline comes first; without a deadline it fails at once. The
-    /// first lock after that reads as abandoned. A record that another process wrote over is made
-    /// anew in the same way by those who wait for it, within a second or two, and whoever holds
-    /// it lets go as it would.
+    /// first lock after that reads as abandoned.
     ELockResult Lock(CDeadline deadline = k_forever);
 
     /// False when the calling thread is not the owner, also once its lock went with a cut.
@@ -49,15 +47,11 @@ private:
     static CResult<CNamedMutex> Wrap(CResult<CSharedMemory> memory);
     /// The calling thread's locks went with a cut of the block: see InitializeAbandonedMutex.
     void ForgetLostLock(void* pMutex);
-    /// Makes the record anew, as abandoned, once its kind has read wrong for a while although no
-    /// cut explains it. False while the block is cut.
-    bool RemakeIfScribbled();
 
     CSharedMemory m_memory;
     int m_nKind;                   ///< As the mutex was made; see Lock.
     std::atomic<int> m_nDepth = 0; ///< Locks taken through this object. Written by the owner only.
     std::atomic<unsigned long> m_ulOwnerThread = 0;
-    std::atomic<int64_t> m_nWrongKindSinceTicks = 0; ///< 0 while the kind reads right.
 };
 
 } // namespace os

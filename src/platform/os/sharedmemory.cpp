@@ -230,12 +230,6 @@ CResult<CFileDescriptor> CSharedMemory::Export() const {
     return file;
 }
 
-bool CSharedMemory::IsFileWhole() const {
-    struct stat status;
-    return m_sPath.empty() ||
-           (stat(m_sPath.c_str(), &status) == 0 && static_cast<size_t>(status.st_size) >= Size());
-}
-
 void CSharedMemory::RemoveAbandoned() {
     const auto folder = GetRunFolder();
     DIR* pFolder = folder ? opendir(folder->c_str()) : nullptr;

@@ -68,10 +68,6 @@ public:
     /// Since another process cut the file short, until the memory is mapped again.
     bool IsDamaged() const { return CGuardedBlocks::IsDamaged(m_nGuard); }
 
-    /// Whether the file is as long as the memory: a file cut to within its first page is not yet
-    /// noticed as damaged, as its page is still there. Always true for imported memory.
-    bool IsFileWhole() const;
-
     /// Moves each time another process cut the file short or grew it, once the memory is whole
     /// again: see CGuardedBlocks::ChangeCount.
     unsigned ChangeCount() const { return CGuardedBlocks::ChangeCount(m_nGuard); }
