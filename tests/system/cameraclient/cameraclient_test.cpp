@@ -8,6 +8,7 @@
 #include "tandril/internal/camerapassthroughinternal.h"
 #include "tandril/internal/trackedcamerainternal.h"
 #include "vrcommon/buffers/trackedcameraexternalservicestate.h"
+#include "vrcommon/math/matrix34.h"
 #include "vrcommon/sharedstate/camerapassthroughstate.h"
 #include "vrcore/timer.h"
 
@@ -238,6 +239,8 @@ TEST_F(CameraClient, AStreamedFramesPoseFlagsReadAsYesOrNo) {
         SCOPED_TRACE(testing::Message() << "byte " << int(ubByte));
         CompleteFrame(7);
         EditService([&](auto& block) {
+            // A pose handed on as valid is a rotation, whatever its flags say.
+            block.frames[1].pose.xfDeviceToAbsoluteTracking = k_identityMatrix34;
             Scribble(block.frames[1].pose.bPoseIsValid, ubByte);
             Scribble(block.frames[1].pose.bDeviceConnected, ubByte);
         });
