@@ -78,7 +78,10 @@ void CPoseExtrapolator::CatchUpWith(const PoseSample_t& sample) {
         flTime += k_flGridStepSeconds;
         const TrackedDevicePose_t pose =
             ComputePredictedPose(flTime, k_identityMatrix34, {.bConnected = true}, sample);
-        PublishPrediction(GetPlace(pose), flTime, Predict(pose, flTime));
+        if (pose.bPoseIsValid)
+            PublishPrediction(GetPlace(pose), flTime, Predict(pose, flTime));
+        else
+            SkipStep(flTime);
     }
 }
 
@@ -100,6 +103,12 @@ PredictedPath_t CPoseExtrapolator::Predict(const TrackedDevicePose_t& pose, doub
     if (const auto inputs = m_motion.Update(pose))
         StepNetwork(*inputs);
     return DecodePrediction(pose, m_network.GetOutputs());
+}
+
+void CPoseExtrapolator::SkipStep(double flTime) {
+    const std::scoped_lock lock(m_modelMutex);
+    m_flStepClock = flTime;
+    LogInfo("CPoseExtrapolator device %u: Skipping update (input not all finite)", m_unDevice);
 }
 
 void CPoseExtrapolator::StepNetwork(const CPosePredictionNetwork::Inputs_t& inputs) {

@@ -31,6 +31,9 @@ private:
     void CatchUpWith(const PoseSample_t& sample);
     void RestartAt(double flTime);
     double GetStepClock();
+    /// A step whose pose is not valid, as a sample that overflows gives: the network and the
+    /// published prediction stay as they were.
+    void SkipStep(double flTime);
     PredictedPath_t Predict(const vr::TrackedDevicePose_t& pose, double flTime);
     void StepNetwork(const CPosePredictionNetwork::Inputs_t& inputs);
     void PublishPrediction(const Motion_t& now, double flTime, const PredictedPath_t& path);
