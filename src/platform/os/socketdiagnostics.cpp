@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace os {
@@ -204,13 +205,19 @@ std::map<ino_t, int> ListOwnSockets() {
     const FolderPtr pFolder(opendir("/proc/self/fd"));
     if (!pFolder)
         return sockets;
+    // The links name what each descriptor is without touching it: another thread may close one
+    // meanwhile.
     const int nListing = dirfd(pFolder.get());
+    std::array<char, 64> link;
     while (const dirent* pEntry = readdir(pFolder.get())) {
         const std::optional<int> nDescriptor = ParseNumber(pEntry->d_name);
-        struct stat status;
-        if (nDescriptor && *nDescriptor != nListing && fstat(*nDescriptor, &status) == 0 &&
-            S_ISSOCK(status.st_mode))
-            sockets[status.st_ino] = *nDescriptor;
+        if (!nDescriptor || *nDescriptor == nListing)
+            continue;
+        const ssize_t nLength = readlinkat(nListing, pEntry->d_name, link.data(), link.size());
+        if (nLength <= 0)
+            continue;
+        if (const ino_t unInode = ParseSocketLink({link.data(), static_cast<size_t>(nLength)}))
+            sockets[unInode] = *nDescriptor;
     }
     return sockets;
 }
@@ -229,8 +236,11 @@ std::optional<TcpSocket_t> DescribeOwnSocket(int nDescriptor) {
 }
 
 ino_t GetSocketInode(int nDescriptor) {
-    struct stat status;
-    return fstat(nDescriptor, &status) == 0 && S_ISSOCK(status.st_mode) ? status.st_ino : 0;
+    // From the descriptor's link rather than fstat, which would race with another thread's close.
+    const std::string sLink = "/proc/self/fd/" + std::to_string(nDescriptor);
+    std::array<char, 64> link;
+    const ssize_t nLength = readlink(sLink.c_str(), link.data(), link.size());
+    return nLength > 0 ? ParseSocketLink({link.data(), static_cast<size_t>(nLength)}) : 0;
 }
 
 } // namespace os
