@@ -97,16 +97,19 @@ const Json::Value& CutSetting(const Json::Value& document) {
     return JsonMember(JsonMember(document, "lumetra"), "cut");
 }
 
+/// hubctl's adding of the bad manifest fails, and the applications' file does not name it.
+void ExpectManifestRefused(BadFiles& test) {
+    test.ExpectHubCtl({"--appmanifest", ApplicationManifest(test)}, 255);
+    EXPECT_THAT(ReadFile(test.ConfigPath("appconfig.json")),
+                testing::Not(HasSubstr("bad.vrmanifest")));
+}
+
 const BadFile_t k_badFiles[] = {
     {"ApplicationManifestWithoutApplication",
      ApplicationManifest,
      NoLaunchableApplication,
      nullptr,
-     [](BadFiles& test) {
-         test.ExpectHubCtl({"--appmanifest", ApplicationManifest(test)}, 255);
-         EXPECT_THAT(ReadFile(test.ConfigPath("appconfig.json")),
-                     testing::Not(HasSubstr("bad.vrmanifest")));
-     },
+     ExpectManifestRefused,
      {"Unable to use application manifest", "bad.vrmanifest", "no application that can be started"},
      EKept::AsItWas},
     {"ApplicationManifestFieldOfAnotherType",
@@ -115,11 +118,7 @@ const BadFile_t k_badFiles[] = {
          return R"({"applications": [{"app_key": 5, "launch_type": "url", "url": "five://"}]})";
      },
      nullptr,
-     [](BadFiles& test) {
-         test.ExpectHubCtl({"--appmanifest", ApplicationManifest(test)}, 255);
-         EXPECT_THAT(ReadFile(test.ConfigPath("appconfig.json")),
-                     testing::Not(HasSubstr("bad.vrmanifest")));
-     },
+     ExpectManifestRefused,
      {"bad.vrmanifest because its \"app_key\" is of the wrong type"},
      EKept::AsItWas},
     {"ApplicationManifestLargerThanItsLimit",
@@ -130,11 +129,7 @@ const BadFile_t k_badFiles[] = {
                 std::string(17 << 20, 'x') + "\"}]}";
      },
      nullptr,
-     [](BadFiles& test) {
-         test.ExpectHubCtl({"--appmanifest", ApplicationManifest(test)}, 255);
-         EXPECT_THAT(ReadFile(test.ConfigPath("appconfig.json")),
-                     testing::Not(HasSubstr("bad.vrmanifest")));
-     },
+     ExpectManifestRefused,
      {"bad.vrmanifest is larger than 16 MiB; it is not read"},
      EKept::AsItWas},
     {"DriverNameThatIsNoText",

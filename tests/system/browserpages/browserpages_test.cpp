@@ -271,6 +271,12 @@ TEST_F(BrowserPages, TheSettingsWindowGroupsTheSettingsAPersonChangesAndAClickCh
         return m_page->WaitUntil("document.querySelector(" + Quoted(sSetting + " .status") +
                                  ").classList.contains('success')");
     };
+    // The page says that it saved the setting, and the system holds the value.
+    const auto ExpectSaved = [&](const std::string& sSetting, const std::string& sOption,
+                                 const std::string& sKey, const std::string& sValue) {
+        EXPECT_TRUE(Saved(sSetting));
+        EXPECT_EQ(ReadWithHubCtl(sOption, sKey), sKey + "=" + sValue + "\n");
+    };
     // Each group, as a person opens it: every setting with its text, its help and its default,
     // and no token standing bare.
     EXPECT_EQ(Texts(*m_page, "#groups button").size(), 5u);
@@ -306,9 +312,7 @@ TEST_F(BrowserPages, TheSettingsWindowGroupsTheSettingsAPersonChangesAndAClickCh
         m_page->Evaluate("document.querySelector(" + Quoted(sScale + " input") + ").disabled"),
         true);
     ASSERT_TRUE(m_page->Click(sManual + " input"));
-    EXPECT_TRUE(Saved(sManual));
-    EXPECT_EQ(ReadWithHubCtl("--settings-bool", "lumetra.supersampleManualOverride"),
-              "lumetra.supersampleManualOverride=true\n");
+    ExpectSaved(sManual, "--settings-bool", "lumetra.supersampleManualOverride", "true");
     ASSERT_TRUE(m_page->Click(sScale + " input", 0.5));
     EXPECT_TRUE(Saved(sScale));
     // Halfway along 20 % to 500 %, within the width of the slider's knob.
@@ -319,9 +323,7 @@ TEST_F(BrowserPages, TheSettingsWindowGroupsTheSettingsAPersonChangesAndAClickCh
 
     const std::string sSmoothing = Setting("lumetra", "motionSmoothing");
     ASSERT_TRUE(m_page->Click(sSmoothing + " input"));
-    EXPECT_TRUE(Saved(sSmoothing));
-    EXPECT_EQ(ReadWithHubCtl("--settings-bool", "lumetra.motionSmoothing"),
-              "lumetra.motionSmoothing=true\n");
+    ExpectSaved(sSmoothing, "--settings-bool", "lumetra.motionSmoothing", "true");
     m_page->Screenshot("settings_display");
 
     // A list of choices, by the keyboard once a click has given it the focus.
@@ -331,9 +333,7 @@ TEST_F(BrowserPages, TheSettingsWindowGroupsTheSettingsAPersonChangesAndAClickCh
     ASSERT_TRUE(m_page->Click(sStyle + " select"));
     m_page->PressKey("ArrowDown");
     m_page->PressKey("Enter");
-    EXPECT_TRUE(Saved(sStyle));
-    EXPECT_EQ(ReadWithHubCtl("--settings-int", "collisionBounds.CollisionBoundsStyle"),
-              "collisionBounds.CollisionBoundsStyle=1\n");
+    ExpectSaved(sStyle, "--settings-int", "collisionBounds.CollisionBoundsStyle", "1");
     m_page->Screenshot("settings_playarea");
 
     // The value set elsewhere is shown, and stays among the choices.

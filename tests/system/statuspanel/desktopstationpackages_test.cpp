@@ -39,14 +39,12 @@ void LinkAllBut(const fs::path& from, const fs::path& to, const fs::path& route)
     }
 }
 
-class StatusPanelStationPackages : public StatusPanelInAStationRoom,
-                                   public ::testing::WithParamInterface<const char*> {
+class StatusPanelStationPackages : public StatusPanelOverEachRadio<StatusPanelInAStationRoom> {
 protected:
     void SetUp() override {
-        StatusPanelOnADesktop::SetUp();
+        StatusPanelOverEachRadio::SetUp();
         if (IsSkipped())
             return;
-        OpenRoomOverRadio(GetParam(), k_nearStation);
         // The drivers of the build, but for the one package that the test writes.
         const fs::path drivers = m_folders.TempPath("runtime/drivers");
         fs::remove(drivers);

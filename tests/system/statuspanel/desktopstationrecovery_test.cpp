@@ -91,17 +91,7 @@ protected:
     std::string m_sRadio;
 };
 
-/// The radio is the parameter.
-class StatusPanelStationRecovery : public StatusPanelStationUpdate,
-                                   public ::testing::WithParamInterface<const char*> {
-protected:
-    void SetUp() override {
-        StatusPanelOnADesktop::SetUp();
-        if (IsSkipped())
-            return;
-        OpenRoomOverRadio(GetParam(), k_nearStation);
-    }
-};
+using StatusPanelStationRecovery = StatusPanelOverEachRadio<StatusPanelStationUpdate>;
 
 TEST_P(StatusPanelStationRecovery, AnUpdateCutShortByAKillIsFinishedAtTheUpdateAddress) {
     Json::Value faults;

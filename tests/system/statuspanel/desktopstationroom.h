@@ -5,6 +5,7 @@
 #include "basestations/stationconfiguration.h"
 #include "support/basestations/stationsimulator.h"
 
+#include <gtest/gtest.h>
 #include <json/value.h>
 
 #include <optional>
@@ -37,6 +38,19 @@ protected:
     void UpdateTheStationFromItsMenu(const std::string& sName);
 
     std::optional<CStationSimulator> m_simulator;
+};
+
+/// A room of the near station, reached over the radio that the test's parameter names; Room is
+/// StatusPanelInAStationRoom or a fixture that opens such rooms its own way.
+template <typename Room>
+class StatusPanelOverEachRadio : public Room, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        StatusPanelOnADesktop::SetUp();
+        if (this->IsSkipped())
+            return;
+        this->OpenRoomOverRadio(this->GetParam(), k_nearStation);
+    }
 };
 
 } // namespace support
