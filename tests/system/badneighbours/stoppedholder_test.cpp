@@ -104,11 +104,17 @@ TEST_F(StoppedLockHolder, StallsNeitherServerNorCompositorNorOtherClients) {
     EXPECT_EQ(Json_ParseString(RunTool({"--stats"}), statistics), JsonResult_Ok);
     EXPECT_TRUE(Server().DebugRequest(0, "ping").has_value());
 
-    // Each process says once that it goes on without the block, however often it takes it.
+    // Each process says once that it goes on without the block, however often it takes it. The
+    // compositor's own code and the client library that it loads stall together, and whichever
+    // meets the block first says it, in its own log.
     ASSERT_TRUE(WaitForServerLog(k_svTrackingStall));
-    ASSERT_TRUE(WaitForCompositorLog(k_svCompositorStall));
+    const auto compositorStalls = [&] {
+        return CountOf(ReadFile(LogPath("scenemixer.txt")), k_svCompositorStall) +
+               CountOf(ReadFile(LogPath("appcore_scenemixer.txt")), k_svCompositorStall);
+    };
+    ASSERT_TRUE(WaitFor([&] { return compositorStalls() > 0; }));
     EXPECT_EQ(CountOf(ReadFile(LogPath("trackhub.txt")), k_svTrackingStall), 1u);
-    EXPECT_EQ(CountOf(ReadFile(LogPath("scenemixer.txt")), k_svCompositorStall), 1u);
+    EXPECT_EQ(compositorStalls(), 1u);
 
     // A holder that dies hands its locks on.
     holder.Kill();
