@@ -476,9 +476,18 @@ void Kills::ExpectEverybodyEndsWithoutTheServer() {
 }
 
 void Kills::EndRound(const Round_t& round) {
-    // Asked to terminate, the server asks everybody to quit.
-    if (const std::optional<uint32_t> unServer = FindByName("trackhub"))
-        SignalProcess(*unServer, os::ESignal::Terminate);
+    // Asked to terminate, the server asks everybody to quit. Clients that found no server each
+    // start one, and all but one of those end at once, having lost the single-instance lock:
+    // seen by name, the one that serves is any of them. So each server of the system is asked
+    // once, also one that a client still starting starts later.
+    std::set<uint32_t> asked;
+    static_cast<void>(WaitFor([&] {
+        for (const uint32_t unServer : os::FindProcessesByName("trackhub"))
+            if (asked.insert(unServer).second)
+                SignalProcess(unServer, os::ESignal::Terminate);
+        return (*m_scene)->Process().HasExited() && (*m_overlay)->Process().HasExited() &&
+               m_tool->HasExited();
+    }));
     // Each survivor ends with its own code: 0 after the quit event, or that of a failed start.
     for (const auto& [eApp, pApp] :
          {std::pair(EVictim::SceneApp, &*m_scene), std::pair(EVictim::OverlayApp, &*m_overlay)}) {
