@@ -143,6 +143,20 @@ protected:
             << Json_ToCompactString(frame);
     }
 
+    /// The frame's size and CRC-32 are those of a frame that the encoder logged, whatever its
+    /// index: for a frame assembled without its description.
+    void ExpectAmongEncoded(const Json::Value& frame) {
+        const unsigned unSize = JsonMember(frame, "size").asUInt();
+        const unsigned unCrc32 = JsonMember(frame, "crc").asUInt();
+        EXPECT_TRUE(WaitFor([&] {
+            for (const auto& [nIndex, logged] : FirstFramesLog())
+                if (logged.unSize == unSize && logged.unCrc32 == unCrc32)
+                    return true;
+            return false;
+        })) << "no encoded frame is "
+            << Json_ToCompactString(frame);
+    }
+
     /// Every frame assembled so far is the encoder's, and the decoder took them in order and
     /// without an error or a reset.
     void ExpectEveryFrameWholeAndInOrder() {
@@ -261,7 +275,14 @@ TEST_P(ReadableLossyLink, AFrameWithoutItsMetadataAsksForItAndAFrameLostWholeIsA
     for (const int nFrame : {nNoMetadata, nLostWhole}) {
         const std::optional<Json::Value> assembled = WaitForFrame(nFrame);
         ASSERT_TRUE(assembled) << nFrame << " " << Json_ToCompactString(Requests());
-        ExpectAsEncoded(*assembled);
+        // The driver sends the metadata again only 3 ms after the planned time of its last copy,
+        // which for a frame of several groups can lie after the data that it sends again at
+        // once; and a frame whose data is whole is taken without its metadata, so without the
+        // index that the description gives.
+        if (JsonMember(*assembled, "index").asInt64() < 0)
+            ExpectAmongEncoded(*assembled);
+        else
+            ExpectAsEncoded(*assembled);
     }
     // The first request for each names the metadata first. The frame lost whole, whose size is
     // not known, is asked for as one group: its metadata, 64 data and 16 parity packets.
