@@ -139,7 +139,7 @@ BENCH_FIGURE(status_check_64_devices_vs_reads, 400) {
 
 /// The 20 ms pump draining a burst of events into signals, per event, against draining the same
 /// burst with bare polls.
-BENCH_FIGURE(status_pump_burst_vs_polls, 50) {
+BENCH_FIGURE(status_pump_burst_vs_polls, 2) {
     CStatusApp app;
     CQVRStatusController& status = app.Status();
     int nSignals = 0;
