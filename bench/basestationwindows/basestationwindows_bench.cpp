@@ -8,12 +8,14 @@
 #include "statuspanel/window/vrstatuscontroller.h"
 #include "support/basestations/stationsimulator.h"
 #include "support/figure.h"
+#include "support/qtdialogs/qtdialogs.h"
 #include "support/waitfor.h"
 #include "vrcore/json.h"
 #include "vrcore/timer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTimer>
 
 #include <stdexcept>
@@ -79,18 +81,23 @@ BENCH_FIGURE(basestations_scan_gui_lateness_p99_ms, 16) {
     const std::vector<double> idle =
         MeasureTickLateness([&] { return GetSecondsSinceStart() < flIdleEnd; });
 
-    auto* pWindow = new CQBaseStationConfigurationWindow(nullptr);
+    // The window is modal and deletes itself when it closes.
+    const QPointer pWindow = new CQBaseStationConfigurationWindow(nullptr);
+    bench::MarkMeasuredWindow(*pWindow);
     pWindow->ShowAndActivate();
     bool bScanStarted = false;
     const double flScanStart = GetSecondsSinceStart();
     const std::vector<double> scanning = MeasureTickLateness([&] {
+        if (!pWindow)
+            throw std::runtime_error("The channel window closed during its scan");
         const bool bScanning =
             pWindow->GetState() == CQBaseStationConfigurationWindow::ConfigureState_Scanning;
         bScanStarted |= bScanning;
         return !bScanStarted || bScanning;
     });
     const double flScanSeconds = GetSecondsSinceStart() - flScanStart;
-    pWindow->close();
+    if (pWindow)
+        pWindow->close();
     pController->Shutdown(true);
     CQVRStatusController::Instance()->Shutdown();
     CQVRController::Instance()->Shutdown(true);

@@ -38,7 +38,7 @@ void WaitWithEvents(Condition condition, const char* pchWhat) {
 // taken afresh, its texels read back and drawn. The floor reads the same texture back and paints
 // it into a picture of the same size. The viewer's renderer presents into its window, so the
 // viewer runs on a desktop of the bench's own.
-BENCH_FIGURE(layerscope_tick, 3) {
+BENCH_FIGURE(layerscope_tick, 4) {
     const support::CVirtualDesktop desktop(folders);
     folders.SetVariable("QT_QPA_PLATFORM", "xcb");
     int nArgc = 1;

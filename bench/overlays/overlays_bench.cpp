@@ -110,6 +110,6 @@ BENCH_FIGURE(overlays_112_vs_14_with_gpu, 8) {
 /// What one small overlay costs a picture against none, the software GPU's threads included: an
 /// overlay whose owner hands over no new texture leaves the compositor's picture of its system
 /// layer as it was.
-BENCH_FIGURE(overlays_1_vs_0_with_gpu, 3) {
+BENCH_FIGURE(overlays_1_vs_0_with_gpu, 2) {
     return CompareOverlayCounts(1, 0, bench::GetProcessorSeconds);
 }

@@ -81,12 +81,12 @@ void PostBurst() {
         VR_GetGenericInterface(ISceneMixerSystemInternal_Version, nullptr));
     if (!pSystem)
         throw std::runtime_error("No system interface to post with");
+    // Each post writes its record into the ring, which this process reads: the whole burst is
+    // there when the loop ends.
     for (int i = 0; i < k_nBurst; ++i) {
         const VREvent_t event{.eType = VREvent_PerfSectionSettingChanged, .data = {}};
         pSystem->PostGlobalEvent(event, 0);
     }
-    // The server delivers them meanwhile; nothing here drains them before the clock starts.
-    os::SleepFor(std::chrono::milliseconds(200));
 }
 
 /// The bare minimum of the process scan: one look at each process's executable.
@@ -139,7 +139,7 @@ BENCH_FIGURE(status_check_64_devices_vs_reads, 400) {
 
 /// The 20 ms pump draining a burst of events into signals, per event, against draining the same
 /// burst with bare polls.
-BENCH_FIGURE(status_pump_burst_vs_polls, 50) {
+BENCH_FIGURE(status_pump_burst_vs_polls, 2) {
     CStatusApp app;
     CQVRStatusController& status = app.Status();
     int nSignals = 0;
@@ -160,8 +160,9 @@ BENCH_FIGURE(status_pump_burst_vs_polls, 50) {
             PostBurst();
             int nEvents = 0;
             const int64_t nStart = os::GetTicks();
+            // As the pump's signal, only the burst's type counts: others may come between.
             for (VREvent_t event; VRSystem()->PollNextEvent(&event, sizeof(event));)
-                ++nEvents;
+                nEvents += event.eType == VREvent_PerfSectionSettingChanged;
             const int64_t nEnd = os::GetTicks();
             if (nEvents != k_nBurst)
                 throw std::runtime_error("Bare polls lost events of the burst");

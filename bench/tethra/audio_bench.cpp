@@ -109,7 +109,7 @@ private:
 
 } // namespace
 
-BENCH_FIGURE(tethra_audio_to_headset_ms, 100) {
+BENCH_FIGURE(tethra_audio_to_headset_ms, 2) {
     std::vector<std::string> modules = support::StreamingDeviceModules(48000);
     modules.push_back("module-null-sink sink_name=floor rate=48000 channels=2 format=s16le");
     support::CPrivateSoundServer server(folders, modules);

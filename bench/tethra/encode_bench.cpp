@@ -199,7 +199,7 @@ BENCH_FIGURE(tethra_encode_ms, 3) {
 /// The present thread's time in SubmitFrame for a frame whose conversion passes it has just
 /// recorded, as in the compositor's present, against recording the copy of that frame and sending
 /// it to the GPU: what the submit must do before it hands the frame on.
-BENCH_FIGURE(tethra_submit_frame_ms, 10) {
+BENCH_FIGURE(tethra_submit_frame_ms, 4) {
     EncoderOnDevice_t encoding;
     videomaker1enc& encoder = *encoding.pEncoder;
     encodertest::CFrameSender& sender = encoding.headset.encoderSession.sender;

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
-BENCH_FIGURE(tethra_fec_repair_us, 4) {
+BENCH_FIGURE(tethra_fec_repair_us, 8) {
     using namespace TRLFECLayout;
     std::vector<std::byte> packets(size_t{10} * k_unPacketBytes);
     for (size_t i = 0; i < packets.size(); ++i)

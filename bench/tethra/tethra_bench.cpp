@@ -172,7 +172,7 @@ BENCH_FIGURE(tethra_datagram_send_vs_sendto, 2) {
 /// parities of every stripe (no loss report has come yet), metadata, protection and sendto;
 /// against bare sendto calls that carry the frame's bytes in datagrams of the link's size. The
 /// encoder's ceiling of 350 Mbit/s is what the transport must keep ahead of.
-BENCH_FIGURE(tethra_fec_send_mbit_s, 6) {
+BENCH_FIGURE(tethra_fec_send_mbit_s, 5) {
     constexpr size_t k_unFrameBytes = size_t{1} << 20;
     constexpr size_t k_unBareDatagrams =
         (k_unFrameBytes + k_unDatagramBytes - 1) / k_unDatagramBytes;

@@ -353,7 +353,7 @@ BENCH_FIGURE(webhelper_idle_cpu_vs_bare_views, 10) {
 
 /// Against the same views woken as often as the web helper's fixed 11 ms input task and page
 /// frame wake it: what the web helper spends beyond the wakes themselves.
-BENCH_FIGURE(webhelper_idle_cpu_vs_woken_views, 2) {
+BENCH_FIGURE(webhelper_idle_cpu_vs_woken_views, 1.5) {
     return MeasureIdleWebHelper(folders, {"waking"});
 }
 

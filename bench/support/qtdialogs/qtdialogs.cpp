@@ -3,6 +3,8 @@
 // the figure's failure, and the dialog is closed as its Escape key would close it, so that the
 // call that opened it returns and the figure's body reaches its next wait.
 
+#include "support/qtdialogs/qtdialogs.h"
+
 #include "support/figure.h"
 
 #include <QApplication>
@@ -15,6 +17,8 @@
 #include <string>
 
 namespace {
+
+constexpr char k_szMeasuredWindow[] = "benchMeasuredWindow";
 
 /// What the dialog says: a message box's text and its details, or the title and the labels of
 /// another dialog.
@@ -43,7 +47,7 @@ protected:
         // A dialog that blocks the rest of the program until it is answered, as exec() and
         // open() show one; a window made of a dialog class and shown beside the others is not.
         if (pEvent->type() == QEvent::Show && pDialog && pDialog->isWindow() &&
-            pDialog->isModal()) {
+            pDialog->isModal() && !pDialog->property(k_szMeasuredWindow).toBool()) {
             bench::FailFigure("a dialog waited for a person: \"" +
                               TextOf(*pDialog).simplified().toStdString() + "\"");
             // Its own event loop, which exec() enters after the show, closes it.
@@ -58,5 +62,9 @@ void InstallFilter() {
 }
 
 } // namespace
+
+void bench::MarkMeasuredWindow(QWidget& window) {
+    window.setProperty(k_szMeasuredWindow, true);
+}
 
 Q_COREAPP_STARTUP_FUNCTION(InstallFilter)

@@ -12,6 +12,8 @@ public:
         std::function<void(CConnectionThread&, CAppCoreContext&)> registerHandlers;
         /// Once for each connection, on any thread.
         std::function<void(const ClientPtr&)> onClosed;
+        /// After each message that a connection has served, on its thread.
+        std::function<void()> onServed;
     };
 
     CServerConnections(vr::IVRMailbox& mailboxes, Callbacks_t callbacks)
@@ -38,6 +40,10 @@ private:
     void NewPipeConnection(std::unique_ptr<CIPCPipe> pPipe) override;
     bool IsShuttingDown() const override { return m_bStopping; }
     void ConnectionClosed(const std::shared_ptr<IConnectionContext>& pContext) override;
+    void MessageServed() override {
+        if (m_callbacks.onServed)
+            m_callbacks.onServed();
+    }
     Connections_t GetConnections() const;
 
     vr::IVRMailbox& m_mailboxes;

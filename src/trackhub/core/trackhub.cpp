@@ -10,8 +10,6 @@ using namespace vr;
 
 namespace {
 
-constexpr uint32_t k_unEventWaitMs = 10;
-
 void LogUsbDevices(const UsbNode_t& node) {
     if (node.eType == EUsbNodeType::Device) {
         LogWithLevel(LogLevel_Detail, "USB device %04x:%04x %s\n", node.unVendorId,
@@ -24,7 +22,8 @@ void LogUsbDevices(const UsbNode_t& node) {
 } // namespace
 
 void CTrackHub::RunFrame() {
-    m_events.WaitForEvent(k_unEventWaitMs);
+    const bool bWoken = m_events.WaitForEvent(m_pacer.GetWaitMs(CMainLoopPacer::Clock::now()));
+    m_pacer.OnWaitEnded(bWoken, CMainLoopPacer::Clock::now());
     for (const EVREventType eType : m_settings.RunFrame())
         m_events.QueueSimpleEvent(eType);
 

@@ -6,6 +6,7 @@
 #include "trackhub/core/audioevents.h"
 #include "trackhub/core/clientadmission.h"
 #include "trackhub/core/keptservertracking.h"
+#include "trackhub/core/mainlooppacer.h"
 #include "trackhub/core/servicelink.h"
 #include "trackhub/core/storelink.h"
 #include "trackhub/drivers/adapters/earlierdriverinterfaces.h"
@@ -22,6 +23,8 @@
 #include "vrcommon/sharedstate/camerapassthroughstate.h"
 #include "vrcommon/sharedstate/compositorstate.h"
 #include "vrcommon/sharedstate/spatialanchorstore.h"
+
+#include <thread>
 
 struct ServerOptions_t {
     std::string sConfigFolder;
@@ -51,7 +54,8 @@ public:
     /// Clients can connect as soon as it has succeeded.
     vr::EVRInitError Init();
 
-    /// Waits a few milliseconds for an event, and gives every member its turn.
+    /// Waits for an event or another wake, at most as long as the pacer lets it, and gives every
+    /// member its turn.
     void RunFrame();
 
     CProcessLifetime& GetLifetime() { return m_lifetime; }
@@ -163,10 +167,18 @@ private:
         m_devices.OnBooleanComponentUpdated(ulContainer, sName, bValue);
     }
 
+    /// Wakes the main loop for what other threads send; what it sends itself, it reads in turn.
+    void WakeMainLoopFromElsewhere() {
+        if (std::this_thread::get_id() != m_mainThread)
+            m_events.WakeMainLoop();
+    }
+
     const ServerOptions_t m_options;
+    const std::thread::id m_mainThread = std::this_thread::get_id();
     std::atomic<bool> m_bTrackingStateReady = false;
 
     CEventQueue m_events;
+    CMainLoopPacer m_pacer{CMainLoopPacer::Clock::now()};
     CSharedBlock<TrackingState_t> m_trackingSharedState;
     CKeptServerTracking m_keptTracking;
     CSharedBlock<CompositorSharedState_t> m_compositorState;
@@ -178,7 +190,7 @@ private:
     CPathManager_Server m_paths{m_properties};
     CSettingsManager m_settings;
     CVRResourcesLatest m_resources;
-    CVRMailboxServer m_mailboxes{m_paths};
+    CVRMailboxServer m_mailboxes{m_paths, [this] { WakeMainLoopFromElsewhere(); }};
     CMCStore m_mcStore{m_properties, m_events.GetPoster()};
     CVRIOBuffer m_ioBuffers{m_properties};
     CVRBlockQueueManager m_blockQueues{m_properties, m_paths, &m_paths};

@@ -15,10 +15,10 @@ CTrackHub::CTrackHub(ServerOptions_t options)
     : m_options(std::move(options)),
       m_devices({m_drivers, m_settings, m_properties, m_paths, m_events, m_trackingSharedState},
                 *this, *this),
-      m_connections(
-          m_mailboxes,
-          {.registerHandlers = std::bind_front(&CTrackHub::RegisterHandlers, this),
-           .onClosed = [this](const ClientPtr& pClient) { m_admission.Dismiss(pClient); }}) {
+      m_connections(m_mailboxes,
+                    {.registerHandlers = std::bind_front(&CTrackHub::RegisterHandlers, this),
+                     .onClosed = [this](const ClientPtr& pClient) { m_admission.Dismiss(pClient); },
+                     .onServed = [this] { m_events.WakeMainLoop(); }}) {
     m_clients.AddListener(m_applications);
     m_clients.AddListener(m_dashboardWatchdog);
     m_clients.AddListener(*this);

@@ -196,6 +196,8 @@ EVRMailboxError CVRMailboxServer::SendMessageInternal(MailboxHandle_t ulFrom, co
         if (messageEvent.sDestination == destination->sName)
             messageEvent.event.Set();
     }
+    if (m_onSend)
+        m_onSend();
     if (ulFrom != k_ulInvalidMailbox && !m_mailboxes.contains(ulFrom))
         return VRMailboxError_InvalidHandle;
 

@@ -6,6 +6,7 @@
 #include "vrcore/ipc/syncobjects.h"
 
 #include <deque>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -22,8 +23,10 @@
 /// Messages to a bare group reach the members that it has at that moment.
 class CVRMailboxServer final : public vr::IVRMailbox {
 public:
-    /// The paths carry each mailbox's generation: see mailboxgeneration.h.
-    explicit CVRMailboxServer(vr::IVRPaths& paths) : m_paths(&paths) {}
+    /// The paths carry each mailbox's generation: see mailboxgeneration.h. onSend runs at each
+    /// send, on the sender's thread and under the registry's lock, for a reader that polls.
+    explicit CVRMailboxServer(vr::IVRPaths& paths, std::function<void()> onSend = {})
+        : m_paths(&paths), m_onSend(std::move(onSend)) {}
 
     vr::EVRMailboxError RegisterMailbox(const char* pchName, vr::MailboxHandle_t* pulHandle,
                                         char* pchUniqueName, uint32_t unUniqueNameSize) override;
@@ -94,6 +97,7 @@ private:
                          const char* pchText);
 
     const vr::CPathAccessor m_paths;
+    const std::function<void()> m_onSend;
 
     std::mutex m_mutex; ///< Guards all below. Notifications are sent without it.
     std::map<vr::MailboxHandle_t, Mailbox_t> m_mailboxes;

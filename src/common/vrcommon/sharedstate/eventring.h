@@ -62,8 +62,15 @@ public:
     /// The ring, for this process's readers and for the fields behind the records.
     const CSharedBlock<EventRing_t>& GetBlock() const { return m_block; }
 
-    /// For the server's main loop. True when something was written since the last wait.
+    /// For the server's main loop. True when something was written, or the loop was woken, since
+    /// the last wait.
     bool WaitForWrite(uint32_t unTimeoutMs) { return m_pSignal && m_pSignal->Wait(unTimeoutMs); }
+
+    /// Ends the main loop's wait without a record, for work that reaches it by other ways.
+    void Wake() {
+        if (m_pSignal)
+            m_pSignal->Set();
+    }
 
 private:
     CSharedBlock<EventRing_t> m_block;

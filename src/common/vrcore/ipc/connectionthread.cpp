@@ -68,6 +68,7 @@ int CConnectionThread::Run() {
         if (m_bStop || !Dispatch(header))
             break;
         m_bDispatching = false;
+        m_manager.MessageServed();
     }
     if (!m_bReportedClosed.exchange(true))
         ReportClosed("disconnected");

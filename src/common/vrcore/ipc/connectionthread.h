@@ -15,6 +15,9 @@ public:
     /// The CConnectionThread is destroyed afterwards, by another thread than its own.
     virtual void ConnectionClosed(const std::shared_ptr<IConnectionContext>& pContext) = 0;
 
+    /// After each message that a handler has served, on the connection's thread.
+    virtual void MessageServed() {}
+
 protected:
     ~IConnectionManager() = default;
 };

@@ -35,8 +35,12 @@ public:
     uint32_t GetWriteIndex() const { return CEventRingReader::AtEnd(GetBlock()).GetIndex(); }
     const CSharedBlock<EventRing_t>& GetBlock() const { return m_writer.GetBlock(); }
 
-    // For the main loop.
-    void WaitForEvent(uint32_t unTimeoutMs) { m_writer.WaitForWrite(unTimeoutMs); }
+    /// Lets the main loop run its frame soon, for work that it finds other than in the ring: a
+    /// served request, a mailbox message, a component that subscribers hear of.
+    void WakeMainLoop() { m_writer.Wake(); }
+
+    // For the main loop. True when it was woken, by an event or otherwise.
+    bool WaitForEvent(uint32_t unTimeoutMs) { return m_writer.WaitForWrite(unTimeoutMs); }
     std::optional<VREventRecord_t> ReadNextEvent() { return m_reader.Read(GetBlock()); }
 
 private:

@@ -2,6 +2,7 @@
 
 #include "tandril/containerhandles.h"
 #include "tandril/internal/trackingrecords.h"
+#include "trackhub/core/clients/eventqueue.h"
 #include "vrcommon/math/vector.h"
 #include "vrcommon/names/enumnames.h"
 #include "vrcommon/paths/lazypathhandle.h"
@@ -172,7 +173,7 @@ void CDriverComponents::OnDeviceDeactivated(TrackedDeviceIndex_t unDevice) {
 EVRInputError CDriverComponents::WriteBoolean(Access_t& access, bool bValue, double flTimeOffset) {
     InputComponent_t& component = *access.pComponent;
     m_subscriptions.SetInputActiveState(component.ulActivitySource, *access.pDevice, bValue);
-    access.pDevice->MarkComponentChanged(component);
+    const bool bHeard = access.pDevice->MarkComponentChanged(component);
 
     InputValue_t value{};
     value.unBoolean = bValue;
@@ -181,6 +182,8 @@ EVRInputError CDriverComponents::WriteBoolean(Access_t& access, bool bValue, dou
     component.bValue = bValue;
 
     access.lock.unlock();
+    if (bHeard)
+        m_services.events.WakeMainLoop();
     for (IInputServerListener* pListener : m_listeners) {
         pListener->OnBooleanComponentUpdated(access.pDevice->ulContainer, component.sName,
                                              component.ulPath, bValue, value.nTimeTicks);
@@ -192,7 +195,7 @@ EVRInputError CDriverComponents::WriteScalar(Access_t& access, float flValue, do
     InputComponent_t& component = *access.pComponent;
     m_subscriptions.SetInputActiveState(component.ulActivitySource, *access.pDevice,
                                         flValue > component.flActivityThreshold);
-    access.pDevice->MarkComponentChanged(component);
+    const bool bHeard = access.pDevice->MarkComponentChanged(component);
 
     InputValue_t value{};
     value.flScalar = flValue;
@@ -201,6 +204,8 @@ EVRInputError CDriverComponents::WriteScalar(Access_t& access, float flValue, do
     component.flValue = flValue;
 
     access.lock.unlock();
+    if (bHeard)
+        m_services.events.WakeMainLoop();
     for (IInputServerListener* pListener : m_listeners) {
         pListener->OnScalarComponentUpdated(access.pDevice->ulContainer, component.sName,
                                             component.ulPath, flValue, value.nTimeTicks);

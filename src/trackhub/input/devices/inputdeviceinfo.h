@@ -67,8 +67,11 @@ struct InputDeviceInfo_t {
         return nullptr;
     }
 
-    void MarkComponentChanged(const InputComponent_t& component) {
-        if (!stateSubscribers.empty())
-            changedComponents.insert(component.ulHandle);
+    /// True when somebody is to hear of the change, in the server's next frame.
+    bool MarkComponentChanged(const InputComponent_t& component) {
+        if (stateSubscribers.empty())
+            return false;
+        changedComponents.insert(component.ulHandle);
+        return true;
     }
 };
