@@ -203,6 +203,37 @@ TEST_F(WebSystem, JsonRoutesAnswerAndOnlyPostChangesSettings) {
               405);
 }
 
+// Were the first look kept, the second would show the old file: a look must leave the server's
+// cache as it found it, as it leaves everything else.
+TEST_F(WebSystem, LookingAtAnApplicationsActionsKeepsNothingOfThem) {
+    const auto WriteActions = [this](const char* pchAction) {
+        support::WriteFile(TempPath("actions.json"), std::string(R"({"actions": [{"name": ")") +
+                                                         pchAction + R"(", "type": "boolean"}]})");
+    };
+    WriteActions("/actions/main/in/first");
+    support::WriteFile(TempPath("game.vrmanifest"),
+                       R"({"applications": [{"app_key": "test.game", "launch_type": "url",
+        "url": "game://", "action_manifest_path": ")" +
+                           TempPath("actions.json") + R"(",
+        "strings": {"en_us": {"name": "Orbit"}}}]})");
+    dlopen("libprotobuf-lite.so.32", RTLD_NOW | RTLD_NODELETE);
+    ASSERT_EQ(vr::VR_Init(vr::VRApplication_Utility), vr::VRInitError_None);
+    auto* pApplications = static_cast<vr::IVRApplications*>(
+        vr::VR_GetGenericInterface(vr::IVRApplications_Version, nullptr));
+    ASSERT_EQ(pApplications->AddApplicationManifest(TempPath("game.vrmanifest").c_str(), true),
+              vr::VRApplicationError_None);
+    vr::VR_ShutdownInternal();
+
+    const auto ListedAction = [this] {
+        const Json::Value report = GetJson("/api/actionmanifest?app_key=test.game");
+        const Json::Value& actions = JsonMember(report, "actions");
+        return actions.size() == 1 ? JsonGetString(actions[0], "name") : "";
+    };
+    EXPECT_EQ(ListedAction(), "/actions/main/in/first");
+    WriteActions("/actions/main/in/second");
+    EXPECT_EQ(ListedAction(), "/actions/main/in/second");
+}
+
 TEST_F(WebSystem, ASettingsDefaultIsTheSystemsWhateverTheUserChose) {
     Json::Value change;
     change["section"] = "power";
