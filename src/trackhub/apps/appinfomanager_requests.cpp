@@ -181,10 +181,15 @@ EVRApplicationError CAppInfoManager::Launch(const AppRecord_t* pRecord,
         eError && !manifest.is_dashboard_overlay())
         return eError;
 
-    StampLaunchTime(*pRecord);
-    return manifest.is_dashboard_overlay()
-               ? StartApplication(m_list, *pRecord, manifest, sArguments).eError
-               : m_scene.Launch(*pRecord, sArguments);
+    // A start that fails leaves the application's options as they were.
+    const std::string sKey = pRecord->Key();
+    const EVRApplicationError eError =
+        manifest.is_dashboard_overlay()
+            ? StartApplication(m_list, *pRecord, manifest, sArguments).eError
+            : m_scene.Launch(*pRecord, sArguments);
+    if (const AppRecord_t* pStarted = m_list.Find(sKey); pStarted && !eError)
+        StampLaunchTime(*pStarted);
+    return eError;
 }
 
 std::optional<CVRMsg_LaunchApplicationResponse>
@@ -215,8 +220,13 @@ CAppInfoManager::LaunchTemplateApplication(const CVRMsg_LaunchTemplateApplicatio
     for (const auto& pair : request.overrides())
         ApplyOverride(manifest, pair.key(), pair.value());
     const AppRecord_t* pRecord = m_list.Add(std::move(manifest));
-    Launch(pRecord);
-    return Answer_t{pRecord ? VRApplicationError_None : VRApplicationError_InvalidApplication};
+    if (!pRecord)
+        return Answer_t{VRApplicationError_InvalidApplication};
+    // An instance that did not start would be listed with nothing behind it.
+    const EVRApplicationError eError = Launch(pRecord);
+    if (eError)
+        m_list.RemoveInstance(sKey);
+    return Answer_t{eError};
 }
 
 std::optional<CVRMsg_LaunchApplicationForMimeTypeResponse>
