@@ -210,6 +210,21 @@ TEST_F(Applications, ARefusedRequestChangesNothing) {
         return keys;
     };
 
+    // Replaces the file with a folder for the request, so that nothing can be saved there.
+    const auto WithoutSaving = [](const std::string& sFile, const auto& request) {
+        std::filesystem::rename(sFile, sFile + ".aside");
+        std::filesystem::create_directory(sFile);
+        const EVRApplicationError eError = request();
+        std::filesystem::remove(sFile);
+        std::filesystem::rename(sFile + ".aside", sFile);
+        return eError;
+    };
+    // Each has options of its own on disk, which a refused change must leave as they are.
+    ASSERT_EQ(Apps().SetDefaultApplicationForMimeType("test.second", "test/type"),
+              VRApplicationError_None);
+    ASSERT_EQ(Apps().SetDefaultApplicationForMimeType("test.first", "test/other"),
+              VRApplicationError_None);
+
     struct Case_t {
         const char* pchRequest;
         std::function<EVRApplicationError()> request;
@@ -224,15 +239,18 @@ TEST_F(Applications, ARefusedRequestChangesNothing) {
          VRApplicationError_InvalidManifest},
         {"a manifest whose path cannot be kept",
          [&] {
-             std::filesystem::rename(sConfig, sConfig + ".aside");
-             std::filesystem::create_directory(sConfig);
-             const EVRApplicationError eError =
-                 Apps().AddApplicationManifest(TempPath("new.vrmanifest").c_str());
-             std::filesystem::remove(sConfig);
-             std::filesystem::rename(sConfig + ".aside", sConfig);
-             return eError;
+             return WithoutSaving(sConfig, [&] {
+                 return Apps().AddApplicationManifest(TempPath("new.vrmanifest").c_str());
+             });
          },
          VRApplicationError_InvalidManifest},
+        {"a default whose earlier holder cannot be saved without the type",
+         [&] {
+             return WithoutSaving(ConfigPath("vrappconfig/test.second.vrappconfig"), [] {
+                 return Apps().SetDefaultApplicationForMimeType("test.first", "test/type");
+             });
+         },
+         VRApplicationError_InvalidApplication},
         {"removing a manifest that was never added",
          [&] { return Apps().RemoveApplicationManifest(TempPath("new.vrmanifest").c_str()); },
          VRApplicationError_InvalidManifest},
