@@ -1,3 +1,4 @@
+#include "os/system.h"
 #include "support/system/runningsystem.h"
 #include "tandril/tandril_api.h"
 #include "vrcore/json.h"
@@ -111,6 +112,19 @@ TEST_F(Applications, LaunchingASecondMakesTheFirstQuit) {
     const CChildProcess outsider = StartChild("SceneApplication", {TempPath("outsider")});
     EXPECT_TRUE(WaitFor([&] { return Apps().GetCurrentSceneProcessId() == outsider.Id(); }));
     EXPECT_TRUE(Notes("second", " quit"));
+}
+
+TEST_F(Applications, AnApplicationThatIsKilledIsNoZombieOfTheServer) {
+    ASSERT_EQ(Apps().LaunchApplication("test.first"), VRApplicationError_None);
+    ASSERT_TRUE(BecomesScene("test.first"));
+    const uint32_t unApplication = Apps().GetProcessIdForApplication("test.first");
+    ASSERT_EQ(os::GetParentProcessId(unApplication), ServerProcess().Id());
+
+    ASSERT_TRUE(TerminateProcessById(unApplication));
+    // A zombie keeps its entry until its parent waits for it.
+    const std::string sEntry = "/proc/" + std::to_string(unApplication);
+    EXPECT_TRUE(WaitFor([&] { return !std::filesystem::exists(sEntry); }));
+    EXPECT_FALSE(ServerProcess().HasExited());
 }
 
 TEST_F(Applications, AStartThatIsUnderWayKeepsOthersOutUntilItEnds) {
