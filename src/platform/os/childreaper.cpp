@@ -1,5 +1,6 @@
 #include "os/childreaper.h"
 
+#include <atomic>
 #include <csignal>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -11,23 +12,41 @@
 namespace os {
 namespace {
 
-/// One thread for all of the process's children, started with the first of them and never ended.
+/// One thread for all of this module's children, started with the first of them. It ends with
+/// the module: a library that is unloaded must not leave a thread running in code that is gone. Its
+/// children that still run then are left to whoever holds them.
 class CChildReaper {
 public:
-    static CChildReaper& Get() {
-        // Left alive at exit: children may still be started and end while other statics go.
-        static CChildReaper* s_pReaper = new CChildReaper;
-        return *s_pReaper;
+    CChildReaper() = default;
+    CChildReaper(const CChildReaper&) = delete;
+
+    ~CChildReaper() {
+        g_bReaperGone = true;
+        {
+            const std::scoped_lock lock(m_mutex);
+            m_bStopping = true;
+        }
+        Wake();
+        if (m_thread.joinable())
+            m_thread.join();
     }
 
     void Watch(CFileDescriptor process, std::shared_ptr<CChildExit> pExit) {
         {
             const std::scoped_lock lock(m_mutex);
+            if (!m_wake)
+                m_wake = CFileDescriptor(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+            if (!m_wake || m_bStopping)
+                return;
             m_added.push_back({std::move(process), std::move(pExit)});
+            if (!m_thread.joinable())
+                m_thread = std::thread([this] { Run(); });
         }
-        const uint64_t ulOne = 1;
-        [[maybe_unused]] const ssize_t nWritten = write(m_wake.Get(), &ulOne, sizeof(ulOne));
+        Wake();
     }
+
+    /// Set once the module's statics go, after which nobody may reach this object.
+    static inline constinit std::atomic<bool> g_bReaperGone = false;
 
 private:
     struct Child_t {
@@ -35,11 +54,13 @@ private:
         std::shared_ptr<CChildExit> pExit;
     };
 
-    CChildReaper() : m_wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-        std::thread([this] { Run(); }).detach();
+    void Wake() const {
+        const uint64_t ulOne = 1;
+        if (m_wake) [[maybe_unused]]
+            const ssize_t nWritten = write(m_wake.Get(), &ulOne, sizeof(ulOne));
     }
 
-    [[noreturn]] void Run() {
+    void Run() {
         // Signals meant for the program go to its own threads.
         sigset_t signals;
         sigfillset(&signals);
@@ -47,8 +68,7 @@ private:
 
         std::vector<Child_t> children;
         std::vector<pollfd> entries;
-        for (;;) {
-            TakeAdded(children);
+        while (TakeAdded(children)) {
             entries.assign(1, {.fd = m_wake.Get(), .events = POLLIN});
             for (const Child_t& child : children)
                 entries.push_back({.fd = child.process.Get(), .events = POLLIN});
@@ -68,16 +88,20 @@ private:
         }
     }
 
-    void TakeAdded(std::vector<Child_t>& children) {
+    /// False once the reaper is to stop.
+    bool TakeAdded(std::vector<Child_t>& children) {
         const std::scoped_lock lock(m_mutex);
         for (Child_t& child : m_added)
             children.push_back(std::move(child));
         m_added.clear();
+        return !m_bStopping;
     }
 
-    CFileDescriptor m_wake;
     std::mutex m_mutex;
+    CFileDescriptor m_wake;
     std::vector<Child_t> m_added;
+    bool m_bStopping = false;
+    std::thread m_thread;
 };
 
 } // namespace
@@ -102,9 +126,10 @@ std::optional<int> CChildExit::Status() const {
 }
 
 void WatchChild(const CFileDescriptor& process, std::shared_ptr<CChildExit> pExit) {
+    static CChildReaper s_reaper;
     // Without a descriptor of its own, the child is left to its starter's WaitForExit.
-    if (auto copy = process.Duplicate())
-        CChildReaper::Get().Watch(*std::move(copy), std::move(pExit));
+    if (auto copy = process.Duplicate(); copy && !CChildReaper::g_bReaperGone)
+        s_reaper.Watch(*std::move(copy), std::move(pExit));
 }
 
 } // namespace os

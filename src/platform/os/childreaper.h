@@ -28,7 +28,8 @@ private:
 
 /// Has a thread of this process wait for the child as soon as it ends, so that it stays no zombie
 /// even when its starter has let it go or is busy. A thread rather than a SIGCHLD handler, since
-/// the program that we are loaded into may have its own.
+/// the program that we are loaded into may have its own. The thread runs while the library or
+/// program that started the child is loaded.
 void WatchChild(const CFileDescriptor& process, std::shared_ptr<CChildExit> pExit);
 
 } // namespace os
