@@ -1,5 +1,7 @@
 #include "os/childreaper.h"
 
+#include "os/thread.h"
+
 #include <atomic>
 #include <csignal>
 #include <poll.h>
@@ -65,6 +67,7 @@ private:
         sigset_t signals;
         sigfillset(&signals);
         pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+        SetThreadName(GetCurrentThreadId(), k_svThreadName);
 
         std::vector<Child_t> children;
         std::vector<pollfd> entries;

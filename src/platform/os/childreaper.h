@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 
 namespace os {
 
@@ -25,6 +26,9 @@ private:
     bool m_bReaped = false;
     std::optional<int> m_nStatus;
 };
+
+/// The name of the thread that waits for them, in each library or program that starts children.
+inline constexpr std::string_view k_svThreadName = "childreaper";
 
 /// Has a thread of this process wait for the child as soon as it ends, so that it stays no zombie
 /// even when its starter has let it go or is busy. A thread rather than a SIGCHLD handler, since

@@ -1,4 +1,5 @@
 #include "os/blockguard/guardedblocks.h"
+#include "os/childreaper.h"
 #include "os/crashdump.h"
 #include "os/library.h"
 #include "os/namedevent.h"
@@ -470,10 +471,14 @@ TEST_F(GuardedBlocks, ACopyOfTheLayerThatLockedAMutexGoesWithItsLibrary) {
 // A library's children are waited for by a thread of its copy of the layer. Were that thread left
 // when the library goes, the next child to end would wake it in code that is no longer there.
 TEST_F(GuardedBlocks, ACopyOfTheLayerThatStartedChildrenLeavesNoThreadWhenItGoes) {
-    const auto CountThreads = [] {
-        return std::distance(std::filesystem::directory_iterator("/proc/self/task"), {});
+    // The test's own copy of the layer may have one too.
+    const auto CountReapers = [] {
+        int nReapers = 0;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+            nReapers += ReadFile(task.path() / "comm") == std::string(k_svThreadName) + "\n";
+        return nReapers;
     };
-    const auto threadsBefore = CountThreads();
+    const int nReapersBefore = CountReapers();
     auto library = CLibrary::Load(GUARDED_COPY_PATH);
     uint32_t (*pfnSpawn)(const char*, const char*) = nullptr;
     ASSERT_TRUE(library && library->Bind("SpawnThroughThisCopy", pfnSpawn));
@@ -487,8 +492,9 @@ TEST_F(GuardedBlocks, ACopyOfTheLayerThatStartedChildrenLeavesNoThreadWhenItGoes
 
     const uint32_t unSecond = pfnSpawn("sleep", "600");
     ASSERT_NE(unSecond, 0u);
+    EXPECT_EQ(CountReapers(), nReapersBefore + 1);
     library.reset();
-    EXPECT_TRUE(WaitFor([&] { return CountThreads() == threadsBefore; }))
+    EXPECT_TRUE(WaitFor([&] { return CountReapers() == nReapersBefore; }))
         << "the copy's reaper outlived it";
     // Nobody but this test waits for the second any more.
     ASSERT_TRUE(CProcess::Open(unSecond)->Signal(ESignal::Kill));
