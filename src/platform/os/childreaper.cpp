@@ -19,7 +19,7 @@ namespace {
 /// children that still run then are left to whoever holds them.
 class CChildReaper {
 public:
-    CChildReaper() = default;
+    CChildReaper() : m_wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
     CChildReaper(const CChildReaper&) = delete;
 
     ~CChildReaper() {
@@ -29,20 +29,24 @@ public:
             m_bStopping = true;
         }
         Wake();
-        if (m_thread.joinable())
-            m_thread.join();
+        if (!m_pThread)
+            return;
+        if (getpid() == m_nStarter)
+            m_pThread->join();
+        else // A child made by fork alone, that ends through exit, has no such thread to join.
+            static_cast<void>(m_pThread.release());
     }
 
     void Watch(CFileDescriptor process, std::shared_ptr<CChildExit> pExit) {
         {
             const std::scoped_lock lock(m_mutex);
-            if (!m_wake)
-                m_wake = CFileDescriptor(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
             if (!m_wake || m_bStopping)
                 return;
             m_added.push_back({std::move(process), std::move(pExit)});
-            if (!m_thread.joinable())
-                m_thread = std::thread([this] { Run(); });
+            if (!m_pThread) {
+                m_nStarter = getpid();
+                m_pThread = std::make_unique<std::thread>([this] { Run(); });
+            }
         }
         Wake();
     }
@@ -57,9 +61,10 @@ private:
     };
 
     void Wake() const {
+        if (!m_wake)
+            return;
         const uint64_t ulOne = 1;
-        if (m_wake) [[maybe_unused]]
-            const ssize_t nWritten = write(m_wake.Get(), &ulOne, sizeof(ulOne));
+        [[maybe_unused]] const ssize_t nWritten = write(m_wake.Get(), &ulOne, sizeof(ulOne));
     }
 
     void Run() {
@@ -100,11 +105,12 @@ private:
         return !m_bStopping;
     }
 
+    const CFileDescriptor m_wake;
     std::mutex m_mutex;
-    CFileDescriptor m_wake;
     std::vector<Child_t> m_added;
     bool m_bStopping = false;
-    std::thread m_thread;
+    pid_t m_nStarter = 0;
+    std::unique_ptr<std::thread> m_pThread;
 };
 
 } // namespace
