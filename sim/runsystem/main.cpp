@@ -18,7 +18,6 @@
 #include "vrcore/process.h"
 #include "vrcore/timer.h"
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -52,19 +51,6 @@ bool StartSystem(const RunOptions_t& options) {
     return !eError;
 }
 
-/// The system's server is started by the client library in this process, which lets it go: once
-/// it ends, nobody else waits for it, and it would stay a zombie for as long as this program runs.
-/// Every child but the program, whose status is its own to read, is waited for here.
-void ReapOtherChildren(uint32_t unProgram) {
-    for (;;) {
-        siginfo_t info{};
-        if (waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == 0 ||
-            static_cast<uint32_t>(info.si_pid) == unProgram)
-            return;
-        waitpid(info.si_pid, nullptr, WNOHANG);
-    }
-}
-
 /// A headset that comes after the system, as a streamed one does, is there once it has a pose.
 bool WaitForHeadset(double flSeconds) {
     const os::CDeadline deadline = std::chrono::duration<double>(flSeconds);
@@ -75,7 +61,6 @@ bool WaitForHeadset(double flSeconds) {
             if (pose.bPoseIsValid)
                 return true;
         }
-        ReapOtherChildren(0);
         os::SleepFor(50ms);
     }
     std::fprintf(stderr, "The headset did not come within %g s. The logs are in %s\n", flSeconds,
@@ -118,7 +103,6 @@ int RunProgram(const RunOptions_t& options, CLastPicture& picture) {
     const os::CDeadline startDeadline = k_startAllowance;
     int64_t nStartTicks = GetTicks();
     while (!process->WaitForExit(20ms)) {
-        ReapOtherChildren(process->Id());
         if (picture.IsWaiting() && !startDeadline.HasPassed())
             nStartTicks = GetTicks();
         const bool bInterrupted = IsInterrupted(runFolder);
@@ -159,7 +143,6 @@ void StopSystem() {
     for (os::CProcess& process : asked)
         static_cast<void>(process.WaitForExit(deadline));
     for (std::vector<uint32_t> ids; !(ids = ListProcessesToEnd()).empty();) {
-        ReapOtherChildren(0);
         for (const uint32_t unId : ids) {
             auto process = os::CProcess::Open(unId);
             if (process && !process->WaitForExit(deadline) && process->Signal(os::ESignal::Kill))

@@ -1,10 +1,9 @@
 #include "os/process.h"
 
+#include "os/childreaper.h"
 #include "os/runfolder.h"
 
 #include <algorithm>
-#include <array>
-#include <atomic>
 #include <chrono>
 #include <climits>
 #include <csignal>
@@ -21,23 +20,6 @@
 
 namespace os {
 namespace {
-
-/// Children that nobody waits for. A library may not claim SIGCHLD, so they are reaped in passing.
-constinit std::array<std::atomic<pid_t>, 256> g_releasedChildren{};
-
-void ReapReleasedChildren() {
-    for (auto& slot : g_releasedChildren) {
-        if (pid_t id = slot; id != 0 && waitpid(id, nullptr, WNOHANG) != 0)
-            slot.compare_exchange_strong(id, 0);
-    }
-}
-
-void ReleaseChild(pid_t id) {
-    for (auto& slot : g_releasedChildren) {
-        if (pid_t empty = 0; slot.compare_exchange_strong(empty, id))
-            return;
-    }
-}
 
 std::string ProcPath(uint32_t unProcessId, const char* pchEntry) {
     return "/proc/" + std::to_string(unProcessId) + "/" + pchEntry;
@@ -191,7 +173,6 @@ std::vector<uint32_t> KeepThoseOfThisSystem(std::vector<uint32_t> ids) {
 CResult<CProcess> CProcess::Spawn(const SpawnOptions_t& options) {
     if (options.arguments.empty())
         return CError(EINVAL);
-    ReapReleasedChildren();
 
     const SpawnSetup_t setup(options);
     const std::vector<std::string> environment = ChildEnvironment(options);
@@ -202,10 +183,14 @@ CResult<CProcess> CProcess::Spawn(const SpawnOptions_t& options) {
         return CError(nError);
 
     auto process = Open(id);
-    if (process)
-        process->m_bUnreapedChild = true;
-    else
-        ReleaseChild(id);
+    if (!process) {
+        // A child that we could not follow would be nobody's to wait for: it does not run on.
+        kill(id, SIGKILL);
+        TEMP_FAILURE_RETRY(waitpid(id, nullptr, 0));
+        return process;
+    }
+    process->m_pExit = std::make_shared<CChildExit>();
+    WatchChild(process->m_process, process->m_pExit);
     return process;
 }
 
@@ -219,24 +204,22 @@ CResult<CProcess> CProcess::Open(uint32_t unProcessId) {
 CProcess& CProcess::operator=(CProcess&& other) noexcept {
     std::swap(m_unId, other.m_unId);
     std::swap(m_process, other.m_process);
-    std::swap(m_bUnreapedChild, other.m_bUnreapedChild);
-    std::swap(m_nExitStatus, other.m_nExitStatus);
+    std::swap(m_pExit, other.m_pExit);
     return *this;
 }
 
-CProcess::~CProcess() {
-    if (m_process && m_bUnreapedChild && !WaitForExit(Duration::zero()))
-        ReleaseChild(static_cast<pid_t>(m_unId));
-}
+CProcess::~CProcess() = default;
 
 bool CProcess::WaitForExit(CDeadline deadline) {
     if (!m_process.WaitReadable(deadline))
         return false;
-    siginfo_t info;
-    if (std::exchange(m_bUnreapedChild, false) &&
-        TEMP_FAILURE_RETRY(waitid(P_PIDFD, m_process.Get(), &info, WEXITED)) == 0)
-        m_nExitStatus = info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
+    if (m_pExit)
+        m_pExit->Reap(m_process, true);
     return true;
+}
+
+std::optional<int> CProcess::ExitStatus() const {
+    return m_pExit ? m_pExit->Status() : std::nullopt;
 }
 
 CStatus CProcess::Signal(ESignal eSignal) const {
@@ -256,7 +239,6 @@ std::string GetExecutablePath() {
 }
 
 bool IsProcessRunning(uint32_t unProcessId) {
-    ReapReleasedChildren();
     const auto process = CProcess::Open(unProcessId);
     return process && !process->HasExited();
 }

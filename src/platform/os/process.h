@@ -4,6 +4,7 @@
 #include "os/filedescriptor.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,7 +31,11 @@ struct SpawnOptions_t {
 
 enum class ESignal { Terminate, Kill, Interrupt, Stop, Continue };
 
+class CChildExit;
+
 /// A process, safe against the reuse of its id. Dropping the object leaves the process running.
+/// A child that we spawned is waited for by this process as soon as it ends, whether or not
+/// anybody still holds it: it stays no zombie.
 class CProcess {
 public:
     static CResult<CProcess> Spawn(const SpawnOptions_t& options);
@@ -50,7 +55,7 @@ public:
 
     /// After WaitForExit of a process that we spawned: its exit code, or 128 plus the signal that
     /// ended it. Nothing when the status is not ours to read.
-    std::optional<int> ExitStatus() const { return m_nExitStatus; }
+    std::optional<int> ExitStatus() const;
 
     CStatus Signal(ESignal eSignal) const;
 
@@ -63,8 +68,8 @@ private:
 
     uint32_t m_unId;
     CFileDescriptor m_process;
-    bool m_bUnreapedChild = false;
-    std::optional<int> m_nExitStatus;
+    /// Our own children only.
+    std::shared_ptr<CChildExit> m_pExit;
 };
 
 uint32_t GetCurrentProcessId();

@@ -9,6 +9,9 @@
 #include "vrcore/strings.h"
 #include "vrcore/timer.h"
 
+#include <ranges>
+#include <vector>
+
 using namespace vr;
 
 namespace {
@@ -107,12 +110,17 @@ CAppInfoManager::SetApplicationOptions(const CVRMsg_SetApplicationOptions& reque
 EVRApplicationError CAppInfoManager::MakeDefault(const std::string& sKey,
                                                  const std::string& sMimeType) {
     const AppRecord_t* pChosen = m_list.Find(sKey);
+    // What each changed application had, to put back when a later change cannot be saved: a type
+    // whose old default was taken away but whose new one was not set would have none.
+    std::vector<std::pair<std::string, AppOptions_t>> earlierOptions;
     if (!sKey.empty()) {
-        AppOptions_t options = pChosen ? pChosen->options : AppOptions_t();
+        const AppOptions_t previous = pChosen ? pChosen->options : AppOptions_t();
+        AppOptions_t options = previous;
         if (!HasMimeType(options.default_mime_types(), sMimeType))
             options.add_default_mime_types()->set_mime_type(sMimeType);
         if (const EVRApplicationError eError = ReplaceOptions(pChosen, std::move(options)))
             return eError;
+        earlierOptions.emplace_back(pChosen->Key(), previous);
     }
     for (const AppRecord_t* pOther : m_list.GetAll()) {
         if (pOther == pChosen || !HasMimeType(pOther->options.default_mime_types(), sMimeType))
@@ -122,8 +130,15 @@ EVRApplicationError CAppInfoManager::MakeDefault(const std::string& sKey,
         types.erase(std::remove_if(types.begin(), types.end(),
                                    [&](const auto& type) { return type.mime_type() == sMimeType; }),
                     types.end());
-        if (!m_list.SetOptions(*pOther, std::move(options)))
+        AppOptions_t previous = pOther->options;
+        if (!m_list.SetOptions(*pOther, std::move(options))) {
+            for (auto& [sChanged, earlier] : earlierOptions | std::views::reverse) {
+                if (const AppRecord_t* pChanged = m_list.Find(sChanged))
+                    m_list.SetOptions(*pChanged, std::move(earlier));
+            }
             return VRApplicationError_InvalidApplication;
+        }
+        earlierOptions.emplace_back(pOther->Key(), std::move(previous));
     }
     return VRApplicationError_None;
 }
@@ -181,10 +196,15 @@ EVRApplicationError CAppInfoManager::Launch(const AppRecord_t* pRecord,
         eError && !manifest.is_dashboard_overlay())
         return eError;
 
-    StampLaunchTime(*pRecord);
-    return manifest.is_dashboard_overlay()
-               ? StartApplication(m_list, *pRecord, manifest, sArguments).eError
-               : m_scene.Launch(*pRecord, sArguments);
+    // A start that fails leaves the application's options as they were.
+    const std::string sKey = pRecord->Key();
+    const EVRApplicationError eError =
+        manifest.is_dashboard_overlay()
+            ? StartApplication(m_list, *pRecord, manifest, sArguments).eError
+            : m_scene.Launch(*pRecord, sArguments);
+    if (const AppRecord_t* pStarted = m_list.Find(sKey); pStarted && !eError)
+        StampLaunchTime(*pStarted);
+    return eError;
 }
 
 std::optional<CVRMsg_LaunchApplicationResponse>
@@ -215,8 +235,13 @@ CAppInfoManager::LaunchTemplateApplication(const CVRMsg_LaunchTemplateApplicatio
     for (const auto& pair : request.overrides())
         ApplyOverride(manifest, pair.key(), pair.value());
     const AppRecord_t* pRecord = m_list.Add(std::move(manifest));
-    Launch(pRecord);
-    return Answer_t{pRecord ? VRApplicationError_None : VRApplicationError_InvalidApplication};
+    if (!pRecord)
+        return Answer_t{VRApplicationError_InvalidApplication};
+    // An instance that did not start would be listed with nothing behind it.
+    const EVRApplicationError eError = Launch(pRecord);
+    if (eError)
+        m_list.RemoveInstance(sKey);
+    return Answer_t{eError};
 }
 
 std::optional<CVRMsg_LaunchApplicationForMimeTypeResponse>

@@ -4,6 +4,7 @@
 #include "vrcore/strings.h"
 
 #include <algorithm>
+#include <set>
 
 using namespace vr;
 
@@ -19,10 +20,35 @@ bool CAppList::ReadManifest(const std::string& sPath) {
     std::optional<std::vector<AppManifest_t>> manifests = ReadManifestFile(sPath);
     if (!manifests)
         return false;
+    ReplaceApplicationsOf(sPath, *std::move(manifests));
+    return true;
+}
+
+void CAppList::ReplaceApplicationsOf(const std::string& sPath,
+                                     std::vector<AppManifest_t> manifests) {
     DropApplicationsOf(sPath);
-    for (AppManifest_t& manifest : *manifests)
+    for (AppManifest_t& manifest : manifests)
         Store(std::move(manifest));
     Publish();
+}
+
+bool CAppList::HasRoomFor(const std::vector<AppManifest_t>& manifests) const {
+    std::set<std::string> newKeys;
+    for (const AppManifest_t& manifest : manifests) {
+        if (!m_records.contains(manifest.app_key()))
+            newKeys.insert(manifest.app_key());
+    }
+    return m_records.size() + newKeys.size() <= ApplicationsState_t::k_unCapacity;
+}
+
+bool CAppList::Remember(const std::string& sPath) {
+    if (std::ranges::count(m_rememberedPaths, sPath) > 0)
+        return true;
+    std::vector<std::string> paths = m_rememberedPaths;
+    paths.push_back(sPath);
+    if (!m_config.SaveManifestPaths(paths))
+        return false;
+    m_rememberedPaths = std::move(paths);
     return true;
 }
 
@@ -39,18 +65,22 @@ void CAppList::DropApplicationsOf(const std::string& sPath) {
     }
 }
 
+// Nothing changes before the last check has passed: a refused manifest leaves neither some of
+// its applications listed nor its path remembered.
 EVRApplicationError CAppList::AddManifest(const std::string& sPath, bool bRemember) {
     const std::string sCompact = CompactPath(sPath);
-    if (!ReadManifest(sCompact))
+    std::optional<std::vector<AppManifest_t>> manifests = ReadManifestFile(sCompact);
+    if (!manifests)
         return VRApplicationError_InvalidManifest;
-    if (!bRemember || std::ranges::count(m_rememberedPaths, sCompact) > 0)
-        return VRApplicationError_None;
-
-    m_rememberedPaths.push_back(sCompact);
-    if (m_config.SaveManifestPaths(m_rememberedPaths))
-        return VRApplicationError_None;
-    m_rememberedPaths.pop_back();
-    return VRApplicationError_InvalidManifest;
+    if (!HasRoomFor(*manifests)) {
+        LogWithLevel(LogLevel_Error, "No room in the application list for the applications of %s\n",
+                     sCompact.c_str());
+        return VRApplicationError_InvalidManifest;
+    }
+    if (bRemember && !Remember(sCompact))
+        return VRApplicationError_InvalidManifest;
+    ReplaceApplicationsOf(sCompact, *std::move(manifests));
+    return VRApplicationError_None;
 }
 
 EVRApplicationError CAppList::RemoveManifest(const std::string& sPath) {
@@ -89,6 +119,15 @@ void CAppList::RemoveEndedInstances(std::string_view svStartingKey) {
                    entry.first != svStartingKey;
         }))
         Publish();
+}
+
+void CAppList::RemoveInstance(std::string_view svKey) {
+    const auto found = m_records.find(StringToLower(svKey));
+    if (found == m_records.end() || !found->second.manifest.is_instance() ||
+        found->second.unProcessId != 0)
+        return;
+    m_records.erase(found);
+    Publish();
 }
 
 void CAppList::RaiseRevision(AppRecord_t& record) {

@@ -38,6 +38,9 @@ public:
     /// Removes the instances that have no process, but for the one that is about to get it.
     void RemoveEndedInstances(std::string_view svStartingKey);
 
+    /// Removes that instance while it has no process.
+    void RemoveInstance(std::string_view svKey);
+
     /// The key's case does not matter. Each is null when there is none.
     const AppRecord_t* Find(std::string_view svKey) const;
     const AppRecord_t* FindByProcess(uint32_t unProcessId) const;
@@ -57,6 +60,10 @@ public:
 
 private:
     bool ReadManifest(const std::string& sPath);
+    void ReplaceApplicationsOf(const std::string& sPath, std::vector<AppManifest_t> manifests);
+    bool HasRoomFor(const std::vector<AppManifest_t>& manifests) const;
+    /// False, and no change, when the paths could not be saved.
+    bool Remember(const std::string& sPath);
     void DropApplicationsOf(const std::string& sPath);
     AppRecord_t* Store(AppManifest_t manifest);
     void RaiseRevision(AppRecord_t& record);

@@ -211,7 +211,7 @@ private:
                             vr::CPropertyAccessor(&m_properties)}};
     CWebInterface m_web{{m_mailboxes, m_events, m_settings, m_applications, m_properties,
                          [this](const std::string& sAppKey) {
-                             return m_input.GetManifests().GetManifest(sAppKey).pManifest;
+                             return m_input.GetManifests().PeekManifest(sAppKey).pManifest;
                          }}};
 
     CStoreLink m_store{m_devices.GetServices(), [this] { m_input.RunQuarnFrame(); }};

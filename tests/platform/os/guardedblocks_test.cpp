@@ -1,4 +1,5 @@
 #include "os/blockguard/guardedblocks.h"
+#include "os/childreaper.h"
 #include "os/crashdump.h"
 #include "os/library.h"
 #include "os/namedevent.h"
@@ -15,6 +16,7 @@
 #include <future>
 #include <mutex>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -464,6 +466,39 @@ TEST_F(GuardedBlocks, ACopyOfTheLayerThatLockedAMutexGoesWithItsLibrary) {
     EXPECT_FALSE(CLibrary::FindLoaded(std::filesystem::path(GUARDED_COPY_PATH).filename()));
     unloaded.set_value();
     outliving.join();
+}
+
+// A library's children are waited for by a thread of its copy of the layer. Were that thread left
+// when the library goes, the next child to end would wake it in code that is no longer there.
+TEST_F(GuardedBlocks, ACopyOfTheLayerThatStartedChildrenLeavesNoThreadWhenItGoes) {
+    // The test's own copy of the layer may have one too.
+    const auto CountReapers = [] {
+        int nReapers = 0;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+            nReapers += ReadFile(task.path() / "comm") == std::string(k_svThreadName) + "\n";
+        return nReapers;
+    };
+    const int nReapersBefore = CountReapers();
+    auto library = CLibrary::Load(GUARDED_COPY_PATH);
+    uint32_t (*pfnSpawn)(const char*, const char*) = nullptr;
+    ASSERT_TRUE(library && library->Bind("SpawnThroughThisCopy", pfnSpawn));
+
+    // While the copy is there, a child of it that ends is waited for at once.
+    const uint32_t unFirst = pfnSpawn("sleep", "600");
+    ASSERT_NE(unFirst, 0u);
+    ASSERT_TRUE(CProcess::Open(unFirst)->Signal(ESignal::Kill));
+    const std::string sEntry = "/proc/" + std::to_string(unFirst);
+    EXPECT_TRUE(WaitFor([&] { return !std::filesystem::exists(sEntry); })) << "a zombie";
+
+    const uint32_t unSecond = pfnSpawn("sleep", "600");
+    ASSERT_NE(unSecond, 0u);
+    EXPECT_EQ(CountReapers(), nReapersBefore + 1);
+    library.reset();
+    EXPECT_TRUE(WaitFor([&] { return CountReapers() == nReapersBefore; }))
+        << "the copy's reaper outlived it";
+    // Nobody but this test waits for the second any more.
+    ASSERT_TRUE(CProcess::Open(unSecond)->Signal(ESignal::Kill));
+    EXPECT_EQ(waitpid(static_cast<pid_t>(unSecond), nullptr, 0), static_cast<pid_t>(unSecond));
 }
 
 TEST_F(GuardedBlocks, AFaultOutsideEveryBlockEndsTheProcessAsBefore) {

@@ -4,6 +4,8 @@
 
 #include <gmock/gmock.h>
 
+#include <filesystem>
+
 using namespace os;
 using namespace support;
 
@@ -32,6 +34,30 @@ TEST_F(Process, IsFoundByNameOnlyInItsOwnSystemAndOnlyWhileItLives) {
     ours.CloseInput();
     EXPECT_TRUE(WaitFor([&] { return !IsProcessRunning(ours.Id()); })); // A zombie by now.
     EXPECT_THAT(FindProcessesByName("cat"), testing::IsEmpty());
+}
+
+TEST_F(Process, AChildThatIsKilledIsWaitedForAtOnceWhetherOrNotItIsStillHeld) {
+    for (const bool bHeld : {true, false}) {
+        SCOPED_TRACE(bHeld ? "held" : "let go");
+        auto child = CProcess::Spawn({.arguments = {"sleep", "600"}});
+        ASSERT_TRUE(child);
+        const uint32_t unId = child->Id();
+        std::optional<CProcess> held;
+        if (bHeld)
+            held = *std::move(child);
+        else
+            child = CError(ECHILD);
+
+        // As another program would: by its id, without the object that started it.
+        ASSERT_TRUE(CProcess::Open(unId)->Signal(ESignal::Kill));
+        // A zombie keeps its entry until its parent waits for it.
+        const std::string sEntry = "/proc/" + std::to_string(unId);
+        EXPECT_TRUE(WaitFor([&] { return !std::filesystem::exists(sEntry); })) << "a zombie";
+        if (held) {
+            EXPECT_TRUE(held->WaitForExit(Duration::zero()));
+            EXPECT_EQ(held->ExitStatus(), 128 + SIGKILL) << "its status was lost to the reaper";
+        }
+    }
 }
 
 TEST_F(Process, IsFoundByNameAsSoonAsItsStartReturns) {

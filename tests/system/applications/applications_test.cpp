@@ -1,3 +1,4 @@
+#include "os/system.h"
 #include "support/system/runningsystem.h"
 #include "tandril/tandril_api.h"
 #include "vrcore/json.h"
@@ -5,6 +6,9 @@
 #include "vrcore/strings.h"
 
 #include <gmock/gmock.h>
+
+#include <filesystem>
+#include <map>
 
 using namespace support;
 using namespace vr;
@@ -43,16 +47,22 @@ protected:
 
     void SetUp() override {
         Json::Value root;
-        for (const std::string sName : {"first", "second", "template", "overlay", "ends"}) {
+        // A program that cannot be run: each start of it fails.
+        WriteFile(TempPath("noexec"), "not a program");
+        for (const std::string sName :
+             {"first", "second", "template", "overlay", "ends", "noexec", "noexectemplate"}) {
             Json::Value& entry = root["applications"].append({});
             entry["app_key"] = "Test." + sName;
             entry["launch_type"] = "binary";
-            entry["binary_path_windows"] = sName == "ends" ? "/bin/true" : os::GetExecutablePath();
+            entry["binary_path_windows"] = sName == "ends"               ? "/bin/true"
+                                           : sName.starts_with("noexec") ? TempPath("noexec")
+                                                                         : os::GetExecutablePath();
             entry["arguments"] = "--child SceneApplication " + TempPath(sName);
             entry["strings"]["en_us"]["name"] = "The " + sName;
-            entry["is_template"] = sName == "template";
+            entry["is_template"] = sName.ends_with("template");
             entry["is_dashboard_overlay"] = sName == "overlay";
-            entry["mime_types"].append("test/type");
+            if (!sName.starts_with("noexec"))
+                entry["mime_types"].append("test/type");
         }
         Json::Value& entries = root["applications"];
         entries.append(entries[0])["app_key"] = "../escape";
@@ -102,6 +112,19 @@ TEST_F(Applications, LaunchingASecondMakesTheFirstQuit) {
     const CChildProcess outsider = StartChild("SceneApplication", {TempPath("outsider")});
     EXPECT_TRUE(WaitFor([&] { return Apps().GetCurrentSceneProcessId() == outsider.Id(); }));
     EXPECT_TRUE(Notes("second", " quit"));
+}
+
+TEST_F(Applications, AnApplicationThatIsKilledIsNoZombieOfTheServer) {
+    ASSERT_EQ(Apps().LaunchApplication("test.first"), VRApplicationError_None);
+    ASSERT_TRUE(BecomesScene("test.first"));
+    const uint32_t unApplication = Apps().GetProcessIdForApplication("test.first");
+    ASSERT_EQ(os::GetParentProcessId(unApplication), ServerProcess().Id());
+
+    ASSERT_TRUE(TerminateProcessById(unApplication));
+    // A zombie keeps its entry until its parent waits for it.
+    const std::string sEntry = "/proc/" + std::to_string(unApplication);
+    EXPECT_TRUE(WaitFor([&] { return !std::filesystem::exists(sEntry); }));
+    EXPECT_FALSE(ServerProcess().HasExited());
 }
 
 TEST_F(Applications, AStartThatIsUnderWayKeepsOthersOutUntilItEnds) {
@@ -159,6 +182,117 @@ TEST_F(Applications, TheListAndTheUsersOptionsSurviveAKilledServer) {
     EXPECT_EQ(Apps().RemoveApplicationManifest(m_sManifest.c_str()), 0);
     EXPECT_FALSE(Apps().IsApplicationListed("test.second"));
     EXPECT_EQ(Apps().RemoveApplicationManifest(m_sManifest.c_str()), 107);
+}
+
+// Each refused request leaves the list, the user's options and the file that keeps them as they
+// were: no applications of a manifest that was turned down, no instance that never started, no
+// launch time of a start that failed.
+TEST_F(Applications, ARefusedRequestChangesNothing) {
+    std::string sFull;
+    {
+        Json::Value root;
+        for (int nEntry = 0; nEntry <= 2048; ++nEntry) {
+            Json::Value& entry = root["applications"].append({});
+            entry["app_key"] = "test.many" + std::to_string(nEntry);
+            entry["launch_type"] = "url";
+            entry["url"] = "many://";
+            entry["strings"]["en_us"]["name"] = "Many";
+        }
+        sFull = Json_ToCompactString(root);
+    }
+    WriteFile(TempPath("full.vrmanifest"), sFull);
+    WriteFile(TempPath("bad.vrmanifest"), "{ not json");
+    WriteFile(TempPath("new.vrmanifest"), R"({"applications": [{"app_key": "test.new",
+        "launch_type": "url", "url": "new://", "strings": {"en_us": {"name": "New"}}}]})");
+    const std::string sConfig = ConfigPath("appconfig.json");
+    // The list of manifests and each application's options.
+    const auto SavedFiles = [&] {
+        std::map<std::string, std::string> files{{sConfig, ReadFile(sConfig)}};
+        std::error_code error;
+        for (const auto& entry :
+             std::filesystem::directory_iterator(ConfigPath("vrappconfig"), error))
+            files[entry.path()] = ReadFile(entry.path());
+        return files;
+    };
+    const auto ListedKeys = [] {
+        std::vector<std::string> keys;
+        for (uint32_t unIndex = 0; unIndex < Apps().GetApplicationRecordCount(); ++unIndex) {
+            char key[k_unMaxApplicationKeyLength] = "";
+            Apps().GetApplicationKeyAtIndex(unIndex, key, sizeof(key));
+            keys.emplace_back(key);
+        }
+        return keys;
+    };
+
+    // Replaces the file with a folder for the request, so that nothing can be saved there.
+    const auto WithoutSaving = [](const std::string& sFile, const auto& request) {
+        std::filesystem::rename(sFile, sFile + ".aside");
+        std::filesystem::create_directory(sFile);
+        const EVRApplicationError eError = request();
+        std::filesystem::remove(sFile);
+        std::filesystem::rename(sFile + ".aside", sFile);
+        return eError;
+    };
+    // Each has options of its own on disk, which a refused change must leave as they are.
+    ASSERT_EQ(Apps().SetDefaultApplicationForMimeType("test.second", "test/type"),
+              VRApplicationError_None);
+    ASSERT_EQ(Apps().SetDefaultApplicationForMimeType("test.first", "test/other"),
+              VRApplicationError_None);
+
+    struct Case_t {
+        const char* pchRequest;
+        std::function<EVRApplicationError()> request;
+        EVRApplicationError eAnswer;
+    };
+    const Case_t cases[] = {
+        {"a manifest that is no JSON",
+         [&] { return Apps().AddApplicationManifest(TempPath("bad.vrmanifest").c_str()); },
+         VRApplicationError_InvalidManifest},
+        {"a manifest with more applications than the list holds",
+         [&] { return Apps().AddApplicationManifest(TempPath("full.vrmanifest").c_str()); },
+         VRApplicationError_InvalidManifest},
+        {"a manifest whose path cannot be kept",
+         [&] {
+             return WithoutSaving(sConfig, [&] {
+                 return Apps().AddApplicationManifest(TempPath("new.vrmanifest").c_str());
+             });
+         },
+         VRApplicationError_InvalidManifest},
+        {"a default whose earlier holder cannot be saved without the type",
+         [&] {
+             return WithoutSaving(ConfigPath("vrappconfig/test.second.vrappconfig"), [] {
+                 return Apps().SetDefaultApplicationForMimeType("test.first", "test/type");
+             });
+         },
+         VRApplicationError_InvalidApplication},
+        {"removing a manifest that was never added",
+         [&] { return Apps().RemoveApplicationManifest(TempPath("new.vrmanifest").c_str()); },
+         VRApplicationError_InvalidManifest},
+        {"a start that fails", [] { return Apps().LaunchApplication("test.noexec"); },
+         VRApplicationError_LaunchFailed},
+        {"an instance whose start fails",
+         [] {
+             return Apps().LaunchTemplateApplication("test.noexectemplate", "test.game", nullptr,
+                                                     0);
+         },
+         VRApplicationError_LaunchFailed},
+        {"an instance of a template that is not there",
+         [] { return Apps().LaunchTemplateApplication("test.none", "test.game", nullptr, 0); },
+         VRApplicationError_UnknownApplication},
+    };
+    for (const Case_t& test : cases) {
+        SCOPED_TRACE(test.pchRequest);
+        const std::vector<std::string> keysBefore = ListedKeys();
+        const std::map<std::string, std::string> filesBefore = SavedFiles();
+        ASSERT_FALSE(filesBefore.at(sConfig).empty());
+        EXPECT_EQ(test.request(), test.eAnswer);
+        EXPECT_EQ(ListedKeys(), keysBefore);
+        EXPECT_EQ(SavedFiles(), filesBefore);
+    }
+    // Refused for what the request asked, not for a fault of the test's own files.
+    EXPECT_EQ(Apps().AddApplicationManifest(TempPath("new.vrmanifest").c_str()),
+              VRApplicationError_None);
+    EXPECT_TRUE(Apps().IsApplicationListed("test.new"));
 }
 
 } // namespace

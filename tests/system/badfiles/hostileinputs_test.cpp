@@ -121,7 +121,7 @@ const HostileInput_t k_hostileInputs[] = {
     {"ActionManifestNestedDeeperThanAnyOther", WriteDeepActionManifest<k_unDeepNesting>,
      AskForDeepActionManifest, "nested deeper than 256 levels", nullptr},
     {"ActionManifestNestedAsDeepAsAllowed", WriteDeepActionManifest<k_unDeepestAllowed>,
-     AskForDeepActionManifest, "Error: #ActionManifestError_ManifestParseError", nullptr},
+     AskForDeepActionManifest, "Failed to parse action manifest", nullptr},
     {"ApplicationImageThatIsAFifo", RegisterApplicationWithAFifoForItsImage, AskForTheImage,
      "image.png, is no regular file", nullptr},
     {"FifoAtTheSettingsPath",

@@ -6,6 +6,7 @@
 // LUMETRA_LIFETIMES_SEED picks the moments at which the runner is killed (else the clock does).
 
 #include "os/process.h"
+#include "os/system.h"
 #include "support/headset/headsetpicture.h"
 #include "support/sceneapp/sceneapp.h"
 #include "support/system/runningsystem.h"
@@ -74,6 +75,43 @@ TEST_F(Lifetimes, AServerThatDiesUnderTheRunnerIsNoZombieOfIt) {
     EXPECT_TRUE(WaitFor([&] { return !std::filesystem::exists(sEntry); }))
         << "the dead server is still a zombie";
     EXPECT_FALSE(runner.HasExited()) << "nobody but the runner's program was left to wait for it";
+    runner.Signal(os::ESignal::Terminate);
+    EXPECT_TRUE(runner.Wait(k_endAllowance).has_value());
+    EXPECT_TRUE(WaitForNothingRunning(k_endAllowance)) << "still running:" << DescribeSurvivors();
+}
+
+// The runner's own children are covered above; here, what the server, the compositor and the
+// application's client library start.
+TEST_F(Lifetimes, EveryChildOfTheSystemsProgramsThatIsKilledIsWaitedForAtOnce) {
+    CChildProcess runner = StartRunner();
+    ASSERT_NE(FindCompositor(), 0u);
+    const auto runnerIds = [&] {
+        std::vector<uint32_t> ids = os::FindProcessesByName("runsystem");
+        ids.push_back(runner.Id());
+        return ids;
+    }();
+    const auto isRunner = [&](uint32_t unId) { return std::ranges::count(runnerIds, unId) > 0; };
+
+    std::vector<uint32_t> children;
+    for (const uint32_t unId : os::ListProcessesOfThisSystem()) {
+        const uint32_t unParent = os::GetParentProcessId(unId);
+        if (!isRunner(unId) && !isRunner(unParent) &&
+            std::ranges::count(os::ListProcessesOfThisSystem(), unParent) > 0)
+            children.push_back(unId);
+    }
+    ASSERT_THAT(children, testing::Not(testing::IsEmpty())) << DescribeSurvivors();
+
+    for (const uint32_t unChild : children) {
+        const std::string sName = os::GetProcessExecutablePath(unChild);
+        auto child = os::CProcess::Open(unChild);
+        if (!child)
+            continue; // Gone with another that was killed before it.
+        ASSERT_TRUE(child->Signal(os::ESignal::Kill));
+        // A zombie keeps its entry until its parent waits for it.
+        const std::string sEntry = "/proc/" + std::to_string(unChild);
+        EXPECT_TRUE(WaitFor([&] { return !std::filesystem::exists(sEntry); }))
+            << sName << " stays a zombie";
+    }
     runner.Signal(os::ESignal::Terminate);
     EXPECT_TRUE(runner.Wait(k_endAllowance).has_value());
     EXPECT_TRUE(WaitForNothingRunning(k_endAllowance)) << "still running:" << DescribeSurvivors();

@@ -20,6 +20,18 @@ namespace {
 using support::WebSystem;
 using testing::HasSubstr;
 
+/// Connects as a utility process and adds the manifest until the server ends. Null on a failure.
+vr::IVRApplications* ConnectAndAdd(const std::string& sManifest) {
+    // This program does not link protocol buffers, so the client library brings them in and takes
+    // them away again; their start-up tables, which they never free, would then count as a leak.
+    dlopen("libprotobuf-lite.so.32", RTLD_NOW | RTLD_NODELETE);
+    if (vr::VR_Init(vr::VRApplication_Utility) != vr::VRInitError_None)
+        return nullptr;
+    auto* pApplications = static_cast<vr::IVRApplications*>(
+        vr::VR_GetGenericInterface(vr::IVRApplications_Version, nullptr));
+    return pApplications->AddApplicationManifest(sManifest.c_str(), true) ? nullptr : pApplications;
+}
+
 TEST_F(WebSystem, TheGateRefusesForeignHostsOriginsAndSecretsEachWithALogLine) {
     const std::string sPort = std::to_string(Port());
     const std::string sSecret = Secret();
@@ -133,14 +145,8 @@ TEST_F(WebSystem, TheReportsListOnlyDevicesThatArePresentAndApplicationsThatAPer
     // A connected utility process gets an entry of the server's own, which nobody can start.
     support::WriteFile(TempPath("game.vrmanifest"), R"({"applications": [{"app_key": "test.game",
         "launch_type": "url", "url": "game://", "strings": {"en_us": {"name": "Orbit"}}}]})");
-    // This program does not link protocol buffers, so the client library brings them in and takes
-    // them away again; their start-up tables, which they never free, would then count as a leak.
-    dlopen("libprotobuf-lite.so.32", RTLD_NOW | RTLD_NODELETE);
-    ASSERT_EQ(vr::VR_Init(vr::VRApplication_Utility), vr::VRInitError_None);
-    auto* pApplications = static_cast<vr::IVRApplications*>(
-        vr::VR_GetGenericInterface(vr::IVRApplications_Version, nullptr));
-    ASSERT_EQ(pApplications->AddApplicationManifest(TempPath("game.vrmanifest").c_str(), true),
-              vr::VRApplicationError_None);
+    vr::IVRApplications* pApplications = ConnectAndAdd(TempPath("game.vrmanifest"));
+    ASSERT_NE(pApplications, nullptr);
     std::vector<std::string> listed;
     for (uint32_t unIndex = 0; unIndex < pApplications->GetApplicationRecordCount(); ++unIndex) {
         std::array<char, vr::k_unMaxApplicationKeyLength> key{};
@@ -201,6 +207,32 @@ TEST_F(WebSystem, JsonRoutesAnswerAndOnlyPostChangesSettings) {
     EXPECT_EQ(ReadSetting(), Json::Value(0.25));
     EXPECT_EQ(support::SendHttpRequest(Port(), {.sMethod = "PUT", .sPath = "/index.html"}).nStatus,
               405);
+}
+
+// Were the first look kept, the second would show the old file: a look must leave the server's
+// cache as it found it, as it leaves everything else.
+TEST_F(WebSystem, LookingAtAnApplicationsActionsKeepsNothingOfThem) {
+    const auto WriteActions = [this](const char* pchAction) {
+        support::WriteFile(TempPath("actions.json"), std::string(R"({"actions": [{"name": ")") +
+                                                         pchAction + R"(", "type": "boolean"}]})");
+    };
+    WriteActions("/actions/main/in/first");
+    support::WriteFile(TempPath("game.vrmanifest"),
+                       R"({"applications": [{"app_key": "test.game", "launch_type": "url",
+        "url": "game://", "action_manifest_path": ")" +
+                           TempPath("actions.json") + R"(",
+        "strings": {"en_us": {"name": "Orbit"}}}]})");
+    ASSERT_NE(ConnectAndAdd(TempPath("game.vrmanifest")), nullptr);
+    vr::VR_ShutdownInternal();
+
+    const auto ListedAction = [this] {
+        const Json::Value report = GetJson("/api/actionmanifest?app_key=test.game");
+        const Json::Value& actions = JsonMember(report, "actions");
+        return actions.size() == 1 ? JsonGetString(actions[0], "name") : "";
+    };
+    EXPECT_EQ(ListedAction(), "/actions/main/in/first");
+    WriteActions("/actions/main/in/second");
+    EXPECT_EQ(ListedAction(), "/actions/main/in/second");
 }
 
 TEST_F(WebSystem, ASettingsDefaultIsTheSystemsWhateverTheUserChose) {

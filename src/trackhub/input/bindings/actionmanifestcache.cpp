@@ -23,17 +23,32 @@ ManifestSource_t GetManifestSource(const CAppCoreContext& client) {
 
 } // namespace
 
+std::optional<LoadedManifest_t> CActionManifestCache::FindCached(const std::string& sAppKey) {
+    const std::scoped_lock lock(m_mutex);
+    const auto it = m_entries.find(sAppKey);
+    return it != m_entries.end() ? std::optional(it->second.good) : std::nullopt;
+}
+
 LoadedManifest_t CActionManifestCache::GetManifest(const std::string& sAppKey) {
-    {
-        const std::scoped_lock lock(m_mutex);
-        if (const auto it = m_entries.find(sAppKey); it != m_entries.end())
-            return it->second.good;
-    }
+    if (std::optional<LoadedManifest_t> cached = FindCached(sAppKey))
+        return *std::move(cached);
     return LoadActionManifestFromPath(sAppKey);
+}
+
+LoadedManifest_t CActionManifestCache::PeekManifest(const std::string& sAppKey) {
+    if (std::optional<LoadedManifest_t> cached = FindCached(sAppKey))
+        return *std::move(cached);
+    Entries_t scratch;
+    return Load(sAppKey, nullptr, {.entries = scratch, .bReport = false});
 }
 
 LoadedManifest_t CActionManifestCache::LoadActionManifestFromPath(const std::string& sAppKey,
                                                                   const CAppCoreContext* pClient) {
+    return Load(sAppKey, pClient, {.entries = m_entries, .bReport = true});
+}
+
+LoadedManifest_t CActionManifestCache::Load(const std::string& sAppKey,
+                                            const CAppCoreContext* pClient, Keeping_t keeping) {
     // A further process that says nothing of its own must not take the first one's actions away.
     const ClientPtr pFirstClient = m_services.clients.FindClientByAppKey(sAppKey);
     if (!pClient || (!IsOpenXrApplicationType(pClient->GetApplicationType()) &&
@@ -46,24 +61,24 @@ LoadedManifest_t CActionManifestCache::LoadActionManifestFromPath(const std::str
     const std::scoped_lock lock(m_mutex);
     const ManifestSource_t source = pClient ? GetManifestSource(*pClient) : ManifestSource_t{};
     if (pClient && IsOpenXrApplicationType(pClient->GetApplicationType()))
-        return LoadOpenXrManifest(sAppKey, source);
+        return LoadOpenXrManifest(sAppKey, source, keeping);
 
     const std::string& sUrl = source.sUrl.empty() ? sRegisteredUrl : source.sUrl;
     if (sUrl.empty()) {
         if (const std::string sPath = FindLegacyActions(); !sPath.empty()) {
             LogInfo("[Input] Enabling legacy input for %s\n", sAppKey.c_str());
-            return LoadManifestFile(sAppKey, sPath, true);
+            return LoadManifestFile(sAppKey, sPath, true, keeping);
         }
         LogInfo("[Input] Unable to load legacy action manifest.\n");
     } else if (sUrl == "none") {
         LogInfo("[Input] App likely not using input.\n");
     } else if (const std::string sPath = FileUrlToPath(sUrl); !sPath.empty()) {
-        return LoadManifestFile(sAppKey, sPath, false);
+        return LoadManifestFile(sAppKey, sPath, false, keeping);
     } else {
         LogInfo("[Input] Action manifest URL for %s was not a URL: %s\n", sAppKey.c_str(),
                 sUrl.c_str());
     }
-    return Forget(sAppKey);
+    return Forget(sAppKey, keeping);
 }
 
 void CActionManifestCache::Clear() {
@@ -71,39 +86,43 @@ void CActionManifestCache::Clear() {
     m_entries.clear();
 }
 
-LoadedManifest_t CActionManifestCache::Forget(const std::string& sAppKey) {
-    m_entries.erase(sAppKey);
+LoadedManifest_t CActionManifestCache::Forget(const std::string& sAppKey, Keeping_t keeping) {
+    keeping.entries.erase(sAppKey);
     return {};
 }
 
 LoadedManifest_t CActionManifestCache::LoadOpenXrManifest(const std::string& sAppKey,
-                                                          const ManifestSource_t& source) {
+                                                          const ManifestSource_t& source,
+                                                          Keeping_t keeping) {
     // There is no text until the application has attached its action sets.
     if (source.sOpenXrText.empty())
-        return Forget(sAppKey);
+        return Forget(sAppKey, keeping);
 
     Failure_t failure;
     const auto pManifest = ParseActionManifest(source.sOpenXrText, {}, failure);
     if (!pManifest) {
-        Report(sAppKey, {}, {failure.pchToken, "OpenXR"});
-        return Forget(sAppKey);
+        if (keeping.bReport)
+            Report(sAppKey, {}, {failure.pchToken, "OpenXR"});
+        return Forget(sAppKey, keeping);
     }
     pManifest->SetCategory(ActionBindingCategory_OpenXR);
     for (const std::string& sProfile : source.interactionProfiles)
         pManifest->AddInteractionProfile(sProfile);
 
-    ManifestCacheEntry_t& entry = m_entries[sAppKey] = {};
+    ManifestCacheEntry_t& entry = keeping.entries[sAppKey] = {};
     entry.good.pManifest = pManifest;
     entry.good.sText = source.sOpenXrText;
     return entry.good;
 }
 
 LoadedManifest_t CActionManifestCache::LoadManifestFile(const std::string& sAppKey,
-                                                        const std::string& sPath, bool bLegacy) {
-    ManifestCacheEntry_t& entry = m_entries[sAppKey];
+                                                        const std::string& sPath, bool bLegacy,
+                                                        Keeping_t keeping) {
+    ManifestCacheEntry_t& entry = keeping.entries[sAppKey];
     const std::string sText = ReadTextFile(sPath);
     if (sText.empty()) {
-        Report(sAppKey, sPath, {"#ActionManifestError_FileNotFound"});
+        if (keeping.bReport)
+            Report(sAppKey, sPath, {"#ActionManifestError_FileNotFound"});
         return entry.good;
     }
 
@@ -116,7 +135,8 @@ LoadedManifest_t CActionManifestCache::LoadManifestFile(const std::string& sAppK
     Failure_t failure;
     const auto pManifest = ParseActionManifest(sText, sPath, failure);
     if (!pManifest) {
-        Report(sAppKey, sPath, failure);
+        if (keeping.bReport)
+            Report(sAppKey, sPath, failure);
     } else if (!pManifest->IsLegacyBindingManifest()) {
         pManifest->SetCategory(bLegacy ? ActionBindingCategory_Legacy
                                        : ActionBindingCategory_LumetraInput);

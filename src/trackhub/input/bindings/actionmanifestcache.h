@@ -38,6 +38,10 @@ public:
     /// Reads nothing when the application is in the cache.
     LoadedManifest_t GetManifest(const std::string& sAppKey);
 
+    /// For those who only look: the cached manifest, or else one read for this call alone. Keeps
+    /// nothing and reports no failure as an event, so that looking changes nothing.
+    LoadedManifest_t PeekManifest(const std::string& sAppKey);
+
     /// Reads it again, for that client or else the first with the key. An unchanged file gives the
     /// same object as before; a broken one is reported, and gives the last good manifest.
     LoadedManifest_t LoadActionManifestFromPath(const std::string& sAppKey,
@@ -52,15 +56,27 @@ private:
         std::optional<uint32_t> checksum;
     };
 
+    using Entries_t = std::map<std::string, ManifestCacheEntry_t>;
+
+    /// Where a load keeps what it read, and whether it tells the system of a failure.
+    struct Keeping_t {
+        Entries_t& entries;
+        bool bReport;
+    };
+
     struct Failure_t {
         const char* pchToken = nullptr;
         std::string sParameter;
     };
 
-    LoadedManifest_t LoadOpenXrManifest(const std::string& sAppKey, const ManifestSource_t& source);
+    std::optional<LoadedManifest_t> FindCached(const std::string& sAppKey);
+    LoadedManifest_t Load(const std::string& sAppKey, const CAppCoreContext* pClient,
+                          Keeping_t keeping);
+    LoadedManifest_t LoadOpenXrManifest(const std::string& sAppKey, const ManifestSource_t& source,
+                                        Keeping_t keeping);
     LoadedManifest_t LoadManifestFile(const std::string& sAppKey, const std::string& sPath,
-                                      bool bLegacy);
-    LoadedManifest_t Forget(const std::string& sAppKey);
+                                      bool bLegacy, Keeping_t keeping);
+    static LoadedManifest_t Forget(const std::string& sAppKey, Keeping_t keeping);
     LoadedManifest_t AttachToLegacyActions(const std::string& sAppKey,
                                            const CInputActionManifest& bindings,
                                            const std::string& sPath) const;
@@ -74,5 +90,5 @@ private:
 
     /// Held while a manifest is read, parsed and reported.
     std::mutex m_mutex;
-    std::map<std::string, ManifestCacheEntry_t> m_entries;
+    Entries_t m_entries;
 };

@@ -2,6 +2,7 @@
 // server: it has statics of its own, and maps its blocks through them.
 
 #include "os/namedmutex.h"
+#include "os/process.h"
 #include "os/sharedmemory.h"
 
 #include <vector>
@@ -28,4 +29,12 @@ extern "C" [[gnu::visibility("default")]] std::byte* MapBlockThroughThisCopy(con
 extern "C" [[gnu::visibility("default")]] bool LockMutexThroughThisCopy(const char* pchName) {
     auto mutex = os::CNamedMutex::OpenOrCreate(pchName);
     return mutex && mutex->Lock() == os::ELockResult::Locked && mutex->Unlock();
+}
+
+/// Starts the program with one argument through this copy and lets it go; 0 when it could not
+/// be started.
+extern "C" [[gnu::visibility("default")]] uint32_t SpawnThroughThisCopy(const char* pchProgram,
+                                                                        const char* pchArgument) {
+    const auto process = os::CProcess::Spawn({.arguments = {pchProgram, pchArgument}});
+    return process ? process->Id() : 0;
 }

@@ -1,0 +1,144 @@
+#include "os/childreaper.h"
+
+#include "os/thread.h"
+
+#include <atomic>
+#include <csignal>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace os {
+namespace {
+
+/// One thread for all of this module's children, started with the first of them. It ends with
+/// the module: a library that is unloaded must not leave a thread running in code that is gone. Its
+/// children that still run then are left to whoever holds them.
+class CChildReaper {
+public:
+    CChildReaper() : m_wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+    CChildReaper(const CChildReaper&) = delete;
+
+    ~CChildReaper() {
+        g_bReaperGone = true;
+        {
+            const std::scoped_lock lock(m_mutex);
+            m_bStopping = true;
+        }
+        Wake();
+        if (!m_pThread)
+            return;
+        if (getpid() == m_nStarter)
+            m_pThread->join();
+        else // A child made by fork alone, that ends through exit, has no such thread to join.
+            static_cast<void>(m_pThread.release());
+    }
+
+    void Watch(CFileDescriptor process, std::shared_ptr<CChildExit> pExit) {
+        {
+            const std::scoped_lock lock(m_mutex);
+            if (!m_wake || m_bStopping)
+                return;
+            m_added.push_back({std::move(process), std::move(pExit)});
+            if (!m_pThread) {
+                m_nStarter = getpid();
+                m_pThread = std::make_unique<std::thread>([this] { Run(); });
+            }
+        }
+        Wake();
+    }
+
+    /// Set once the module's statics go, after which nobody may reach this object.
+    static inline constinit std::atomic<bool> g_bReaperGone = false;
+
+private:
+    struct Child_t {
+        CFileDescriptor process;
+        std::shared_ptr<CChildExit> pExit;
+    };
+
+    void Wake() const {
+        if (!m_wake)
+            return;
+        const uint64_t ulOne = 1;
+        [[maybe_unused]] const ssize_t nWritten = write(m_wake.Get(), &ulOne, sizeof(ulOne));
+    }
+
+    void Run() {
+        // Signals meant for the program go to its own threads.
+        sigset_t signals;
+        sigfillset(&signals);
+        pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+        SetThreadName(GetCurrentThreadId(), k_svThreadName);
+
+        std::vector<Child_t> children;
+        std::vector<pollfd> entries;
+        while (TakeAdded(children)) {
+            entries.assign(1, {.fd = m_wake.Get(), .events = POLLIN});
+            for (const Child_t& child : children)
+                entries.push_back({.fd = child.process.Get(), .events = POLLIN});
+            if (poll(entries.data(), entries.size(), -1) <= 0)
+                continue;
+
+            if (entries[0].revents) {
+                uint64_t ulCount;
+                [[maybe_unused]] const ssize_t nRead =
+                    read(m_wake.Get(), &ulCount, sizeof(ulCount));
+            }
+            for (size_t unChild = children.size(); unChild-- > 0;) {
+                if (entries[unChild + 1].revents &&
+                    children[unChild].pExit->Reap(children[unChild].process, false))
+                    children.erase(children.begin() + static_cast<ptrdiff_t>(unChild));
+            }
+        }
+    }
+
+    /// False once the reaper is to stop.
+    bool TakeAdded(std::vector<Child_t>& children) {
+        const std::scoped_lock lock(m_mutex);
+        for (Child_t& child : m_added)
+            children.push_back(std::move(child));
+        m_added.clear();
+        return !m_bStopping;
+    }
+
+    const CFileDescriptor m_wake;
+    std::mutex m_mutex;
+    std::vector<Child_t> m_added;
+    bool m_bStopping = false;
+    pid_t m_nStarter = 0;
+    std::unique_ptr<std::thread> m_pThread;
+};
+
+} // namespace
+
+bool CChildExit::Reap(const CFileDescriptor& process, bool bBlock) {
+    const std::scoped_lock lock(m_mutex);
+    if (m_bReaped)
+        return true;
+    siginfo_t info{};
+    const int nResult =
+        TEMP_FAILURE_RETRY(waitid(P_PIDFD, process.Get(), &info, WEXITED | (bBlock ? 0 : WNOHANG)));
+    if (nResult == 0 && info.si_pid != 0)
+        m_nStatus = info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
+    // ECHILD: someone in this process waited for every child, as a program may.
+    m_bReaped = (nResult == 0 && info.si_pid != 0) || (nResult != 0 && errno == ECHILD);
+    return m_bReaped;
+}
+
+std::optional<int> CChildExit::Status() const {
+    const std::scoped_lock lock(m_mutex);
+    return m_nStatus;
+}
+
+void WatchChild(const CFileDescriptor& process, std::shared_ptr<CChildExit> pExit) {
+    static CChildReaper s_reaper;
+    // Without a descriptor of its own, the child is left to its starter's WaitForExit.
+    if (auto copy = process.Duplicate(); copy && !CChildReaper::g_bReaperGone)
+        s_reaper.Watch(*std::move(copy), std::move(pExit));
+}
+
+} // namespace os
