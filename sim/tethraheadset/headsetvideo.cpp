@@ -287,6 +287,19 @@ std::vector<CHeadsetVideo::Assembled_t> CHeadsetVideo::AssembledFrames() const {
     return {m_assembled.begin(), m_assembled.end()};
 }
 
+std::optional<CHeadsetVideo::Assembled_t> CHeadsetVideo::LastPictureFrame() const {
+    const std::scoped_lock lock(m_stateMutex);
+    if (!m_lastPicture)
+        return std::nullopt;
+    // Frame numbers wrap: the newest frame of that number is the picture's.
+    const auto found =
+        std::find_if(m_assembled.rbegin(), m_assembled.rend(),
+                     [&](const auto& frame) { return frame.usFrame == m_lastPicture->usFrame; });
+    if (found == m_assembled.rend())
+        return std::nullopt;
+    return *found;
+}
+
 bool CHeadsetVideo::SavePicture(const std::string& sPath) const {
     const std::optional<Picture_t> picture = LastPicture();
     if (!picture || picture->nChromaWidth == 0) {

@@ -83,6 +83,9 @@ public:
     std::vector<Assembled_t> AssembledFrames() const;
     /// The last picture as an RGB PNG (BT.709, limited range). False without one.
     bool SavePicture(const std::string& sPath) const;
+    /// The frame, as it was assembled, that the last picture was decoded from; nothing without
+    /// a picture, or once that frame has left the assembled frames kept.
+    std::optional<Assembled_t> LastPictureFrame() const;
 
     // ITRLFrameRender, on the link's receive thread.
     std::span<std::byte> AcquireFrameBuffer(uint16_t usFrame) override;

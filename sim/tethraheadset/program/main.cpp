@@ -10,7 +10,7 @@
 // --run command runs before the first line is read; --keep goes on after the input has ended,
 // until terminated, and meanwhile writes a line whenever what it plays changes ("playing 1000 Hz,
 // peak 8000" or "playing silence"); --picture saves the last decoded picture as a PNG when it
-// ends.
+// ends, and writes a line with the index, size and CRC-32 of the frame that it came from.
 
 #include "tethraheadset/ctethraheadset.h"
 #include "tethraheadset/headsetcommands.h"
@@ -57,6 +57,18 @@ void ReportWhatItPlays(const CHeadsetAudio& audio, std::string& sLast) {
     if (bSound)
         sHeard += ", peak " + std::to_string(counts.nPeak);
     std::printf("%s\n", sHeard.c_str());
+    std::fflush(stdout);
+}
+
+/// The frame that the saved picture was decoded from, as the encoder's log of frames names it:
+/// its index, size and CRC-32, so that the picture can be held against what was encoded.
+void ReportPictureFrame(const CHeadsetVideo& video) {
+    if (const std::optional<CHeadsetVideo::Assembled_t> frame = video.LastPictureFrame()) {
+        std::printf("picture of frame index %lld, %u bytes, CRC-32 %08x\n",
+                    static_cast<long long>(frame->nFrameIndex), frame->unSize, frame->unCrc32);
+    } else {
+        std::printf("picture of a frame no longer kept\n");
+    }
     std::fflush(stdout);
 }
 
@@ -141,9 +153,12 @@ int main(int argc, char** argv) {
             os::SleepFor(std::chrono::milliseconds(50));
     }
     headset.Stop();
-    if (!sPicturePath.empty() && !headset.Video().SavePicture(sPicturePath)) {
+    if (sPicturePath.empty())
+        return 0;
+    if (!headset.Video().SavePicture(sPicturePath)) {
         std::fprintf(stderr, "tethraheadset: no picture was decoded, so none is saved\n");
         return 1;
     }
+    ReportPictureFrame(headset.Video());
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "../../webshell/browser/webhelperprocess.h"
+#include "support/gpu/pagelooks.h"
 #include "tandril/settings.h"
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcore/files.h"
@@ -15,37 +16,6 @@ constexpr uint32_t k_unSpaceKey = 0x20;
 constexpr uint32_t k_unReturnKey = 0xff0d;
 /// The page number of the "show UI" event that opens the debug commands window.
 constexpr uint32_t k_unDebugCommandsPage = 5;
-/// The pages' own background, resources/web/shared/page.css.
-constexpr Rgba_t k_pageBackground{0x15, 0x18, 0x1d, 255};
-
-/// The pages' accent, resources/web/shared/page.css, which fills a slider up to its knob.
-constexpr Rgba_t k_pageAccent{0x4a, 0xa3, 0xff, 255};
-
-/// Where a person sees a slider begin: the left end of the first bar of the accent colour, at
-/// least this long, in the window's picture left of its last column. A switch that is on is
-/// as blue, but stands in the last column; a letter's stroke is shorter.
-std::optional<std::pair<uint32_t, uint32_t>> FindSliderStart(const Picture_t& picture,
-                                                             uint32_t unLeftOfRight) {
-    constexpr uint32_t k_unShortestBar = 20;
-    for (uint32_t y = 0; y < picture.unHeight; ++y) {
-        uint32_t unRun = 0;
-        for (uint32_t x = 0; x + unLeftOfRight < picture.unWidth; ++x) {
-            unRun = picture.At(x, y).IsNear(k_pageAccent, 40) ? unRun + 1 : 0;
-            if (unRun == k_unShortestBar)
-                return std::pair{x + 1 - unRun, y};
-        }
-    }
-    return std::nullopt;
-}
-
-/// How far the bar of the accent colour reaches from that pixel to the right.
-uint32_t AccentBarFrom(const Picture_t& picture, std::pair<uint32_t, uint32_t> start) {
-    uint32_t x = start.first;
-    while (x < picture.unWidth && picture.At(x, start.second).IsNear(k_pageAccent, 40))
-        ++x;
-    return x - start.first;
-}
-
 /// A part of a window's picture, in its pixels.
 struct Area_t {
     uint32_t unLeft, unTop, unRight, unBottom;

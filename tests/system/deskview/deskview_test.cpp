@@ -275,6 +275,15 @@ protected:
         vr_internal::SceneMixerSystemInternal()->PostOverlayEvent(ulOverlay, event);
     }
 
+    /// Presses and lets go the right controller's button, and waits until the client has had both
+    /// at "<button> <x> <y>".
+    [[nodiscard]] bool ClickWith(const std::string& sInput, std::string_view svAt) {
+        return PressButton(k_unRightController, sInput, true) &&
+               m_clientLines->WaitFor("press " + std::string(svAt)) &&
+               PressButton(k_unRightController, sInput, false) &&
+               m_clientLines->WaitFor("release " + std::string(svAt));
+    }
+
     static void PostClick(VROverlayHandle_t ulOverlay, float flX, float flY) {
         for (const EVREventType eType :
              {VREvent_MouseMove, VREvent_MouseButtonDown, VREvent_MouseButtonUp})
@@ -557,18 +566,26 @@ TEST_F(DesktopCapture, AMonitorThatGoesWhileTheViewsAreRebuiltTakesItsOverlayWit
     EXPECT_TRUE(WaitFor([&] { return FindOverlay("system.desktop.1") != 0; }));
 }
 
-TEST_F(DesktopCapture, LaserClicksScrollsAndTextReachTheClientUnderThem) {
-    const VROverlayHandle_t ulDesktop = FindOverlay("system.desktop.1");
-    ShowInDashboard("system.desktop.1");
+TEST_F(DesktopCapture, TheLasersClicksReachTheClientUnderThem) {
+    ShowInDashboard("system.desktop.1", {.bWantsLaser = true});
 
-    // The overlay's top left, and its middle; overlay y grows upward.
-    ASSERT_TRUE(ClickAndWait(ulDesktop, 0, k_nDesktopHeight, "1 0 0"));
-    PostClick(ulDesktop, 640, 360);
-    EXPECT_TRUE(m_clientLines->WaitFor("press 1 640 360"));
-    PostMouse(ulDesktop, VREvent_MouseButtonDown, 640, 360, VRMouseButton_Right);
-    EXPECT_TRUE(m_clientLines->WaitFor("press 3 640 360"));
-    PostMouse(ulDesktop, VREvent_MouseButtonUp, 640, 360, VRMouseButton_Right);
-    EXPECT_TRUE(m_clientLines->WaitFor("release 3 640 360"));
+    // The trigger clicks the left button at the overlay's top left pixel, then at its middle;
+    // the controller's B button is the right one.
+    ASSERT_TRUE(AimAt(0.5f, 0.5f));
+    ASSERT_TRUE(ClickWith("trigger", "1 0 0"));
+    ASSERT_TRUE(AimAt(640.5f, 360.5f));
+    ASSERT_TRUE(ClickWith("trigger", "1 640 360"));
+    ASSERT_TRUE(ClickWith("b", "3 640 360"));
+}
+
+/// Scrolls and the system keyboard's text reach the client under the laser. They are posted as
+/// the compositor posts them: the monitor shows here in its overlay's own scene, whose panel
+/// passes no thumbstick scroll, and no keyboard runs.
+TEST_F(DesktopCapture, ScrollsAndTextReachTheClientUnderTheLaser) {
+    const VROverlayHandle_t ulDesktop = FindOverlay("system.desktop.1");
+    ShowInDashboard("system.desktop.1", {.bWantsLaser = true});
+    ASSERT_TRUE(AimAt(640.5f, 360.5f));
+    ASSERT_TRUE(ClickWith("trigger", "1 640 360"));
 
     // Half a notch twice is one notch up: nothing after the first half, one click after the
     // second. The typed marker after each shows that nothing else came between.

@@ -3,6 +3,7 @@
 // menu, a key), found among the desktop's windows by the title that X reports, and judged by its
 // pixels. The pictures go to build/screenshots.
 
+#include "desktoppicture.h"
 #include "desktopstatuspanel.h"
 
 #include "support/waitfor.h"
@@ -24,119 +25,6 @@ using StatusPanelLooks = StatusPanelOnADesktop;
 constexpr Rgba_t k_windowBackground = k_statusPanelBackground;
 constexpr Rgba_t k_buttonBlue = k_statusPanelButtonBlue;
 constexpr Rgba_t k_defaultButtonGreen = k_statusPanelDefaultGreen;
-/// What the accessibility guidelines ask of body text against its background.
-constexpr double k_flReadableContrast = 4.5;
-
-/// The relative luminance of a colour, as the accessibility guidelines define it.
-double Luminance(Rgba_t colour) {
-    const auto linear = [](uint8_t unChannel) {
-        const double fl = unChannel / 255.0;
-        return fl <= 0.03928 ? fl / 12.92 : std::pow((fl + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(colour.r) + 0.7152 * linear(colour.g) + 0.0722 * linear(colour.b);
-}
-
-/// From 1 (the same) to 21 (black on white).
-double ContrastRatio(Rgba_t a, Rgba_t b) {
-    // std::minmax gives references, which must not be to temporaries.
-    const double flA = Luminance(a);
-    const double flB = Luminance(b);
-    const auto [flDark, flLight] = std::minmax(flA, flB);
-    return (flLight + 0.05) / (flDark + 0.05);
-}
-
-struct Region_t {
-    uint32_t x = 0, y = 0, unWidth = 0, unHeight = 0;
-};
-
-template <typename Visit>
-void ForEachPixel(const Picture_t& picture, Region_t region, Visit&& visit) {
-    for (uint32_t y = region.y; y < region.y + region.unHeight && y < picture.unHeight; ++y) {
-        for (uint32_t x = region.x; x < region.x + region.unWidth && x < picture.unWidth; ++x)
-            visit(x, y, picture.At(x, y));
-    }
-}
-
-Region_t Whole(const Picture_t& picture) {
-    return {0, 0, picture.unWidth, picture.unHeight};
-}
-
-/// The colour that most pixels of the region have.
-Rgba_t CommonColour(const Picture_t& picture, Region_t region) {
-    std::map<uint32_t, size_t> counts;
-    ForEachPixel(picture, region, [&](uint32_t, uint32_t, Rgba_t pixel) {
-        ++counts[uint32_t{pixel.r} << 16 | uint32_t{pixel.g} << 8 | pixel.b];
-    });
-    if (counts.empty())
-        return {};
-    const uint32_t unMost =
-        std::ranges::max_element(counts, {}, [](const auto& entry) { return entry.second; })->first;
-    return {uint8_t(unMost >> 16), uint8_t(unMost >> 8), uint8_t(unMost), 255};
-}
-
-/// The smallest region that holds every pixel of that colour; empty when there is none.
-/// The bounds of the pixels of that colour that were of another before: a menu that opens over
-/// the window of the same colour.
-Region_t BoundsOfNew(const Picture_t& before, const Picture_t& picture, Rgba_t colour,
-                     Region_t within) {
-    uint32_t unLeft = UINT32_MAX, unTop = UINT32_MAX, unRight = 0, unBottom = 0;
-    ForEachPixel(picture, within, [&](uint32_t x, uint32_t y, Rgba_t pixel) {
-        if (!pixel.IsNear(colour, 3) || before.At(x, y).IsNear(colour, 3))
-            return;
-        unLeft = std::min(unLeft, x), unTop = std::min(unTop, y);
-        unRight = std::max(unRight, x), unBottom = std::max(unBottom, y);
-    });
-    if (unLeft == UINT32_MAX)
-        return {};
-    return {unLeft, unTop, unRight - unLeft + 1, unBottom - unTop + 1};
-}
-
-Region_t BoundsOf(const Picture_t& picture, Rgba_t colour, Region_t within) {
-    uint32_t unLeft = UINT32_MAX, unTop = UINT32_MAX, unRight = 0, unBottom = 0;
-    ForEachPixel(picture, within, [&](uint32_t x, uint32_t y, Rgba_t pixel) {
-        if (!pixel.IsNear(colour, 3))
-            return;
-        unLeft = std::min(unLeft, x), unTop = std::min(unTop, y);
-        unRight = std::max(unRight, x), unBottom = std::max(unBottom, y);
-    });
-    if (unLeft == UINT32_MAX)
-        return {};
-    return {unLeft, unTop, unRight - unLeft + 1, unBottom - unTop + 1};
-}
-
-/// How text drawn in a region stands out: its background is the region's common colour, and the
-/// glyphs' cores are the pixels that differ from it the most.
-struct TextContrast_t {
-    Rgba_t background;
-    double flBest = 1;
-    size_t unGlyphPixels = 0; ///< Pixels at least two thirds of the way to the best.
-};
-
-TextContrast_t MeasureText(const Picture_t& picture, Region_t region) {
-    TextContrast_t text{CommonColour(picture, region)};
-    ForEachPixel(picture, region, [&](uint32_t, uint32_t, Rgba_t pixel) {
-        text.flBest = std::max(text.flBest, ContrastRatio(pixel, text.background));
-    });
-    ForEachPixel(picture, region, [&](uint32_t, uint32_t, Rgba_t pixel) {
-        text.unGlyphPixels +=
-            ContrastRatio(pixel, text.background) >= 1 + (text.flBest - 1) * 2 / 3;
-    });
-    return text;
-}
-
-std::ostream& operator<<(std::ostream& stream, const TextContrast_t& text) {
-    return stream << "text of contrast " << text.flBest << " (" << text.unGlyphPixels
-                  << " pixels) on " << text.background;
-}
-
-/// Text that a person reads without effort: enough glyph pixels, far enough from their ground.
-testing::AssertionResult IsReadableText(const Picture_t& picture, Region_t region) {
-    const TextContrast_t text = MeasureText(picture, region);
-    if (text.flBest >= k_flReadableContrast && text.unGlyphPixels >= 20)
-        return testing::AssertionSuccess() << text;
-    return testing::AssertionFailure() << text;
-}
-
 /// The state label, in the rows under the menu button.
 Region_t StateLabelOf(const Picture_t& window) {
     const Region_t button = BoundsOf(window, k_buttonBlue, Whole(window));
@@ -215,58 +103,20 @@ INSTANTIATE_TEST_SUITE_P(Scales, StatusPanelBoxAtScale,
                                            BoxAtScale_t{192, 800,
                                                         "statuspanel_messagebox_scale2"}));
 
-/// The rows of a menu's separator lines, top to bottom: rows of its edge colour that fall short
-/// of its width by their margins.
-std::vector<uint32_t> SeparatorRows(const Picture_t& desktop, Region_t menu) {
-    constexpr Rgba_t k_menuLine{0x3d, 0x44, 0x50, 255};
-    std::vector<uint32_t> rows;
-    for (uint32_t y = menu.y + 1; y + 1 < menu.y + menu.unHeight; ++y) {
-        uint32_t unCount = 0;
-        ForEachPixel(desktop, {menu.x, y, menu.unWidth, 1}, [&](uint32_t, uint32_t, Rgba_t pixel) {
-            unCount += pixel.IsNear(k_menuLine, 2);
-        });
-        if (unCount > menu.unWidth / 2 && unCount + 4 < menu.unWidth)
-            rows.push_back(y);
-    }
-    return rows;
-}
-
 TEST_F(StatusPanelLooks, AboutOpensFromTheHelpMenu) {
     StartStatusPanel();
     const auto [unWindow, window] = WaitForWindow("Lumetra Status");
     ASSERT_NE(unWindow, 0u);
-    const Region_t button = BoundsOf(window, k_buttonBlue, Whole(window));
-    ASSERT_GT(button.unWidth, 0u);
-    m_desktop->ClickAt(unWindow, 1, static_cast<int16_t>(button.x + button.unWidth / 2),
-                       static_cast<int16_t>(button.y + button.unHeight / 2));
 
-    // The menu opens under its button, over the window's rows of devices, in our dark look, its
-    // last entries Help and, past a separator, Quit.
-    const Picture_t before = m_desktop->Grab();
-    const Region_t windowOnDesktop = BoundsOf(before, k_windowBackground, Whole(before));
-    Picture_t desktop;
-    Region_t menu;
-    ASSERT_TRUE(WaitFor([&] {
-        desktop = m_desktop->Grab();
-        const uint32_t unBelow = windowOnDesktop.y + button.y + button.unHeight;
-        menu = BoundsOfNew(before, desktop, k_windowBackground,
-                           {0, unBelow, desktop.unWidth, desktop.unHeight - unBelow});
-        // Painted whole, with its five groups' separators as the table orders them.
-        return SeparatorRows(desktop, menu).size() == 5;
-    })) << "the menu did not open";
-    SavePicture(desktop, "statuspanel_menu");
-    const std::vector<uint32_t> separators = SeparatorRows(desktop, menu);
-    const Region_t help{menu.x + 8, separators.back() - 20, menu.unWidth - 16, 14};
+    // The menu's last entries are Help and, past a separator, Quit.
+    const std::optional<OpenMenu_t> open = OpenStatusMenu(*m_desktop, unWindow, window);
+    ASSERT_TRUE(open) << "the menu did not open";
+    SavePicture(open->desktop, "statuspanel_menu");
+    Picture_t desktop = open->desktop;
+    const Region_t menu = open->menu;
+    const Region_t help{menu.x + 8, open->separators.back() - 20, menu.unWidth - 16, 14};
     EXPECT_TRUE(IsReadableText(desktop, help));
-    // An entry turns blue under the pointer, from its menu's left edge on, once the menu has
-    // followed the pointer.
-    const auto PointAt = [&](Region_t inMenu, uint32_t y) {
-        m_desktop->MovePointer(static_cast<int32_t>(inMenu.x + inMenu.unWidth / 2),
-                               static_cast<int32_t>(y));
-        return WaitFor(
-            [&] { return m_desktop->Grab().At(inMenu.x + 5, y).IsNear(k_buttonBlue, 3); });
-    };
-    ASSERT_TRUE(PointAt(menu, help.y + help.unHeight / 2));
+    ASSERT_TRUE(PointAtEntry(*m_desktop, menu, help.y + help.unHeight / 2));
     m_desktop->ClickAtPointer(1);
 
     // Help's submenu opens to the right; About is its last entry.
@@ -278,7 +128,7 @@ TEST_F(StatusPanelLooks, AboutOpensFromTheHelpMenu) {
         return SeparatorRows(desktop, submenu).size() == 2;
     })) << "the help menu did not open";
     SavePicture(desktop, "statuspanel_menu_help");
-    ASSERT_TRUE(PointAt(submenu, submenu.y + submenu.unHeight - 14));
+    ASSERT_TRUE(PointAtEntry(*m_desktop, submenu, submenu.y + submenu.unHeight - 14));
     m_desktop->ClickAtPointer(1);
 
     const auto [unAbout, about] = WaitForWindow("About Lumetra");

@@ -79,7 +79,7 @@ std::optional<uint32_t> FindServer() {
 void StatusPanelOnADesktop::SetUp() {
     SKIP_FOR(CDesktopSession::FindMissingProgram());
     m_folders.UseMeasuredGpuSpeed();
-    m_desktop.emplace(m_folders);
+    m_desktop.emplace(m_folders, m_unDesktopWidth, m_unDesktopHeight);
     m_session.emplace(*m_desktop);
 }
 

@@ -98,6 +98,9 @@ protected:
     [[nodiscard]] bool WaitForWizardLog(std::string_view svText) const;
 
     CPrivateFolders m_folders;
+    /// The desktop's size, which a test may change before SetUp.
+    uint32_t m_unDesktopWidth = 1280;
+    uint32_t m_unDesktopHeight = 720;
     std::optional<CVirtualDesktop> m_desktop;
     std::optional<CDesktopSession> m_session;
     std::optional<CChildProcess> m_statusPanel;

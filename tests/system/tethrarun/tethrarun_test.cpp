@@ -10,10 +10,13 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
 #include <optional>
+#include <sstream>
+#include <string>
 
 using namespace support;
 
@@ -57,6 +60,13 @@ void WriteTone(const std::string& sPath) {
     file.write(reinterpret_cast<const char*>(samples.data()), unBytes);
 }
 
+/// A frame's bits as the encoder made them, or as the headset assembled them.
+struct EncodedFrame_t {
+    long long nIndex = -1;
+    unsigned unSize = 0;
+    unsigned unCrc32 = 0;
+};
+
 class TethraRun : public testing::Test, protected CPrivateFolders {
 protected:
     TethraRun() {
@@ -83,13 +93,43 @@ protected:
     }
 
     std::string HeadsetLog() const { return ReadFile(LogPath("tethraheadset.txt")); }
+
+    /// The index, size and CRC-32 of the frame that the headset's saved picture came from, as
+    /// the headset wrote them.
+    std::optional<EncodedFrame_t> PictureFrame() const {
+        const std::string sLog = HeadsetLog();
+        const size_t unAt = sLog.rfind("picture of frame index ");
+        EncodedFrame_t frame;
+        if (unAt == std::string::npos ||
+            std::sscanf(sLog.c_str() + unAt, "picture of frame index %lld, %u bytes, CRC-32 %x",
+                        &frame.nIndex, &frame.unSize, &frame.unCrc32) != 3)
+            return std::nullopt;
+        return frame;
+    }
+
+    /// The frame of that index as the encoder logged it, which the run keeps in the logs.
+    std::optional<EncodedFrame_t> EncodedFrame(long long nIndex) const {
+        std::istringstream log(ReadFile(LogPath("firstframeslog.txt")));
+        for (std::string sLine; std::getline(log, sLine);) {
+            double flTime = 0;
+            unsigned unSlot = 0;
+            EncodedFrame_t frame;
+            if (std::sscanf(sLine.c_str(), "%lf %lld %u %u %x", &flTime, &frame.nIndex,
+                            &frame.unSize, &unSlot, &frame.unCrc32) == 5 &&
+                frame.nIndex == nIndex)
+                return frame;
+        }
+        return std::nullopt;
+    }
 };
 
-// Runs in a row: each starts the same way, as nothing of its start waits on chance.
+// Runs in a row: each starts the same way, as nothing of its start waits on chance, and each
+// picture is of a frame whose bits came to the headset as the encoder made them.
 TEST_F(TethraRun, EachRunComesUpOnTheStreamedHeadsetAndSavesItsLastPicture) {
-    for (int nRun = 0; nRun < 3; ++nRun) {
+    for (int nRun = 0; nRun < 20; ++nRun) {
         SCOPED_TRACE("run " + std::to_string(nRun));
         const std::string sPicture = TempPath("headset" + std::to_string(nRun) + ".png");
+        std::filesystem::remove(LogPath("firstframeslog.txt"));
         CChildProcess run = StartRun({"--picture", sPicture});
         const std::optional<int> nStatus = run.Wait(os::CDeadline(3 * k_patience));
         ASSERT_EQ(nStatus, 0) << ReadFile(TempPath("run.txt"));
@@ -99,6 +139,12 @@ TEST_F(TethraRun, EachRunComesUpOnTheStreamedHeadsetAndSavesItsLastPicture) {
         ASSERT_TRUE(picture) << HeadsetLog();
         EXPECT_GT(CountCubePixels(*picture), 100u);
         EXPECT_TRUE(HeadsetLog().starts_with("ready ")) << HeadsetLog();
+        const std::optional<EncodedFrame_t> shown = PictureFrame();
+        ASSERT_TRUE(shown) << HeadsetLog();
+        const std::optional<EncodedFrame_t> encoded = EncodedFrame(shown->nIndex);
+        ASSERT_TRUE(encoded) << "the encoder logged no frame of index " << shown->nIndex;
+        EXPECT_EQ(shown->unSize, encoded->unSize);
+        EXPECT_EQ(shown->unCrc32, encoded->unCrc32) << "frame index " << shown->nIndex;
     }
 }
 
