@@ -59,6 +59,20 @@ protected:
         return std::nullopt;
     }
 
+    /// The near and the far station, with the firmware that the manifest offers, so that nothing
+    /// raises their alert; the settings that put them in the room, beside those given, are
+    /// written. The stations, in the order of the room.
+    std::vector<basestations::StationConfiguration_t>
+    WriteRoomOfTwoUpToDateStations(Json::Value settings = Json::objectValue) {
+        std::vector<basestations::StationConfiguration_t> stations{k_nearStation, k_farStation};
+        for (basestations::StationConfiguration_t& station : stations)
+            station.ulFirmwareVersion = 3005;
+        WriteStationConfiguration(m_folders.TempPath("room"), stations);
+        settings["driver_null"]["baseStations"] = m_folders.TempPath("room");
+        WriteSettings(settings);
+        return stations;
+    }
+
     /// The desktop once it shows the status alert; a failure when it did not.
     Picture_t WaitForAlert() {
         Picture_t desktop;
@@ -175,14 +189,7 @@ TEST_F(StatusPanelDeviceButtons, EightDevicesMakeARowOfSevenAndOneBelowTheFirst)
 }
 
 TEST_F(StatusPanelDeviceButtons, StationsShowTheSystemsPictureOfTheirStateInColour) {
-    // With the firmware that the manifest offers, so that nothing raises their alert.
-    std::vector<basestations::StationConfiguration_t> stations{k_nearStation, k_farStation};
-    for (basestations::StationConfiguration_t& station : stations)
-        station.ulFirmwareVersion = 3005;
-    WriteStationConfiguration(m_folders.TempPath("room"), stations);
-    Json::Value settings;
-    settings["driver_null"]["baseStations"] = m_folders.TempPath("room");
-    WriteSettings(settings);
+    WriteRoomOfTwoUpToDateStations();
     StartStatusPanel();
 
     const Icon_t ready = Icon_t::OfSystem("device_ready.svg");
@@ -203,14 +210,9 @@ TEST_F(StatusPanelDeviceButtons, StationsShowTheSystemsPictureOfTheirStateInColo
 }
 
 TEST_F(StatusPanelDeviceButtons, StationsStandByWithTheSystemAndShowItUntilTheHeadsetIsOnAgain) {
-    std::vector<basestations::StationConfiguration_t> stations{k_nearStation, k_farStation};
-    for (basestations::StationConfiguration_t& station : stations)
-        station.ulFirmwareVersion = 3005;
-    WriteStationConfiguration(m_folders.TempPath("room"), stations);
     Json::Value settings;
-    settings["driver_null"]["baseStations"] = m_folders.TempPath("room");
     settings["power"]["standbyTimeout"] = 1;
-    WriteSettings(settings);
+    const auto stations = WriteRoomOfTwoUpToDateStations(settings);
     StartStatusPanel();
     const Icon_t ready = Icon_t::OfSystem("device_ready.svg");
     const Icon_t standby = Icon_t::OfSystem("device_standby.svg");

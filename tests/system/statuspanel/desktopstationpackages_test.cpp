@@ -169,6 +169,37 @@ protected:
         return std::string(pchPicture) + "_" + GetParam();
     }
 
+    /// Agrees to the update of the station, from its menu in a status app started for it.
+    void StartTheUpdate() {
+        StartStatusPanel();
+        ASSERT_NO_FATAL_FAILURE(UpdateTheStationFromItsMenu(Named("package_station_menu")));
+        ASSERT_NO_FATAL_FAILURE(AgreeToTheUpdate());
+    }
+
+    /// Puts the good package in place and clicks the failure page's Retry: the station is
+    /// updated, the wizard says so only once the restarted station reports the manifest's
+    /// version, and its success page, saved as NAME, offers more updates and Done.
+    void ExpectRetryToUpdateWithTheGoodPackage(uintptr_t unWizard,
+                                               std::pair<int16_t, int16_t> retry,
+                                               const char* pchName) {
+        WriteTheGoodPackage();
+        m_desktop->ClickAt(unWizard, 1, retry.first, retry.second);
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                return CountInLog("entering state FirmwareWizard_State_BaseStation_WirelessSuccess",
+                                  k_pchWizardLog) > 0;
+            },
+            120s * os::k_nBuildSlowdown));
+        const Json::Value station = Station();
+        EXPECT_EQ(JsonGetUint64(station, "firmware_version"), 3005u)
+            << Json_ToCompactString(station);
+        EXPECT_FALSE(JsonGetBool(station, "update_mode"));
+        EXPECT_EQ(CountInLog("runs version 3005 after its update, of 3005 (read)", k_pchWizardLog),
+                  1u);
+        EXPECT_EQ(WaitForButtons(m_unWizard, 2).size(), 2u);
+        SavePicture(m_desktop->Grab(m_unWizard), Named(pchName));
+    }
+
     /// Agrees with the wizard's question to stop the system for the update.
     void AgreeToTheUpdate() {
         const auto [unWizard, wizard] = WaitForWindow("Firmware Update");
@@ -219,9 +250,7 @@ protected:
 
 TEST_P(StatusPanelStationPackages, APackageForOtherHardwareIsRefusedAndTheStationKeepsItsFirmware) {
     ASSERT_NO_FATAL_FAILURE(WriteAPackageForOtherHardware());
-    StartStatusPanel();
-    ASSERT_NO_FATAL_FAILURE(UpdateTheStationFromItsMenu(Named("package_station_menu")));
-    ASSERT_NO_FATAL_FAILURE(AgreeToTheUpdate());
+    ASSERT_NO_FATAL_FAILURE(StartTheUpdate());
     // The station refuses the package before it takes any of its image, and the user cannot put
     // that right from here: only Cancel is offered.
     const auto [unWizard, buttons] = WaitForTheRefusal(
@@ -239,9 +268,7 @@ TEST_P(StatusPanelStationPackages, APackageForOtherHardwareIsRefusedAndTheStatio
 
 TEST_P(StatusPanelStationPackages, AnEmptyAndACutPackageAreRefusedAndRetryThenTakesTheGoodOne) {
     WriteAnEmptyPackage();
-    StartStatusPanel();
-    ASSERT_NO_FATAL_FAILURE(UpdateTheStationFromItsMenu(Named("package_station_menu")));
-    ASSERT_NO_FATAL_FAILURE(AgreeToTheUpdate());
+    ASSERT_NO_FATAL_FAILURE(StartTheUpdate());
     // An empty file never goes over the air; Retry tries the file again.
     auto [unWizard, buttons] =
         WaitForTheRefusal("FirmwareWizard_Failure_BinEmpty", 0, 2, "package_empty");
@@ -261,28 +288,13 @@ TEST_P(StatusPanelStationPackages, AnEmptyAndACutPackageAreRefusedAndRetryThenTa
     EXPECT_EQ(JsonGetArray(Station(), "gatt_writes").size(), unGattWrites);
 
     // With the right package in place, Retry updates the station.
-    WriteTheGoodPackage();
-    m_desktop->ClickAt(unWizard, 1, buttons[0].first, buttons[0].second);
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            return CountInLog("entering state FirmwareWizard_State_BaseStation_WirelessSuccess",
-                              k_pchWizardLog) > 0;
-        },
-        120s * os::k_nBuildSlowdown));
-    const Json::Value station = Station();
-    EXPECT_EQ(JsonGetUint64(station, "firmware_version"), 3005u) << Json_ToCompactString(station);
-    EXPECT_FALSE(JsonGetBool(station, "update_mode"));
+    ExpectRetryToUpdateWithTheGoodPackage(unWizard, buttons[0], "package_good");
     EXPECT_EQ(CountRefusals(pchDamaged), 1u);
-    // The success page offers more updates and Done.
-    EXPECT_EQ(WaitForButtons(m_unWizard, 2).size(), 2u);
-    SavePicture(m_desktop->Grab(m_unWizard), Named("package_good"));
 }
 
 TEST_P(StatusPanelStationPackages, AStationRefusesADamagedImageAndRetryThenTakesTheGoodOne) {
     ASSERT_NO_FATAL_FAILURE(WriteAPackageWithADamagedImage());
-    StartStatusPanel();
-    ASSERT_NO_FATAL_FAILURE(UpdateTheStationFromItsMenu(Named("package_station_menu")));
-    ASSERT_NO_FATAL_FAILURE(AgreeToTheUpdate());
+    ASSERT_NO_FATAL_FAILURE(StartTheUpdate());
     // The whole image goes over the air; the station finds that it is not the announced one,
     // keeps it out of its flash and waits in its update mode. Retry tries the file again.
     auto [unWizard, buttons] =
@@ -295,31 +307,15 @@ TEST_P(StatusPanelStationPackages, AStationRefusesADamagedImageAndRetryThenTakes
     const size_t unBegins = JsonGetArray(station, "update_begins").size();
     EXPECT_GT(unBegins, 0u) << "the image never went to the station";
 
-    WriteTheGoodPackage();
-    m_desktop->ClickAt(unWizard, 1, buttons[0].first, buttons[0].second);
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            return CountInLog("entering state FirmwareWizard_State_BaseStation_WirelessSuccess",
-                              k_pchWizardLog) > 0;
-        },
-        120s * os::k_nBuildSlowdown));
-    station = Station();
-    EXPECT_EQ(JsonGetUint64(station, "firmware_version"), 3005u) << Json_ToCompactString(station);
-    EXPECT_FALSE(JsonGetBool(station, "update_mode"));
-    EXPECT_GT(JsonGetArray(station, "update_begins").size(), unBegins)
+    ExpectRetryToUpdateWithTheGoodPackage(unWizard, buttons[0], "package_good_after_damaged");
+    EXPECT_GT(JsonGetArray(Station(), "update_begins").size(), unBegins)
         << "Retry sent nothing to the station";
-    // Success is said only once the station, restarted, reports the version it was to get.
-    EXPECT_EQ(CountInLog("runs version 3005 after its update, of 3005 (read)", k_pchWizardLog), 1u);
-    EXPECT_EQ(WaitForButtons(m_unWizard, 2).size(), 2u);
-    SavePicture(m_desktop->Grab(m_unWizard), Named("package_good_after_damaged"));
 }
 
 TEST_P(StatusPanelStationPackages, AnUpdateThatBringsAnotherVersionThanTheManifestsIsNoSuccess) {
     // A package that says it holds 3004, where the manifest that names it promises 3005.
     ASSERT_NO_FATAL_FAILURE(WriteAPackage(3004, k_nearStation.ulHardwareId));
-    StartStatusPanel();
-    ASSERT_NO_FATAL_FAILURE(UpdateTheStationFromItsMenu(Named("package_station_menu")));
-    ASSERT_NO_FATAL_FAILURE(AgreeToTheUpdate());
+    ASSERT_NO_FATAL_FAILURE(StartTheUpdate());
     // The station takes it and restarts with it; the wizard reads what it runs and says that
     // it is not the version the update was for, with Retry beside Cancel.
     const auto [unWizard, buttons] = WaitForTheRefusal(
