@@ -65,6 +65,8 @@ EBaseStationWirelessError_t ErrorOfStatus(const std::string& sStatus) {
         {k_pchStatusNonceRejected, BaseStationWireless_DFUError_NonceRejected},
         {k_pchStatusVersionRejected, BaseStationWireless_DFUError_VersionRejected},
         {k_pchStatusPairingLockout, BaseStationWireless_DFUError_PairingLockout},
+        // The package's image is not the one its header announced: the package is at fault.
+        {k_pchStatusImageRejected, BaseStationWireless_InvalidArgument},
     };
     const auto it = k_errors.find(sStatus);
     return it == k_errors.end() ? BaseStationWireless_Error : it->second;
@@ -462,7 +464,7 @@ private:
         }
         result = StationCall(StationRequest("dfu_end", sUpdateAddress), &answer);
         if (result.eError)
-            return result.eError == BaseStationWireless_InvalidArgument
+            return JsonGetString(answer, "status") == k_pchStatusInvalid
                        ? Result(BaseStationWireless_DFUError_BaseStuckInDFU)
                        : result;
         Progress(DFUProgress_SearchStarted, 0, 100);

@@ -3,10 +3,13 @@
 #include "driver_null/playarea.h"
 #include "driver_null/simulatedcamera.h"
 #include "driver_null/simulatedpanel.h"
+
+#include "basestations/stationconfiguration.h"
 #include "vrcommon/math/vector.h"
 #include "vrcore/json.h"
 #include "vrcore/strings.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace vr;
@@ -15,6 +18,17 @@ namespace {
 
 constexpr float k_flRestIpd = 0.064f;
 constexpr char k_szFarspireTrackingSystem[] = "farspire";
+
+/// A headset that comes with second-generation base stations is configured for their features,
+/// as one made for them is, whether or not the run says which system tracks it.
+bool HoldsSecondGenerationStations(const std::string& sFolder) {
+    if (sFolder.empty())
+        return false;
+    const auto stations = basestations::LoadStationConfiguration(sFolder, nullptr);
+    return stations && std::any_of(stations->begin(), stations->end(),
+                                   [](const auto& station) { return station.nGeneration == 2; });
+}
+
 /// The events that the base-station tracking system raises.
 constexpr double k_flFirstFarspireEvent = 10001;
 constexpr double k_flLastFarspireEvent = 10017;
@@ -88,7 +102,9 @@ void CSimulatedHeadset::OnActivate() {
     if (m_settings.bFarspireTracking)
         SetProperty(Prop_TrackingSystemName_String, std::string(k_szFarspireTrackingSystem));
     SetProperty(Prop_AdditionalRadioFeatures_Uint64, m_settings.ulRadioFeatures);
-    SetProperty(Prop_ConfigurationIncludesFarspire20Features_Bool, m_settings.bFarspireTracking);
+    SetProperty(Prop_ConfigurationIncludesFarspire20Features_Bool,
+                m_settings.bFarspireTracking ||
+                    HoldsSecondGenerationStations(m_settings.sBaseStationFolder));
     WriteDisplayProperties();
     WriteHiddenAreaMeshes();
     if (m_pCamera)

@@ -22,9 +22,12 @@ struct ErrorCategory_t {
 };
 
 /// The categories that the host tells apart; every other code is a plain error.
-constexpr std::array<ErrorCategory_t, 9> k_errorCategories{{
+constexpr std::array<ErrorCategory_t, 10> k_errorCategories{{
     {DezeDozuError_Success, BaseStationWireless_Success},
     {DezeDozuError_InvalidArgument, BaseStationWireless_InvalidArgument},
+    // The bootloader refused an image that does not match its init packet: the package is
+    // damaged, as one that cannot be read is, and the station waits in its bootloader.
+    {DezeDozuError_DFUError_HashFailed, BaseStationWireless_InvalidArgument},
     {DezeDozuError_AuthenticationError_NonceRejected, BaseStationWireless_DFUError_NonceRejected},
     {DezeDozuError_AuthenticationError_PairingLockout, BaseStationWireless_DFUError_PairingLockout},
     {DezeDozuError_DFUError_FWVersionFailure, BaseStationWireless_DFUError_VersionRejected},

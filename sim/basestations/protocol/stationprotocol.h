@@ -29,6 +29,9 @@ inline constexpr const char* k_pchStatusInvalid = "invalid";
 inline constexpr const char* k_pchStatusNonceRejected = "nonce_rejected";
 inline constexpr const char* k_pchStatusVersionRejected = "version_rejected";
 inline constexpr const char* k_pchStatusPairingLockout = "pairing_lockout";
+/// The whole image came, but its CRC is not the one it was announced with: the station keeps it
+/// out of its flash and waits in its update mode.
+inline constexpr const char* k_pchStatusImageRejected = "image_rejected";
 
 /// A station in its update mode advertises under this name and under its update address.
 inline constexpr const char* k_pchUpdateModeName = "FSX-DFU";

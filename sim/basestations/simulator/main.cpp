@@ -423,9 +423,15 @@ private:
 
     Json::Value UpdateEnd(Station_t& station) {
         const std::vector<uint8_t> image = ReadFileBytes(ImagePath(station));
-        if (!station.bUpdateMode || image.size() != station.unUpdateSize ||
-            ImageCrc(image) != station.unUpdateCrc)
+        if (!station.bUpdateMode || image.size() != station.unUpdateSize)
             return Answer(k_pchStatusInvalid);
+        // A damaged image is dropped; the station stays in its update mode for a good one.
+        if (ImageCrc(image) != station.unUpdateCrc) {
+            station.unReceivedBytes = 0;
+            WriteStringToFileAtomic(ImagePath(station), "");
+            Save();
+            return Answer(k_pchStatusImageRejected);
+        }
         station.ulFirmwareVersion = station.unUpdateVersion;
         station.bUpdateMode = false;
         station.unReceivedBytes = 0;

@@ -336,6 +336,17 @@ bool CQBaseStationController::BaseStationReadProperties(uintptr_t hContext, cons
     return true;
 }
 
+bool CQBaseStationController::ReadPropertiesAfterFirmwareUpdate(uintptr_t hContext,
+                                                                const QString& strName,
+                                                                uint32_t nPropertiesMask) {
+    if (!PassesRequestGate("BaseStation_ReadProperties", strName, true))
+        return false;
+    emit SIG_BaseStationReadProperties(
+        hContext, strName, nPropertiesMask & ~uint32_t(BaseStationProperty_AnswerFromRecords),
+        true);
+    return true;
+}
+
 bool CQBaseStationController::BaseStationIdentify(uintptr_t hContext, const QString& strSerial) {
     if (!PassesRequestGate("BaseStation_Identify", strSerial))
         return false;

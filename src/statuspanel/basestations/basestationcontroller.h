@@ -67,6 +67,10 @@ public:
                          const QStringList& scanFulfillment, int nTimeoutInSeconds);
     bool BaseStationReadProperties(uintptr_t hContext, const QString& strName,
                                    uint32_t nPropertiesMask, bool bRefreshConnection);
+    /// A fresh read of a station that the firmware update now running has just changed: the
+    /// update's own question, which the gate lets through while it keeps other requests out.
+    bool ReadPropertiesAfterFirmwareUpdate(uintptr_t hContext, const QString& strName,
+                                           uint32_t nPropertiesMask);
     bool BaseStationIdentify(uintptr_t hContext, const QString& strSerial);
     bool IdentifyBaseStationByIndex(uintptr_t hContext, int nDeviceIndex);
     bool BS2_SetPowerState(uintptr_t hContext, const QString& strName, EPowerState_t ePowerState);

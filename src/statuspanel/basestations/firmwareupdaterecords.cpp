@@ -59,13 +59,21 @@ private:
 
 } // namespace
 
-QString CFirmwareUpdateRecords::GetUpdateModeAddress(const QString& strAddress) {
+QString CFirmwareUpdateRecords::ShiftLastAddressByte(const QString& strAddress, unsigned unBy) {
     if (!IsRadioAddress(strAddress))
         return {};
     const QString strLastByte =
-        QString::number((strAddress.right(2).toUInt(nullptr, 16) + 1) % 256, 16)
+        QString::number((strAddress.right(2).toUInt(nullptr, 16) + unBy) % 256, 16)
             .rightJustified(2, u'0');
     return (strAddress.left(10) + strLastByte).toUpper();
+}
+
+QString CFirmwareUpdateRecords::GetUpdateModeAddress(const QString& strAddress) {
+    return ShiftLastAddressByte(strAddress, 1);
+}
+
+QString CFirmwareUpdateRecords::GetApplicationModeAddress(const QString& strUpdateModeAddress) {
+    return ShiftLastAddressByte(strUpdateModeAddress, 255);
 }
 
 bool CFirmwareUpdateRecords::FindLocked(const QString& strKey,

@@ -31,8 +31,11 @@ public:
     /// The station's address in its update mode: the last byte one higher, wrapping without
     /// carry, in upper case. Empty unless the address is 12 hexadecimal digits.
     static QString GetUpdateModeAddress(const QString& strAddress);
+    /// The other way: the address that a station in its update mode runs its firmware under.
+    static QString GetApplicationModeAddress(const QString& strUpdateModeAddress);
 
 private:
+    static QString ShiftLastAddressByte(const QString& strAddress, unsigned unBy);
     bool FindLocked(const QString& strKey, BaseStationUpdateRecord_t* pRecord) const;
 
     mutable std::mutex m_mutex;

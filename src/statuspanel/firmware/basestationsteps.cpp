@@ -4,9 +4,11 @@
 // step is retried by itself.
 
 #include "statuspanel/basestations/basestationcontroller.h"
+#include "statuspanel/basestations/firmwareupdaterecords.h"
 #include "statuspanel/firmware/device/basestationwiredupdatethread.h"
 #include "statuspanel/firmware/device/drives.h"
 #include "statuspanel/firmware/firmwaresteps.h"
+#include "vrcore/json.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -29,6 +31,33 @@ EFirmwareFailure WirelessFailure(EBaseStationWirelessError_t eError) {
         [eError](const WirelessFailure_t& entry) { return entry.nWirelessError == eError; });
     return found != k_wirelessFailures.end() ? found->eFailure
                                              : FirmwareWizard_Failure_WirelessUpdate;
+}
+
+/// The property of a second-generation station that reports the component's version.
+uint32_t VersionProperty(EBaseStationComponent_t eComponent) {
+    switch (eComponent) {
+    case BaseStationComponent_Bootloader:
+        return BaseStationProperty_BootloaderVersion;
+    case BaseStationComponent_MCU:
+        return BaseStationProperty_McuVersion;
+    case BaseStationComponent_Radio:
+        return BaseStationProperty_RadioVersion;
+    default:
+        return 0;
+    }
+}
+
+/// The station's name once its update is done. One picked for recovery is named by its address
+/// in its update mode, and runs its firmware again under its own: the record of its update
+/// names that address, or else it is the one whose last byte is one lower.
+QString NameAfterUpdate(const QString& sSerial) {
+    if (!CQBaseStationController::ParseRadioAddress(sSerial.toStdString(), nullptr))
+        return sSerial;
+    BaseStationUpdateRecord_t record;
+    if (CQBaseStationController::Instance()->FindFirmwareUpdateRecord(sSerial, &record))
+        return record.sAddress1.compare(sSerial, Qt::CaseInsensitive) == 0 ? record.sAddress0
+                                                                           : sSerial;
+    return CFirmwareUpdateRecords::GetApplicationModeAddress(sSerial);
 }
 
 } // namespace
@@ -193,6 +222,8 @@ void CQVRFirmwareWizard::RunWirelessComponent(const char* pchComponent,
         SetState(FirmwareWizard_State_BaseStation_WirelessFail);
         return;
     }
+    m_sUpdatedStationName = NameAfterUpdate(sSerial);
+    m_nUpdatedStationGeneration = GetBaseStationGeneration(ulHardwareId);
     if (!pController->BaseStationFirmwareUpdate(ulHardwareId, sSerial, eComponent, sFile)) {
         m_eFailure = FirmwareWizard_Failure_CouldNotStartWirelessUpdate;
         SetState(FirmwareWizard_State_BaseStation_WirelessFail);
@@ -254,11 +285,65 @@ void CQVRFirmwareWizard::OnWirelessFirmwareUpdateFinished(
                   m_sWirelessProgressTrace.toUtf8().constData());
     }
     if (eWirelessError == 0) {
-        if (m_pTarget)
-            m_pTarget->currentEntry.type = FirmwareWizard_UpdateType_Unknown;
-        StartNextBaseStationUpdate(false);
+        CheckStationVersion(eComponent);
         return;
     }
     m_eFailure = WirelessFailure(eWirelessError);
     SetState(FirmwareWizard_State_BaseStation_WirelessFail);
+}
+
+void CQVRFirmwareWizard::CheckStationVersion(EBaseStationComponent_t eComponent) {
+    const uint32_t unProperty = VersionProperty(eComponent);
+    // A first-generation station runs its new firmware only once it is switched off and on
+    // again, as its success page tells the user.
+    if (!m_pTarget || m_nUpdatedStationGeneration != 2 || !unProperty) {
+        TakeNextWirelessEntry();
+        return;
+    }
+    CQBaseStationController* pController = CQBaseStationController::Instance();
+    connect(pController, &CQBaseStationController::SIG_BaseStationReadPropertiesDone, this,
+            &CQVRFirmwareWizard::OnStationVersionRead, Qt::UniqueConnection);
+    if (!pController->ReadPropertiesAfterFirmwareUpdate(reinterpret_cast<uintptr_t>(this),
+                                                        m_sUpdatedStationName, unProperty)) {
+        disconnect(pController, &CQBaseStationController::SIG_BaseStationReadPropertiesDone, this,
+                   nullptr);
+        m_eFailure = FirmwareWizard_Failure_CouldNotGetValue;
+        SetState(FirmwareWizard_State_BaseStation_WirelessFail);
+    }
+}
+
+void CQVRFirmwareWizard::OnStationVersionRead(uintptr_t hContext, QString strName,
+                                              uint32_t nPropertiesMask, bool bSuccess,
+                                              QString strJsonResults) {
+    if (hContext != reinterpret_cast<uintptr_t>(this))
+        return;
+    disconnect(CQBaseStationController::Instance(),
+               &CQBaseStationController::SIG_BaseStationReadPropertiesDone, this, nullptr);
+    if (m_eState == FirmwareWizard_State_Closed || !m_pTarget)
+        return;
+    Json::Value properties;
+    const std::string sKey = std::to_string(nPropertiesMask);
+    const bool bRead =
+        bSuccess && Json_ParseString(strJsonResults.toStdString(), properties) == JsonResult_Ok &&
+        JsonHasMember(properties, sKey);
+    const uint64_t ulReported = bRead ? JsonGetUint64(properties, sKey) : 0;
+    const uint64_t ulRequired = m_pTarget->currentEntry.requiredVersion;
+    m_log.Log("%s: runs version %llu after its update, of %llu (%s)\n",
+              strName.toUtf8().constData(), static_cast<unsigned long long>(ulReported),
+              static_cast<unsigned long long>(ulRequired), bRead ? "read" : "not read");
+    if (!bRead) {
+        m_eFailure = FirmwareWizard_Failure_CouldNotGetValue;
+        SetState(FirmwareWizard_State_BaseStation_WirelessFail);
+    } else if (ulReported != ulRequired) {
+        m_eFailure = FirmwareWizard_Failure_WirelessUpdateNotTaken;
+        SetState(FirmwareWizard_State_BaseStation_WirelessFail);
+    } else {
+        TakeNextWirelessEntry();
+    }
+}
+
+void CQVRFirmwareWizard::TakeNextWirelessEntry() {
+    if (m_pTarget)
+        m_pTarget->currentEntry.type = FirmwareWizard_UpdateType_Unknown;
+    StartNextBaseStationUpdate(false);
 }

@@ -168,10 +168,12 @@ enum EFirmwareFailure : int32_t {
     FirmwareWizard_Failure_WirelessUpdateBaseNeedsPowerCycle = 25,
     FirmwareWizard_Failure_BinEmpty = 26,
     FirmwareWizard_Failure_BinDamaged = 27,
+    /// The update ran to its end, but the station reports another version than it was to get.
+    FirmwareWizard_Failure_WirelessUpdateNotTaken = 28,
 };
 
 /// The log's tokens, by value; others print as "Unknown Failure (%1)".
-inline constexpr std::array<const char*, 28> k_firmwareFailureTokens{
+inline constexpr std::array<const char*, 29> k_firmwareFailureTokens{
     "FirmwareWizard_Failure_None",
     "FirmwareWizard_Failure_Canceled",
     "FirmwareWizard_Failure_Timeout",
@@ -200,6 +202,7 @@ inline constexpr std::array<const char*, 28> k_firmwareFailureTokens{
     "FirmwareWizard_Failure_WirelessUpdateBaseNeedsPowerCycle",
     "FirmwareWizard_Failure_BinEmpty",
     "FirmwareWizard_Failure_BinDamaged",
+    "FirmwareWizard_Failure_WirelessUpdateNotTaken",
 };
 
 /// What a radio update's error category (EBaseStationWirelessError_t) becomes; a category that
@@ -211,7 +214,8 @@ struct WirelessFailure_t {
 };
 inline constexpr std::array<WirelessFailure_t, 7> k_wirelessFailures{{
     // The radio library could not use what it was given: the package cannot be read or is cut
-    // short, found before anything went over the air.
+    // short, found before anything went over the air, or the station refused its image as not
+    // the one that the package announced.
     {2, FirmwareWizard_Failure_BinDamaged},
     {7, FirmwareWizard_Failure_WirelessUpdateVersionRejected},
     {8, FirmwareWizard_Failure_WirelessUpdateNonceRejected},

@@ -217,6 +217,13 @@ private:
     void ReleaseProcess(bool bAccumulate);
     void RetryCurrentEntry(const DeviceKind_t& kind, const QString& sReason);
     void RunWirelessComponent(const char* pchComponent, EBaseStationComponent_t eComponent);
+    /// After an update that ended well, asks the station for the version of the component that
+    /// it runs now: the update succeeded only when that is the version it was to get.
+    void CheckStationVersion(EBaseStationComponent_t eComponent);
+    void OnStationVersionRead(uintptr_t hContext, QString strName, uint32_t nPropertiesMask,
+                              bool bSuccess, QString strJsonResults);
+    /// The current wireless entry is done: on to the next one, or the success page.
+    void TakeNextWirelessEntry();
     /// Waits, pumping events, on a clock that does not wrap.
     void Delay(int nMilliseconds);
 
@@ -264,6 +271,10 @@ private:
     QString m_sLastOutputChunk;
     QString m_sProcessOutput;
     QString m_sWirelessProgressTrace;
+    /// The name under which the station of the wireless update runs its firmware again once
+    /// the update is done, and its generation.
+    QString m_sUpdatedStationName;
+    int m_nUpdatedStationGeneration = 0;
 
     /// The wired copy; the window waits for it before it closes.
     std::unique_ptr<CQBaseStationWiredUpdateThread> m_pWiredUpdateThread;

@@ -187,6 +187,8 @@ constexpr WirelessFailPage_t k_wirelessFailPages[] = {
      "FirmwareWizard_UpdateBasestationWireless_Fail_USBConnected", true},
     {FirmwareWizard_Failure_WirelessUpdateBaseNeedsPowerCycle,
      "FirmwareWizard_UpdateBasestationWireless_Fail_BaseNeedsPowerCycle", true},
+    {FirmwareWizard_Failure_WirelessUpdateNotTaken,
+     "FirmwareWizard_UpdateBasestationWireless_Fail_NotTaken", true},
     // Nothing went over the air: the installation's file is at fault, not the radio's reach.
     {FirmwareWizard_Failure_BinNotInManifest, "FirmwareWizard_Failure_BinNotInManifest", true},
     {FirmwareWizard_Failure_BinNotOnDisk, "FirmwareWizard_Failure_BinNotOnDisk", true},

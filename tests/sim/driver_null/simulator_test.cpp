@@ -151,6 +151,21 @@ TEST_F(Simulator, TheTrackerIsTurnedByAnglesAndLosesTracking) {
     EXPECT_TRUE(GetRawPose(3).bDeviceConnected);
 }
 
+TEST_F(Simulator, AHeadsetInARoomOfSecondGenerationStationsHasTheirFeatures) {
+    // The room decides, though the settings do not say that its stations track the headset.
+    WriteStationConfiguration(
+        TempPath("room"),
+        {{.sName = "FSX-1A2B3C4D", .sAddress = "C0FFEE000012", .ulHardwareId = 0x900000F}});
+    SetSetting("driver_null", "baseStations", TempPath("room"));
+    StartAndConnect();
+    EXPECT_TRUE(VRSystem()->GetBoolTrackedDeviceProperty(
+        0, Prop_ConfigurationIncludesFarspire20Features_Bool));
+    char rchSystem[64] = {};
+    VRSystem()->GetStringTrackedDeviceProperty(0, Prop_TrackingSystemName_String, rchSystem,
+                                               sizeof(rchSystem));
+    EXPECT_STRNE(rchSystem, "farspire");
+}
+
 TEST_F(Simulator, TheRoomsBaseStationsStandWhereItsDescriptionPutsThem) {
     WriteStationConfiguration(TempPath("room"), {{.sName = "FSX-1A2B3C4D",
                                                   .sAddress = "C0FFEE000012",

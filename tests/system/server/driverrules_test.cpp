@@ -87,21 +87,32 @@ TEST_F(ScriptedDriver, AnInverseThatTheLensLacksIsComputed) {
 }
 
 TEST_F(ScriptedDriver, AnIdleHeadsetGoesOnStandbyAndComesBack) {
-    StartSystem();
+    // A base station stands by with the system, as it was left alone as long.
+    Start("add 1 head\nadd 4 station");
     SetSetting("power", "standbyTimeout", 5);
     CVRMsg_ExtendActivityTimeout extension;
-    SendOneWay<VRMsg_ExtendActivityTimeout>(Server().GetPipe(), extension);
+    for (const uint32_t unDevice : {0u, 1u}) {
+        extension.set_device_index(unDevice);
+        SendOneWay<VRMsg_ExtendActivityTimeout>(Server().GetPipe(), extension);
+    }
     ASSERT_TRUE(Server().WaitForEvent(VREvent_TrackedDeviceUserInteractionEnded));
     ASSERT_TRUE(Server().WaitForEvent(VREvent_EnterStandbyMode));
-    EXPECT_EQ(Server().LockTracking()->currentSamples[0].eActivityLevel,
-              DeviceActivityLevel_Standby);
+    for (const uint32_t unDevice : {0u, 1u}) {
+        EXPECT_EQ(Server().LockTracking()->currentSamples[unDevice].eActivityLevel,
+                  DeviceActivityLevel_Standby)
+            << "device " << unDevice;
+    }
     EXPECT_EQ(DebugRequest(0, "standby"), "yes");
 
+    extension.set_device_index(0);
     extension.set_seconds(1000);
     SendOneWay<VRMsg_ExtendActivityTimeout>(Server().GetPipe(), extension);
     ASSERT_TRUE(Server().WaitForEvent(VREvent_TrackedDeviceUserInteractionStarted));
     ASSERT_TRUE(Server().WaitForEvent(VREvent_LeaveStandbyMode));
     EXPECT_EQ(DebugRequest(0, "standby"), "no");
+    // The station, still idle, no longer stands by once the system does not.
+    EXPECT_EQ(Server().LockTracking()->currentSamples[1].eActivityLevel,
+              DeviceActivityLevel_IdleTimeout);
 }
 
 TEST_F(ScriptedDriver, ATrackerIsWornWhereItsSettingSays) {

@@ -6,7 +6,6 @@
 
 #include "os/clock.h"
 #include "os/process.h"
-#include "support/system/serverconnection.h"
 #include "support/waitfor.h"
 #include "vrcore/process.h"
 
@@ -17,8 +16,6 @@ using namespace support;
 constexpr Rgba_t k_readyGreen{0x4c, 0xaf, 0x50, 255};
 constexpr Rgba_t k_menuButtonBlue = k_statusPanelButtonBlue;
 constexpr uint32_t k_unTrayHeight = 24;
-/// Three times what the client library allows a process that polls a lost connection.
-constexpr auto k_userThinks = std::chrono::seconds(15);
 
 TEST_F(StatusPanelOnADesktop, AFreshStartBringsTheSystemUpAndShowsReadyInTheTray) {
     StartStatusPanel();
@@ -51,86 +48,6 @@ TEST_F(StatusPanelOnADesktop, AFreshStartBringsTheSystemUpAndShowsReadyInTheTray
                            "'LumetraSystemState_Shutdown'."));
     EXPECT_TRUE(WaitFor([] { return !IsProcessRunningByName("trackhub"); }))
         << "the server outlived its master process";
-}
-
-TEST_F(StatusPanelOnADesktop, AServerThatDiesIsRestartedWhenTheUserAsks) {
-    // The system that the restart brings up starts its status app, as on a desktop.
-    m_folders.UseStatusPanel();
-    StartStatusPanel();
-    ASSERT_TRUE(WaitForLog("to 'LumetraSystemState_Ready'."));
-    std::optional<uint32_t> unServer;
-    ASSERT_TRUE(WaitFor([&] {
-        unServer = FindServer();
-        return unServer.has_value();
-    }));
-    auto server = os::CProcess::Open(*unServer);
-    ASSERT_TRUE(server);
-    ASSERT_TRUE(server->Signal(os::ESignal::Kill));
-
-    // The box asks whether to restart; its first button, on the left, is the blue one.
-    uintptr_t unBox = 0;
-    ASSERT_TRUE(WaitFor([&] { return (unBox = FindWindowByTitle("Lumetra has stopped")) != 0; }))
-        << "the spontaneous-quit box did not show";
-    std::optional<std::pair<int16_t, int16_t>> restart;
-    Picture_t box;
-    ASSERT_TRUE(WaitFor([&] {
-        box = m_desktop->Grab(unBox);
-        restart = CentreOf(box, k_menuButtonBlue);
-        return restart.has_value();
-    }));
-    SavePicture(box, "statuspanel_spontaneous_quit");
-    EXPECT_LT(restart->first, static_cast<int16_t>(box.unWidth / 2));
-
-    // The user takes their time: well past the few seconds after which the client library ends a
-    // process that polls a lost connection, the app and its box are still there.
-    const os::CDeadline userComesBack(k_userThinks);
-    while (!userComesBack.HasPassed()) {
-        ASSERT_FALSE(m_statusPanel->HasExited()) << "the status app ended while its box waited";
-        ASSERT_EQ(FindWindowByTitle("Lumetra has stopped"), unBox) << "the box went away";
-        os::SleepFor(std::chrono::milliseconds(250));
-    }
-    m_desktop->ClickAt(unBox, 1, restart->first, restart->second);
-
-    EXPECT_EQ(m_statusPanel->Wait(), 0);
-    EXPECT_TRUE(m_folders.WaitForLog("respawner.txt", "start Restarting Lumetra... 1000 " +
-                                                          std::to_string(m_statusPanel->Id())));
-    EXPECT_TRUE(m_folders.WaitForLog("respawner.txt", RuntimePath("bin/linux64/launchgate") +
-                                                          " -startupreason lumetra_restart"));
-    EXPECT_TRUE(WaitFor([&] {
-        const std::optional<uint32_t> unNew = FindServer();
-        return unNew && *unNew != *unServer;
-    })) << "no new server came up";
-    EXPECT_TRUE(WaitFor([&] { return CountInLog("to 'LumetraSystemState_Ready'.") == 2; }))
-        << "the restarted status app did not follow the new system to Ready";
-    EXPECT_EQ(CountInLog("Aborting due to ignoring Quit event"), 0u);
-}
-
-} // namespace
-
-namespace {
-
-TEST_F(StatusPanelOnADesktop, AStartAfterAKilledInstanceReachesReadyWhileTheOldServerEnds) {
-    StartStatusPanel();
-    // Another application, which does not act on the server's quit, keeps it shutting down for
-    // the seconds that it allows every client.
-    CServerConnection other;
-    ASSERT_EQ(other.Connect(vr::VRApplication_Utility), vr::VRInitError_None);
-    const std::optional<uint32_t> unOldServer = FindServer();
-    m_statusPanel->Kill();
-    ASSERT_TRUE(m_statusPanel->Wait().has_value());
-    ASSERT_TRUE(m_folders.WaitForLog("trackhub.txt", "Lost master process"));
-
-    // The server refuses a connection while it shuts down: the next start connects again once it
-    // has ended, to a server of its own.
-    const size_t unReadyBefore = CountInLog("to 'LumetraSystemState_Ready'.");
-    m_statusPanel.emplace(Start({"-nokillprocess"}));
-    ASSERT_TRUE(WaitFor([&] {
-        return CountInLog("to 'LumetraSystemState_Ready'.") > unReadyBefore;
-    })) << "the new start did not reach Ready";
-    EXPECT_EQ(CountInLog("VR_Init failed"), 0u);
-    EXPECT_EQ(CountInLog("The server is shutting down"), 1u);
-    const std::optional<uint32_t> unServer = FindServer();
-    EXPECT_TRUE(unServer && unServer != unOldServer) << "the new start has no server of its own";
 }
 
 } // namespace

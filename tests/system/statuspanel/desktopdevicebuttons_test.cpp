@@ -1,7 +1,8 @@
 // The status window's device buttons across real processes: each device of the simulated system
 // shows the picture that its driver names for the state it is in, a low battery shows as its own
 // state, the pointer over a button opens that device's popover, and a compositor that dies makes
-// the system not ready and raises the status alert with the error's code until a restart.
+// the system not ready and raises the status alert with the error's code until a restart. Base
+// stations stand by with the system and show it.
 
 #include "desktopicon.h"
 #include "desktopstatuspanel.h"
@@ -9,6 +10,7 @@
 #include "support/basestations/stationsimulator.h"
 
 #include "os/process.h"
+#include "os/timerclock.h"
 #include "support/system/serverconnection.h"
 #include "support/waitfor.h"
 #include "vrcore/json.h"
@@ -55,6 +57,20 @@ protected:
                 return unDevice + 1;
         }
         return std::nullopt;
+    }
+
+    /// The near and the far station, with the firmware that the manifest offers, so that nothing
+    /// raises their alert; the settings that put them in the room, beside those given, are
+    /// written. The stations, in the order of the room.
+    std::vector<basestations::StationConfiguration_t>
+    WriteRoomOfTwoUpToDateStations(Json::Value settings = Json::objectValue) {
+        std::vector<basestations::StationConfiguration_t> stations{k_nearStation, k_farStation};
+        for (basestations::StationConfiguration_t& station : stations)
+            station.ulFirmwareVersion = 3005;
+        WriteStationConfiguration(m_folders.TempPath("room"), stations);
+        settings["driver_null"]["baseStations"] = m_folders.TempPath("room");
+        WriteSettings(settings);
+        return stations;
     }
 
     /// The desktop once it shows the status alert; a failure when it did not.
@@ -173,14 +189,7 @@ TEST_F(StatusPanelDeviceButtons, EightDevicesMakeARowOfSevenAndOneBelowTheFirst)
 }
 
 TEST_F(StatusPanelDeviceButtons, StationsShowTheSystemsPictureOfTheirStateInColour) {
-    // With the firmware that the manifest offers, so that nothing raises their alert.
-    std::vector<basestations::StationConfiguration_t> stations{k_nearStation, k_farStation};
-    for (basestations::StationConfiguration_t& station : stations)
-        station.ulFirmwareVersion = 3005;
-    WriteStationConfiguration(m_folders.TempPath("room"), stations);
-    Json::Value settings;
-    settings["driver_null"]["baseStations"] = m_folders.TempPath("room");
-    WriteSettings(settings);
+    WriteRoomOfTwoUpToDateStations();
     StartStatusPanel();
 
     const Icon_t ready = Icon_t::OfSystem("device_ready.svg");
@@ -198,6 +207,40 @@ TEST_F(StatusPanelDeviceButtons, StationsShowTheSystemsPictureOfTheirStateInColo
     EXPECT_EQ(Icon_t::OfStatusApp("placeholder_base_status.png").FindIn(desktop), std::nullopt)
         << "a station shows its grey placeholder";
     EXPECT_EQ(CountInLog("Could not read icon"), 0u);
+}
+
+TEST_F(StatusPanelDeviceButtons, StationsStandByWithTheSystemAndShowItUntilTheHeadsetIsOnAgain) {
+    Json::Value settings;
+    settings["power"]["standbyTimeout"] = 1;
+    const auto stations = WriteRoomOfTwoUpToDateStations(settings);
+    StartStatusPanel();
+    const Icon_t ready = Icon_t::OfSystem("device_ready.svg");
+    const Icon_t standby = Icon_t::OfSystem("device_standby.svg");
+    Picture_t desktop;
+    const auto waitForStations = [&](const Icon_t& icon, auto&& passTime) {
+        return WaitFor([&] {
+            passTime();
+            desktop = m_desktop->Grab();
+            return icon.FindAllIn(desktop).size() == stations.size();
+        });
+    };
+    ASSERT_TRUE(waitForStations(ready, [] {})) << "the stations do not show ready";
+    SavePicture(desktop, "statuswindow_stations_ready");
+
+    // The headset is taken off and lies still; the idle time passes at once on the system's
+    // timer clock. The system stands by, and the stations with it.
+    CServerConnection server;
+    ASSERT_TRUE(server.DebugRequest(vr::k_unTrackedDeviceIndex_Hmd, "input /proximity 0"));
+    EXPECT_TRUE(waitForStations(standby, [] { os::AdvanceTimerClock(std::chrono::seconds(5)); }))
+        << standby.FindAllIn(desktop).size() << " stations show standby";
+    SavePicture(desktop, "statuswindow_stations_standby");
+    EXPECT_TRUE(ready.FindAllIn(desktop).empty());
+
+    // Put on again, the headset wakes the system, and the stations are ready again.
+    ASSERT_TRUE(server.DebugRequest(vr::k_unTrackedDeviceIndex_Hmd, "input /proximity 1"));
+    EXPECT_TRUE(waitForStations(ready, [] {})) << "the stations stayed in standby";
+    SavePicture(desktop, "statuswindow_stations_awake");
+    EXPECT_TRUE(standby.FindAllIn(desktop).empty());
 }
 
 TEST_F(StatusPanelDeviceButtons, AStoppedCompositorIsNotReadyWithAnAlertUntilTheSystemRestarts) {

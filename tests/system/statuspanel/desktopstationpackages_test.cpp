@@ -1,8 +1,9 @@
 // A station's update from its menu with packages that must not reach its flash: one made for other
-// hardware, an empty file and one cut short. Each is refused with a page that says why, and the
-// station keeps its firmware; the package the installation should have had then updates it, on
-// the page's Retry. The package sits in the null driver's firmware folder of the test's own
-// runtime, where the firmware manifest names it, and the radio is the parameter.
+// hardware, an empty file, one cut short and one whose image was damaged after it was packed.
+// Each is refused with a page that says why, and the station keeps its firmware; the package the
+// installation should have had then updates it, on the page's Retry, and the wizard says so once
+// the station reports the new version. The package sits in the null driver's firmware folder of
+// the test's own runtime, where the firmware manifest names it, and the radio is the parameter.
 
 #include "desktopstationroom.h"
 
@@ -11,10 +12,16 @@
 #include "support/waitfor.h"
 #include "vrcore/json.h"
 
+#include <minizip/unzip.h>
+#include <minizip/zip.h>
+
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -39,6 +46,50 @@ void LinkAllBut(const fs::path& from, const fs::path& to, const fs::path& route)
     }
 }
 
+/// Every entry of the zip archive FROM, by name, in the archive's order.
+std::vector<std::pair<std::string, std::string>> ReadZipEntries(const std::string& sFrom) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    unzFile pZip = unzOpen64(sFrom.c_str());
+    if (!pZip)
+        return entries;
+    for (int nResult = unzGoToFirstFile(pZip); nResult == UNZ_OK; nResult = unzGoToNextFile(pZip)) {
+        std::array<char, 260> name{};
+        unz_file_info64 info{};
+        if (unzGetCurrentFileInfo64(pZip, &info, name.data(), name.size(), nullptr, 0, nullptr,
+                                    0) != UNZ_OK ||
+            unzOpenCurrentFile(pZip) != UNZ_OK)
+            break;
+        std::string sData(info.uncompressed_size, '\0');
+        const int nRead =
+            unzReadCurrentFile(pZip, sData.data(), static_cast<unsigned>(sData.size()));
+        const bool bWhole =
+            unzCloseCurrentFile(pZip) == UNZ_OK && nRead == static_cast<int>(sData.size());
+        if (!bWhole)
+            break;
+        entries.emplace_back(name.data(), std::move(sData));
+    }
+    unzClose(pZip);
+    return entries;
+}
+
+bool WriteZipEntries(const std::string& sTo,
+                     const std::vector<std::pair<std::string, std::string>>& entries) {
+    zipFile pZip = zipOpen64(sTo.c_str(), APPEND_STATUS_CREATE);
+    if (!pZip)
+        return false;
+    bool bWritten = true;
+    for (const auto& [sName, sData] : entries) {
+        zip_fileinfo info{};
+        bWritten = bWritten &&
+                   zipOpenNewFileInZip64(pZip, sName.c_str(), &info, nullptr, 0, nullptr, 0,
+                                         nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0) == ZIP_OK &&
+                   zipWriteInFileInZip(pZip, sData.data(), static_cast<unsigned>(sData.size())) ==
+                       ZIP_OK &&
+                   zipCloseFileInZip(pZip) == ZIP_OK;
+    }
+    return zipClose(pZip, nullptr) == ZIP_OK && bWritten;
+}
+
 class StatusPanelStationPackages : public StatusPanelOverEachRadio<StatusPanelInAStationRoom> {
 protected:
     void SetUp() override {
@@ -58,19 +109,22 @@ protected:
                       fs::copy_options::overwrite_existing);
     }
 
-    /// The build's image of the manifest's version, packed for another station's hardware.
-    void WriteAPackageForOtherHardware() const {
+    /// The build's image of the manifest's version, packed as that version for that hardware.
+    void WriteAPackage(uint32_t unVersion, uint64_t ulHardwareId) const {
         fs::remove(m_sPackage);
         const Arguments arguments{BuildPath("testbin/dfutool"),
                                   m_sPackage,
                                   "--version",
-                                  "3005",
+                                  std::to_string(unVersion),
                                   "--image",
                                   BuildPath("generators/basestation2_firmware_3005.bin"),
                                   "--hardware-id",
-                                  std::to_string(0x9000004)};
+                                  std::to_string(ulHardwareId)};
         ASSERT_EQ(StartProgram(arguments).Wait(), 0);
     }
+
+    /// For another station's hardware.
+    void WriteAPackageForOtherHardware() const { WriteAPackage(3005, 0x9000004); }
 
     /// The first half of the good package, as a download that broke off leaves it.
     void WriteACutPackage() const {
@@ -78,6 +132,31 @@ protected:
         ASSERT_GT(sWhole.size(), 2u);
         std::ofstream(m_sPackage, std::ios::binary | std::ios::trunc)
             << sWhole.substr(0, sWhole.size() / 2);
+    }
+
+    /// The good package with one byte in the middle of its image flipped, as a download damaged
+    /// before it was unpacked and packed again leaves it: the archive holds together, but its
+    /// image is no longer the one that the init packet beside it announces to the station.
+    void WriteAPackageWithADamagedImage() const {
+        auto entries = ReadZipEntries(RuntimePath(std::string("drivers/") + k_pchPackage));
+        Json::Value manifest;
+        for (const auto& [sName, sData] : entries) {
+            if (sName == "manifest.json") {
+                ASSERT_EQ(Json_ParseString(sData, manifest), JsonResult_Ok);
+            }
+        }
+        const std::string sImage =
+            JsonGetString(JsonMember(JsonMember(manifest, "manifest"), "application"), "bin_file");
+        bool bFlipped = false;
+        for (auto& [sName, sData] : entries) {
+            if (sName != sImage || sData.empty())
+                continue;
+            sData[sData.size() / 2] = static_cast<char>(sData[sData.size() / 2] ^ 0x5A);
+            bFlipped = true;
+        }
+        ASSERT_TRUE(bFlipped) << "the package holds no image named " << sImage;
+        fs::remove(m_sPackage);
+        ASSERT_TRUE(WriteZipEntries(m_sPackage, entries));
     }
 
     void WriteAnEmptyPackage() const {
@@ -88,6 +167,37 @@ protected:
 
     std::string Named(const char* pchPicture) const {
         return std::string(pchPicture) + "_" + GetParam();
+    }
+
+    /// Agrees to the update of the station, from its menu in a status app started for it.
+    void StartTheUpdate() {
+        StartStatusPanel();
+        ASSERT_NO_FATAL_FAILURE(UpdateTheStationFromItsMenu(Named("package_station_menu")));
+        ASSERT_NO_FATAL_FAILURE(AgreeToTheUpdate());
+    }
+
+    /// Puts the good package in place and clicks the failure page's Retry: the station is
+    /// updated, the wizard says so only once the restarted station reports the manifest's
+    /// version, and its success page, saved as NAME, offers more updates and Done.
+    void ExpectRetryToUpdateWithTheGoodPackage(uintptr_t unWizard,
+                                               std::pair<int16_t, int16_t> retry,
+                                               const char* pchName) {
+        WriteTheGoodPackage();
+        m_desktop->ClickAt(unWizard, 1, retry.first, retry.second);
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                return CountInLog("entering state FirmwareWizard_State_BaseStation_WirelessSuccess",
+                                  k_pchWizardLog) > 0;
+            },
+            120s * os::k_nBuildSlowdown));
+        const Json::Value station = Station();
+        EXPECT_EQ(JsonGetUint64(station, "firmware_version"), 3005u)
+            << Json_ToCompactString(station);
+        EXPECT_FALSE(JsonGetBool(station, "update_mode"));
+        EXPECT_EQ(CountInLog("runs version 3005 after its update, of 3005 (read)", k_pchWizardLog),
+                  1u);
+        EXPECT_EQ(WaitForButtons(m_unWizard, 2).size(), 2u);
+        SavePicture(m_desktop->Grab(m_unWizard), Named(pchName));
     }
 
     /// Agrees with the wizard's question to stop the system for the update.
@@ -140,9 +250,7 @@ protected:
 
 TEST_P(StatusPanelStationPackages, APackageForOtherHardwareIsRefusedAndTheStationKeepsItsFirmware) {
     ASSERT_NO_FATAL_FAILURE(WriteAPackageForOtherHardware());
-    StartStatusPanel();
-    ASSERT_NO_FATAL_FAILURE(UpdateTheStationFromItsMenu(Named("package_station_menu")));
-    ASSERT_NO_FATAL_FAILURE(AgreeToTheUpdate());
+    ASSERT_NO_FATAL_FAILURE(StartTheUpdate());
     // The station refuses the package before it takes any of its image, and the user cannot put
     // that right from here: only Cancel is offered.
     const auto [unWizard, buttons] = WaitForTheRefusal(
@@ -160,9 +268,7 @@ TEST_P(StatusPanelStationPackages, APackageForOtherHardwareIsRefusedAndTheStatio
 
 TEST_P(StatusPanelStationPackages, AnEmptyAndACutPackageAreRefusedAndRetryThenTakesTheGoodOne) {
     WriteAnEmptyPackage();
-    StartStatusPanel();
-    ASSERT_NO_FATAL_FAILURE(UpdateTheStationFromItsMenu(Named("package_station_menu")));
-    ASSERT_NO_FATAL_FAILURE(AgreeToTheUpdate());
+    ASSERT_NO_FATAL_FAILURE(StartTheUpdate());
     // An empty file never goes over the air; Retry tries the file again.
     auto [unWizard, buttons] =
         WaitForTheRefusal("FirmwareWizard_Failure_BinEmpty", 0, 2, "package_empty");
@@ -182,21 +288,46 @@ TEST_P(StatusPanelStationPackages, AnEmptyAndACutPackageAreRefusedAndRetryThenTa
     EXPECT_EQ(JsonGetArray(Station(), "gatt_writes").size(), unGattWrites);
 
     // With the right package in place, Retry updates the station.
-    WriteTheGoodPackage();
-    m_desktop->ClickAt(unWizard, 1, buttons[0].first, buttons[0].second);
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            return CountInLog("entering state FirmwareWizard_State_BaseStation_WirelessSuccess",
-                              k_pchWizardLog) > 0;
-        },
-        120s * os::k_nBuildSlowdown));
-    const Json::Value station = Station();
-    EXPECT_EQ(JsonGetUint64(station, "firmware_version"), 3005u) << Json_ToCompactString(station);
-    EXPECT_FALSE(JsonGetBool(station, "update_mode"));
+    ExpectRetryToUpdateWithTheGoodPackage(unWizard, buttons[0], "package_good");
     EXPECT_EQ(CountRefusals(pchDamaged), 1u);
-    // The success page offers more updates and Done.
-    EXPECT_EQ(WaitForButtons(m_unWizard, 2).size(), 2u);
-    SavePicture(m_desktop->Grab(m_unWizard), Named("package_good"));
+}
+
+TEST_P(StatusPanelStationPackages, AStationRefusesADamagedImageAndRetryThenTakesTheGoodOne) {
+    ASSERT_NO_FATAL_FAILURE(WriteAPackageWithADamagedImage());
+    ASSERT_NO_FATAL_FAILURE(StartTheUpdate());
+    // The whole image goes over the air; the station finds that it is not the announced one,
+    // keeps it out of its flash and waits in its update mode. Retry tries the file again.
+    auto [unWizard, buttons] =
+        WaitForTheRefusal("FirmwareWizard_Failure_BinDamaged", 0, 2, "package_damaged_image");
+    ASSERT_EQ(buttons.size(), 2u);
+    Json::Value station = Station();
+    EXPECT_EQ(JsonGetUint64(station, "firmware_version"), k_nearStation.ulFirmwareVersion)
+        << Json_ToCompactString(station);
+    EXPECT_TRUE(JsonGetBool(station, "update_mode")) << Json_ToCompactString(station);
+    const size_t unBegins = JsonGetArray(station, "update_begins").size();
+    EXPECT_GT(unBegins, 0u) << "the image never went to the station";
+
+    ExpectRetryToUpdateWithTheGoodPackage(unWizard, buttons[0], "package_good_after_damaged");
+    EXPECT_GT(JsonGetArray(Station(), "update_begins").size(), unBegins)
+        << "Retry sent nothing to the station";
+}
+
+TEST_P(StatusPanelStationPackages, AnUpdateThatBringsAnotherVersionThanTheManifestsIsNoSuccess) {
+    // A package that says it holds 3004, where the manifest that names it promises 3005.
+    ASSERT_NO_FATAL_FAILURE(WriteAPackage(3004, k_nearStation.ulHardwareId));
+    ASSERT_NO_FATAL_FAILURE(StartTheUpdate());
+    // The station takes it and restarts with it; the wizard reads what it runs and says that
+    // it is not the version the update was for, with Retry beside Cancel.
+    const auto [unWizard, buttons] = WaitForTheRefusal(
+        "FirmwareWizard_Failure_WirelessUpdateNotTaken", 0, 2, "package_other_version");
+    EXPECT_EQ(buttons.size(), 2u);
+    const Json::Value station = Station();
+    EXPECT_EQ(JsonGetUint64(station, "firmware_version"), 3004u) << Json_ToCompactString(station);
+    EXPECT_FALSE(JsonGetBool(station, "update_mode"));
+    EXPECT_EQ(CountInLog("runs version 3004 after its update, of 3005 (read)", k_pchWizardLog), 1u);
+    EXPECT_EQ(CountInLog("entering state FirmwareWizard_State_BaseStation_WirelessSuccess",
+                         k_pchWizardLog),
+              0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Radios, StatusPanelStationPackages,

@@ -19,7 +19,6 @@ void StatusPanelInAStationRoom::OpenRoomOverRadio(
     const char* pchRadio, const basestations::StationConfiguration_t& station) {
     Json::Value settings = StationRoomSettings();
     settings["driver_farspire"]["BaseStationRadioOverride"] = pchRadio;
-    settings["driver_null"]["farspireTracking"] = true;
     OpenStationRoom(settings, {station});
     UseRuntimeWithTools();
 }

@@ -22,8 +22,9 @@ protected:
                          const std::vector<basestations::StationConfiguration_t>& stations);
 
     /// A room of that one station, reached over the radio that the name picks ("external" or
-    /// "linkbox"), with a headset whose settings offer the second generation's recovery, and the
-    /// status app run from a runtime whose tools hold the link box's program.
+    /// "linkbox"), and the status app run from a runtime whose tools hold the link box's program.
+    /// The settings say nothing of the headset's tracking: a room of second-generation stations
+    /// is enough for their recovery to be offered.
     void OpenRoomOverRadio(const char* pchRadio,
                            const basestations::StationConfiguration_t& station);
 

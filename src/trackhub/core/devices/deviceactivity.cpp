@@ -41,8 +41,10 @@ bool CDeviceActivity::PublishLevels() {
         CActivityTracker& tracker = GetTracker(unDevice);
         tracker.OnSample(ReadShared(sample), flNow);
         EDeviceActivityLevel eLevel = tracker.Update(record.bConnected, flNow, flIdleTimeout);
-        if (unDevice == k_unTrackedDeviceIndex_Hmd && eLevel == DeviceActivityLevel_IdleTimeout) {
-            bHeadsetTimedOut = true;
+        if (eLevel == DeviceActivityLevel_IdleTimeout) {
+            bHeadsetTimedOut = bHeadsetTimedOut || unDevice == k_unTrackedDeviceIndex_Hmd;
+            // While the system stands by, so does every device left alone as long as the
+            // headset: base stations, controllers on the table, trackers in a drawer.
             eLevel = m_bStandby ? DeviceActivityLevel_Standby : eLevel;
         }
         if (IsInUse(std::exchange(sample.eActivityLevel, eLevel)) != IsInUse(eLevel)) {
