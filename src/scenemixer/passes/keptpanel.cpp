@@ -15,11 +15,14 @@ namespace {
 /// the output has let it go.
 constexpr uint32_t k_unPresentsToHoldSource = 4;
 
-bool HaveSameShape(gpu::ITexture& a, gpu::ITexture& b) {
-    const gpu::TextureDesc_t& descA = a.GetDesc();
-    const gpu::TextureDesc_t& descB = b.GetDesc();
-    return descA.unWidth == descB.unWidth && descA.unHeight == descB.unHeight &&
-           descA.eFormat == descB.eFormat && descA.unSampleCount == descB.unSampleCount;
+/// A back buffer behind a keyed mutex is the display's once it is presented: the compositor holds
+/// only the one that it draws into.
+bool CanCopy(gpu::ITexture& source, gpu::ITexture& destination) {
+    const gpu::TextureDesc_t& from = source.GetDesc();
+    const gpu::TextureDesc_t& to = destination.GetDesc();
+    return !(from.unMiscFlags & gpu::Misc_SharedKeyedMutex) && from.unWidth == to.unWidth &&
+           from.unHeight == to.unHeight && from.eFormat == to.eFormat &&
+           from.unSampleCount == to.unSampleCount;
 }
 
 } // namespace
@@ -38,7 +41,7 @@ const LatchedEyeConstants* CKeptPanel::Reuse(EVREye eEye,
     m_recording->eyes[eEye] = fingerprint;
     gpu::ITexture* pTarget = m_recording->pTexture;
     if (!fingerprint || !m_kept || m_kept->eyes[eEye] != fingerprint ||
-        m_kept->pTexture == pTarget || !HaveSameShape(*m_kept->pTexture, *pTarget)) {
+        m_kept->pTexture == pTarget || !CanCopy(*m_kept->pTexture, *pTarget)) {
         return nullptr;
     }
     IVRRenderer::Texture* pSource = FindSource(m_kept->pTexture).texture;
