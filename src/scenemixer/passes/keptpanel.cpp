@@ -31,6 +31,10 @@ void CKeptPanel::BeginFrame(IVRRenderer::Texture* pBackBuffer) {
     m_pBackBuffer = pBackBuffer;
     gpu::ITexture* pTexture = GetNative(pBackBuffer);
     m_recording = pTexture ? std::optional(Picture_t{.pTexture = pTexture}) : std::nullopt;
+    // A frame with nowhere to go on the panel leaves the kept picture behind: the output may have
+    // new back buffers by the next.
+    if (!pTexture)
+        m_kept.reset();
 }
 
 const LatchedEyeConstants* CKeptPanel::Reuse(EVREye eEye,
