@@ -5,18 +5,8 @@
 #include "bindings.glsl"
 #include "distortconstants.glsl"
 
-layout(CBUFFER(1)) uniform LatchedEyeConstants {
-    mat4 startPose;
-    mat4 endPose;
-    mat4 renderView;
-    mat4 systemProjection;
-    mat4 inverseCompositorProjection;
-    mat4 inverseSystemProjection;
-    uint unused;
-    uint targetVsync;
-    float reprojectionDepth;
-    float parallax;
-} latched;
+#define LATCHED_SLOT 1
+#include "latchedconstants.glsl"
 
 layout(CBUFFER(2)) uniform SceneTextureIndex {
     uint currentIndex;
@@ -79,6 +69,8 @@ void main() {
     // Each of the scene's textures has a draw of its own, of which only the current one has an area.
     uint current = block.currentIndex * uint(block.currentIndex < 3);
     bool drawn = any(bvec2((distort.flags & k_flagOnlyCurrentEntry) == 0, current == distort.entry));
+    // On the panel, a picture that is shown again stands in for the draw.
+    drawn = drawn && ((distort.flags & k_flagOnPanel) == 0 || latched.keptPicture == 0);
     gl_Position = vec4(inPosition.xy * float(drawn), 0.0, 1.0);
     outAlpha = inPosition.x * distort.alphaRamp.x + distort.alphaRamp.y;
 

@@ -24,3 +24,4 @@ const uint k_mappingPanel = 2;
 
 const uint k_flagOnlyCurrentEntry = 1;
 const uint k_flagSceneIsGamma = 2;
+const uint k_flagOnPanel = 4;

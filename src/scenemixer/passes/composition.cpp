@@ -3,6 +3,7 @@
 #include "scenemixer/passes/debugtextpass.h"
 #include "scenemixer/passes/driverdirectpass.h"
 #include "scenemixer/passes/framecapture.h"
+#include "scenemixer/passes/keptpanel.h"
 #include "scenemixer/passes/mirrorpass.h"
 #include "scenemixer/passes/motionsmoothingpass.h"
 #include "scenemixer/passes/panelmaskpass.h"
@@ -82,6 +83,7 @@ struct CComposition::Members_t {
     CDebugTextPass debugTextPass{resources, surfaces, unWidth, unHeight};
     CFrameCapture capture{renderer, distortPass, scene, systemLayerTextures};
     CMotionSmoothingPass motion{renderer, context.pMotionSmoothing, scene};
+    CKeptPanel keptPanel{renderer};
 
     // Of the frame being drawn.
     bool bInFrame = false;
@@ -132,7 +134,7 @@ void CComposition::Members_t::PreparePanelPipelines() {
     layers.covers = {};
     if ((layers.pSystemLayer = systemLayerTextures.GetResolveTexture(Eye_Left)))
         distortPass.DrawOnPanel(layers, params, target);
-    DrawPanelMask(resources, surfaces[Eye_Left]);
+    DrawPanelMask(resources, surfaces[Eye_Left], latch.GetConstants(Eye_Left));
     // The corrected pass left its values for the next frame.
     corrections.ClearLastFrames();
     // The GPU compiles while the compositor goes on starting.
@@ -187,6 +189,7 @@ void CComposition::BeginFrame(const DistortParams_t& params, IVRRenderer::Textur
     m_p->unTargetVsync = unTargetVsync;
     m_p->scene.BeginFrame(params, unTargetVsync);
     m_p->motion.BeginFrame(params, unTargetVsync);
+    m_p->keptPanel.BeginFrame(m_p->driverDirectPass ? nullptr : pBackBuffer);
 }
 
 void CComposition::PreRender(const RenderFrameState& frame, const SystemLayerFrameParams& params) {
@@ -218,7 +221,6 @@ bool CComposition::RenderSystemLayer(EVREye eEye, const RenderFrameState& frame,
 void CComposition::RenderDistort(EVREye eEye, const RenderFrameState& frame,
                                  const DistortParams_t& params, bool bSystemLayerDrawn) {
     m_p->scene.SetLayer(eEye, frame, params.layer);
-    m_p->latch.Record(eEye, frame, m_p->unTargetVsync);
 
     const bool bPredistorted = params.layer.eSubmitFlags & Submit_LensDistortionAlreadyApplied;
     EyeLayers_t layers{.eEye = eEye,
@@ -230,6 +232,16 @@ void CComposition::RenderDistort(EVREye eEye, const RenderFrameState& frame,
                        .covers = ComputeCovers(frame, m_p->scene.GetTexture(eEye))};
     m_p->motion.Extrapolate(eEye, layers.scene);
 
+    const LatchedEyeConstants* pKeptPicture = nullptr;
+    if (m_p->pBackBuffer && !m_p->driverDirectPass) {
+        std::optional<CDrawFingerprint> fingerprint;
+        if (!m_p->bSystemLayerOnPanel &&
+            (fingerprint = m_p->distortPass.SketchOnPanel(layers, params)))
+            fingerprint->Add(m_p->systemLayerPass.GetPictureCount(eEye));
+        pKeptPicture = m_p->keptPanel.Reuse(eEye, fingerprint, m_p->surfaces[eEye].viewport);
+    }
+    m_p->latch.Record(eEye, frame, m_p->unTargetVsync, pKeptPicture);
+
     if (m_p->driverDirectPass) {
         m_p->driverDirectPass->Submit(eEye, frame, bSystemLayerDrawn);
         if (bSystemLayerDrawn)
@@ -238,7 +250,7 @@ void CComposition::RenderDistort(EVREye eEye, const RenderFrameState& frame,
         m_p->distortPass.DrawOnPanel(layers, params, m_p->pBackBuffer);
         m_p->motion.DrawDebugView(eEye);
         if (!params.bNoDistortion)
-            DrawPanelMask(m_p->resources, m_p->surfaces[eEye]);
+            DrawPanelMask(m_p->resources, m_p->surfaces[eEye], m_p->latch.GetConstants(eEye));
     }
     m_p->mirrorPass.Draw(layers, m_p->bMirrorOverlay);
     m_p->motion.PrepareInput(eEye, m_p->unTargetVsync, params.bStale);
@@ -254,8 +266,11 @@ void CComposition::EndFrame() {
 }
 
 void CComposition::DrawDebugText(std::string_view svText) {
-    if (m_p->pBackBuffer)
-        m_p->debugTextPass.Draw(svText, m_p->pBackBuffer);
+    if (!m_p->pBackBuffer)
+        return;
+    m_p->debugTextPass.Draw(svText, m_p->pBackBuffer);
+    // The text changes from frame to frame.
+    m_p->keptPanel.Forget();
 }
 
 void CComposition::LateLatchHmdPose(const RenderFrameState& frame, const HmdMatrix34_t& xfStart,
@@ -278,6 +293,7 @@ bool CComposition::IsSystemLayerInDistortPass() const {
 
 void CComposition::FlipGhostCorrection() {
     m_p->corrections.FlipGhostCorrection();
+    m_p->keptPanel.OnPresent({m_p->latch.GetLatched(Eye_Left), m_p->latch.GetLatched(Eye_Right)});
 }
 
 void CComposition::ReadBackSceneTextureIndex(bool bGpuFinished) {
@@ -303,6 +319,7 @@ void CComposition::CountDownMirrorOverlay() {
 
 bool CComposition::CreateDistortionSurfaces(bool bAchromatic) {
     const CImmediateScope immediate(m_p->renderer);
+    m_p->keptPanel.Forget();
     return m_p->surfaces.Create(bAchromatic);
 }
 
@@ -312,6 +329,7 @@ void CComposition::ReadFsrSettings() {
 
 bool CComposition::LoadMCImage(const MuraFeather_t& feather, std::string* psError) {
     const CImmediateScope immediate(m_p->renderer);
+    m_p->keptPanel.Forget();
     const bool bLoaded = m_p->corrections.LoadMCImage(feather, psError);
     if (bLoaded && m_p->corrections.HasMuraImage())
         m_p->PreparePanelPipelines();

@@ -90,7 +90,8 @@ public:
 
     /// @name Around a present
     ///@{
-    /// Once for each present: the frame just drawn becomes what the panel last showed.
+    /// Once for each present: the frame just drawn becomes what the panel last showed, and the
+    /// picture that a frame with the same draws shows again.
     void FlipGhostCorrection();
     /// Once for each present: learns which of the application's frames the GPU used, provided that
     /// the present has waited for the GPU.

@@ -64,8 +64,30 @@ void CDistortPass::DrawOnPanel(const EyeLayers_t& layers, const DistortParams_t&
     IVRRenderer& renderer = m_resources.renderer;
     renderer.SetRenderTargets(std::array{pBackBuffer, corrections.pThisFrame}, nullptr,
                               surface.viewport);
+    constants.unFlags = DistortFlag_OnPanel;
     Draw(layers, shaders, draw, constants);
     renderer.SetRenderTarget(pBackBuffer, nullptr, surface.viewport);
+}
+
+std::optional<CDrawFingerprint> CDistortPass::SketchOnPanel(const EyeLayers_t& layers,
+                                                            const DistortParams_t& params) const {
+    DistortConstants_t scratch;
+    const bool bHasScene = std::ranges::any_of(layers.scene.byEntry, std::identity{});
+    if (bHasScene || m_corrections.Prepare(params, scratch).IsAnyUsed() ||
+        params.bMotionSmoothing || params.unMotionVectorDebugMode != 0) {
+        return std::nullopt;
+    }
+    CDrawFingerprint fingerprint;
+    fingerprint.Add(layers.eEye);
+    fingerprint.Add(layers.eSceneMapping);
+    fingerprint.Add(layers.xfStandingFromTracking);
+    fingerprint.Add(layers.pSystemLayer);
+    fingerprint.Add(layers.covers);
+    fingerprint.Add(m_surfaces[layers.eEye].viewport);
+    fingerprint.Add(params.bNoDistortion);
+    fingerprint.Add(params.flBrightness);
+    fingerprint.Add(params.channelsEnabled);
+    return fingerprint;
 }
 
 void CDistortPass::DrawFlat(const EyeLayers_t& layers, const FlatView_t& view) const {
@@ -108,7 +130,8 @@ void CDistortPass::Draw(const EyeLayers_t& layers, const Shaders_t& shaders, Dra
         const bool bGamma =
             renderer.TextureRequiresGammaConversion(pTexture, layers.scene.eColorSpace);
         constants.unEntry = unEntry;
-        constants.unFlags = (layers.scene.bChosenOnGpu ? DistortFlag_OnlyCurrentEntry : 0u) |
+        constants.unFlags = (constants.unFlags & DistortFlag_OnPanel) |
+                            (layers.scene.bChosenOnGpu ? DistortFlag_OnlyCurrentEntry : 0u) |
                             (bGamma ? DistortFlag_SceneIsGamma : 0u);
         constants.vHalfTexel = {{0.5f / pTexture->unWidth, 0.5f / pTexture->unHeight}};
         draw.pVSConstantBuffers.back() = m_scene.GetEyeRecord(layers.eEye, unEntry);

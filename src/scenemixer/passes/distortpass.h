@@ -2,6 +2,7 @@
 
 #include "scenemixer/passes/correctionimages.h"
 #include "scenemixer/passes/covers.h"
+#include "scenemixer/passes/drawfingerprint.h"
 #include "scenemixer/passes/latelatch.h"
 #include "scenemixer/passes/passresources.h"
 #include "scenemixer/passes/scenetextures.h"
@@ -37,6 +38,11 @@ public:
     /// Through the lens onto the eye's part of the back buffer, which stays the target.
     void DrawOnPanel(const EyeLayers_t& layers, const DistortParams_t& params,
                      IVRRenderer::Texture* pBackBuffer) const;
+    /// What DrawOnPanel and the panel mask after it would draw, but for the latched pose and the
+    /// content of the system layer's texture. Empty where the picture depends on more: on the
+    /// application's frame, on the panel's last picture, or on motion.
+    std::optional<CDrawFingerprint> SketchOnPanel(const EyeLayers_t& layers,
+                                                  const DistortParams_t& params) const;
     void DrawFlat(const EyeLayers_t& layers, const FlatView_t& view) const;
 
 private:

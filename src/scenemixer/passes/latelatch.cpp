@@ -7,6 +7,8 @@
 #include "vrcommon/sharedstate/frameinfo.h"
 #include "vrcore/tracing.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 using namespace vr;
@@ -19,6 +21,25 @@ static_assert(sizeof(LatchedEyeConstants) == sizeof(FrameInfoConstantBuffer_t) &
 
 constexpr uint32_t k_unSize = sizeof(LatchedEyeConstants);
 constexpr float k_flDefaultDepth = 0.95f; ///< About two metres.
+
+/// Of a matrix element or depth. The latched poses are predicted in single precision, a few of
+/// whose steps this is; an eye turned by it moves on the panel by a thousandth of a pixel.
+constexpr float k_flSamePoseTolerance = 1e-6f;
+
+/// Whether the draws would put every texel where the kept picture has it.
+bool ShowSamePose(const LatchedEyeConstants& latched, const LatchedEyeConstants& kept) {
+    const auto floats = [](const LatchedEyeConstants& constants) {
+        constexpr size_t k_unMatrices = offsetof(LatchedEyeConstants, unKeptPicture);
+        std::array<float, k_unMatrices / sizeof(float) + 2> values{};
+        std::memcpy(values.data(), &constants, k_unMatrices);
+        values[values.size() - 2] = constants.flReprojectionDepth;
+        values.back() = constants.flParallax;
+        return values;
+    };
+    return std::ranges::equal(floats(latched), floats(kept), [](float a, float b) {
+        return std::abs(a - b) <= k_flSamePoseTolerance;
+    });
+}
 
 } // namespace
 
@@ -45,8 +66,12 @@ EVRInitError CLateLatch::Init() {
     return VRInitError_None;
 }
 
-void CLateLatch::Record(EVREye eEye, const RenderFrameState& frame, uint32_t unTargetVsync) {
+void CLateLatch::Record(EVREye eEye, const RenderFrameState& frame, uint32_t unTargetVsync,
+                        const LatchedEyeConstants* pKeptPicture) {
     m_constants.unTargetVsync = unTargetVsync;
+    if (eEye == Eye_Left)
+        m_keptPictures = {};
+    m_keptPictures[eEye] = pKeptPicture;
     m_renderViews[eEye] = Matrix44_Transpose(
         Matrix44_Invert(ComputeEyePose(eEye, frame, false)).value_or(k_identityMatrix44));
     Latch(frame, frame.xfHead, frame.xfHead);
@@ -82,6 +107,9 @@ void CLateLatch::Latch(const RenderFrameState& frame, const HmdMatrix34_t& xfSta
         m_constants.flReprojectionDepth =
             bFollowsGaze ? m_depth.Get(eEye).value_or(m_constants.flReprojectionDepth)
                          : k_flDefaultDepth;
+        const LatchedEyeConstants* pKept = m_keptPictures[eEye];
+        m_constants.unKeptPicture = pKept && ShowSamePose(m_constants, *pKept) ? 1 : 0;
+        m_latched[eEye] = m_constants;
 
         if (void* pMapped = nullptr;
             m_renderer.MapConstantBuffer(m_stagingBuffers[eEye], MapType_WriteDiscard, &pMapped)) {

@@ -17,6 +17,8 @@ enum class ESceneMapping : uint32_t {
 enum EDistortFlag : uint32_t {
     DistortFlag_OnlyCurrentEntry = 1 << 0, ///< Draw nothing unless the index block names the entry.
     DistortFlag_SceneIsGamma = 1 << 1,
+    /// Onto the panel, where a picture that is shown again takes the place of the draw.
+    DistortFlag_OnPanel = 1 << 2,
 };
 
 struct DistortConstants_t {
@@ -58,7 +60,9 @@ struct LatchedEyeConstants {
     vr::HmdMatrix44_t matSystemProjection;
     vr::HmdMatrix44_t matInverseCompositorProjection;
     vr::HmdMatrix44_t matInverseSystemProjection;
-    uint32_t unReserved;
+    /// 1 when the eye's part of the panel holds its picture already, a copy of the last one that
+    /// was drawn with this pose: the draws on the panel then draw nothing.
+    uint32_t unKeptPicture;
     uint32_t unTargetVsync;
     float flReprojectionDepth; ///< In the projection's 0 to 1.
     float flParallax;          ///< 1 to follow the head's position at that depth, 0 to only turn.

@@ -59,6 +59,7 @@ bool CSystemLayerPass::RenderToTexture(EVREye eEye, const RenderFrameState& fram
         return kept->bDrawn;
 
     const bool bDrawn = Render(eEye, frame, params, covers, target, pResolve);
+    ++m_pictureCounts[eEye];
     kept = fingerprint ? std::optional(KeptPicture_t{*fingerprint, bDrawn}) : std::nullopt;
     return bDrawn;
 }

@@ -34,6 +34,8 @@ public:
                        const SystemLayerFrameParams& params, IVRRenderer::Texture* pBackBuffer);
 
     void EndFrame();
+    /// Counts the pictures that the eye's texture has held: it stays while the picture is kept.
+    uint64_t GetPictureCount(vr::EVREye eEye) const { return m_pictureCounts[eEye]; }
     /// The stage models that the last whole frame drew, having loaded them.
     const std::vector<std::string>& GetDrawnStageModels() const { return m_drawnStageModels; }
 
@@ -90,4 +92,5 @@ private:
     CDynamicVertexBuffer m_lineVertices{sizeof(MeshVertex_t) * 128};
     CCollisionBounds m_collisionBounds{m_resources.renderer};
     PerEye_t<std::optional<KeptPicture_t>> m_keptPictures;
+    PerEye_t<uint64_t> m_pictureCounts{};
 };

@@ -124,4 +124,12 @@ void CCompositionRig::Execute() {
     pPasses->CompleteMirrorOverlay();
 }
 
+void CCompositionRig::TurnBackBuffers() {
+    if (!m_otherBackBuffer) {
+        m_otherBackBuffer = MakeTexture(renderer, backBuffer->unWidth, backBuffer->unHeight,
+                                        {.flags = {.bRenderable = true}});
+    }
+    std::swap(backBuffer, m_otherBackBuffer);
+}
+
 } // namespace support

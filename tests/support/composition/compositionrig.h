@@ -27,6 +27,9 @@ public:
     /// Execute hands it to the GPU and waits.
     void Record(bool bClear = true);
     void Execute();
+    /// Draws the next frames into another back buffer, as outputs whose back buffers go round do,
+    /// until the next call. The last one keeps its picture.
+    void TurnBackBuffers();
 
     gpu::CRef<gpu::IDevice> pDevice;
     CD3D11VRRenderer renderer;
@@ -43,6 +46,7 @@ public:
 private:
     gpu::CRef<gpu::IContext> m_pDeferredContext;
     PerEye_t<std::array<COwnedTexture, vr::SharedTextureSet_t::k_unTextureCount>> m_textures;
+    COwnedTexture m_otherBackBuffer;
     COwnedConstantBuffer m_indexBuffer;
     uint64_t m_ulIndexBuffer = 0;
 };

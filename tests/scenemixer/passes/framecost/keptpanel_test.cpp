@@ -1,0 +1,117 @@
+#include "../systemlayerdrawing.h"
+
+#include "vrcommon/math/scalar.h"
+
+#include <functional>
+
+using namespace vr;
+using namespace support;
+
+namespace {
+
+/// The home scene without an application, on back buffers that go round as an output's do. The one
+/// presented last is stained once its frame has run, as no draw would: the next frame shows the
+/// stain only where it copied that picture rather than drawing.
+class KeptPanel : public SystemLayerDrawing {
+protected:
+    void SetUp() override {
+        SystemLayerDrawing::SetUp();
+        Rig().systemLayer.skybox.textures[0] = ShareQuadrants();
+    }
+
+    Picture_t ComposeNext(const std::function<void()>& afterRecording = {}) {
+        Rig().TurnBackBuffers();
+        Rig().Record();
+        if (afterRecording)
+            afterRecording();
+        return Present();
+    }
+
+    Picture_t ComposeAfterStain(const std::function<void()>& afterRecording = {}) {
+        const CImmediateScope immediate(Rig().renderer);
+        Rig().renderer.ClearTexture(Rig().backBuffer, k_stain.ToColor().data());
+        return ComposeNext(afterRecording);
+    }
+
+    static bool ShowsStain(const Picture_t& panel) {
+        return AtCenter(panel, Eye_Left) == k_stain && AtCenter(panel, Eye_Right) == k_stain;
+    }
+    static bool ShowsStainInEither(const Picture_t& panel) {
+        return AtCenter(panel, Eye_Left) == k_stain || AtCenter(panel, Eye_Right) == k_stain;
+    }
+};
+
+TEST_F(KeptPanel, AStillPictureIsShownAgainAsItWasDrawn) {
+    const Picture_t first = Compose();
+    ASSERT_FALSE(ShowsStainInEither(first));
+    // Lens, panel mask and all: drawing again over the copy would darken its vignette twice.
+    EXPECT_TRUE(ComposeNext().pixels == first.pixels);
+    EXPECT_TRUE(ComposeNext().pixels == first.pixels);
+    EXPECT_TRUE(ShowsStain(ComposeAfterStain()));
+}
+
+TEST_F(KeptPanel, AChangeToAnythingThatItShowsDrawsItAnew) {
+    const auto turnLatchedHead = [&] {
+        const HmdMatrix34_t xfTurned = Matrix34_FromYaw(k_flPi / 8);
+        Composition().LateLatchHmdPose(Rig().frame, xfTurned, xfTurned);
+    };
+    const struct {
+        const char* pchChange;
+        std::function<void()> change;
+        std::function<void()> afterRecording;
+    } changes[] = {
+        {"the head turns after the frame is recorded", {}, turnLatchedHead},
+        {"the head moves",
+         [&] {
+             Rig().frame.xfHead = Matrix34_FromTranslation({{0, 0.1f, 0}});
+         },
+         {}},
+        {"the sky darkens", [&] { Rig().systemLayer.skybox.flColorMult = 0.5f; }, {}},
+        {"the view fades",
+         [&] {
+             Rig().frame.viewFade = {0, 0, 0, 0.5f};
+         },
+         {}},
+        {"the brightness changes",
+         [&] {
+             for (const EVREye eEye : k_bothEyes)
+                 Rig().eyes[eEye].flBrightness = 0.5f;
+         },
+         {}},
+        {"the lens changes",
+         [&] { ASSERT_TRUE(Composition().CreateDistortionSurfaces(false)); },
+         {}},
+        {"debug text was drawn over the last picture",
+         [&] {
+             Rig().Record();
+             Composition().DrawDebugText("frame 1");
+             Present();
+         },
+         {}},
+    };
+    Compose();
+    ASSERT_TRUE(ShowsStain(ComposeAfterStain()));
+    for (const auto& row : changes) {
+        SCOPED_TRACE(row.pchChange);
+        if (row.change)
+            row.change();
+        EXPECT_FALSE(ShowsStainInEither(ComposeAfterStain(row.afterRecording)));
+        // Once nothing changes, that picture is kept.
+        ComposeNext();
+        EXPECT_TRUE(ShowsStain(ComposeAfterStain()));
+    }
+
+    // An application's frame is never the picture before, nor one after it. The home scene goes.
+    Rig().systemLayer.skybox = {};
+    Rig().frame.viewFade = {};
+    for (const EVREye eEye : k_bothEyes)
+        Rig().eyes[eEye].flBrightness = 1;
+    SubmitColors(k_red, k_green);
+    for (int nFrame = 0; nFrame < 3; ++nFrame) {
+        const Picture_t panel = ComposeAfterStain();
+        EXPECT_COLOR(AtCenter(panel, Eye_Left), k_red);
+        EXPECT_COLOR(AtCenter(panel, Eye_Right), k_green);
+    }
+}
+
+} // namespace
