@@ -56,8 +56,15 @@ TEST_F(FirmwareUpdateRecords, TheUpdateModeAddressWrapsInItsLastByteOnly) {
         {"C0FFEE00001", ""},
         {"C0FFEE00001G", ""},
     };
-    for (const auto& [pchAddress, pchUpdateAddress] : k_cases)
+    for (const auto& [pchAddress, pchUpdateAddress] : k_cases) {
         EXPECT_EQ(CFirmwareUpdateRecords::GetUpdateModeAddress(pchAddress), pchUpdateAddress);
+        // And back, to the address that the station runs its firmware under.
+        if (*pchUpdateAddress) {
+            EXPECT_EQ(CFirmwareUpdateRecords::GetApplicationModeAddress(pchUpdateAddress),
+                      QString(pchAddress).toUpper());
+        }
+    }
+    EXPECT_EQ(CFirmwareUpdateRecords::GetApplicationModeAddress("C0FFEE00001G"), "");
 }
 
 TEST_F(FirmwareUpdateRecords, StationsThatCannotHaveARecordAreCountedInMemory) {
