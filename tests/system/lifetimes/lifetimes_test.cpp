@@ -106,7 +106,8 @@ TEST_F(Lifetimes, EveryChildOfTheSystemsProgramsThatIsKilledIsWaitedForAtOnce) {
         auto child = os::CProcess::Open(unChild);
         if (!child)
             continue; // Gone with another that was killed before it.
-        ASSERT_TRUE(child->Signal(os::ESignal::Kill));
+        // One that has just ended by itself must be waited for all the same.
+        static_cast<void>(child->Signal(os::ESignal::Kill));
         // A zombie keeps its entry until its parent waits for it.
         const std::string sEntry = "/proc/" + std::to_string(unChild);
         EXPECT_TRUE(WaitFor([&] { return !std::filesystem::exists(sEntry); }))
