@@ -82,6 +82,45 @@ bool IsInterrupted(const os::CResult<os::CRunFolderWatch>& runFolder) {
     return os::GetTerminationRequestCount() > 0 || (runFolder && runFolder->IsGone());
 }
 
+/// Those who started this program have the same run folder if it came from further up.
+std::vector<uint32_t> ListProcessesToEnd() {
+    std::vector<uint32_t> ids = os::ListProcessesOfThisSystem();
+    for (uint32_t unId = ProcessGetCurrentId(); unId != 0; unId = GetParentProcessId(unId))
+        std::erase(ids, unId);
+    return ids;
+}
+
+/// Whether this program, or a process that it or the system it started started, is the process.
+bool IsStartedHere(uint32_t unId) {
+    for (; unId != 0; unId = GetParentProcessId(unId)) {
+        if (unId == ProcessGetCurrentId())
+            return true;
+    }
+    return false;
+}
+
+/// The processes of this system that it did not start, such as a streamed headset's program, are
+/// asked to end as a logout asks them, and waited for: they end while the program still runs, so
+/// that what they keep of it (a streamed headset's last picture) shows the program.
+void EndOutsideProcesses() {
+    std::vector<os::CProcess> asked;
+    for (const uint32_t unId : ListProcessesToEnd()) {
+        if (IsStartedHere(unId))
+            continue;
+        auto process = os::CProcess::Open(unId);
+        if (process && process->Signal(os::ESignal::Terminate))
+            asked.push_back(std::move(*process));
+    }
+    const os::CDeadline deadline = k_exitAllowance;
+    for (os::CProcess& process : asked)
+        static_cast<void>(process.WaitForExit(deadline));
+}
+
+bool IsSceneApplication(const os::CProcess& program) {
+    vr::IVRApplications* pApplications = vr::VRApplications();
+    return pApplications && pApplications->GetCurrentSceneProcessId() == program.Id();
+}
+
 int RunProgram(const RunOptions_t& options, CLastPicture& picture) {
     const auto runFolder = os::CRunFolderWatch::Start();
     if (IsInterrupted(runFolder))
@@ -99,30 +138,26 @@ int RunProgram(const RunOptions_t& options, CLastPicture& picture) {
         return k_nProgramNotFound;
     }
 
-    // The compositor's first start is slow, and is not to use up the time for a picture.
+    // The compositor's first start is slow, and is not to use up the time for a picture; nor is
+    // the program's own start on a streamed headset, which shows it once it is the scene
+    // application.
     const os::CDeadline startDeadline = k_startAllowance;
     int64_t nStartTicks = GetTicks();
     while (!process->WaitForExit(20ms)) {
-        if (picture.IsWaiting() && !startDeadline.HasPassed())
+        if ((picture.IsWaiting() || (options.flHeadsetSeconds && !IsSceneApplication(*process))) &&
+            !startDeadline.HasPassed())
             nStartTicks = GetTicks();
         const bool bInterrupted = IsInterrupted(runFolder);
         const bool bTimeIsUp =
             options.flSeconds && TicksToSeconds(GetTicks() - nStartTicks) >= *options.flSeconds;
         picture.Update(*process, bInterrupted || bTimeIsUp);
         if (bInterrupted || bTimeIsUp) {
+            EndOutsideProcesses();
             EndProcess(*process);
             return bInterrupted ? k_nInterrupted : 0;
         }
     }
     return process->ExitStatus().value_or(k_nFailed);
-}
-
-/// Those who started this program have the same run folder if it came from further up.
-std::vector<uint32_t> ListProcessesToEnd() {
-    std::vector<uint32_t> ids = os::ListProcessesOfThisSystem();
-    for (uint32_t unId = ProcessGetCurrentId(); unId != 0; unId = GetParentProcessId(unId))
-        std::erase(ids, unId);
-    return ids;
 }
 
 /// The system ends its own processes; those that it did not start, such as a streamed headset's

@@ -138,6 +138,9 @@ TEST_F(TethraRun, EachRunComesUpOnTheStreamedHeadsetAndSavesItsLastPicture) {
         const std::optional<Image_t> picture = ReadImageFile(sPicture);
         ASSERT_TRUE(picture) << HeadsetLog();
         EXPECT_GT(CountCubePixels(*picture), 100u);
+        if (HasFailure())
+            std::filesystem::copy_file(sPicture, LogPath("headset" + std::to_string(nRun) + ".png"),
+                                       std::filesystem::copy_options::overwrite_existing);
         EXPECT_TRUE(HeadsetLog().starts_with("ready ")) << HeadsetLog();
         const std::optional<EncodedFrame_t> shown = PictureFrame();
         ASSERT_TRUE(shown) << HeadsetLog();
