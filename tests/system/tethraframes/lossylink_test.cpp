@@ -224,33 +224,38 @@ TEST_P(ReadableLossyLink, ThreeLostPacketsOfAStripeAreAskedForAndEachRequestRese
               unsigned(TRLFECLayout::k_unDataPerStripe * TRLFECLayout::k_unPacketBytes));
     ExpectAsEncoded(*assembled);
 
-    // A request named all three. The driver answers each request with one copy of each packet
-    // that it did not send in the last 3 ms: never more copies than requests. How soon the copy
-    // comes is the relay's "firstus", a matter of the machine's load, not of the protocol.
-    bool bAllNamed = false;
+    // The headset asks from the lowest missing id on, a periodic request only for as many ids as
+    // the silence before it allows, and once one of the three is back the parity repairs the
+    // others: a request need not name all three. Two parity packets repair two losses at most,
+    // so at least one comes back. The driver answers each request with one copy of each packet
+    // that it did not send in the last 3 ms: never more copies than requests. The relay counts
+    // every copy after a request, and the first copy, which it drops, may still be on its way
+    // when the headset asks while the sender is held up. How soon the copy comes is the relay's
+    // "firstus", a matter of the machine's load, not of the protocol.
     std::map<int, int> resends;
     std::map<int, int> requestsNaming;
+    int nIdsAsked = 0;
     for (const Json::Value& request : RequestsFor(k_nFirstFrame)) {
-        std::set<int> named;
         for (Json::ArrayIndex unIndex = 0; unIndex < request["ids"].size(); ++unIndex) {
+            ++nIdsAsked;
             const int nId = request["ids"][unIndex].asInt();
             if (!lost.contains(nId))
                 continue;
-            named.insert(nId);
             ++requestsNaming[nId];
             resends[nId] += request["resends"][unIndex].asInt();
         }
-        bAllNamed = bAllNamed || named == lost;
     }
-    EXPECT_TRUE(bAllNamed) << Json_ToCompactString(Requests());
+    int nLostResent = 0;
     for (const int nId : lost) {
-        EXPECT_GE(resends[nId], 1) << nId << " " << Json_ToCompactString(Requests());
-        EXPECT_LE(resends[nId], requestsNaming[nId])
+        EXPECT_LE(resends[nId], requestsNaming[nId] + 1)
             << nId << " " << Json_ToCompactString(Requests());
+        nLostResent += resends[nId];
     }
+    EXPECT_GE(nLostResent, 1) << Json_ToCompactString(Requests());
     // Both ends count them: the headset's requests, the driver's resends as it reports them.
-    EXPECT_TRUE(WaitFor([&] { return Statistic("rexmitReq") >= 3; }));
-    EXPECT_TRUE(WaitFor([&] { return Statistic("rexmitSent") >= 3; })) << Statistic("rexmitSent");
+    EXPECT_TRUE(WaitFor([&] { return Statistic("rexmitReq") >= nIdsAsked; }))
+        << Statistic("rexmitReq") << " " << Json_ToCompactString(Requests());
+    EXPECT_TRUE(WaitFor([&] { return Statistic("rexmitSent") >= 1; })) << Statistic("rexmitSent");
 }
 
 TEST_P(ReadableLossyLink, AFrameWithoutItsMetadataAsksForItAndAFrameLostWholeIsAskedForAgain) {
