@@ -16,8 +16,9 @@ namespace {
 using namespace support;
 
 constexpr Rgba_t k_menuButtonBlue = k_statusPanelButtonBlue;
-/// Three times what the client library allows a process that polls a lost connection.
-constexpr auto k_userThinks = std::chrono::seconds(15);
+/// A person who steps away for a minute, twelve times what the client library allows a process
+/// that polls a lost connection.
+constexpr auto k_userThinks = std::chrono::seconds(60);
 
 TEST_F(StatusPanelOnADesktop, AServerThatDiesIsRestartedWhenTheUserAsks) {
     // The system that the restart brings up starts its status app, as on a desktop.
