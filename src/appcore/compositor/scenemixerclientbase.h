@@ -4,7 +4,6 @@
 #include "appcore/compositor/textures/scenemixersharedtextures.h"
 #include "tandril/initerror.h"
 #include "tandril/scenemixer.h"
-#include "vrcommon/sharedstate/runningprocesscheck.h"
 
 #include <atomic>
 #include <span>
