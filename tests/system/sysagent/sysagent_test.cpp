@@ -20,6 +20,7 @@
 #include <limits>
 #include <pwd.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace support;
@@ -334,7 +335,8 @@ TEST_F(HelperServiceSystem, RaisesThePriorityOfADisplayHostOfTheServersUserOnly)
         return Events().find("Failed to set scheduling priority for zentra process " +
                              std::to_string(rootsHost.Id())) != std::string::npos;
     }));
-    EXPECT_THAT(ThreadPriorities(rootsHost.Id()), testing::Each(0));
+    // As it was started: with the nice value of whatever runs the tests.
+    EXPECT_THAT(ThreadPriorities(rootsHost.Id()), testing::Each(getpriority(PRIO_PROCESS, 0)));
     Elevate(usersHost);
     EXPECT_TRUE(WaitFor([&] {
         return Events().find("Set scheduling priority for zentra process " +
