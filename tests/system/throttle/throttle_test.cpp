@@ -34,13 +34,30 @@ TEST_F(FrameLoop, AnApplicationSlowOnTheGpuIsThrottledAndRecovers) {
     // The software GPU runs the application's draws as fast in a sanitizer build as in a plain
     // one, so the load grows with the period that it has to outlast.
     uint32_t unLoad = 2000 * 30 / k_nRefreshRate;
+    constexpr uint32_t k_unMostLoad = 16 * 2000;
     m_app->Send("load " + std::to_string(unLoad));
-    EXPECT_TRUE(waitForLine("[Compositor] Predict++: Predict=1 Throttle=0"));
+    // Where a quiet machine's software GPU draws this load within the frame, no frame is late:
+    // the load grows after each sixty frames that the application makes without a prediction.
+    uint32_t unFramesAtLoad = m_app->GetStatus().unFrames;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            if (ReadFile(LogPath("scenemixer.txt")).find("[Compositor] Predict++: Predict=1") !=
+                std::string::npos)
+                return true;
+            const uint32_t unFrames = m_app->GetStatus().unFrames;
+            if (unLoad < k_unMostLoad && unFrames > unFramesAtLoad + 60) {
+                unLoad = unLoad * 3 / 2;
+                m_app->Send("load " + std::to_string(unLoad));
+                unFramesAtLoad = unFrames;
+            }
+            return false;
+        },
+        k_adaptationPatience))
+        << "at a load of " << unLoad;
     // Only a load that outlasts the frame of prediction is throttled. Where the machine's software
     // GPU draws this one within two periods, the prediction falls again, and the load grows.
     constexpr std::string_view k_svThrottled = "[Compositor] Throttle++: Predict=1 Throttle=1";
     constexpr std::string_view k_svUnpredicted = "[Compositor] Predict--: Predict=0 Throttle=0";
-    constexpr uint32_t k_unMostLoad = 16 * 2000;
     size_t unLoadSetAt = ReadFile(LogPath("scenemixer.txt")).size();
     ASSERT_TRUE(WaitFor(
         [&] {
