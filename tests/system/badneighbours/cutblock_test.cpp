@@ -14,8 +14,10 @@ namespace fs = std::filesystem;
 namespace {
 
 /// How long the application may go without beginning a frame, and the headset without showing a
-/// new one of it, after a block is cut.
-constexpr os::Duration k_resumeWithin = 2s * os::k_nBuildSlowdown;
+/// new one of it, after a block is cut: the 5 s in which an application gets its frames on the
+/// headset again after its blocks were written over. On a busy machine a software GPU's frames
+/// took up to half a second to show, so a shorter wait fails where nothing is wrong.
+constexpr os::Duration k_resumeWithin = 5s * os::k_nBuildSlowdown;
 
 struct Cut_t {
     const char* pchName;
