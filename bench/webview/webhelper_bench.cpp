@@ -10,10 +10,12 @@
 #include "tandril/tandril_api.h"
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcommon/mailbox/vrmailbox.h"
+#include "vrcommon/sharedstate/webhelperstate.h"
 #include "vrcore/json.h"
 
 #include <webkit2/webkit2.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -30,16 +32,34 @@ constexpr int k_nIdleRounds = 3;
 constexpr os::Duration k_idleRound = 5s;
 constexpr os::Duration k_settle = 3s;
 
-/// The preloaded views of the web helper, with their pixel sizes, as
-/// resources/webhelperoverlays.json lists them.
-struct PreloadedView_t {
-    const char* pchName;
-    const char* pchFolder;
-    int nWidth;
-    int nHeight;
+/// The views that the web helper preloads, as resources/webhelperoverlays.json lists them: the
+/// idle web helper holds at least these.
+constexpr std::array k_pchPreloadedViews = {"dashboard", "keyboard", "toast_renderer"};
+
+/// A view that the idle web helper holds: the file of its page and its size in pixels.
+struct OpenView_t {
+    std::string sName;
+    std::string sPage;
+    int nWidth = 0;
+    int nHeight = 0;
 };
-constexpr std::array k_preloadedViews = {PreloadedView_t{"keyboard", "keyboard", 1200, 440},
-                                         PreloadedView_t{"toast_renderer", "toast", 800, 200}};
+
+/// The view of that name as the runtime's overlay list configures it.
+OpenView_t ReadViewEntry(const std::string& sName) {
+    Json::Value list;
+    if (Json_ReadFile(RuntimePath("resources/webhelperoverlays.json"), list) != JsonResult_Ok ||
+        !list.isObject() || !JsonHasMember(list, sName))
+        throw std::runtime_error("The overlay list has no view " + sName);
+    const Json::Value& entry = JsonMember(list, sName);
+    const Json::Value& size = JsonMember(entry, "pixel_size");
+    if (!size.isArray() || size.size() != 2 || !JsonElement(size, 0).isIntegral() ||
+        !JsonElement(size, 1).isIntegral())
+        throw std::runtime_error("The view " + sName + " has no pixel size");
+    return {.sName = sName,
+            .sPage = RuntimePath("resources/web" + JsonGetString(entry, "url")),
+            .nWidth = JsonElement(size, 0).asInt(),
+            .nHeight = JsonElement(size, 1).asInt()};
+}
 
 /// The process and all that it started, and what they started in turn.
 std::set<uint32_t> GetProcessTree(uint32_t unRoot) {
@@ -105,11 +125,34 @@ public:
         if (m_mailbox.Register("bench/webhelper") != vr::VRMailboxError_None)
             throw std::runtime_error("No mailbox");
         m_webShell.emplace(StartProgram({RuntimePath("bin/webshell/linux64/webshell")}));
-        for (const PreloadedView_t& view : k_preloadedViews) {
-            if (!WaitFor([&] { return IsLoaded(view.pchName); }, 60s))
-                throw std::runtime_error(std::string("The view ") + view.pchName + " did not load");
+        for (const char* pchName : k_pchPreloadedViews) {
+            if (!WaitFor([&] { return IsLoaded(pchName); }, 60s))
+                throw std::runtime_error(std::string("The view ") + pchName + " did not load");
         }
         os::SleepFor(k_settle);
+    }
+
+    /// The views that the web helper holds, each loaded: the preloaded ones, and those that the
+    /// running system's mailbox messages started.
+    std::vector<OpenView_t> GetOpenViews() const {
+        CReadOnlySharedBlock<VRWebHelperState_t> rows;
+        if (!rows.Init())
+            throw std::runtime_error("The web helper has no rows");
+        std::vector<std::string> names;
+        {
+            const auto state = rows.Lock();
+            for (uint32_t unRow = 0; unRow < state->RowCount(); ++unRow) {
+                const auto& rchName = state->rows[unRow].rchName;
+                names.emplace_back(rchName.data(), strnlen(rchName.data(), rchName.size()));
+            }
+        }
+        std::vector<OpenView_t> views;
+        for (const std::string& sName : names) {
+            if (!WaitFor([&] { return IsLoaded(sName); }, 60s))
+                throw std::runtime_error("The view " + sName + " did not load");
+            views.push_back(ReadViewEntry(sName));
+        }
+        return views;
     }
     ~CWebHelperSystem() {
         m_mailbox.Unregister();
@@ -260,13 +303,14 @@ bench::Measurement_t MeasureWebHelperPaint(CPrivateFolders& folders, int nWidth,
     return measurement;
 }
 
-/// The floor of the idle web helper: bare WebKit views of the preloaded views' sizes, each in an
-/// off-screen window, holding the same pages' files, without the web helper's bridge or painting.
-/// With "waking", the views wake as often as the web helper's must, and do nothing then: the
-/// browser process every 11 ms for all views, as its input task does, and each web process every
-/// 11 ms, as the bridge's page frame does.
+/// The floor of the idle web helper: bare WebKit views of the web helper's open views, of their
+/// sizes, each in an off-screen window and holding the same page's files, without the web
+/// helper's bridge or painting. The arguments: "waking" or "still", then the page, width and
+/// height of each view. Waking, the views wake as often as the web helper's must, and do nothing
+/// then: the browser process every 11 ms for all views, as its input task does, and each web
+/// process every 11 ms, as the bridge's page frame does.
 CHILD_PROCESS(BareViews) {
-    const bool bWaking = !arguments.empty() && arguments[0] == "waking";
+    const bool bWaking = arguments.at(0) == "waking";
     gtk_init(nullptr, nullptr);
     WebKitWebContext* pContext = webkit_web_context_get_default();
     if (bWaking) {
@@ -277,10 +321,11 @@ CHILD_PROCESS(BareViews) {
         g_timeout_add(
             11, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
     }
-    int nLoading = static_cast<int>(k_preloadedViews.size());
-    for (const PreloadedView_t& view : k_preloadedViews) {
+    int nLoading = static_cast<int>(arguments.size() - 1) / 3;
+    for (size_t unView = 1; unView + 2 < arguments.size(); unView += 3) {
         GtkWidget* pWindow = gtk_offscreen_window_new();
-        gtk_window_set_default_size(GTK_WINDOW(pWindow), view.nWidth, view.nHeight);
+        gtk_window_set_default_size(GTK_WINDOW(pWindow), std::stoi(arguments[unView + 1]),
+                                    std::stoi(arguments[unView + 2]));
         WebKitWebView* pView = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(pContext));
         gtk_container_add(GTK_CONTAINER(pWindow), GTK_WIDGET(pView));
         gtk_widget_show_all(pWindow);
@@ -291,9 +336,7 @@ CHILD_PROCESS(BareViews) {
                                  TellParent("loaded");
                          }),
                          &nLoading);
-        const std::string sUri =
-            "file://" + RuntimePath("resources/web/" + std::string(view.pchFolder) + "/index.html");
-        webkit_web_view_load_uri(pView, sUri.c_str());
+        webkit_web_view_load_uri(pView, ("file://" + arguments[unView]).c_str());
     }
     gtk_main();
     return 0;
@@ -317,11 +360,16 @@ IdleRound_t MeasureIdleRound(uint32_t unProcess) {
             .flRootPercent = (GetProcessorSecondsOf({unProcess}) - flRootBefore) / flSeconds * 100};
 }
 
-/// The web helper with its preloaded views (keyboard, toast) and nothing to do, the browser process
-/// and its web processes, against the bare views of `floorArguments`.
-bench::Measurement_t MeasureIdleWebHelper(CPrivateFolders& folders,
-                                          const Arguments& floorArguments) {
+/// The web helper with the views it holds and nothing to do, the browser process and its web
+/// processes, against bare views of the same pages, "still" or "waking" (see BareViews).
+bench::Measurement_t MeasureIdleWebHelper(CPrivateFolders& folders, const char* pchFloorMode) {
     CWebHelperSystem system(folders);
+    const std::vector<OpenView_t> views = system.GetOpenViews();
+    Arguments floorArguments = {pchFloorMode};
+    for (const OpenView_t& view : views) {
+        floorArguments.insert(floorArguments.end(), {view.sPage, std::to_string(view.nWidth),
+                                                     std::to_string(view.nHeight)});
+    }
     CChildProcess bare = StartChild("BareViews", floorArguments);
     if (bare.ReadLine() != "loaded")
         throw std::runtime_error("The bare views did not load");
@@ -341,6 +389,9 @@ bench::Measurement_t MeasureIdleWebHelper(CPrivateFolders& folders,
          static_cast<double>(GetProcessTree(system.WebShellId()).size())});
     measurement.details.push_back(
         {"webhelper_idle_floor_processes", static_cast<double>(GetProcessTree(bare.Id()).size())});
+    measurement.details.push_back({"webhelper_idle_views", static_cast<double>(views.size())});
+    if (system.GetOpenViews().size() != views.size())
+        throw std::runtime_error("The idle web helper opened or closed a view while measured");
     return measurement;
 }
 
@@ -348,13 +399,13 @@ bench::Measurement_t MeasureIdleWebHelper(CPrivateFolders& folders,
 
 /// Against bare WebKit views that hold the same pages and never wake.
 BENCH_FIGURE(webhelper_idle_cpu_vs_bare_views, 10) {
-    return MeasureIdleWebHelper(folders, {});
+    return MeasureIdleWebHelper(folders, "still");
 }
 
 /// Against the same views woken as often as the web helper's fixed 11 ms input task and page
 /// frame wake it: what the web helper spends beyond the wakes themselves.
 BENCH_FIGURE(webhelper_idle_cpu_vs_woken_views, 1.5) {
-    return MeasureIdleWebHelper(folders, {"waking"});
+    return MeasureIdleWebHelper(folders, "waking");
 }
 
 BENCH_FIGURE(webhelper_paint_1024x768_vs_upload, 100) {
