@@ -28,8 +28,8 @@ enum class ETriangleView {
 };
 using ViewOfTriangle_t = std::function<ETriangleView(std::span<const vr::HmdVector2_t, 3>)>;
 
-/// An eye's lens: the triangles that show whole, then those that the panel mask reaches. One
-/// buffer of each kind serves both, which the software GPU draws much faster than two.
+/// An eye's lens: the triangles that show whole, then those that the panel mask reaches, in one
+/// vertex and one index buffer.
 struct WarpMesh_t {
     CSGMeshBuffers buffers; ///< Of WarpVertex_t.
     uint32_t unWholeIndexCount = 0;
