@@ -9,6 +9,7 @@
 //   ACHROMATIC    all colours take green's path
 //   FLAT          the same, and for an sRGB target that is not the panel
 //   CORRECTED     with mura and ghost correction
+//   MASKED        on the triangles that the panel mask reaches, darkened as the mask says
 #extension GL_GOOGLE_include_directive : require
 #include "bindings.glsl"
 #include "color.glsl"
@@ -19,6 +20,7 @@ layout(TEXTURE(1)) uniform texture2D layerTexture;
 layout(TEXTURE(2)) uniform texture2D muraTexture;
 layout(TEXTURE(3)) uniform texture2D ghostTexture;
 layout(TEXTURE(4)) uniform texture2D lastFrameTexture;
+layout(TEXTURE(5)) uniform texture2D maskTexture;
 layout(SAMPLER(0)) uniform sampler bilinear;
 
 layout(location = 0) in vec4 inSceneRedBlue;
@@ -109,11 +111,20 @@ vec3 Correct(vec3 wanted) {
 }
 #endif
 
+// What of each colour the lens shows at this pixel of the panel: the mask's texture has the
+// panel's size, and alpha stays as drawn.
+vec4 Mask(vec4 color) {
+#ifdef MASKED
+    color.rgb *= texelFetch(sampler2D(maskTexture, bilinear), ivec2(gl_FragCoord.xy), 0).rgb;
+#endif
+    return color;
+}
+
 void main() {
 #if defined(NO_SCENE)
-    outColor = distort.emptyColor;
+    outColor = Mask(distort.emptyColor);
 #elif defined(PASS_THROUGH)
-    outColor = vec4(SampleScene(), 1.0);
+    outColor = Mask(vec4(SampleScene(), 1.0));
 #elif defined(FLAT)
     outColor = vec4(Compose(), 1.0) * clamp(inAlpha, 0.0, 1.0);
 #else
@@ -122,5 +133,6 @@ void main() {
     outUncorrected = outColor;
     outColor.rgb = Correct(outColor.rgb);
 #endif
+    outColor = Mask(outColor);
 #endif
 }

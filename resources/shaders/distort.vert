@@ -70,7 +70,8 @@ void main() {
     uint current = block.currentIndex * uint(block.currentIndex < 3);
     bool drawn = any(bvec2((distort.flags & k_flagOnlyCurrentEntry) == 0, current == distort.entry));
     // On the panel, a picture that is shown again stands in for the draw.
-    drawn = drawn && ((distort.flags & k_flagOnPanel) == 0 || latched.keptPicture == 0);
+    bool shown = any(bvec2((distort.flags & k_flagOnPanel) == 0, latched.keptPicture == 0));
+    drawn = all(bvec2(drawn, shown));
     gl_Position = vec4(inPosition.xy * float(drawn), 0.0, 1.0);
     outAlpha = inPosition.x * distort.alphaRamp.x + distort.alphaRamp.y;
 

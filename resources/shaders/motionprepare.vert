@@ -29,9 +29,10 @@ vec4 MoveToNewestPose(vec2 image) {
 
 // A record without a pose, as a frame that did not say it, leaves the picture where it is.
 bool HasPoses() {
-    return determinant(prepare.referenceWorldToEye) != 0.0 &&
-           determinant(prepare.referenceInverseProjection) != 0.0 &&
-           determinant(scene.worldToEye) != 0.0 && determinant(scene.projection) != 0.0;
+    vec4 determinants = vec4(determinant(prepare.referenceWorldToEye),
+                             determinant(prepare.referenceInverseProjection),
+                             determinant(scene.worldToEye), determinant(scene.projection));
+    return all(notEqual(determinants, vec4(0.0)));
 }
 #endif
 
@@ -42,7 +43,7 @@ void main() {
     vec4 bounds = transpose(scene.parameters)[1];
     outUv = mix(bounds.xy, bounds.zw, inUv);
 #elif defined(REPROJECT)
-    if (HasPoses())
-        gl_Position = MoveToNewestPose(inPosition);
+    // Selected rather than branched on, since it reads constants alone.
+    gl_Position = mix(gl_Position, MoveToNewestPose(inPosition), bvec4(HasPoses()));
 #endif
 }

@@ -6,7 +6,6 @@
 #include "scenemixer/passes/keptpanel.h"
 #include "scenemixer/passes/mirrorpass.h"
 #include "scenemixer/passes/motionsmoothingpass.h"
-#include "scenemixer/passes/panelmaskpass.h"
 #include "scenemixer/passes/systemlayerpass.h"
 #include "tandril/internal/scenemixersysteminternal.h"
 #include "vrcommon/context/interfacecontext.h"
@@ -69,7 +68,7 @@ struct CComposition::Members_t {
     IVRRenderer& renderer = *context.pRenderer;
 
     CPassResources resources{renderer};
-    CDistortionSurfaces surfaces{renderer, unWidth, unHeight};
+    CDistortionSurfaces surfaces{resources, unWidth, unHeight};
     CCorrectionImages corrections{renderer, unWidth, unHeight};
     CSystemLayerTextures systemLayerTextures{renderer, context.pDriverDirect};
     CSceneTextures scene{renderer};
@@ -106,10 +105,10 @@ EVRInitError CComposition::Members_t::CreateSystemLayerTargets(SystemLayerSize_t
 }
 
 /// Draws once, into a stand-in for the back buffer, each kind of eye that steady frames put on the
-/// panel: the application's scene as it comes, under a fade, hidden, and under the system layer;
-/// then the panel mask. The GPU makes their pipelines now rather than in the middle of the first
-/// frame of each kind, which it would otherwise hold up. Run again once correction images are
-/// loaded, which those frames then read through pipelines of their own.
+/// panel: the application's scene as it comes, under a fade, hidden, and under the system layer,
+/// each through the panel mask where it reaches. The GPU makes their pipelines now rather than in
+/// the middle of the first frame of each kind, which it would otherwise hold up. Run again once
+/// correction images are loaded, which those frames then read through pipelines of their own.
 void CComposition::Members_t::PreparePanelPipelines() {
     if (!panelTarget)
         return;
@@ -134,7 +133,6 @@ void CComposition::Members_t::PreparePanelPipelines() {
     layers.covers = {};
     if ((layers.pSystemLayer = systemLayerTextures.GetResolveTexture(Eye_Left)))
         distortPass.DrawOnPanel(layers, params, target);
-    DrawPanelMask(resources, surfaces[Eye_Left], latch.GetConstants(Eye_Left));
     // The corrected pass left its values for the next frame.
     corrections.ClearLastFrames();
     // The GPU compiles while the compositor goes on starting.
@@ -249,8 +247,6 @@ void CComposition::RenderDistort(EVREye eEye, const RenderFrameState& frame,
     } else if (m_p->pBackBuffer) {
         m_p->distortPass.DrawOnPanel(layers, params, m_p->pBackBuffer);
         m_p->motion.DrawDebugView(eEye);
-        if (!params.bNoDistortion)
-            DrawPanelMask(m_p->resources, m_p->surfaces[eEye], m_p->latch.GetConstants(eEye));
     }
     m_p->mirrorPass.Draw(layers, m_p->bMirrorOverlay);
     m_p->motion.PrepareInput(eEye, m_p->unTargetVsync, params.bStale);

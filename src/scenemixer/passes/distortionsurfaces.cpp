@@ -1,5 +1,6 @@
 #include "scenemixer/passes/distortionsurfaces.h"
 
+#include "scenemixer/passes/panelmaskpass.h"
 #include "scenemixer/passes/passsupport.h"
 #include "scenemixer/passes/warpmesh.h"
 #include "tandril/extendeddisplay.h"
@@ -37,9 +38,10 @@ HmdMatrix44_t InvertOrIdentity(const HmdMatrix44_t& matrix) {
 
 } // namespace
 
-CDistortionSurfaces::CDistortionSurfaces(IVRRenderer& renderer, uint32_t unDisplayWidth,
+CDistortionSurfaces::CDistortionSurfaces(const CPassResources& resources, uint32_t unDisplayWidth,
                                          uint32_t unDisplayHeight)
-    : m_renderer(renderer), m_unDisplayWidth(unDisplayWidth), m_unDisplayHeight(unDisplayHeight),
+    : m_resources(resources), m_renderer(resources.renderer), m_unDisplayWidth(unDisplayWidth),
+      m_unDisplayHeight(unDisplayHeight),
       m_bPanelMask(VRSettings()->GetBool("lumetra", "panelMask")) {
     if (VRSettings()->GetBool("lumetra", "panelMaskVignette"))
         m_flVignetteWidth = VRSettings()->GetFloat("lumetra", "panelMaskVignetteWidth") / 100;
@@ -56,6 +58,10 @@ bool CDistortionSurfaces::Create(bool bAchromatic) {
             return false;
     }
     m_bAchromatic = bAchromatic;
+    if (!CreatePanelMaskTexture()) {
+        LogWithLevel(LogLevel_Error, "Failed to create the panel mask's texture\n");
+        return false;
+    }
 
     for (const EVREye eEye : k_bothEyes) {
         ReadProjections(eEye);
@@ -73,13 +79,20 @@ bool CDistortionSurfaces::Create(bool bAchromatic) {
 
 bool CDistortionSurfaces::CreateWarpMesh(EVREye eEye, int32_t nResolution, bool bAchromatic,
                                          const CPanelMask* pMask) {
-    CSGMeshBuffers mesh;
-    const VRRenderer::TriangleHidden_t isHidden =
-        pMask ? [pMask, eEye](std::span<const HmdVector2_t, 3>
-                                  triangle) { return pMask->HidesTriangle(eEye, triangle); }
-              : VRRenderer::TriangleHidden_t{};
+    using VRRenderer::ETriangleView;
+    VRRenderer::WarpMesh_t mesh;
+    VRRenderer::ViewOfTriangle_t viewOf;
+    if (pMask) {
+        viewOf = [pMask, eEye, unmasked = pMask->GetUnmaskedShapes(eEye, m_flVignetteWidth)](
+                     std::span<const HmdVector2_t, 3> triangle) {
+            if (pMask->ShowsTriangleWhole(unmasked, triangle))
+                return ETriangleView::Whole;
+            return pMask->HidesTriangle(eEye, triangle) ? ETriangleView::Hidden
+                                                        : ETriangleView::Part;
+        };
+    }
     if (!VRRenderer::BuildWarpMesh(m_renderer, eEye, nResolution, nResolution, bAchromatic, mesh,
-                                   isHidden))
+                                   viewOf))
         return false;
     DistortionSurface_t& surface = m_surfaces[eEye];
     surface.warpMesh = std::move(mesh);
@@ -129,6 +142,29 @@ std::optional<CPanelMask> CDistortionSurfaces::CreatePanelMasks() {
         }
     }
     return mask;
+}
+
+bool CDistortionSurfaces::CreatePanelMaskTexture() {
+    m_panelMaskTexture = {};
+    const bool bMasked = std::ranges::any_of(k_bothEyes, [&](EVREye eEye) {
+        const VRRenderer::WarpMesh_t& mesh = m_surfaces[eEye].warpMesh;
+        return mesh.buffers.GetIndexCount() > mesh.unWholeIndexCount;
+    });
+    if (!bMasked)
+        return true;
+    m_panelMaskTexture = MakeTexture(m_renderer, m_unDisplayWidth, m_unDisplayHeight,
+                                     {.eFormat = TextureFormat_R8G8B8A8,
+                                      .flags = {.bRenderable = true},
+                                      .pchDebugName = "PanelMask"});
+    if (!m_panelMaskTexture)
+        return false;
+    constexpr float k_white[] = {1, 1, 1, 1};
+    m_renderer.ClearTexture(m_panelMaskTexture, k_white);
+    for (const EVREye eEye : k_bothEyes) {
+        m_renderer.SetRenderTarget(m_panelMaskTexture, nullptr, m_surfaces[eEye].viewport);
+        DrawPanelMask(m_resources, m_surfaces[eEye]);
+    }
+    return true;
 }
 
 void CDistortionSurfaces::ReadFsrSettings() {

@@ -2,7 +2,9 @@
 
 #include "scenemixer/passes/inversedistortion.h"
 #include "scenemixer/passes/panelmask.h"
+#include "scenemixer/passes/passresources.h"
 #include "scenemixer/passes/shaderconstants.h"
+#include "scenemixer/passes/warpmesh.h"
 
 /// What one eye's lens and panel are like.
 struct DistortionSurface_t {
@@ -15,7 +17,7 @@ struct DistortionSurface_t {
         std::array<float, 3> thresholds{};
     };
 
-    CSGMeshBuffers warpMesh; ///< Of VRRenderer::WarpVertex_t.
+    VRRenderer::WarpMesh_t warpMesh;
     COwnedConstantBuffer distortConstants;
     std::array<CSGMeshBuffers, CPanelMask::k_unChannels> panelMasks;
     Viewport_t viewport;
@@ -35,7 +37,8 @@ struct DistortionSurface_t {
 /// Everything about the lenses that does not change from frame to frame.
 class CDistortionSurfaces {
 public:
-    CDistortionSurfaces(IVRRenderer& renderer, uint32_t unDisplayWidth, uint32_t unDisplayHeight);
+    CDistortionSurfaces(const CPassResources& resources, uint32_t unDisplayWidth,
+                        uint32_t unDisplayHeight);
 
     /// At the start, and whenever the lenses change. An eye that fails keeps its mesh.
     bool Create(bool bAchromatic);
@@ -43,6 +46,9 @@ public:
 
     const DistortionSurface_t& operator[](vr::EVREye eEye) const { return m_surfaces[eEye]; }
     const CSGMeshBuffers& GetFlatMesh() const { return m_flatMesh; }
+    /// Of the panel's size: what the panel mask leaves of each colour at each pixel, for the draws
+    /// of the warp meshes' part that it reaches. Null without a mask.
+    IVRRenderer::Texture* GetPanelMaskTexture() const { return m_panelMaskTexture; }
     bool IsAchromatic() const { return m_bAchromatic; }
     bool IsFsrEnabled() const { return m_bFsrEnabled; }
 
@@ -50,13 +56,17 @@ public:
     CInverseDistortion inverse;
 
 private:
-    /// Leaves out what the mask hides in every colour, which the panel's clear has made black.
+    /// Leaves out what the mask hides in every colour, which the panel's clear has made black, and
+    /// keeps apart what it reaches.
     bool CreateWarpMesh(vr::EVREye eEye, int32_t nResolution, bool bAchromatic,
                         const CPanelMask* pMask);
+    /// Draws the masks' meshes once, as they would darken a white panel.
+    bool CreatePanelMaskTexture();
     void ReadProjections(vr::EVREye eEye);
     /// Gives the mask that they were made of, if any.
     std::optional<CPanelMask> CreatePanelMasks();
 
+    const CPassResources& m_resources;
     IVRRenderer& m_renderer;
     const uint32_t m_unDisplayWidth;
     const uint32_t m_unDisplayHeight;
@@ -66,6 +76,7 @@ private:
 
     PerEye_t<DistortionSurface_t> m_surfaces;
     CSGMeshBuffers m_flatMesh;
+    COwnedTexture m_panelMaskTexture;
     bool m_bAchromatic = false;
     bool m_bFsrEnabled = false;
 };

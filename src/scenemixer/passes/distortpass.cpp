@@ -17,7 +17,14 @@ struct CDistortPass::Shaders_t {
 
 namespace {
 
-enum ETextureSlot { Slot_Scene, Slot_SystemLayer, Slot_Mura, Slot_GhostTable, Slot_LastFrame };
+enum ETextureSlot {
+    Slot_Scene,
+    Slot_SystemLayer,
+    Slot_Mura,
+    Slot_GhostTable,
+    Slot_LastFrame,
+    Slot_Mask
+};
 
 bool IsSceneHidden(const EyeLayers_t& layers) {
     return layers.covers.scene.a >= 1 || layers.covers.view.a >= 1 ||
@@ -40,22 +47,34 @@ void CDistortPass::DrawOnPanel(const EyeLayers_t& layers, const DistortParams_t&
         GetEmptyColor(layers.covers, constants.vChannelGains * params.flBrightness);
     const CCorrectionImages::Textures_t corrections = m_corrections.Prepare(params, constants);
 
-    Shaders_t shaders{PS_DistortScene0, PS_Distort, PS_DistortGamma, PS_DistortLayered};
+    // Of the triangles that show whole, and of those that the panel mask reaches.
+    Shaders_t whole{PS_DistortScene0, PS_Distort, PS_DistortGamma, PS_DistortLayered};
+    Shaders_t masked{PS_DistortScene0Masked, PS_DistortMasked, PS_DistortGammaMasked,
+                     PS_DistortLayeredMasked};
     if (corrections.IsAnyUsed()) {
-        shaders = {PS_DistortMc, PS_DistortMc, PS_DistortGammaMc, PS_DistortLayeredMc};
+        whole = {PS_DistortMc, PS_DistortMc, PS_DistortGammaMc, PS_DistortLayeredMc};
+        masked = {PS_DistortMcMasked, PS_DistortMcMasked, PS_DistortGammaMcMasked,
+                  PS_DistortLayeredMcMasked};
     } else if (m_surfaces.IsAchromatic() || params.bNoDistortion) {
-        shaders = {PS_DistortScene0, PS_DistortAchromatic, PS_DistortAchromaticGamma,
-                   PS_DistortAchromaticLayered};
+        whole = {PS_DistortScene0, PS_DistortAchromatic, PS_DistortAchromaticGamma,
+                 PS_DistortAchromaticLayered};
+        masked = {PS_DistortScene0Masked, PS_DistortAchromaticMasked,
+                  PS_DistortAchromaticGammaMasked, PS_DistortAchromaticLayeredMasked};
     } else if (layers.covers.IsClear() && params.flBrightness == 1 &&
                params.channelsEnabled == std::array{true, true, true}) {
-        shaders.eGammaScene = PS_DistortScene;
+        whole.eGammaScene = PS_DistortScene;
+        masked.eGammaScene = PS_DistortSceneMasked;
     }
 
     const DistortionSurface_t& surface = m_surfaces[layers.eEye];
+    // Without the lens, nothing is masked. With the mask, even one colour goes through the lens's
+    // mesh, whose triangles that the mask reaches draw through it, and whose hidden ones stay
+    // black.
+    IVRRenderer::Texture* pMask = params.bNoDistortion ? nullptr : m_surfaces.GetPanelMaskTexture();
     const bool bThroughLens =
-        !params.bNoDistortion && (layers.pSystemLayer || !IsSceneHidden(layers));
+        !params.bNoDistortion && (layers.pSystemLayer || !IsSceneHidden(layers) || pMask);
     DrawDesc draw = m_resources.states.Describe(EBlend::Opaque);
-    SetMesh(draw, bThroughLens ? surface.warpMesh : m_surfaces.GetFlatMesh(),
+    SetMesh(draw, bThroughLens ? surface.warpMesh.buffers : m_surfaces.GetFlatMesh(),
             sizeof(VRRenderer::WarpVertex_t));
     draw.pTextures[Slot_Mura] = corrections.pMura;
     draw.pTextures[Slot_GhostTable] = corrections.pGhostTable;
@@ -65,7 +84,16 @@ void CDistortPass::DrawOnPanel(const EyeLayers_t& layers, const DistortParams_t&
     renderer.SetRenderTargets(std::array{pBackBuffer, corrections.pThisFrame}, nullptr,
                               surface.viewport);
     constants.unFlags = DistortFlag_OnPanel;
-    Draw(layers, shaders, draw, constants);
+    const uint32_t unIndices = draw.unCount;
+    if (bThroughLens)
+        draw.unCount = surface.warpMesh.unWholeIndexCount;
+    Draw(layers, whole, draw, constants);
+    if (bThroughLens && pMask) {
+        draw.unFirstIndex = draw.unCount;
+        draw.unCount = unIndices - draw.unCount;
+        draw.pTextures[Slot_Mask] = pMask;
+        Draw(layers, masked, draw, constants);
+    }
     renderer.SetRenderTarget(pBackBuffer, nullptr, surface.viewport);
 }
 
@@ -101,6 +129,9 @@ void CDistortPass::DrawFlat(const EyeLayers_t& layers, const FlatView_t& view) c
 
 void CDistortPass::Draw(const EyeLayers_t& layers, const Shaders_t& shaders, DrawDesc draw,
                         DistortConstants_t constants) const {
+    // A lens may have no triangle that shows whole, or none that the mask reaches.
+    if (draw.unCount == 0)
+        return;
     IVRRenderer& renderer = m_resources.renderer;
     IVRRenderer::ConstantBuffer* pConstants = m_surfaces[layers.eEye].distortConstants;
     constants.matTrackingFromStanding =

@@ -35,10 +35,11 @@ public:
         : m_resources(resources), m_surfaces(surfaces), m_scene(scene), m_latch(latch),
           m_corrections(corrections) {}
 
-    /// Through the lens onto the eye's part of the back buffer, which stays the target.
+    /// Through the lens and the panel mask onto the eye's part of the back buffer, which stays the
+    /// target.
     void DrawOnPanel(const EyeLayers_t& layers, const DistortParams_t& params,
                      IVRRenderer::Texture* pBackBuffer) const;
-    /// What DrawOnPanel and the panel mask after it would draw, but for the latched pose and the
+    /// What DrawOnPanel would draw, but for the latched pose and the
     /// content of the system layer's texture. Empty where the picture depends on more: on the
     /// application's frame, on the panel's last picture, or on motion.
     std::optional<CDrawFingerprint> SketchOnPanel(const EyeLayers_t& layers,

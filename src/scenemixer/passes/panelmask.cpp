@@ -5,6 +5,7 @@
 #include "vrcommon/vrrenderer/polygon.h"
 
 #include <algorithm>
+#include <numbers>
 
 using namespace vr;
 
@@ -69,13 +70,9 @@ bool PointInTriangle(const HmdVector2_t& vPoint, std::span<const HmdVector2_t, 3
     return (a >= 0 && b >= 0 && c >= 0) || (a <= 0 && b <= 0 && c <= 0);
 }
 
-/// Apart, with at least the margin between them.
-bool LiesOutside(std::span<const HmdVector2_t, 3> triangle, std::span<const HmdVector2_t> polygon,
-                 float flMargin) {
-    for (const HmdVector2_t& vCorner : triangle) {
-        if (PointInPolygon(vCorner, polygon))
-            return false;
-    }
+/// Whether no point of the polygon's edge lies in the triangle or within the margin of its edge.
+bool IsClearOfEdge(std::span<const HmdVector2_t, 3> triangle, std::span<const HmdVector2_t> polygon,
+                   float flMargin) {
     for (size_t i = 0; i < polygon.size(); ++i) {
         const HmdVector2_t& vFrom = polygon[i];
         const HmdVector2_t& vTo = polygon[(i + 1) % polygon.size()];
@@ -87,6 +84,49 @@ bool LiesOutside(std::span<const HmdVector2_t, 3> triangle, std::span<const HmdV
         }
     }
     return true;
+}
+
+/// Apart, with at least the margin between them.
+bool LiesOutside(std::span<const HmdVector2_t, 3> triangle, std::span<const HmdVector2_t> polygon,
+                 float flMargin) {
+    return std::ranges::none_of(
+               triangle, [&](const HmdVector2_t& v) { return PointInPolygon(v, polygon); }) &&
+           IsClearOfEdge(triangle, polygon, flMargin);
+}
+
+/// Inside, with at least the margin between the triangle and the polygon's edge.
+bool LiesInside(std::span<const HmdVector2_t, 3> triangle, std::span<const HmdVector2_t> polygon,
+                float flMargin) {
+    return std::ranges::all_of(triangle,
+                               [&](const HmdVector2_t& v) { return PointInPolygon(v, polygon); }) &&
+           IsClearOfEdge(triangle, polygon, flMargin);
+}
+
+HmdVector3_t FindCenter(std::span<const DistortionCoordinate_t> outline) {
+    HmdVector3_t vCenter{};
+    for (const DistortionCoordinate_t& point : outline)
+        vCenter += HmdVector3_t{{point.u, point.v, 0}} / static_cast<float>(outline.size());
+    return vCenter;
+}
+
+/// Whether each point lies a little further round the centre than the one before, in one turn, so
+/// that the triangles between neighbouring spokes do not overlap.
+bool TurnsOnceRound(std::span<const DistortionCoordinate_t> outline, const HmdVector3_t& vCenter) {
+    float flTurned = 0;
+    float flSense = 0;
+    for (size_t i = 0; i < outline.size(); ++i) {
+        const DistortionCoordinate_t& from = outline[i];
+        const DistortionCoordinate_t& to = outline[(i + 1) % outline.size()];
+        const float flFromX = from.u - vCenter.v[0], flFromY = from.v - vCenter.v[1];
+        const float flToX = to.u - vCenter.v[0], flToY = to.v - vCenter.v[1];
+        const float flAngle =
+            std::atan2(flFromX * flToY - flFromY * flToX, flFromX * flToX + flFromY * flToY);
+        if (flAngle == 0 || flAngle * flSense < 0)
+            return false;
+        flSense = flAngle;
+        flTurned += flAngle;
+    }
+    return std::abs(std::abs(flTurned) - 2 * std::numbers::pi_v<float>) < 1e-3f;
 }
 
 } // namespace
@@ -125,9 +165,8 @@ Mesh_t<MeshVertex_t> CPanelMask::BuildMesh(EVREye eEye, uint32_t unChannel,
     if (outline.size() < 3)
         return {};
 
-    HmdVector3_t vCenter{};
-    for (const DistortionCoordinate_t& point : outline)
-        vCenter += HmdVector3_t{{point.u, point.v, 0}} / static_cast<float>(outline.size());
+    const HmdVector3_t vCenter = FindCenter(outline);
+    const std::vector<HmdVector3_t> inner = BuildInnerRing(eEye, unChannel, flVignetteWidth);
 
     // A grid whose rows are spokes from the centre, closed by repeating the first.
     const bool bVignette = flVignetteWidth > 0;
@@ -135,16 +174,51 @@ Mesh_t<MeshVertex_t> CPanelMask::BuildMesh(EVREye eEye, uint32_t unChannel,
     for (size_t i = 0; i <= outline.size(); ++i) {
         const DistortionCoordinate_t& point = outline[i % outline.size()];
         const HmdVector3_t vSpoke = HmdVector3_t{{point.u, point.v, 0}} - vCenter;
-        if (bVignette) {
-            const float flLengthInWidths = std::hypot(vSpoke.v[0], vSpoke.v[1] * m_flAspect) / 2;
-            const float flInner = std::max(1 - flVignetteWidth / flLengthInWidths, 0.0f);
-            mesh.vertices.push_back({vCenter + vSpoke * flInner, {{0, 0}}});
-        }
+        if (bVignette)
+            mesh.vertices.push_back({inner[i % outline.size()], {{0, 0}}});
         mesh.vertices.push_back({vCenter + vSpoke, {{1, 0}}});
         mesh.vertices.push_back(
             {vCenter + vSpoke + Vector_Normalize(vSpoke) * k_flBeyondViewport, {{1, 0}}});
     }
     return mesh;
+}
+
+std::vector<HmdVector3_t> CPanelMask::BuildInnerRing(EVREye eEye, uint32_t unChannel,
+                                                     float flVignetteWidth) const {
+    const std::vector<DistortionCoordinate_t>& outline = m_outlines[eEye][unChannel];
+    const HmdVector3_t vCenter = FindCenter(outline);
+    std::vector<HmdVector3_t> ring;
+    for (const DistortionCoordinate_t& point : outline) {
+        const HmdVector3_t vSpoke = HmdVector3_t{{point.u, point.v, 0}} - vCenter;
+        const float flLengthInWidths = std::hypot(vSpoke.v[0], vSpoke.v[1] * m_flAspect) / 2;
+        const float flInner =
+            flVignetteWidth > 0 ? std::max(1 - flVignetteWidth / flLengthInWidths, 0.0f) : 1;
+        ring.push_back(vCenter + vSpoke * flInner);
+    }
+    return ring;
+}
+
+CPanelMask::UnmaskedShapes_t CPanelMask::GetUnmaskedShapes(EVREye eEye,
+                                                           float flVignetteWidth) const {
+    UnmaskedShapes_t shapes;
+    for (uint32_t i = 0; i < k_unChannels; ++i) {
+        const std::vector<DistortionCoordinate_t>& outline = m_outlines[eEye][i];
+        if (outline.size() < 3)
+            continue;
+        std::vector<HmdVector2_t>& shape = shapes[i].emplace();
+        if (!TurnsOnceRound(outline, FindCenter(outline)))
+            continue;
+        for (const HmdVector3_t& vPoint : BuildInnerRing(eEye, i, flVignetteWidth))
+            shape.push_back({{vPoint.v[0], vPoint.v[1]}});
+    }
+    return shapes;
+}
+
+bool CPanelMask::ShowsTriangleWhole(const UnmaskedShapes_t& shapes,
+                                    std::span<const HmdVector2_t, 3> triangle) const {
+    return std::ranges::all_of(shapes, [&](const std::optional<std::vector<HmdVector2_t>>& shape) {
+        return !shape || (shape->size() >= 3 && LiesInside(triangle, *shape, m_flMargin));
+    });
 }
 
 bool CPanelMask::HidesTriangle(EVREye eEye, std::span<const HmdVector2_t, 3> triangle) const {

@@ -6,6 +6,7 @@
 #include "vrcore/threadwatchdog.h"
 
 #include <algorithm>
+#include <tuple>
 
 using namespace vr;
 
@@ -24,24 +25,40 @@ Mesh_t<WarpVertex_t> WithoutLens(const Mesh_t<MeshVertex_t>& grid) {
     return mesh;
 }
 
-void LeaveOutHidden(const Mesh_t<MeshVertex_t>& grid, const TriangleHidden_t& isHidden,
-                    std::vector<uint16_t>& indices) {
-    std::vector<uint16_t> shown;
-    for (size_t i = 0; i + 2 < indices.size(); i += 3) {
-        const std::array<HmdVector2_t, 3> triangle = [&] {
-            std::array<HmdVector2_t, 3> corners;
-            for (size_t k = 0; k < corners.size(); ++k) {
-                const HmdVector3_t& vPosition = grid.vertices[indices[i + k]].vPosition;
-                corners[k] = {{vPosition.v[0], vPosition.v[1]}};
-            }
-            return corners;
-        }();
-        if (!isHidden(triangle))
-            shown.insert(shown.end(), indices.begin() + i, indices.begin() + i + 3);
+/// The shown triangles, those that show whole first, with only the vertices that they use; and how
+/// many indices the whole ones have.
+std::pair<Mesh_t<WarpVertex_t>, uint32_t> SortByView(const Mesh_t<WarpVertex_t>& mesh,
+                                                     const ViewOfTriangle_t& viewOf) {
+    std::array<std::vector<uint16_t>, 3> byView;
+    for (size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
+        std::array<HmdVector2_t, 3> triangle;
+        for (size_t k = 0; k < triangle.size(); ++k) {
+            const HmdVector3_t& vPosition = mesh.vertices[mesh.indices[i + k]].vPosition;
+            triangle[k] = {{vPosition.v[0], vPosition.v[1]}};
+        }
+        std::vector<uint16_t>& sorted = byView[size_t(viewOf(triangle))];
+        sorted.insert(sorted.end(), mesh.indices.begin() + i, mesh.indices.begin() + i + 3);
     }
-    // A mesh with nothing in it cannot be made, and draws nothing that shows either way.
-    if (!shown.empty())
-        indices = std::move(shown);
+    std::vector<uint16_t>& whole = byView[size_t(ETriangleView::Whole)];
+    std::vector<uint16_t>& part = byView[size_t(ETriangleView::Part)];
+    // A mesh with nothing in it cannot be made; one that shows nothing draws nothing that shows
+    // either way, through the mask.
+    if (whole.empty() && part.empty())
+        part = mesh.indices;
+
+    constexpr uint16_t k_unUnused = UINT16_MAX;
+    std::vector<uint16_t> newIndexOf(mesh.vertices.size(), k_unUnused);
+    Mesh_t<WarpVertex_t> sorted;
+    for (const std::vector<uint16_t>* pIndices : {&whole, &part}) {
+        for (const uint16_t unIndex : *pIndices) {
+            if (newIndexOf[unIndex] == k_unUnused) {
+                newIndexOf[unIndex] = static_cast<uint16_t>(sorted.vertices.size());
+                sorted.vertices.push_back(mesh.vertices[unIndex]);
+            }
+            sorted.indices.push_back(newIndexOf[unIndex]);
+        }
+    }
+    return {std::move(sorted), static_cast<uint32_t>(whole.size())};
 }
 
 } // namespace
@@ -57,7 +74,7 @@ bool BatchedComputeDistortion(EVREye eEye, EVRDistortionChannel eChannel, bool b
 }
 
 bool BuildWarpMesh(IVRRenderer& renderer, EVREye eEye, int32_t nColumns, int32_t nRows,
-                   bool bAchromatic, CSGMeshBuffers& buffers, const TriangleHidden_t& isHidden) {
+                   bool bAchromatic, WarpMesh_t& warpMesh, const ViewOfTriangle_t& viewOf) {
     const Mesh_t<MeshVertex_t> grid = BuildGridMesh(std::clamp(nColumns, 2, k_nMaxResolution) - 1,
                                                     std::clamp(nRows, 2, k_nMaxResolution) - 1);
     std::vector<DistortionCoordinate_t> panelPoints;
@@ -74,9 +91,10 @@ bool BuildWarpMesh(IVRRenderer& renderer, EVREye eEye, int32_t nColumns, int32_t
         for (size_t i = 0; i < imagePoints.size(); ++i)
             mesh.vertices[i].imagePoints[eChannel] = imagePoints[i];
     }
-    if (isHidden)
-        LeaveOutHidden(grid, isHidden, mesh.indices);
-    return mesh.CreateBuffers(renderer, buffers) == VRInitError_None;
+    warpMesh.unWholeIndexCount = static_cast<uint32_t>(mesh.indices.size());
+    if (viewOf)
+        std::tie(mesh, warpMesh.unWholeIndexCount) = SortByView(mesh, viewOf);
+    return mesh.CreateBuffers(renderer, warpMesh.buffers) == VRInitError_None;
 }
 
 bool BuildFlatWarpMesh(IVRRenderer& renderer, CSGMeshBuffers& buffers) {

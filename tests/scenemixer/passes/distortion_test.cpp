@@ -196,4 +196,45 @@ TEST_F(Distortion, ThePanelMaskHidesTheCornersAlsoAfterALensChangeWhichFreesTheO
     EXPECT_EQ(memoryInUse[2], memoryInUse[1]);
 }
 
+TEST_F(Distortion, TheLensDrawsThroughThePanelMaskAsItsBlendedDrawsWouldDarkenThePanel) {
+    // The same colours with the mask and without: the mask's texture is what its blended draws
+    // make of a white panel, and the lens's draws multiply by it where the mask reaches. The blend
+    // rounded the unmasked value to the panel's eight bits before it multiplied, so the two may
+    // differ by one in the vignette, and nowhere else.
+    const Image_t colors = Paint(k_unEyeWidth, k_unEyeHeight, [](uint32_t x, uint32_t y) {
+        return Rgba_t{uint8_t(255 - x % 200), uint8_t(64 + y % 190), uint8_t((x + y) % 256), 255};
+    });
+    const auto compose = [&](bool bMask) {
+        vr_internal::VRSettings()->SetBool("lumetra", "panelMask", bMask);
+        Rig().StartPasses();
+        for (const EVREye eEye : k_bothEyes)
+            Rig().Submit(eEye, colors);
+        return Compose();
+    };
+    const Picture_t unmasked = compose(false);
+    EXPECT_EQ(Composition().GetDistortionSurfaces().GetPanelMaskTexture(), nullptr);
+    const Picture_t masked = compose(true);
+    const Picture_t mask = Read(Composition().GetDistortionSurfaces().GetPanelMaskTexture());
+    ASSERT_EQ(mask.unWidth, masked.unWidth);
+
+    int nFaded = 0, nWrong = 0;
+    for (uint32_t y = 0; y < masked.unHeight; ++y) {
+        for (uint32_t x = 0; x < masked.unWidth; ++x) {
+            const Rgba_t seen = masked.At(x, y), before = unmasked.At(x, y), by = mask.At(x, y);
+            for (const auto channel : {&Rgba_t::r, &Rgba_t::g, &Rgba_t::b}) {
+                const int nLeft = by.*channel;
+                const float flWanted = before.*channel * nLeft / 255.0f;
+                const int nTolerance = nLeft == 0 || nLeft == 255 ? 0 : 1;
+                nFaded += nLeft != 0 && nLeft != 255;
+                if (std::abs(seen.*channel - flWanted) > nTolerance + 0.01f && nWrong++ < 5) {
+                    ADD_FAILURE() << "at " << x << ", " << y << ": " << seen << " where " << before
+                                  << " through " << by;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(nWrong, 0);
+    EXPECT_GT(nFaded, 1000) << "no vignette";
+}
+
 } // namespace

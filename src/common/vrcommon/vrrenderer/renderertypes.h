@@ -296,7 +296,8 @@ struct DrawDesc {
     VRRenderer::VertexBufferBase* pVertexBuffer = nullptr; ///< null: the previous one stays bound
     VRRenderer::IndexBufferBase* pIndexBuffer = nullptr;   ///< null: not indexed
     uint32_t unVertexStride = 0;
-    uint32_t unCount = 0; ///< indices, or vertices without an index buffer
+    uint32_t unCount = 0;      ///< indices, or vertices without an index buffer
+    uint32_t unFirstIndex = 0; ///< with an index buffer
     bool b32BitIndices = false;
     bool bVertexShaderResources = false; ///< the vertex shader also reads textures and samplers
 };

@@ -185,7 +185,18 @@
     X(PS_UnlitMotionAttenuation, 106, "unlit_motion_attenuation_ps", "PS_MAIN", false) \
     X(PS_UnlitGaussianBlurU, 107, "unlit_gaussian_blur_u_ps", "PS_MAIN", false) \
     X(PS_UnlitGaussianBlurV, 108, "unlit_gaussian_blur_v_ps", "PS_MAIN", false) \
-    X(PS_Unlit2xDownsample, 109, "unlit_2x_downsample_ps", "PS_MAIN", false)
+    X(PS_Unlit2xDownsample, 109, "unlit_2x_downsample_ps", "PS_MAIN", false) \
+    X(PS_DistortMasked, 110, "distort_ps_masked", "PS_DISTORT", true) \
+    X(PS_DistortGammaMasked, 111, "distort_ps_gamma_masked", "PS_DISTORT", true) \
+    X(PS_DistortLayeredMasked, 112, "distort_ps_layered_masked", "PS_DISTORT", true) \
+    X(PS_DistortMcMasked, 113, "distort_ps_mc_masked", "PS_DISTORT", true) \
+    X(PS_DistortGammaMcMasked, 114, "distort_ps_gamma_mc_masked", "PS_DISTORT", true) \
+    X(PS_DistortLayeredMcMasked, 115, "distort_ps_layered_mc_masked", "PS_DISTORT", true) \
+    X(PS_DistortAchromaticMasked, 116, "distort_ps_achromatic_masked", "PS_DISTORT", true) \
+    X(PS_DistortAchromaticGammaMasked, 117, "distort_ps_achromatic_gamma_masked", "PS_DISTORT", true) \
+    X(PS_DistortAchromaticLayeredMasked, 118, "distort_ps_achromatic_layered_masked", "PS_DISTORT", true) \
+    X(PS_DistortSceneMasked, 119, "distort_ps_scene_masked", "PS_SAMPLESCENE", true) \
+    X(PS_DistortScene0Masked, 120, "distort_ps_scene0_masked", "PS_SAMPLESCENE0", true)
 
 /// Further columns: whether the D3D11 renderer has the file, and the Vulkan renderer's file.
 #define VR_COMPUTE_SHADERS(X) \

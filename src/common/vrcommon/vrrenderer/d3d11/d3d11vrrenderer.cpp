@@ -229,7 +229,7 @@ void CD3D11VRRenderer::Draw(const DrawDesc& desc, const char* pchName) {
     BindPipeline(desc);
     gpu::IContext& context = GetCurrentContext();
     if (desc.pIndexBuffer)
-        context.DrawIndexed(desc.unCount);
+        context.DrawIndexed(desc.unCount, desc.unFirstIndex);
     else
         context.Draw(desc.unCount);
 

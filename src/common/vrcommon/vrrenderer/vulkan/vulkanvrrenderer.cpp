@@ -264,7 +264,7 @@ void CVulkanVRRenderer::Draw(const DrawDesc& desc, const char* pchName) {
         m_device->vkCmdBindIndexBuffer(commandBuffer, pIndices->buffer.get(), 0,
                                        desc.b32BitIndices ? VK_INDEX_TYPE_UINT32
                                                           : VK_INDEX_TYPE_UINT16);
-        m_device->vkCmdDrawIndexed(commandBuffer, desc.unCount, 1, 0, 0, 0);
+        m_device->vkCmdDrawIndexed(commandBuffer, desc.unCount, 1, desc.unFirstIndex, 0, 0);
     } else {
         m_device->vkCmdDraw(commandBuffer, desc.unCount, 1, 0, 0);
     }
