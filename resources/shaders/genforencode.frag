@@ -5,6 +5,11 @@
 //
 // PRECODE, where given, is the frame layout (0: four tiles in a column, 1: a 2 x 2 grid, else
 // two eyes); without it the layout comes from the constants.
+//
+// Built with WHOLE_VIEW_PART or INSET_PART, the program draws only that part of an eye's half,
+// the whole view or the primary layer's inset, and samples it as the part's pixels are sampled
+// by the program without either: the software driver runs both sides of a branch for every
+// pixel, so a draw of one part that holds the other's sampling pays for both.
 #extension GL_GOOGLE_include_directive : require
 #include "bindings.glsl"
 #include "encodeconstants.glsl"
@@ -121,6 +126,14 @@ vec4 FoveatedSample() {
         bInset = uv.x >= 0.5;
         uv.x *= 2.0;
     }
+#if defined(INSET_PART)
+    vec2 size = vec2(textureSize(sampler2D(layerTexture, bilinear), 0));
+    return Marker(texelFetch(sampler2D(layerTexture, bilinear),
+                             ivec2(InsetPoint(nLayout) * size + 0.1), 0));
+#elif defined(WHOLE_VIEW_PART)
+    vec2 whole = IntoBounds(vec2(uv.x, 1.0 - uv.y));
+    return CatmullRom(whole, FilterRadius(whole)) * g_nonFovealColor;
+#else
     vec2 whole = IntoBounds(vec2(uv.x, 1.0 - uv.y));
     vec2 inset = InsetPoint(nLayout);
     float wholeRadius = FilterRadius(whole);
@@ -137,6 +150,7 @@ vec4 FoveatedSample() {
             sampled *= g_nonFovealColor;
     }
     return sampled;
+#endif
 }
 
 vec3 EncodeSrgb(vec3 light) {
