@@ -149,8 +149,8 @@ bool IsClose(int nValue, int nWanted) {
     return IsNear(nValue, nWanted, 1);
 }
 
-/// The conversion of the primary layer in the four-tile layout, worked out on the processor from
-/// its definition, for a frame of four square tiles in a column: the value of each sample in code
+/// The conversion of the primary layer, worked out on the processor from its definition, for a
+/// frame of four square tiles, in a column or a 2 x 2 grid: the value of each sample in code
 /// values (0 to 255) before it is rounded into the plane.
 class CReferenceConversion {
 public:
@@ -159,6 +159,10 @@ public:
         uint32_t unLayer;     ///< The layer's width and height, which are the eye's region.
         int32_t nWindowX = 0; ///< The inset's corner in the region.
         int32_t nWindowY = 0;
+        bool bGrid = false;
+
+        uint32_t Width() const { return bGrid ? 2 * unTile : unTile; }
+        uint32_t Height() const { return bGrid ? 2 * unTile : 4 * unTile; }
     };
     using Layer = std::function<support::Rgba_t(uint32_t, uint32_t)>;
 
@@ -168,42 +172,59 @@ public:
     /// Y, or Cb and Cr, of the sample at (x, y) of the plane, whose pixels are unScale frame
     /// pixels across: 1 for luma, 2 for chroma. The whole view's filter takes the texel nearest
     /// the sample as its centre; where the sample lies within rounding of two texels' border,
-    /// both centres are answers.
+    /// both centres are answers, and where it lies on the border of the eyes, or of the inset and
+    /// the whole view, both sides' answers.
     std::vector<std::array<double, 2>> Sample(uint32_t x, uint32_t y, uint32_t unScale) const {
-        const double flWidth = m_frame.unTile;
-        const double flHeight = 4.0 * m_frame.unTile;
-        const double flPlaneWidth = flWidth / unScale;
-        const double flHalf = flHeight / unScale / 2;
-        const uint32_t unEye = y < flHalf ? 0 : 1;
-        const double u = (x + 0.5) / flPlaneWidth;
-        const double v = 1 - (y - unEye * flHalf + 0.5) / flHalf;
-        if (v >= 0.5) {
-            // The inset: the region's texel under the frame's pixel, at source resolution.
-            const int32_t nRow = static_cast<int32_t>(y * unScale) -
-                                 static_cast<int32_t>(unEye * m_frame.unTile * 2);
-            return {Encode(Texel(static_cast<int32_t>(x * unScale) + m_frame.nWindowX,
-                                 nRow + m_frame.nWindowY),
-                           unScale)};
-        }
-        // The whole view: the eye's half of the plane, the lower half of it, is the layer shrunk
-        // to fit; the texture's v runs down the layer, the frame's up.
-        const double flSize = m_frame.unLayer;
-        const double flAcross = flSize / flPlaneWidth * unScale;
-        const double flDown = flSize / (flHalf / 2) * unScale;
-        const double flRadius =
-            std::sqrt(std::max(1.0, 0.5 * (flAcross * flAcross + flDown * flDown)));
-        const double texelX = u * flSize - 0.5;
-        const double texelY = (1 - 2 * v) * flSize - 0.5;
+        const double flHalf = static_cast<double>(m_frame.Height()) / unScale / 2;
         std::vector<std::array<double, 2>> answers;
-        for (const double centreX : Centres(texelX))
-            for (const double centreY : Centres(texelY))
-                answers.push_back(
-                    Encode(CatmullRom(texelX, texelY, centreX, centreY, flRadius), unScale));
+        if (std::abs(y + 0.5 - flHalf) < 1e-6) {
+            AddSamples(x, y, unScale, 0, answers);
+            AddSamples(x, y, unScale, 1, answers);
+        } else {
+            AddSamples(x, y, unScale, y < flHalf ? 0 : 1, answers);
+        }
         return answers;
     }
 
 private:
     using Colour = std::array<double, 4>;
+    using Answers = std::vector<std::array<double, 2>>;
+
+    void AddSamples(uint32_t x, uint32_t y, uint32_t unScale, uint32_t unEye,
+                    Answers& answers) const {
+        const double flPlaneWidth = static_cast<double>(m_frame.Width()) / unScale;
+        const double flHalf = static_cast<double>(m_frame.Height()) / unScale / 2;
+        const double u = (x + 0.5) / flPlaneWidth;
+        const double v = 1 - (y - unEye * flHalf + 0.5) / flHalf;
+        const double flPart = m_frame.bGrid ? u : v;
+        if (flPart >= 0.5 - 1e-6) {
+            // The inset: the region's texel under the frame's pixel, at source resolution. Eye 1's
+            // pixels are taken up by half the frame's height, and in the grid left by as much.
+            const auto nShift = static_cast<int32_t>(unEye * m_frame.Height() / 2);
+            const int32_t nColumn =
+                static_cast<int32_t>(x * unScale) - (m_frame.bGrid ? nShift : 0);
+            const int32_t nRow = static_cast<int32_t>(y * unScale) - nShift;
+            answers.push_back(
+                Encode(Texel(nColumn + m_frame.nWindowX, nRow + m_frame.nWindowY), unScale));
+            if (flPart > 0.5 + 1e-6)
+                return;
+        }
+        // The whole view: its part of the eye's half of the plane, the lower half of it in the
+        // column and the left half in the grid, is the layer shrunk to fit; the texture's v runs
+        // down the layer, the frame's up.
+        const double flSize = m_frame.unLayer;
+        const double flAcross =
+            flSize / (m_frame.bGrid ? flPlaneWidth / 2 : flPlaneWidth) * unScale;
+        const double flDown = flSize / (m_frame.bGrid ? flHalf : flHalf / 2) * unScale;
+        const double flRadius =
+            std::sqrt(std::max(1.0, 0.5 * (flAcross * flAcross + flDown * flDown)));
+        const double texelX = (m_frame.bGrid ? 2 * u : u) * flSize - 0.5;
+        const double texelY = (1 - (m_frame.bGrid ? v : 2 * v)) * flSize - 0.5;
+        for (const double centreX : Centres(texelX))
+            for (const double centreY : Centres(texelY))
+                answers.push_back(
+                    Encode(CatmullRom(texelX, texelY, centreX, centreY, flRadius), unScale));
+    }
 
     Colour Texel(int32_t x, int32_t y) const {
         const int32_t nLast = static_cast<int32_t>(m_frame.unLayer) - 1;
@@ -322,13 +343,16 @@ TEST_F(EncodeSurface, EverySampleOfBothPlanesIsTheFormulasValueRounded) {
         {.unTile = 34, .unLayer = 53, .nWindowX = 9, .nWindowY = 11},
         {.unTile = 22, .unLayer = 131, .nWindowX = 40, .nWindowY = 17},
         {.unTile = 30, .unLayer = 31, .nWindowX = 1, .nWindowY = 0},
+        {.unTile = 18, .unLayer = 53, .nWindowX = 5, .nWindowY = 3, .bGrid = true},
+        {.unTile = 17, .unLayer = 61, .nWindowX = 9, .nWindowY = 7, .bGrid = true},
     };
     const auto layer = [&](uint32_t x, uint32_t y) {
         return colours[(x * 7 + y * 11 + (x * y) % 5) % std::size(colours)];
     };
     for (const CReferenceConversion::Frame_t& frame : frames) {
-        SCOPED_TRACE(testing::Message() << "tile " << frame.unTile << ", layer " << frame.unLayer);
-        const uint32_t unWidth = frame.unTile, unHeight = 4 * frame.unTile;
+        SCOPED_TRACE(testing::Message() << "tile " << frame.unTile << ", layer " << frame.unLayer
+                                        << (frame.bGrid ? ", grid" : ", column"));
+        const uint32_t unWidth = frame.Width(), unHeight = frame.Height();
         ASSERT_TRUE(m_passes.CreateTarget(*m_pDevice, unWidth, unHeight, false));
         m_passes.CreateDrawResources(*m_pDevice);
         const TRLSwapTextureEntry_t entry = MakeLayer(frame.unLayer, layer);
@@ -341,6 +365,7 @@ TEST_F(EncodeSurface, EverySampleOfBothPlanesIsTheFormulasValueRounded) {
                 values.encodeWidth = values.encodeHeight = static_cast<float>(frame.unTile);
                 values.foveationWindowX = static_cast<float>(frame.nWindowX);
                 values.foveationWindowY = static_cast<float>(frame.nWindowY);
+                values.layoutMode = frame.bGrid ? 1 : 0;
                 return values;
             },
             &entry, &entry);

@@ -63,10 +63,9 @@ constexpr EncodeQuad_t k_eyeQuads[2] = {
       {{1, -1, 0}, {1, 0, 1}}}},
 };
 
-/// The layouts that split an eye's half into its whole view and its inset, as the conversion
-/// program reads its constant: the four tiles in a column split it across, the grid down.
+/// Of the layouts that split an eye's half into its whole view and its inset, as the conversion
+/// program reads its constant: the four tiles in a column split it across; the grid, 1, down.
 constexpr uint32_t k_unLayoutColumn = 0;
-constexpr uint32_t k_unLayoutGrid = 1;
 
 EncodeVertex_t Midpoint(const EncodeVertex_t& first, const EncodeVertex_t& second) {
     EncodeVertex_t middle;
