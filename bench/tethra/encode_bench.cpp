@@ -293,6 +293,9 @@ bench::Measurement_t MeasurePresentToDecoded(std::optional<double> flLossPercent
     std::vector<double> allLatencies;
     double flSeconds = 0;
     const auto run = [&](size_t unFrames) {
+        // Frames of the round before that were still on their way while the floor ran are not
+        // this round's: their time would hold the floor's.
+        submitted.clear();
         std::vector<double> latencies;
         const auto start = std::chrono::steady_clock::now();
         const auto deadline = start + std::chrono::seconds(60);
@@ -342,8 +345,11 @@ bench::Measurement_t MeasurePresentToDecoded(std::optional<double> flLossPercent
 
 } // namespace
 
-/// The frame's way from present to decoded on a link that loses nothing.
-BENCH_FIGURE(tethra_present_to_decoded_ms, 3) {
+/// The frame's way from present to decoded on a link that loses nothing. The encoder's engine and
+/// the headset's decoder run on threads of their own, each frame's beside the next one's, and the
+/// link adds some microseconds a datagram, where the floor encodes and decodes one after the other
+/// on one thread: the way is at most the floor.
+BENCH_FIGURE(tethra_present_to_decoded_ms, 1) {
     return MeasurePresentToDecoded(std::nullopt, "", k_nFrames);
 }
 
@@ -353,14 +359,14 @@ BENCH_FIGURE(tethra_present_to_decoded_ms, 3) {
 // 1 % and 5 % leaves the frame at the lossless limit. At 20 % a stripe often loses more than two,
 // and the frame waits for the headset's request and the packets sent again, or is dropped: twice
 // the lossless limit, a frame's own time again.
-BENCH_FIGURE(tethra_loss_1_percent_ms, 3) {
+BENCH_FIGURE(tethra_loss_1_percent_ms, 1) {
     return MeasurePresentToDecoded(1, "tethra_loss_1_percent", 20);
 }
 
-BENCH_FIGURE(tethra_loss_5_percent_ms, 3) {
+BENCH_FIGURE(tethra_loss_5_percent_ms, 1) {
     return MeasurePresentToDecoded(5, "tethra_loss_5_percent", 20);
 }
 
-BENCH_FIGURE(tethra_loss_20_percent_ms, 6) {
+BENCH_FIGURE(tethra_loss_20_percent_ms, 2) {
     return MeasurePresentToDecoded(20, "tethra_loss_20_percent", 20);
 }

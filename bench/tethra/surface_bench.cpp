@@ -27,9 +27,10 @@ double WakeError(const std::function<void(int64_t)>& waitUntilTicks) {
 } // namespace
 
 /// Both conversion passes of one layer at the headset's frame size, against a copy of the frame.
-/// The passes read the layer once, four bytes a pixel, and write the encoder's planes, a byte and
-/// a half; the copy reads and writes those planes, three bytes a pixel: the passes move under
-/// twice the copy's bytes, and the limit is twice that.
+/// The passes read the layer, four bytes a texel, and write the encoder's planes, a byte and a
+/// half a pixel, where the copy reads and writes the planes: bound by their bytes, the passes would
+/// take under twice the copy, and the limit is twice that. On the software GPU they are bound by
+/// their arithmetic instead, as each sample of the whole views filters 25 texels.
 BENCH_FIGURE(tethra_convert_ms, 4) {
     const gpu::CRef<gpu::IDevice> pDevice = gpu::CreateDevice();
     if (!pDevice)

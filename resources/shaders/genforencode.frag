@@ -5,6 +5,11 @@
 //
 // PRECODE, where given, is the frame layout (0: four tiles in a column, 1: a 2 x 2 grid, else
 // two eyes); without it the layout comes from the constants.
+//
+// Built with WHOLE_VIEW_PART or INSET_PART, the program draws only that part of an eye's half,
+// the whole view or the primary layer's inset, and samples it as the part's pixels are sampled
+// by the program without either: the software driver runs both sides of a branch for every
+// pixel, so a draw of one part that holds the other's sampling pays for both.
 #extension GL_GOOGLE_include_directive : require
 #include "bindings.glsl"
 #include "encodeconstants.glsl"
@@ -56,19 +61,30 @@ float FilterRadius(vec2 uv) {
 
 // A 5 x 5 isotropic Catmull-Rom filter of the radius around the nearest texel centre. Each tap
 // lies on a texel centre, where the linear sampler returns the texel itself: it is read as one.
+// The taps' columns and rows, clamped to the texture, and their squared distances from the point
+// across and down are each worked out once, so that a tap costs its weight and its read alone.
 vec4 CatmullRom(vec2 uv, float radius) {
-    vec2 size = vec2(textureSize(sampler2D(layerTexture, bilinear), 0));
-    vec2 texel = uv * size - 0.5;
+    ivec2 size = textureSize(sampler2D(layerTexture, bilinear), 0);
+    vec2 texel = uv * vec2(size) - 0.5;
     vec2 centre = floor(texel + 0.5);
-    ivec2 last = textureSize(sampler2D(layerTexture, bilinear), 0) - 1;
+    float perRadius = 1.0 / radius;
+    ivec2 columns[5];
+    ivec2 rows[5];
+    vec2 squares[5];
+    for (int i = 0; i < 5; ++i) {
+        vec2 tap = centre + vec2(i - 2);
+        vec2 distance = tap - texel;
+        squares[i] = distance * distance;
+        ivec2 at = clamp(ivec2(tap), ivec2(0), size - 1);
+        columns[i] = ivec2(at.x, 0);
+        rows[i] = ivec2(0, at.y);
+    }
     vec4 sum = vec4(0.0);
     float weights = 0.0;
-    for (int y = -2; y <= 2; ++y) {
-        for (int x = -2; x <= 2; ++x) {
-            vec2 tap = centre + vec2(x, y);
-            float weight = CatmullRomWeight(length(tap - texel) / radius);
-            ivec2 at = clamp(ivec2(tap), ivec2(0), last);
-            sum += weight * texelFetch(sampler2D(layerTexture, bilinear), at, 0);
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 5; ++x) {
+            float weight = CatmullRomWeight(sqrt(squares[x].x + squares[y].y) * perRadius);
+            sum += weight * texelFetch(sampler2D(layerTexture, bilinear), columns[x] + rows[y], 0);
             weights += weight;
         }
     }
@@ -84,14 +100,17 @@ vec2 InsetPoint(int nLayout) {
     return IntoBounds((pixel + g_CenterAreaOffsetXY) / g_GameSubmittedSizeXY);
 }
 
+// The foveation marker over an inset's pixel, drawn only where the flags ask for it.
 vec4 Marker(vec4 colour) {
-    vec2 d = abs(uvw.xy - vec2(0.5, 0.75)) * vec2(1.0, 2.0);
     uint flags = uint(g_extraFlags + 0.5);
+    if (!PerFragment((flags & k_unMarkerFlag) != 0u))
+        return colour;
+    vec2 d = abs(uvw.xy - vec2(0.5, 0.75)) * vec2(1.0, 2.0);
     float r = length(d);
     float rings = clamp(sin(400.0 * r + 0.1) * 0.5 + 0.5 - 30.0 * r, 0.0, 1.0);
     float frame = max(d.x, d.y) > 0.48 ? 1.0 : 0.0;
     float weight = max(frame, rings * float((flags & k_unSmoothingFlag) == 0u));
-    return mix(colour, vec4(1.0), weight * float((flags & k_unMarkerFlag) != 0u));
+    return mix(colour, vec4(1.0), weight);
 }
 
 // One filter and one direct load for every pixel, whichever way it is sampled: the software
@@ -107,6 +126,14 @@ vec4 FoveatedSample() {
         bInset = uv.x >= 0.5;
         uv.x *= 2.0;
     }
+#if defined(INSET_PART)
+    vec2 size = vec2(textureSize(sampler2D(layerTexture, bilinear), 0));
+    return Marker(texelFetch(sampler2D(layerTexture, bilinear),
+                             ivec2(InsetPoint(nLayout) * size + 0.1), 0));
+#elif defined(WHOLE_VIEW_PART)
+    vec2 whole = IntoBounds(vec2(uv.x, 1.0 - uv.y));
+    return CatmullRom(whole, FilterRadius(whole)) * g_nonFovealColor;
+#else
     vec2 whole = IntoBounds(vec2(uv.x, 1.0 - uv.y));
     vec2 inset = InsetPoint(nLayout);
     float wholeRadius = FilterRadius(whole);
@@ -123,6 +150,7 @@ vec4 FoveatedSample() {
             sampled *= g_nonFovealColor;
     }
     return sampled;
+#endif
 }
 
 vec3 EncodeSrgb(vec3 light) {

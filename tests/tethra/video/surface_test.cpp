@@ -6,9 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -144,6 +149,161 @@ bool IsClose(int nValue, int nWanted) {
     return IsNear(nValue, nWanted, 1);
 }
 
+/// The conversion of the primary layer, worked out on the processor from its definition, for a
+/// frame of four square tiles, in a column or a 2 x 2 grid: the value of each sample in code
+/// values (0 to 255) before it is rounded into the plane.
+class CReferenceConversion {
+public:
+    struct Frame_t {
+        uint32_t unTile;
+        uint32_t unLayer;     ///< The layer's width and height, which are the eye's region.
+        int32_t nWindowX = 0; ///< The inset's corner in the region.
+        int32_t nWindowY = 0;
+        bool bGrid = false;
+
+        uint32_t Width() const { return bGrid ? 2 * unTile : unTile; }
+        uint32_t Height() const { return bGrid ? 2 * unTile : 4 * unTile; }
+    };
+    using Layer = std::function<support::Rgba_t(uint32_t, uint32_t)>;
+
+    CReferenceConversion(const Frame_t& frame, Layer layer)
+        : m_frame(frame), m_layer(std::move(layer)) {}
+
+    /// Y, or Cb and Cr, of the sample at (x, y) of the plane, whose pixels are unScale frame
+    /// pixels across: 1 for luma, 2 for chroma. The whole view's filter takes the texel nearest
+    /// the sample as its centre; where the sample lies within rounding of two texels' border,
+    /// both centres are answers, and where it lies on the border of the eyes, or of the inset and
+    /// the whole view, both sides' answers.
+    std::vector<std::array<double, 2>> Sample(uint32_t x, uint32_t y, uint32_t unScale) const {
+        const double flHalf = static_cast<double>(m_frame.Height()) / unScale / 2;
+        std::vector<std::array<double, 2>> answers;
+        if (std::abs(y + 0.5 - flHalf) < 1e-6) {
+            AddSamples(x, y, unScale, 0, answers);
+            AddSamples(x, y, unScale, 1, answers);
+        } else {
+            AddSamples(x, y, unScale, y < flHalf ? 0 : 1, answers);
+        }
+        return answers;
+    }
+
+private:
+    using Colour = std::array<double, 4>;
+    using Answers = std::vector<std::array<double, 2>>;
+
+    void AddSamples(uint32_t x, uint32_t y, uint32_t unScale, uint32_t unEye,
+                    Answers& answers) const {
+        const double flPlaneWidth = static_cast<double>(m_frame.Width()) / unScale;
+        const double flHalf = static_cast<double>(m_frame.Height()) / unScale / 2;
+        const double u = (x + 0.5) / flPlaneWidth;
+        const double v = 1 - (y - unEye * flHalf + 0.5) / flHalf;
+        const double flPart = m_frame.bGrid ? u : v;
+        if (flPart >= 0.5 - 1e-6) {
+            // The inset: the region's texel under the frame's pixel, at source resolution. Eye 1's
+            // pixels are taken up by half the frame's height, and in the grid left by as much.
+            const auto nShift = static_cast<int32_t>(unEye * m_frame.Height() / 2);
+            const int32_t nColumn =
+                static_cast<int32_t>(x * unScale) - (m_frame.bGrid ? nShift : 0);
+            const int32_t nRow = static_cast<int32_t>(y * unScale) - nShift;
+            answers.push_back(
+                Encode(Texel(nColumn + m_frame.nWindowX, nRow + m_frame.nWindowY), unScale));
+            if (flPart > 0.5 + 1e-6)
+                return;
+        }
+        // The whole view: its part of the eye's half of the plane, the lower half of it in the
+        // column and the left half in the grid, is the layer shrunk to fit; the texture's v runs
+        // down the layer, the frame's up.
+        const double flSize = m_frame.unLayer;
+        const double flAcross =
+            flSize / (m_frame.bGrid ? flPlaneWidth / 2 : flPlaneWidth) * unScale;
+        const double flDown = flSize / (m_frame.bGrid ? flHalf : flHalf / 2) * unScale;
+        const double flRadius =
+            std::sqrt(std::max(1.0, 0.5 * (flAcross * flAcross + flDown * flDown)));
+        const double texelX = (m_frame.bGrid ? 2 * u : u) * flSize - 0.5;
+        const double texelY = (1 - (m_frame.bGrid ? v : 2 * v)) * flSize - 0.5;
+        for (const double centreX : Centres(texelX))
+            for (const double centreY : Centres(texelY))
+                answers.push_back(
+                    Encode(CatmullRom(texelX, texelY, centreX, centreY, flRadius), unScale));
+    }
+
+    Colour Texel(int32_t x, int32_t y) const {
+        const int32_t nLast = static_cast<int32_t>(m_frame.unLayer) - 1;
+        const support::Rgba_t pixel = m_layer(static_cast<uint32_t>(std::clamp(x, 0, nLast)),
+                                              static_cast<uint32_t>(std::clamp(y, 0, nLast)));
+        return {pixel.r / 255.0, pixel.g / 255.0, pixel.b / 255.0, pixel.a / 255.0};
+    }
+
+    /// The nearest texel centre, or both where the point is within rounding of their border.
+    static std::vector<double> Centres(double flTexel) {
+        const double flNearest = std::floor(flTexel + 0.5);
+        const double flBorder = std::round(flTexel + 0.5);
+        if (std::abs(flTexel + 0.5 - flBorder) < 1e-4)
+            return {flBorder - 1, flBorder};
+        return {flNearest};
+    }
+
+    static double CatmullRomWeight(double x) {
+        x = std::abs(x);
+        if (x < 1)
+            return (1.5 * x - 2.5) * x * x + 1;
+        if (x < 2)
+            return ((-0.5 * x + 2.5) * x - 4) * x + 2;
+        return 0;
+    }
+
+    Colour CatmullRom(double texelX, double texelY, double centreX, double centreY,
+                      double flRadius) const {
+        Colour sum{};
+        double flWeights = 0;
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx) {
+                const double tapX = centreX + dx, tapY = centreY + dy;
+                const double flWeight =
+                    CatmullRomWeight(std::hypot(tapX - texelX, tapY - texelY) / flRadius);
+                const Colour texel = Texel(static_cast<int32_t>(tapX), static_cast<int32_t>(tapY));
+                for (size_t i = 0; i < 4; ++i)
+                    sum[i] += flWeight * texel[i];
+                flWeights += flWeight;
+            }
+        for (double& flChannel : sum)
+            flChannel /= flWeights;
+        return sum;
+    }
+
+    static double EncodeSrgb(double flLight) {
+        flLight = std::max(flLight, 0.0);
+        return flLight <= 0.0031308 ? 12.92 * flLight : 1.055 * std::pow(flLight, 1 / 2.4) - 0.055;
+    }
+
+    static std::array<double, 2> Encode(const Colour& light, uint32_t unScale) {
+        const double r = EncodeSrgb(light[0]), g = EncodeSrgb(light[1]), b = EncodeSrgb(light[2]);
+        const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+        const auto code = [](double flValue) { return std::clamp(flValue, 0.0, 1.0) * 255; };
+        if (unScale == 1)
+            return {code(y), 0};
+        return {code((b - y) * 0.5389092476826902 + 512.0 / 1023),
+                code((r - y) * 0.63500127000254 + 512.0 / 1023)};
+    }
+
+    Frame_t m_frame;
+    Layer m_layer;
+};
+
+/// The plane's byte is the formula's value rounded, within the error of single precision.
+bool IsRounded(int nByte, double flValue) {
+    return std::abs(nByte - flValue) <= 0.5 + 0.02;
+}
+
+bool IsOneOf(const std::vector<std::array<double, 2>>& answers, std::array<int, 2> bytes,
+             size_t unChannels) {
+    return std::any_of(answers.begin(), answers.end(), [&](const std::array<double, 2>& answer) {
+        for (size_t i = 0; i < unChannels; ++i)
+            if (!IsRounded(bytes[i], answer[i]))
+                return false;
+        return true;
+    });
+}
+
 } // namespace
 
 TEST_F(EncodeSurface, ColoursBecomeFullRangeBT709OfTheirSrgbValues) {
@@ -166,6 +326,66 @@ TEST_F(EncodeSurface, ColoursBecomeFullRangeBT709OfTheirSrgbValues) {
             EXPECT_PRED2(IsClose, cb, c.nCb) << c.colour;
             EXPECT_PRED2(IsClose, cr, c.nCr) << c.colour;
         }
+    }
+}
+
+TEST_F(EncodeSurface, EverySampleOfBothPlanesIsTheFormulasValueRounded) {
+    // Colours at the ends of the curve and of the chroma range, primaries and greys, dealt out
+    // so that every filter sees a mixture; sizes whose scales and windows are not whole.
+    const support::Rgba_t colours[] = {
+        {0, 0, 0, 255},       {1, 1, 1, 255},       {255, 255, 255, 255}, {255, 0, 0, 255},
+        {0, 255, 0, 255},     {0, 0, 255, 255},     {255, 255, 0, 128},   {0, 255, 255, 255},
+        {128, 128, 128, 255}, {10, 200, 30, 0},     {250, 3, 240, 255},   {64, 32, 16, 255},
+        {17, 99, 180, 255},   {200, 180, 190, 255}, {2, 0, 1, 255},
+    };
+    const CReferenceConversion::Frame_t frames[] = {
+        {.unTile = 18, .unLayer = 37, .nWindowX = 5, .nWindowY = 3},
+        {.unTile = 34, .unLayer = 53, .nWindowX = 9, .nWindowY = 11},
+        {.unTile = 22, .unLayer = 131, .nWindowX = 40, .nWindowY = 17},
+        {.unTile = 30, .unLayer = 31, .nWindowX = 1, .nWindowY = 0},
+        {.unTile = 18, .unLayer = 53, .nWindowX = 5, .nWindowY = 3, .bGrid = true},
+        {.unTile = 17, .unLayer = 61, .nWindowX = 9, .nWindowY = 7, .bGrid = true},
+    };
+    const auto layer = [&](uint32_t x, uint32_t y) {
+        return colours[(x * 7 + y * 11 + (x * y) % 5) % std::size(colours)];
+    };
+    for (const CReferenceConversion::Frame_t& frame : frames) {
+        SCOPED_TRACE(testing::Message() << "tile " << frame.unTile << ", layer " << frame.unLayer
+                                        << (frame.bGrid ? ", grid" : ", column"));
+        const uint32_t unWidth = frame.Width(), unHeight = frame.Height();
+        ASSERT_TRUE(m_passes.CreateTarget(*m_pDevice, unWidth, unHeight, false));
+        m_passes.CreateDrawResources(*m_pDevice);
+        const TRLSwapTextureEntry_t entry = MakeLayer(frame.unLayer, layer);
+        m_passes.DrawLayer(
+            m_pDevice->GetImmediateContext(), 0,
+            [&](uint32_t unEye) {
+                TRLLayerConstants_t values = Constants(unEye, frame.unLayer);
+                values.encoderWidth = static_cast<float>(unWidth);
+                values.encoderHeight = static_cast<float>(unHeight);
+                values.encodeWidth = values.encodeHeight = static_cast<float>(frame.unTile);
+                values.foveationWindowX = static_cast<float>(frame.nWindowX);
+                values.foveationWindowY = static_cast<float>(frame.nWindowY);
+                values.layoutMode = frame.bGrid ? 1 : 0;
+                return values;
+            },
+            &entry, &entry);
+        const std::vector<uint8_t> bytes = support::ReadBytes(*m_passes.Target());
+        const CReferenceConversion reference(frame, layer);
+        for (uint32_t y = 0; y < unHeight; ++y)
+            for (uint32_t x = 0; x < unWidth; ++x)
+                ASSERT_TRUE(IsOneOf(reference.Sample(x, y, 1), {bytes[y * unWidth + x], 0}, 1))
+                    << "Y at " << x << ", " << y << ": " << int{bytes[y * unWidth + x]} << " for "
+                    << reference.Sample(x, y, 1)[0][0];
+        const uint8_t* pChroma = bytes.data() + size_t{unWidth} * unHeight;
+        for (uint32_t y = 0; y < unHeight / 2; ++y)
+            for (uint32_t x = 0; x < unWidth / 2; ++x) {
+                const std::array<int, 2> pair{pChroma[y * unWidth + 2 * x],
+                                              pChroma[y * unWidth + 2 * x + 1]};
+                ASSERT_TRUE(IsOneOf(reference.Sample(x, y, 2), pair, 2))
+                    << "Cb, Cr at " << x << ", " << y << ": " << pair[0] << ", " << pair[1]
+                    << " for " << reference.Sample(x, y, 2)[0][0] << ", "
+                    << reference.Sample(x, y, 2)[0][1];
+            }
     }
 }
 

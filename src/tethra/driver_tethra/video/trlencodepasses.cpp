@@ -2,6 +2,7 @@
 
 #include "tethra/driver_tethra/session/trldriverlog.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -19,6 +20,18 @@ constexpr uint32_t k_builtInClock[] = {
 };
 constexpr uint32_t k_builtInClockChroma[] = {
 #include "clockchroma.frag.inc"
+};
+constexpr uint32_t k_builtInWhole[] = {
+#include "genforencodewhole.frag.inc"
+};
+constexpr uint32_t k_builtInWholeChroma[] = {
+#include "genforencodewholechroma.frag.inc"
+};
+constexpr uint32_t k_builtInInset[] = {
+#include "genforencodeinset.frag.inc"
+};
+constexpr uint32_t k_builtInInsetChroma[] = {
+#include "genforencodeinsetchroma.frag.inc"
 };
 
 /// The clock's board starts this far above the frame's bottom edge.
@@ -50,6 +63,34 @@ constexpr EncodeQuad_t k_eyeQuads[2] = {
       {{1, -1, 0}, {1, 0, 1}}}},
 };
 
+/// Of the layouts that split an eye's half into its whole view and its inset, as the conversion
+/// program reads its constant: the four tiles in a column split it across; the grid, 1, down.
+constexpr uint32_t k_unLayoutColumn = 0;
+
+EncodeVertex_t Midpoint(const EncodeVertex_t& first, const EncodeVertex_t& second) {
+    EncodeVertex_t middle;
+    for (size_t i = 0; i < 3; ++i) {
+        middle.position[i] = (first.position[i] + second.position[i]) / 2;
+        middle.texture[i] = (first.texture[i] + second.texture[i]) / 2;
+    }
+    return middle;
+}
+
+/// The whole view's and the inset's parts of an eye's quad (corners top left, top right, bottom
+/// left, bottom right). The inset is where the program finds texture v (column) or u (grid) at
+/// least one half: the upper or the right half of the quad.
+std::array<EncodeQuad_t, 2> QuadParts(const EncodeQuad_t& quad, uint32_t unLayout) {
+    const auto& [topLeft, topRight, bottomLeft, bottomRight] = quad;
+    if (unLayout == k_unLayoutColumn) {
+        const EncodeVertex_t left = Midpoint(topLeft, bottomLeft);
+        const EncodeVertex_t right = Midpoint(topRight, bottomRight);
+        return {{{{left, right, bottomLeft, bottomRight}}, {{topLeft, topRight, left, right}}}};
+    }
+    const EncodeVertex_t top = Midpoint(topLeft, topRight);
+    const EncodeVertex_t bottom = Midpoint(bottomLeft, bottomRight);
+    return {{{{topLeft, top, bottomLeft, bottom}}, {{top, topRight, bottom, bottomRight}}}};
+}
+
 EncodeQuad_t ClockQuad(int32_t nFrameWidth, int32_t nFrameHeight) {
     const float flRight = std::min(k_flClockSquare / static_cast<float>(nFrameWidth), 1.0f) * 2 - 1;
     const float flTop = std::min(k_flClockSquare / static_cast<float>(nFrameHeight), 1.0f) * 2 - 1;
@@ -79,13 +120,17 @@ TRLEncodePasses::TRLEncodePasses(const std::string& sResourceFolder)
           TRLEncodeProgram(ProgramPath(sResourceFolder, "genforencode.glsl"), true,
                            k_builtInConversionChroma),
           TRLEncodeProgram(ProgramPath(sResourceFolder, "clock.glsl"), false, k_builtInClock),
-          TRLEncodeProgram(ProgramPath(sResourceFolder, "clock.glsl"), true,
-                           k_builtInClockChroma)} {}
+          TRLEncodeProgram(ProgramPath(sResourceFolder, "clock.glsl"), true, k_builtInClockChroma),
+          TRLEncodeProgram("", false, k_builtInWhole),
+          TRLEncodeProgram("", true, k_builtInWholeChroma),
+          TRLEncodeProgram("", false, k_builtInInset),
+          TRLEncodeProgram("", true, k_builtInInsetChroma)} {}
 
 void TRLEncodePasses::Release() {
     m_pLumaView = m_pChromaView = nullptr;
     m_pTarget = nullptr;
     m_vertexBuffers = {};
+    m_partBuffers = {};
 }
 
 bool TRLEncodePasses::CreateTarget(gpu::IDevice& device, uint32_t unWidth, uint32_t unHeight,
@@ -158,6 +203,19 @@ void TRLEncodePasses::CreateVertexBuffers(gpu::IDevice& device) {
         device.GetImmediateContext().UpdateBuffer(*m_vertexBuffers[unBuffer], 0,
                                                   std::as_bytes(std::span(quad)));
     }
+    // Without them every eye is drawn whole, by the program that samples both parts.
+    for (uint32_t unLayout = 0; unLayout < k_unSplitLayouts; ++unLayout)
+        for (uint32_t unEye = 0; unEye < 2; ++unEye) {
+            const std::array<EncodeQuad_t, 2> parts = QuadParts(k_eyeQuads[unEye], unLayout);
+            for (uint32_t unPart = 0; unPart < Part_Count; ++unPart) {
+                gpu::CRef<gpu::IBuffer>& pBuffer = m_partBuffers[unLayout][unEye][unPart];
+                pBuffer = device.CreateBuffer(
+                    {sizeof(EncodeQuad_t), gpu::EUsage::Default, gpu::Bind_VertexBuffer});
+                if (pBuffer)
+                    device.GetImmediateContext().UpdateBuffer(
+                        *pBuffer, 0, std::as_bytes(std::span(parts[unPart])));
+            }
+        }
 }
 
 void TRLEncodePasses::SetVariant(gpu::IDevice* pDevice, int32_t nLayoutMode) {
@@ -173,8 +231,11 @@ void TRLEncodePasses::DrawLayer(gpu::IContext& context, uint32_t unLayer,
                                 const TRLSwapTextureEntry_t* pEye1) {
     context.ClearState();
     context.SetBlendState(unLayer > 0 ? m_pOverlayBlend.Get() : m_pReplaceBlend.Get());
-    DrawPlane(context, {Program_Luma, m_pLumaView.Get(), 1}, constants, false, pEye0, pEye1);
-    DrawPlane(context, {Program_Chroma, m_pChromaView.Get(), 2}, constants, false, pEye0, pEye1);
+    DrawPlane(context, {Program_Luma, m_pLumaView.Get(), 1, {Program_WholeLuma, Program_InsetLuma}},
+              constants, false, pEye0, pEye1);
+    DrawPlane(context,
+              {Program_Chroma, m_pChromaView.Get(), 2, {Program_WholeChroma, Program_InsetChroma}},
+              constants, false, pEye0, pEye1);
 }
 
 void TRLEncodePasses::DrawClock(gpu::IContext& context, const Constants& constants,
@@ -189,10 +250,13 @@ void TRLEncodePasses::DrawClock(gpu::IContext& context, const Constants& constan
         return values;
     };
     context.ClearState();
-    DrawPlane(context, {Program_ClockLuma, m_pLumaView.Get(), 1}, clockConstants, true, pEye0,
-              pEye1);
-    DrawPlane(context, {Program_ClockChroma, m_pChromaView.Get(), 2}, clockConstants, true, pEye0,
-              pEye1);
+    DrawPlane(context,
+              {Program_ClockLuma, m_pLumaView.Get(), 1, {Program_ClockLuma, Program_ClockLuma}},
+              clockConstants, true, pEye0, pEye1);
+    DrawPlane(
+        context,
+        {Program_ClockChroma, m_pChromaView.Get(), 2, {Program_ClockChroma, Program_ClockChroma}},
+        clockConstants, true, pEye0, pEye1);
 }
 
 void TRLEncodePasses::DrawPlane(gpu::IContext& context, const PlanePass_t& pass,
@@ -217,10 +281,7 @@ void TRLEncodePasses::DrawPlane(gpu::IContext& context, const PlanePass_t& pass,
         std::memcpy(mapped.pData, &values, sizeof(values));
         context.Unmap(*m_pConstants, 0);
 
-        context.SetVertexBuffer(pVertices, sizeof(EncodeVertex_t));
         context.SetTopology(gpu::ETopology::TriangleStrip);
-        context.SetShader(gpu::EShaderStage::Vertex, program.VertexShader());
-        context.SetShader(gpu::EShaderStage::Pixel, program.PixelShader());
         gpu::IBuffer* const constantBuffers[] = {m_pConstants.Get()};
         context.SetConstantBuffers(gpu::EShaderStage::Vertex, 2, constantBuffers);
         context.SetConstantBuffers(gpu::EShaderStage::Pixel, 2, constantBuffers);
@@ -233,6 +294,46 @@ void TRLEncodePasses::DrawPlane(gpu::IContext& context, const PlanePass_t& pass,
         context.SetShaderResources(gpu::EShaderStage::Pixel, 0, views);
         gpu::ISamplerState* const samplers[] = {m_pSampler.Get()};
         context.SetSamplers(gpu::EShaderStage::Pixel, 0, samplers);
-        context.Draw(4);
+        if (const std::optional<uint32_t> unLayout = SplitLayout(pass, values, bClock)) {
+            for (uint32_t unPart = 0; unPart < Part_Count; ++unPart)
+                Draw(context, m_programs[pass.partPrograms[unPart]],
+                     *m_partBuffers[*unLayout][unEye][unPart]);
+        } else {
+            Draw(context, program, *pVertices);
+        }
     }
+}
+
+std::optional<uint32_t> TRLEncodePasses::SplitLayout(const PlanePass_t& pass,
+                                                     const TRLLayerConstants_t& values,
+                                                     bool bClock) const {
+    // An edited program samples as it likes, and a layer above the first filters its inset too.
+    if (bClock || !m_programs[pass.eProgram].UsesBuiltIn() || values.primaryLayer <= 0)
+        return std::nullopt;
+    const auto unLayout = static_cast<uint32_t>(std::max(values.layoutMode + 0.5f, 0.0f));
+    if (unLayout >= k_unSplitLayouts)
+        return std::nullopt;
+    for (const EProgram eProgram : pass.partPrograms)
+        if (!m_programs[eProgram].IsReady())
+            return std::nullopt;
+    for (const auto& parts : m_partBuffers[unLayout])
+        for (const gpu::CRef<gpu::IBuffer>& pBuffer : parts)
+            if (!pBuffer)
+                return std::nullopt;
+    // The parts meet between two rows (columns) of the plane, so that each pixel is drawn by the
+    // part whose sampling the whole program would give it.
+    const gpu::TextureDesc_t& frame = m_pTarget->GetDesc();
+    const uint32_t unPlaneWidth = frame.unWidth / pass.unDivisor;
+    const uint32_t unPlaneHeight = frame.unHeight / pass.unDivisor;
+    const bool bWholeRows =
+        unLayout == k_unLayoutColumn ? unPlaneHeight % 4 == 0 : unPlaneWidth % 2 == 0;
+    return bWholeRows ? std::optional(unLayout) : std::nullopt;
+}
+
+void TRLEncodePasses::Draw(gpu::IContext& context, const TRLEncodeProgram& program,
+                           gpu::IBuffer& vertices) {
+    context.SetVertexBuffer(&vertices, sizeof(EncodeVertex_t));
+    context.SetShader(gpu::EShaderStage::Vertex, program.VertexShader());
+    context.SetShader(gpu::EShaderStage::Pixel, program.PixelShader());
+    context.Draw(4);
 }

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 
 /// The draws that compose a frame for the encoder: the encode target (NV12, or P010 for 10 bits)
@@ -40,19 +41,38 @@ public:
                    const TRLSwapTextureEntry_t* pEye0, const TRLSwapTextureEntry_t* pEye1);
 
 private:
-    enum EProgram { Program_Luma, Program_Chroma, Program_ClockLuma, Program_ClockChroma };
+    enum EProgram {
+        Program_Luma,
+        Program_Chroma,
+        Program_ClockLuma,
+        Program_ClockChroma,
+        Program_WholeLuma,
+        Program_WholeChroma,
+        Program_InsetLuma,
+        Program_InsetChroma,
+        Program_Count
+    };
+    /// The parts of an eye's half in the layouts that split it.
+    enum EPart { Part_Whole, Part_Inset, Part_Count };
+    static constexpr uint32_t k_unSplitLayouts = 2;
     struct PlanePass_t {
         EProgram eProgram;
         gpu::IRenderTargetView* pTarget;
         uint32_t unDivisor; ///< Of the frame's size: 2 for chroma.
+        /// The built-in program's parts, or the clock's own program for both.
+        std::array<EProgram, Part_Count> partPrograms;
     };
 
     void DrawPlane(gpu::IContext& context, const PlanePass_t& pass, const Constants& constants,
                    bool bClock, const TRLSwapTextureEntry_t* pEye0,
                    const TRLSwapTextureEntry_t* pEye1);
+    /// The layout whose parts this eye's draw may be split into, when it may be.
+    std::optional<uint32_t> SplitLayout(const PlanePass_t& pass, const TRLLayerConstants_t& values,
+                                        bool bClock) const;
+    void Draw(gpu::IContext& context, const TRLEncodeProgram& program, gpu::IBuffer& vertices);
     void CreateVertexBuffers(gpu::IDevice& device);
 
-    std::array<TRLEncodeProgram, 4> m_programs;
+    std::array<TRLEncodeProgram, Program_Count> m_programs;
     gpu::CRef<gpu::ITexture> m_pTarget;
     gpu::CRef<gpu::IRenderTargetView> m_pLumaView;
     gpu::CRef<gpu::IRenderTargetView> m_pChromaView;
@@ -60,6 +80,9 @@ private:
     gpu::CRef<gpu::IBlendState> m_pReplaceBlend;
     /// The eyes' halves, then the clock's square (of which only the first is drawn).
     std::array<gpu::CRef<gpu::IBuffer>, 6> m_vertexBuffers;
+    /// Of each layout that splits the eyes' halves, each eye's parts.
+    std::array<std::array<std::array<gpu::CRef<gpu::IBuffer>, Part_Count>, 2>, k_unSplitLayouts>
+        m_partBuffers;
     gpu::CRef<gpu::ISamplerState> m_pSampler;
     gpu::CRef<gpu::IBuffer> m_pConstants;
 };

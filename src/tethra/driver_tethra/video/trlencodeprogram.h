@@ -28,6 +28,8 @@ public:
     void Release();
 
     bool IsReady() const { return m_pVertexShader && m_pPixelShader && m_pInputLayout; }
+    /// Built from the built-in words, there being no edited file; true once Reload has run.
+    bool UsesBuiltIn() const { return m_flStamp < 0 && m_flStamp != k_flRebuild; }
     gpu::IShader* VertexShader() const { return m_pVertexShader.Get(); }
     gpu::IShader* PixelShader() const { return m_pPixelShader.Get(); }
     gpu::IInputLayout* InputLayout() const { return m_pInputLayout.Get(); }
