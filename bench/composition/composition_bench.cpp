@@ -91,7 +91,7 @@ bench::Measurement_t CompareWallAndProcessorTimes(const std::function<void()>& m
 
 /// A frame of the asynchronous cycle with the default settings, from recording until the GPU is
 /// done.
-BENCH_FIGURE(compose_vs_pass, 2) {
+BENCH_FIGURE(compose_vs_pass, 1.5) {
     const auto serverProcess =
         support::StartProgram({support::RuntimePath("bin/linux64/trackhub")});
     support::CServerConnection server;
