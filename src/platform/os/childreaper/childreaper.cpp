@@ -1,22 +1,26 @@
-#include "os/childreaper.h"
+#include "os/childreaper/childreaper.h"
 
-#include "os/thread.h"
+#include "os/shareddescriptor.h"
 
 #include <atomic>
 #include <csignal>
+#include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <string>
 #include <sys/eventfd.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace os {
 namespace {
 
-/// One thread for all of this module's children, started with the first of them. It ends with
-/// the module: a library that is unloaded must not leave a thread running in code that is gone. Its
-/// children that still run then are left to whoever holds them.
+/// One thread for all of the process's children, started with the first of them. Its code stays
+/// loaded, so it goes on after the library that started a child has gone, and ends with the
+/// process.
 class CChildReaper {
 public:
     CChildReaper() : m_wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
@@ -37,7 +41,7 @@ public:
             static_cast<void>(m_pThread.release());
     }
 
-    void Watch(CFileDescriptor process, std::shared_ptr<CChildExit> pExit) {
+    void Watch(CSharedPartDescriptor process, std::shared_ptr<CChildExit> pExit) {
         {
             const std::scoped_lock lock(m_mutex);
             if (!m_wake || m_bStopping)
@@ -56,7 +60,7 @@ public:
 
 private:
     struct Child_t {
-        CFileDescriptor process;
+        CSharedPartDescriptor process;
         std::shared_ptr<CChildExit> pExit;
     };
 
@@ -72,7 +76,7 @@ private:
         sigset_t signals;
         sigfillset(&signals);
         pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-        SetThreadName(GetCurrentThreadId(), k_svThreadName);
+        pthread_setname_np(pthread_self(), std::string(k_svThreadName).c_str());
 
         std::vector<Child_t> children;
         std::vector<pollfd> entries;
@@ -90,7 +94,7 @@ private:
             }
             for (size_t unChild = children.size(); unChild-- > 0;) {
                 if (entries[unChild + 1].revents &&
-                    children[unChild].pExit->Reap(children[unChild].process, false))
+                    children[unChild].pExit->Reap(children[unChild].process.Get(), false))
                     children.erase(children.begin() + static_cast<ptrdiff_t>(unChild));
             }
         }
@@ -105,7 +109,7 @@ private:
         return !m_bStopping;
     }
 
-    const CFileDescriptor m_wake;
+    const CSharedPartDescriptor m_wake;
     std::mutex m_mutex;
     std::vector<Child_t> m_added;
     bool m_bStopping = false;
@@ -115,13 +119,13 @@ private:
 
 } // namespace
 
-bool CChildExit::Reap(const CFileDescriptor& process, bool bBlock) {
+bool CChildExit::Reap(int nProcess, bool bBlock) {
     const std::scoped_lock lock(m_mutex);
     if (m_bReaped)
         return true;
     siginfo_t info{};
     const int nResult =
-        TEMP_FAILURE_RETRY(waitid(P_PIDFD, process.Get(), &info, WEXITED | (bBlock ? 0 : WNOHANG)));
+        TEMP_FAILURE_RETRY(waitid(P_PIDFD, nProcess, &info, WEXITED | (bBlock ? 0 : WNOHANG)));
     if (nResult == 0 && info.si_pid != 0)
         m_nStatus = info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
     // ECHILD: someone in this process waited for every child, as a program may.
@@ -134,11 +138,13 @@ std::optional<int> CChildExit::Status() const {
     return m_nStatus;
 }
 
-void WatchChild(const CFileDescriptor& process, std::shared_ptr<CChildExit> pExit) {
+std::shared_ptr<CChildExit> WatchChild(int nProcess) {
     static CChildReaper s_reaper;
-    // Without a descriptor of its own, the child is left to its starter's WaitForExit.
-    if (auto copy = process.Duplicate(); copy && !CChildReaper::g_bReaperGone)
-        s_reaper.Watch(*std::move(copy), std::move(pExit));
+    auto pExit = std::make_shared<CChildExit>();
+    if (CSharedPartDescriptor copy(fcntl(nProcess, F_DUPFD_CLOEXEC, 0));
+        copy && !CChildReaper::g_bReaperGone)
+        s_reaper.Watch(std::move(copy), pExit);
+    return pExit;
 }
 
 } // namespace os
