@@ -467,9 +467,9 @@ TEST_F(GuardedBlocks, ACopyOfTheLayerThatLockedAMutexGoesWithItsLibrary) {
     outliving.join();
 }
 
-int CountReapers() {
+int CountReapers(const std::string& sProcess = "self") {
     int nReapers = 0;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + sProcess + "/task"))
         nReapers += ReadFile(task.path() / "comm") == std::string(k_svThreadName) + "\n";
     return nReapers;
 }
@@ -513,8 +513,11 @@ TEST_F(GuardedBlocks, AChildOfALibraryThatItsProgramUnloadedIsWaitedForWhenItEnd
     CChildProcess host({.arguments = {UNLOADING_HOST_PATH, GUARDED_COPY_PATH}});
     const std::optional<std::string> sChild = host.ReadLine();
     ASSERT_TRUE(sChild) << "the host failed with " << host.Wait().value_or(-1);
+    EXPECT_EQ(CountReapers(std::to_string(host.Id())), 1);
     EXPECT_TRUE(IsWaitedForOnceKilled(static_cast<uint32_t>(std::stoul(*sChild))))
         << "a zombie of the program";
+    EXPECT_TRUE(WaitFor([&] { return CountReapers(std::to_string(host.Id())) == 0; }))
+        << "the thread stays once nothing is left to wait for";
     EXPECT_FALSE(host.HasExited());
     host.CloseInput();
     EXPECT_EQ(host.Wait(), 0);

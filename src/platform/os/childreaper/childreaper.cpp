@@ -18,9 +18,8 @@
 namespace os {
 namespace {
 
-/// One thread for all of the process's children, started with the first of them. Its code stays
-/// loaded, so it goes on after the library that started a child has gone, and ends with the
-/// process.
+/// One thread for all of the process's children, which runs while any of them does. Its code stays
+/// loaded, so it goes on after the library that started a child has gone.
 class CChildReaper {
 public:
     CChildReaper() : m_wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
@@ -33,12 +32,7 @@ public:
             m_bStopping = true;
         }
         Wake();
-        if (!m_pThread)
-            return;
-        if (getpid() == m_nStarter)
-            m_pThread->join();
-        else // A child made by fork alone, that ends through exit, has no such thread to join.
-            static_cast<void>(m_pThread.release());
+        StopThread();
     }
 
     void Watch(CSharedPartDescriptor process, std::shared_ptr<CChildExit> pExit) {
@@ -47,9 +41,14 @@ public:
             if (!m_wake || m_bStopping)
                 return;
             m_added.push_back({std::move(process), std::move(pExit)});
-            if (!m_pThread) {
+            // A child made by fork alone has no thread, whatever its parent had.
+            if (!m_bRunning || m_nStarter != getpid()) {
+                StopThread();
                 m_nStarter = getpid();
+                m_bRunning = true;
                 m_pThread = std::make_unique<std::thread>([this] { Run(); });
+                // Named before the start returns, so that the thread is known by its name at once.
+                pthread_setname_np(m_pThread->native_handle(), std::string(k_svThreadName).c_str());
             }
         }
         Wake();
@@ -64,6 +63,17 @@ private:
         std::shared_ptr<CChildExit> pExit;
     };
 
+    /// Once the thread has let go of the mutex for the last time, or before it starts.
+    void StopThread() {
+        if (!m_pThread)
+            return;
+        if (getpid() == m_nStarter)
+            m_pThread->join();
+        else // A child made by fork alone, that ends through exit, has no such thread to join.
+            static_cast<void>(m_pThread.release());
+        m_pThread.reset();
+    }
+
     void Wake() const {
         if (!m_wake)
             return;
@@ -76,7 +86,6 @@ private:
         sigset_t signals;
         sigfillset(&signals);
         pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-        pthread_setname_np(pthread_self(), std::string(k_svThreadName).c_str());
 
         std::vector<Child_t> children;
         std::vector<pollfd> entries;
@@ -100,19 +109,23 @@ private:
         }
     }
 
-    /// False once the reaper is to stop.
+    /// False once the thread is to end: when the reaper stops, or no child is left to wait for.
+    /// The thread then takes the mutex no more.
     bool TakeAdded(std::vector<Child_t>& children) {
         const std::scoped_lock lock(m_mutex);
         for (Child_t& child : m_added)
             children.push_back(std::move(child));
         m_added.clear();
-        return !m_bStopping;
+        m_bRunning = !m_bStopping && !children.empty();
+        return m_bRunning;
     }
 
     const CSharedPartDescriptor m_wake;
     std::mutex m_mutex;
     std::vector<Child_t> m_added;
     bool m_bStopping = false;
+    /// Until the thread has taken the mutex for the last time.
+    bool m_bRunning = false;
     pid_t m_nStarter = 0;
     std::unique_ptr<std::thread> m_pThread;
 };
