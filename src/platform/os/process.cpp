@@ -1,6 +1,6 @@
 #include "os/process.h"
 
-#include "os/childreaper.h"
+#include "os/childreaper/childreaper.h"
 #include "os/runfolder.h"
 
 #include <algorithm>
@@ -189,8 +189,7 @@ CResult<CProcess> CProcess::Spawn(const SpawnOptions_t& options) {
         TEMP_FAILURE_RETRY(waitpid(id, nullptr, 0));
         return process;
     }
-    process->m_pExit = std::make_shared<CChildExit>();
-    WatchChild(process->m_process, process->m_pExit);
+    process->m_pExit = WatchChild(process->m_process.Get());
     return process;
 }
 
@@ -214,7 +213,7 @@ bool CProcess::WaitForExit(CDeadline deadline) {
     if (!m_process.WaitReadable(deadline))
         return false;
     if (m_pExit)
-        m_pExit->Reap(m_process, true);
+        m_pExit->Reap(m_process.Get(), true);
     return true;
 }
 

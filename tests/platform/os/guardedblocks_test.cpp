@@ -1,5 +1,5 @@
 #include "os/blockguard/guardedblocks.h"
-#include "os/childreaper.h"
+#include "os/childreaper/childreaper.h"
 #include "os/crashdump.h"
 #include "os/library.h"
 #include "os/namedevent.h"
@@ -16,7 +16,6 @@
 #include <future>
 #include <mutex>
 #include <sys/mman.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -468,37 +467,60 @@ TEST_F(GuardedBlocks, ACopyOfTheLayerThatLockedAMutexGoesWithItsLibrary) {
     outliving.join();
 }
 
-// A library's children are waited for by a thread of its copy of the layer. Were that thread left
-// when the library goes, the next child to end would wake it in code that is no longer there.
-TEST_F(GuardedBlocks, ACopyOfTheLayerThatStartedChildrenLeavesNoThreadWhenItGoes) {
-    // The test's own copy of the layer may have one too.
-    const auto CountReapers = [] {
-        int nReapers = 0;
-        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
-            nReapers += ReadFile(task.path() / "comm") == std::string(k_svThreadName) + "\n";
-        return nReapers;
-    };
-    const int nReapersBefore = CountReapers();
+int CountReapers(const std::string& sProcess = "self") {
+    int nReapers = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + sProcess + "/task"))
+        nReapers += ReadFile(task.path() / "comm") == std::string(k_svThreadName) + "\n";
+    return nReapers;
+}
+
+/// Kills the process, and says whether it is then waited for before the deadline.
+[[nodiscard]] bool IsWaitedForOnceKilled(uint32_t unId) {
+    auto process = CProcess::Open(unId);
+    if (!process || !process->Signal(ESignal::Kill))
+        return false;
+    // A zombie keeps its entry until its parent waits for it.
+    const std::string sEntry = "/proc/" + std::to_string(unId);
+    return WaitFor([&] { return !std::filesystem::exists(sEntry); });
+}
+
+// A library that started children may be unloaded while they run. The one thread that waits for
+// them, whichever copy of the layer started them, stays with its code after the library has gone.
+TEST_F(GuardedBlocks, TheChildrenOfEveryCopyOfTheLayerAreWaitedForByOneThreadThatOutlivesTheCopy) {
+    const auto own = CProcess::Spawn({.arguments = {"sleep", "600"}});
+    ASSERT_TRUE(own);
     auto library = CLibrary::Load(GUARDED_COPY_PATH);
     uint32_t (*pfnSpawn)(const char*, const char*) = nullptr;
     ASSERT_TRUE(library && library->Bind("SpawnThroughThisCopy", pfnSpawn));
 
-    // While the copy is there, a child of it that ends is waited for at once.
     const uint32_t unFirst = pfnSpawn("sleep", "600");
     ASSERT_NE(unFirst, 0u);
-    ASSERT_TRUE(CProcess::Open(unFirst)->Signal(ESignal::Kill));
-    const std::string sEntry = "/proc/" + std::to_string(unFirst);
-    EXPECT_TRUE(WaitFor([&] { return !std::filesystem::exists(sEntry); })) << "a zombie";
-
+    EXPECT_TRUE(IsWaitedForOnceKilled(unFirst)) << "a zombie";
     const uint32_t unSecond = pfnSpawn("sleep", "600");
     ASSERT_NE(unSecond, 0u);
-    EXPECT_EQ(CountReapers(), nReapersBefore + 1);
+    EXPECT_EQ(CountReapers(), 1) << "the program and the copy have one between them";
+
     library.reset();
-    EXPECT_TRUE(WaitFor([&] { return CountReapers() == nReapersBefore; }))
-        << "the copy's reaper outlived it";
-    // Nobody but this test waits for the second any more.
-    ASSERT_TRUE(CProcess::Open(unSecond)->Signal(ESignal::Kill));
-    EXPECT_EQ(waitpid(static_cast<pid_t>(unSecond), nullptr, 0), static_cast<pid_t>(unSecond));
+    EXPECT_FALSE(CLibrary::FindLoaded(std::filesystem::path(GUARDED_COPY_PATH).filename()));
+    EXPECT_TRUE(IsWaitedForOnceKilled(unSecond)) << "a zombie of the unloaded copy";
+    EXPECT_EQ(CountReapers(), 1);
+    EXPECT_TRUE(IsWaitedForOnceKilled(own->Id()));
+}
+
+// As an application that loads one of our libraries: the program has no copy of the layer, and
+// the library that started the child was the only one.
+TEST_F(GuardedBlocks, AChildOfALibraryThatItsProgramUnloadedIsWaitedForWhenItEnds) {
+    CChildProcess host({.arguments = {UNLOADING_HOST_PATH, GUARDED_COPY_PATH}});
+    const std::optional<std::string> sChild = host.ReadLine();
+    ASSERT_TRUE(sChild) << "the host failed with " << host.Wait().value_or(-1);
+    EXPECT_EQ(CountReapers(std::to_string(host.Id())), 1);
+    EXPECT_TRUE(IsWaitedForOnceKilled(static_cast<uint32_t>(std::stoul(*sChild))))
+        << "a zombie of the program";
+    EXPECT_TRUE(WaitFor([&] { return CountReapers(std::to_string(host.Id())) == 0; }))
+        << "the thread stays once nothing is left to wait for";
+    EXPECT_FALSE(host.HasExited());
+    host.CloseInput();
+    EXPECT_EQ(host.Wait(), 0);
 }
 
 TEST_F(GuardedBlocks, AFaultOutsideEveryBlockEndsTheProcessAsBefore) {

@@ -5,11 +5,13 @@
 //
 // LUMETRA_LIFETIMES_SEED picks the moments at which the runner is killed (else the clock does).
 
+#include "os/library.h"
 #include "os/process.h"
 #include "os/system.h"
 #include "support/headset/headsetpicture.h"
 #include "support/sceneapp/sceneapp.h"
 #include "support/system/runningsystem.h"
+#include "tandril/tandril_api.h"
 
 #include <gmock/gmock.h>
 
@@ -116,6 +118,27 @@ TEST_F(Lifetimes, EveryChildOfTheSystemsProgramsThatIsKilledIsWaitedForAtOnce) {
     runner.Signal(os::ESignal::Terminate);
     EXPECT_TRUE(runner.Wait(k_endAllowance).has_value());
     EXPECT_TRUE(WaitForNothingRunning(k_endAllowance)) << "still running:" << DescribeSurvivors();
+}
+
+// An application that started the system and then shut its runtime down has unloaded the client
+// library that started the server, and goes on: the server is its child all the same.
+TEST_F(Lifetimes, AServerStartedByAClientLibraryThatWasUnloadedIsNoZombieOfItsApplication) {
+    vr::EVRInitError eError = vr::VRInitError_None;
+    vr::VR_InitInternal2(&eError, vr::VRApplication_Utility, nullptr);
+    ASSERT_EQ(eError, vr::VRInitError_None);
+    const std::vector<uint32_t> servers = os::FindProcessesByName("trackhub");
+    ASSERT_EQ(servers.size(), 1u);
+    ASSERT_EQ(os::GetParentProcessId(servers.front()), os::GetCurrentProcessId());
+    vr::VR_ShutdownInternal();
+    ASSERT_FALSE(os::CLibrary::FindLoaded("appcore_x64.so")) << "the client library stays";
+
+    // It may have ended by itself already, once its last client had gone.
+    if (auto server = os::CProcess::Open(servers.front()))
+        static_cast<void>(server->Signal(os::ESignal::Kill));
+    // A zombie keeps its entry until its parent waits for it.
+    const std::string sEntry = "/proc/" + std::to_string(servers.front());
+    EXPECT_TRUE(WaitFor([&] { return !std::filesystem::exists(sEntry); }))
+        << "the dead server is a zombie of the application";
 }
 
 TEST_F(Lifetimes, ARunnerKilledAtAnyMomentLeavesNothingOfItsRunFolderRunning) {

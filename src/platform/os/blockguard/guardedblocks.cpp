@@ -1,5 +1,7 @@
 #include "os/blockguard/guardedblocks.h"
 
+#include "os/shareddescriptor.h"
+
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -47,23 +49,6 @@ constinit struct sigaction g_previousAction = {};
 constinit std::atomic<bool> g_bGone = false;
 
 bool ReplaceFaultingBlock(int nSignal, const void* pSignalInfo);
-
-/// Owns one descriptor, or none.
-class CDescriptor {
-public:
-    explicit CDescriptor(int nDescriptor) : m_nDescriptor(nDescriptor) {}
-    CDescriptor(const CDescriptor&) = delete;
-    CDescriptor& operator=(const CDescriptor&) = delete;
-    ~CDescriptor() {
-        if (m_nDescriptor >= 0)
-            close(m_nDescriptor);
-    }
-    explicit operator bool() const { return m_nDescriptor >= 0; }
-    int Get() const { return m_nDescriptor; }
-
-private:
-    const int m_nDescriptor;
-};
 
 /// Puts new pages under a mapping that other threads go on using. Straight to the kernel: a
 /// sanitizer's runtime takes a mapping made in place for a write of its memory, which would race
@@ -307,7 +292,8 @@ private:
     /// where this process lost its pages. bChanged: somebody changed the file's size. True when
     /// the block is whole again after a change.
     bool Repair(Slot_t& slot, Record_t& record, bool bChanged) {
-        const CDescriptor file(open(record.sPath.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+        const CSharedPartDescriptor file(
+            open(record.sPath.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
         struct stat status;
         if (!file || fstat(file.Get(), &status) != 0 || status.st_dev != record.device ||
             status.st_ino != record.inode)
@@ -320,8 +306,8 @@ private:
         if (TEMP_FAILURE_RETRY(fcntl(file.Get(), F_OFD_SETLKW, &remaking)) != 0)
             return false;
         // Given up in so many words, since a new mapping keeps the descriptor's file open.
-        const std::unique_ptr<const CDescriptor, void (*)(const CDescriptor*)> unlock(
-            &file, [](const CDescriptor* pFile) {
+        const std::unique_ptr<const CSharedPartDescriptor, void (*)(const CSharedPartDescriptor*)>
+            unlock(&file, [](const CSharedPartDescriptor* pFile) {
                 struct flock done = {.l_type = F_UNLCK, .l_whence = SEEK_SET};
                 fcntl(pFile->Get(), F_OFD_SETLK, &done);
             });
@@ -342,7 +328,7 @@ private:
 
     /// Puts the block's file under the pages that stood in for it, and carries over what was
     /// written there meanwhile.
-    static bool MapAgain(Slot_t& slot, const Record_t& record, const CDescriptor& file) {
+    static bool MapAgain(Slot_t& slot, const Record_t& record, const CSharedPartDescriptor& file) {
         // The lost mapping took this process's hold on the file with it, and the new mapping
         // keeps this descriptor's: see CSharedMemory.
         if (TEMP_FAILURE_RETRY(flock(file.Get(), LOCK_SH)) != 0)
@@ -364,7 +350,8 @@ private:
         return true;
     }
 
-    static bool Remake(const CDescriptor& file, size_t unSize, const BlockRemake_t& remake) {
+    static bool Remake(const CSharedPartDescriptor& file, size_t unSize,
+                       const BlockRemake_t& remake) {
         if (posix_fallocate(file.Get(), 0, static_cast<off_t>(unSize)) != 0)
             return false;
         void* pBlock = mmap(nullptr, unSize, PROT_READ | PROT_WRITE, MAP_SHARED, file.Get(), 0);
@@ -396,7 +383,7 @@ private:
     std::set<std::string> m_watchedFolders;
     std::map<int, std::string> m_folderOfWatch;
     std::vector<std::pair<LayerCopy_t, CGuardedBlocks::Report_t>> m_reports;
-    const CDescriptor m_notify;
+    const CSharedPartDescriptor m_notify;
     std::thread m_thread;
 };
 

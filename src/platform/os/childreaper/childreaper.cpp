@@ -1,22 +1,25 @@
-#include "os/childreaper.h"
+#include "os/childreaper/childreaper.h"
 
-#include "os/thread.h"
+#include "os/shareddescriptor.h"
 
 #include <atomic>
 #include <csignal>
+#include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <string>
 #include <sys/eventfd.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace os {
 namespace {
 
-/// One thread for all of this module's children, started with the first of them. It ends with
-/// the module: a library that is unloaded must not leave a thread running in code that is gone. Its
-/// children that still run then are left to whoever holds them.
+/// One thread for all of the process's children, which runs while any of them does. Its code stays
+/// loaded, so it goes on after the library that started a child has gone.
 class CChildReaper {
 public:
     CChildReaper() : m_wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
@@ -29,23 +32,23 @@ public:
             m_bStopping = true;
         }
         Wake();
-        if (!m_pThread)
-            return;
-        if (getpid() == m_nStarter)
-            m_pThread->join();
-        else // A child made by fork alone, that ends through exit, has no such thread to join.
-            static_cast<void>(m_pThread.release());
+        StopThread();
     }
 
-    void Watch(CFileDescriptor process, std::shared_ptr<CChildExit> pExit) {
+    void Watch(CSharedPartDescriptor process, std::shared_ptr<CChildExit> pExit) {
         {
             const std::scoped_lock lock(m_mutex);
             if (!m_wake || m_bStopping)
                 return;
             m_added.push_back({std::move(process), std::move(pExit)});
-            if (!m_pThread) {
+            // A child made by fork alone has no thread, whatever its parent had.
+            if (!m_bRunning || m_nStarter != getpid()) {
+                StopThread();
                 m_nStarter = getpid();
+                m_bRunning = true;
                 m_pThread = std::make_unique<std::thread>([this] { Run(); });
+                // Named before the start returns, so that the thread is known by its name at once.
+                pthread_setname_np(m_pThread->native_handle(), std::string(k_svThreadName).c_str());
             }
         }
         Wake();
@@ -56,9 +59,20 @@ public:
 
 private:
     struct Child_t {
-        CFileDescriptor process;
+        CSharedPartDescriptor process;
         std::shared_ptr<CChildExit> pExit;
     };
+
+    /// Once the thread has let go of the mutex for the last time, or before it starts.
+    void StopThread() {
+        if (!m_pThread)
+            return;
+        if (getpid() == m_nStarter)
+            m_pThread->join();
+        else // A child made by fork alone, that ends through exit, has no such thread to join.
+            static_cast<void>(m_pThread.release());
+        m_pThread.reset();
+    }
 
     void Wake() const {
         if (!m_wake)
@@ -72,7 +86,6 @@ private:
         sigset_t signals;
         sigfillset(&signals);
         pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-        SetThreadName(GetCurrentThreadId(), k_svThreadName);
 
         std::vector<Child_t> children;
         std::vector<pollfd> entries;
@@ -90,38 +103,42 @@ private:
             }
             for (size_t unChild = children.size(); unChild-- > 0;) {
                 if (entries[unChild + 1].revents &&
-                    children[unChild].pExit->Reap(children[unChild].process, false))
+                    children[unChild].pExit->Reap(children[unChild].process.Get(), false))
                     children.erase(children.begin() + static_cast<ptrdiff_t>(unChild));
             }
         }
     }
 
-    /// False once the reaper is to stop.
+    /// False once the thread is to end: when the reaper stops, or no child is left to wait for.
+    /// The thread then takes the mutex no more.
     bool TakeAdded(std::vector<Child_t>& children) {
         const std::scoped_lock lock(m_mutex);
         for (Child_t& child : m_added)
             children.push_back(std::move(child));
         m_added.clear();
-        return !m_bStopping;
+        m_bRunning = !m_bStopping && !children.empty();
+        return m_bRunning;
     }
 
-    const CFileDescriptor m_wake;
+    const CSharedPartDescriptor m_wake;
     std::mutex m_mutex;
     std::vector<Child_t> m_added;
     bool m_bStopping = false;
+    /// Until the thread has taken the mutex for the last time.
+    bool m_bRunning = false;
     pid_t m_nStarter = 0;
     std::unique_ptr<std::thread> m_pThread;
 };
 
 } // namespace
 
-bool CChildExit::Reap(const CFileDescriptor& process, bool bBlock) {
+bool CChildExit::Reap(int nProcess, bool bBlock) {
     const std::scoped_lock lock(m_mutex);
     if (m_bReaped)
         return true;
     siginfo_t info{};
     const int nResult =
-        TEMP_FAILURE_RETRY(waitid(P_PIDFD, process.Get(), &info, WEXITED | (bBlock ? 0 : WNOHANG)));
+        TEMP_FAILURE_RETRY(waitid(P_PIDFD, nProcess, &info, WEXITED | (bBlock ? 0 : WNOHANG)));
     if (nResult == 0 && info.si_pid != 0)
         m_nStatus = info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
     // ECHILD: someone in this process waited for every child, as a program may.
@@ -134,11 +151,13 @@ std::optional<int> CChildExit::Status() const {
     return m_nStatus;
 }
 
-void WatchChild(const CFileDescriptor& process, std::shared_ptr<CChildExit> pExit) {
+std::shared_ptr<CChildExit> WatchChild(int nProcess) {
     static CChildReaper s_reaper;
-    // Without a descriptor of its own, the child is left to its starter's WaitForExit.
-    if (auto copy = process.Duplicate(); copy && !CChildReaper::g_bReaperGone)
-        s_reaper.Watch(*std::move(copy), std::move(pExit));
+    auto pExit = std::make_shared<CChildExit>();
+    if (CSharedPartDescriptor copy(fcntl(nProcess, F_DUPFD_CLOEXEC, 0));
+        copy && !CChildReaper::g_bReaperGone)
+        s_reaper.Watch(std::move(copy), pExit);
+    return pExit;
 }
 
 } // namespace os
