@@ -75,6 +75,14 @@ bool CLaserHand::Press(const std::string& sInput) {
     return set("1") && set("0");
 }
 
+bool CLaserHand::TiltThumbstick(float flX, float flY) {
+    // A person's thumb touches the stick while it tilts it.
+    const bool bTouched = flX != 0 || flY != 0;
+    return Command({"input", "/input/thumbstick/touch", bTouched ? "1" : "0", "/input/thumbstick/x",
+                    std::to_string(flX), "/input/thumbstick/y", std::to_string(flY)}) &&
+           WaitForNextFrames();
+}
+
 bool CLaserHand::AimAtPixel(VROverlayHandle_t ulOverlay, OverlayPixel_t pixel, float flWidth,
                             float flHeight) {
     const auto vTarget = OnOverlay(ulOverlay, pixel, flWidth, flHeight);

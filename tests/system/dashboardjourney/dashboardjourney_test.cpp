@@ -4,6 +4,7 @@
 
 #include "webshell/browser/webhelperprocess.h"
 
+#include "support/childlines.h"
 #include "support/ciprograms.h"
 #include "support/gpu/desktopsession.h"
 #include "support/headset/headsetpicture.h"
@@ -57,12 +58,17 @@ constexpr float k_flWindowRow = 76;
 constexpr PagePoint_t k_keyL{875, 216};
 constexpr PagePoint_t k_keyS{175, 216};
 constexpr PagePoint_t k_keyEnter{1100, 216};
+constexpr PagePoint_t k_keyZ{225, 304};
+constexpr PagePoint_t k_keyX{325, 304};
+constexpr PagePoint_t k_keySymbols{150, 392}; ///< And back to the letters, from the symbols.
+constexpr PagePoint_t k_keyEAcute{100, 304};  ///< Among the symbols.
 constexpr PagePoint_t k_keyboardTop{600, 20}; ///< Above the bar of suggestions: no key.
 constexpr float k_flKeyboardWidth = 1200;
 constexpr float k_flKeyboardHeight = 440;
 
 constexpr float k_flDesktopWidth = 1280;
 constexpr float k_flDesktopHeight = 720;
+constexpr PagePoint_t k_desktopMiddle{640.5f, 360.5f};
 
 // The terminal: black on white, in a font large enough to read in the headset.
 constexpr int k_nColumns = 32;
@@ -110,8 +116,10 @@ protected:
         m_xfHead = GetDevicePose(k_unTrackedDeviceIndex_Hmd).xfDeviceToAbsoluteTracking;
         m_hand.emplace();
         // Over the headset's window, which the compositor put on the desktop.
-        StartTerminal();
+        StartDesktopProgram();
     }
+
+    virtual void StartDesktopProgram() { StartTerminal(); }
 
     void TearDown() override {
         m_windowList.Unregister();
@@ -424,6 +432,85 @@ TEST_F(DashboardJourney, AFieldClickedInATabOpensTheKeyboardBelowTheDashboard) {
     ASSERT_TRUE(below && tabMiddle);
     EXPECT_LT(below->v[1], tabMiddle->v[1] - 0.4f);
     Keep(*GetHeadsetPicture(), "field_keyboard");
+}
+
+/// The journey's system with, in place of the terminal, a client that covers the desktop and prints
+/// what input reaches it.
+class DashboardJourneyOnAClient : public DashboardJourney {
+protected:
+    void StartDesktopProgram() override {
+        m_client.emplace(StartProgram({BuildPath("testbin/quadrantclient"),
+                                       std::to_string(static_cast<int>(k_flDesktopWidth)),
+                                       std::to_string(static_cast<int>(k_flDesktopHeight))}));
+        m_clientLines.emplace(*m_client);
+        ASSERT_TRUE(m_clientLines->WaitFor("mapped"));
+    }
+
+    void TearDown() override {
+        if (HasFailure() && m_clientLines)
+            std::printf("---- the client printed ----\n%s", m_clientLines->Dump().c_str());
+        DashboardJourney::TearDown();
+    }
+
+    [[nodiscard]] bool ClickDesktop(PagePoint_t point) {
+        return m_hand->Click(Find(k_pchDesktopKey), point, k_flDesktopWidth, k_flDesktopHeight);
+    }
+
+    std::optional<CChildProcess> m_client;
+    std::optional<CChildLines> m_clientLines;
+};
+
+/// The desktop chosen in the dashboard takes the thumbstick's scroll and the system keyboard's
+/// text at the client under the laser.
+TEST_F(DashboardJourneyOnAClient, TheThumbstickScrollsAndTheKeyboardTypesIntoTheClient) {
+    ASSERT_TRUE(m_hand->Press("system"));
+    ASSERT_TRUE(WaitFor([] { return VROverlay()->IsDashboardVisible(); }));
+    ASSERT_TRUE(WaitFor([&] { return VROverlay()->IsOverlayVisible(Find(k_pchDashboardKey)); }));
+    ASSERT_TRUE(ClickPage(k_firstOverlayTab));
+    ASSERT_TRUE(WaitFor([&] { return VROverlay()->IsOverlayVisible(Find(k_pchDesktopKey)); }));
+    // The click gives the client the keyboard, where the laser points.
+    ASSERT_TRUE(ClickDesktop(k_desktopMiddle));
+    ASSERT_TRUE(m_clientLines->WaitFor("release 1 640 360"));
+
+    // The stick held up scrolls up under the laser, held down scrolls down.
+    const struct {
+        float flY;
+        const char* pchNotch;
+    } k_tilts[] = {{0.5f, "press 4 640 360"}, {-0.5f, "press 5 640 360"}};
+    for (const auto& tilt : k_tilts) {
+        SCOPED_TRACE(tilt.pchNotch);
+        ASSERT_TRUE(m_hand->TiltThumbstick(0, tilt.flY));
+        EXPECT_TRUE(m_clientLines->WaitFor(tilt.pchNotch));
+        ASSERT_TRUE(m_hand->TiltThumbstick(0, 0));
+    }
+
+    // The keyboard button opens the system keyboard for the desktop. Its letters, a letter of
+    // its symbols and Enter reach the client as keys, in the order typed.
+    ASSERT_TRUE(ClickPage(k_keyboardButton));
+    ASSERT_TRUE(WaitFor([&] { return IsKeyboardShown(); }));
+    const VROverlayHandle_t ulKeyboard = m_state.Lock()->GetKeyboardOverlay();
+    ASSERT_TRUE(WaitFor([&] { return VROverlay()->IsOverlayVisible(ulKeyboard); }));
+    Keep(*GetHeadsetPicture(), "client_keyboard");
+    const struct {
+        std::vector<PagePoint_t> keys;
+        const char* pchTyped;
+    } k_typings[] = {
+        {{k_keyZ}, "key 7a"},
+        {{k_keySymbols, k_keyEAcute, k_keySymbols}, "key e9"},
+        {{k_keyEnter}, "key ff0d"},
+    };
+    for (const auto& typing : k_typings) {
+        SCOPED_TRACE(typing.pchTyped);
+        for (const PagePoint_t key : typing.keys)
+            ASSERT_TRUE(ClickKey(key));
+        EXPECT_TRUE(m_clientLines->WaitFor(typing.pchTyped));
+    }
+    // The stick at rest scrolls no more: nothing comes between two typed letters.
+    ASSERT_TRUE(ClickKey(k_keyZ));
+    ASSERT_TRUE(ClickKey(k_keyX));
+    ASSERT_TRUE(m_clientLines->WaitFor("key 7a"));
+    EXPECT_EQ(m_clientLines->CountUntil("press", "key 78"), 0u);
+    EXPECT_TRUE(IsKeyboardShown());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "system/deskview/quadrantpicture.h"
 
+#include "support/childlines.h"
 #include "support/gpu/desktopsession.h"
 #include "support/gpu/testwindows.h"
 #include "support/gpu/virtualdesktop.h"
@@ -67,66 +68,6 @@ HmdVector3_t InHead(float flX, float flY, Placement_t placement = {}) {
     return {{(flX - k_nDesktopWidth / 2.0f) * flMetresPerPixel,
              (k_nDesktopHeight / 2.0f - flY) * flMetresPerPixel, -placement.flDistance}};
 }
-
-/// The lines that a child printed so far, kept as they come.
-class CLines {
-public:
-    explicit CLines(CChildProcess& process) : m_process(process) {}
-
-    /// Waits for a line that holds the text and was not matched before.
-    [[nodiscard]] bool WaitFor(std::string_view svText, os::CDeadline deadline = k_patience) {
-        for (;;) {
-            for (size_t i = m_unMatched; i < m_lines.size(); ++i) {
-                if (m_lines[i].find(svText) != std::string::npos) {
-                    m_unMatched = i + 1;
-                    return true;
-                }
-            }
-            std::optional<std::string> sLine = m_process.ReadLine(deadline);
-            if (!sLine)
-                return false;
-            m_lines.push_back(std::move(*sLine));
-        }
-    }
-
-    /// Waits for a line that holds the text, as WaitFor, and counts the lines before it since the
-    /// last match that hold the other text.
-    [[nodiscard]] std::optional<size_t> CountUntil(std::string_view svCounted,
-                                                   std::string_view svText) {
-        const size_t unFrom = m_unMatched;
-        if (!WaitFor(svText))
-            return std::nullopt;
-        return static_cast<size_t>(std::count_if(
-            m_lines.begin() + static_cast<ptrdiff_t>(unFrom),
-            m_lines.begin() + static_cast<ptrdiff_t>(m_unMatched) - 1,
-            [&](const std::string& sLine) { return sLine.find(svCounted) != std::string::npos; }));
-    }
-
-    /// Whether a line with the text came after the last match, without waiting.
-    bool HasSinceMatch(std::string_view svText) {
-        while (std::optional<std::string> sLine = m_process.ReadLine(os::CDeadline(0ms)))
-            m_lines.push_back(std::move(*sLine));
-        for (size_t i = m_unMatched; i < m_lines.size(); ++i) {
-            if (m_lines[i].find(svText) != std::string::npos)
-                return true;
-        }
-        return false;
-    }
-
-    /// Everything so far, for the report of a failure.
-    std::string Dump() {
-        HasSinceMatch("");
-        std::string sAll;
-        for (const std::string& sLine : m_lines)
-            sAll += sLine + "\n";
-        return sAll;
-    }
-
-private:
-    CChildProcess& m_process;
-    std::vector<std::string> m_lines;
-    size_t m_unMatched = 0;
-};
 
 /// A desktop of the test's own with a window manager and a client that covers it, a running
 /// system on the simulated headset, and a desktop capture library in a host process that drives
@@ -300,19 +241,6 @@ protected:
                m_clientLines->WaitFor("release " + std::string(svAt));
     }
 
-    static void PostScroll(VROverlayHandle_t ulOverlay, float flDeltaY) {
-        VREvent_t event{.eType = VREvent_ScrollSmooth};
-        event.data.scroll = {0, flDeltaY, 0, 1, 0};
-        vr_internal::SceneMixerSystemInternal()->PostOverlayEvent(ulOverlay, event);
-    }
-
-    static void PostText(VROverlayHandle_t ulOverlay, std::string_view svBytes) {
-        VREvent_t event{.eType = VREvent_KeyboardCharInput};
-        std::copy_n(svBytes.begin(), std::min<size_t>(svBytes.size(), 8),
-                    event.data.keyboard.rchInput);
-        vr_internal::SceneMixerSystemInternal()->PostOverlayEvent(ulOverlay, event);
-    }
-
     /// Whether both eyes see, where the monitor's pixel is, a colour that passes the test.
     template <typename Test>
     static bool SeesBoth(const HeadsetPicture_t& picture, float flX, float flY, Test&& test,
@@ -377,9 +305,9 @@ protected:
     CVRMailbox m_mailbox;
     std::optional<CDesktopSession> m_windowManager;
     std::optional<CChildProcess> m_client;
-    std::optional<CLines> m_clientLines;
+    std::optional<CChildLines> m_clientLines;
     std::optional<CChildProcess> m_host;
-    std::optional<CLines> m_hostLines;
+    std::optional<CChildLines> m_hostLines;
 };
 
 /// A window of the test's own over the client, with a background and a cursor of its own.
@@ -576,45 +504,6 @@ TEST_F(DesktopCapture, TheLasersClicksReachTheClientUnderThem) {
     ASSERT_TRUE(AimAt(640.5f, 360.5f));
     ASSERT_TRUE(ClickWith("trigger", "1 640 360"));
     ASSERT_TRUE(ClickWith("b", "3 640 360"));
-}
-
-/// Scrolls and the system keyboard's text reach the client under the laser. They are posted as
-/// the compositor posts them: the monitor shows here in its overlay's own scene, whose panel
-/// passes no thumbstick scroll, and no keyboard runs.
-TEST_F(DesktopCapture, ScrollsAndTextReachTheClientUnderTheLaser) {
-    const VROverlayHandle_t ulDesktop = FindOverlay("system.desktop.1");
-    ShowInDashboard("system.desktop.1", {.bWantsLaser = true});
-    ASSERT_TRUE(AimAt(640.5f, 360.5f));
-    ASSERT_TRUE(ClickWith("trigger", "1 640 360"));
-
-    // Half a notch twice is one notch up: nothing after the first half, one click after the
-    // second. The typed marker after each shows that nothing else came between.
-    for (const size_t unClicks : {0u, 1u}) {
-        PostScroll(ulDesktop, 0.5f);
-        PostText(ulDesktop, "z");
-        EXPECT_EQ(m_clientLines->CountUntil("press 4 640 360", "key 7a"), unClicks);
-    }
-
-    // A letter of Latin-1, one beyond the first plane, an arrow; a lone escape types nothing,
-    // and an invalid byte ends the text. The marker after each shows that nothing came between.
-    const struct {
-        std::string_view svBytes;
-        const char* pchExpected;
-    } k_texts[] = {
-        {"\xC3\xA9", "key e9"}, {"\xF0\x9F\x98\x80", "key 101f600"},
-        {"\x1B[A", "key ff52"}, {"\x1B", nullptr},
-        {"q\xFFr", "key 71"},
-    };
-    for (const auto& text : k_texts) {
-        SCOPED_TRACE(text.pchExpected ? text.pchExpected : "nothing");
-        PostText(ulDesktop, text.svBytes);
-        PostText(ulDesktop, "z");
-        if (text.pchExpected) {
-            EXPECT_TRUE(m_clientLines->WaitFor(text.pchExpected));
-        }
-        EXPECT_TRUE(m_clientLines->WaitFor("key 7a"));
-        EXPECT_FALSE(m_clientLines->HasSinceMatch("key 72"));
-    }
 }
 
 TEST_F(DesktopCapture, TheControllersLaserClicksTheClientWhereItAims) {
