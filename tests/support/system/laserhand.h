@@ -32,6 +32,8 @@ public:
     [[nodiscard]] bool AimAt(const vr::HmdVector3_t& vTarget);
     /// Presses and lets go a button: "trigger", "system", "a" ...
     [[nodiscard]] bool Press(const std::string& sInput);
+    /// Presses a button, or lets it go, and returns once the compositor has read it.
+    [[nodiscard]] bool Hold(const std::string& sInput, bool bDown);
     /// Holds the thumbstick so far from its centre, from -1 to 1 on each axis, up and right
     /// positive, and returns once the compositor has read it; at 0, 0 it rests.
     [[nodiscard]] bool TiltThumbstick(float flX, float flY);

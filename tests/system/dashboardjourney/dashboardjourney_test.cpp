@@ -452,8 +452,53 @@ protected:
         DashboardJourney::TearDown();
     }
 
+    /// Opens the dashboard with the system button and chooses the desktop's tab, as a person does.
+    void ChooseDesktop() {
+        ASSERT_TRUE(m_hand->Press("system"));
+        ASSERT_TRUE(WaitFor([] { return VROverlay()->IsDashboardVisible(); }));
+        ASSERT_TRUE(
+            WaitFor([&] { return VROverlay()->IsOverlayVisible(Find(k_pchDashboardKey)); }));
+        ASSERT_TRUE(ClickPage(k_firstOverlayTab));
+        ASSERT_TRUE(WaitFor([&] { return VROverlay()->IsOverlayVisible(Find(k_pchDesktopKey)); }));
+        // Until the compositor has read the picture's size, the panel is square.
+        const VROverlayHandle_t ulDesktop = Find(k_pchDesktopKey);
+        ASSERT_TRUE(WaitFor([&] {
+            const auto pState = m_state.Lock();
+            const SystemLayerOverlay_t* pOverlay = pState->GetOverlay(ulDesktop);
+            return pOverlay && std::abs(pOverlay->placement.flWidth / pOverlay->placement.flHeight -
+                                        k_flDesktopWidth / k_flDesktopHeight) < 0.01f;
+        }));
+        // The compositor tells the capture after the overlay reads as visible, and the capture
+        // then moves the pointer to the desktop's middle: a laser move that came first would be
+        // overtaken.
+        ASSERT_TRUE(WaitForLog("menushell.txt", "Switching to laser mouse when first showing"));
+    }
+
     [[nodiscard]] bool ClickDesktop(PagePoint_t point) {
         return m_hand->Click(Find(k_pchDesktopKey), point, k_flDesktopWidth, k_flDesktopHeight);
+    }
+
+    /// Aims the laser there, without waiting for the X pointer.
+    [[nodiscard]] bool MoveLaserTo(PagePoint_t point) {
+        const auto vTarget =
+            OnOverlay(Find(k_pchDesktopKey), point, k_flDesktopWidth, k_flDesktopHeight);
+        return vTarget && m_hand->AimAt(*vTarget);
+    }
+
+    /// Aims the laser there and waits until the X pointer is at that point's pixel.
+    [[nodiscard]] bool AimAt(PagePoint_t point) {
+        const std::pair<int, int> pixel{static_cast<int>(point.x), static_cast<int>(point.y)};
+        return m_hand->AimAtPixel(Find(k_pchDesktopKey), point, k_flDesktopWidth,
+                                  k_flDesktopHeight) &&
+               WaitFor([&] { return m_desktop.GetPointer() == pixel; });
+    }
+
+    /// Presses and lets go the controller's button, and waits until the client has had both at
+    /// "<button> <x> <y>".
+    [[nodiscard]] bool ClickWith(const std::string& sInput, std::string_view svAt) {
+        return m_hand->Hold(sInput, true) && m_clientLines->WaitFor("press " + std::string(svAt)) &&
+               m_hand->Hold(sInput, false) &&
+               m_clientLines->WaitFor("release " + std::string(svAt));
     }
 
     std::optional<CChildProcess> m_client;
@@ -463,11 +508,7 @@ protected:
 /// The desktop chosen in the dashboard takes the thumbstick's scroll and the system keyboard's
 /// text at the client under the laser.
 TEST_F(DashboardJourneyOnAClient, TheThumbstickScrollsAndTheKeyboardTypesIntoTheClient) {
-    ASSERT_TRUE(m_hand->Press("system"));
-    ASSERT_TRUE(WaitFor([] { return VROverlay()->IsDashboardVisible(); }));
-    ASSERT_TRUE(WaitFor([&] { return VROverlay()->IsOverlayVisible(Find(k_pchDashboardKey)); }));
-    ASSERT_TRUE(ClickPage(k_firstOverlayTab));
-    ASSERT_TRUE(WaitFor([&] { return VROverlay()->IsOverlayVisible(Find(k_pchDesktopKey)); }));
+    ASSERT_NO_FATAL_FAILURE(ChooseDesktop());
     // The click gives the client the keyboard, where the laser points.
     ASSERT_TRUE(ClickDesktop(k_desktopMiddle));
     ASSERT_TRUE(m_clientLines->WaitFor("release 1 640 360"));
@@ -511,6 +552,43 @@ TEST_F(DashboardJourneyOnAClient, TheThumbstickScrollsAndTheKeyboardTypesIntoThe
     ASSERT_TRUE(m_clientLines->WaitFor("key 7a"));
     EXPECT_EQ(m_clientLines->CountUntil("press", "key 78"), 0u);
     EXPECT_TRUE(IsKeyboardShown());
+}
+
+TEST_F(DashboardJourneyOnAClient, TheLasersClicksReachTheClientUnderThem) {
+    ASSERT_NO_FATAL_FAILURE(ChooseDesktop());
+    // The trigger clicks the left button at the desktop's top left pixel, then at its middle;
+    // the controller's B button is the right one.
+    ASSERT_TRUE(AimAt({0.5f, 0.5f}));
+    ASSERT_TRUE(ClickWith("trigger", "1 0 0"));
+    ASSERT_TRUE(AimAt(k_desktopMiddle));
+    ASSERT_TRUE(ClickWith("trigger", "1 640 360"));
+    ASSERT_TRUE(ClickWith("b", "3 640 360"));
+
+    // With the grip held, a click is stabilised: a laser that wobbles a little while the button
+    // is down keeps the pointer where it pressed and lets go there; one that moves 50 pixels,
+    // beyond the lock, takes the pointer along and lets go there.
+    const struct {
+        float flMovedX;
+        bool bFollows;
+        const char* pchReleasedAt;
+    } k_wobbles[] = {{10, false, "1 640 360"}, {50, true, "1 690 360"}};
+    for (const auto& wobble : k_wobbles) {
+        SCOPED_TRACE(wobble.pchReleasedAt);
+        ASSERT_TRUE(AimAt(k_desktopMiddle));
+        ASSERT_TRUE(m_hand->Hold("grip", true));
+        ASSERT_TRUE(m_hand->Hold("trigger", true));
+        EXPECT_TRUE(m_clientLines->WaitFor("press 1 640 360"));
+        const PagePoint_t movedTo{k_desktopMiddle.x + wobble.flMovedX, k_desktopMiddle.y};
+        if (wobble.bFollows) {
+            ASSERT_TRUE(AimAt(movedTo));
+        } else {
+            ASSERT_TRUE(MoveLaserTo(movedTo));
+            EXPECT_EQ(m_desktop.GetPointer(), std::pair(640, 360));
+        }
+        ASSERT_TRUE(m_hand->Hold("trigger", false));
+        EXPECT_TRUE(m_clientLines->WaitFor(std::string("release ") + wobble.pchReleasedAt));
+        ASSERT_TRUE(m_hand->Hold("grip", false));
+    }
 }
 
 } // namespace

@@ -47,9 +47,6 @@ struct Placement_t {
     /// Whether the dashboard mounts the overlay's own tree, as it mounts a tab, with the cursor
     /// that the overlay puts on it; else a panel that shows its texture.
     bool bOwnTree = false;
-    /// Whether the panel wants the laser while it is shown, as the dashboard's own page does; else
-    /// only posted events reach the overlay.
-    bool bWantsLaser = false;
 };
 constexpr float k_flOverlayWidth = 1.0f;
 
@@ -150,7 +147,6 @@ protected:
             shown["properties"]["key"] = pchKey;
             shown["properties"]["width"] = k_flOverlayWidth;
             shown["properties"]["interactive"] = true;
-            shown["properties"]["make-overlays-interactive-if-visible"] = placement.bWantsLaser;
         }
         Json::Value message;
         message["type"] = "update_scene_graph";
@@ -169,60 +165,12 @@ protected:
         return m_host ? m_hostLines->WaitFor(svText) : WaitForLog("menushell.txt", svText);
     }
 
-    /// Moves the right controller, as its owner would, so that its laser meets the overlay that
-    /// ShowInDashboard placed at the monitor's point, and returns once the compositor has drawn
-    /// frames with it there. It keeps its orientation at rest, so that its tip moves with it.
-    [[nodiscard]] bool MoveLaserTo(float flX, float flY) {
-        const HmdVector3_t vTarget =
-            Matrix34_GetTranslation(
-                GetDevicePose(k_unTrackedDeviceIndex_Hmd).xfDeviceToAbsoluteTracking) +
-            InHead(flX, flY);
-        const HmdMatrix34_t xfTip = GetRightLaserTip();
-        const HmdVector3_t vOrigin = Matrix34_GetTranslation(xfTip);
-        const HmdVector3_t vDirection = -Matrix34_GetColumn(xfTip, 2);
-        const HmdVector3_t vHit =
-            vOrigin + vDirection * ((vTarget.v[2] - vOrigin.v[2]) / vDirection.v[2]);
-        const HmdVector3_t vPosition =
-            Matrix34_GetTranslation(GetDevicePose(k_unRightController).xfDeviceToAbsoluteTracking) +
-            (vTarget - vHit);
-        char rchRequest[96];
-        std::snprintf(rchRequest, sizeof(rchRequest), "pose %.6f %.6f %.6f", vPosition.v[0],
-                      vPosition.v[1], vPosition.v[2]);
-        if (DebugRequest(k_unRightController, rchRequest) != "ok" || !WaitFor([&] {
-                return Vector_Distance(
-                           Matrix34_GetTranslation(
-                               GetDevicePose(k_unRightController).xfDeviceToAbsoluteTracking),
-                           vPosition) < 1e-4f;
-            }))
-            return false;
-        const std::optional<HeadsetPicture_t> before = GetHeadsetPicture();
-        return before && WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
-                   return picture.ulNumber > before->ulNumber + 2;
-               });
-    }
-
-    /// Moves the laser there and waits until the X pointer is at that point's pixel.
-    [[nodiscard]] bool AimAt(float flX, float flY) {
-        const std::pair<int32_t, int32_t> pixel{static_cast<int32_t>(flX),
-                                                static_cast<int32_t>(flY)};
-        return MoveLaserTo(flX, flY) && WaitFor([&] { return m_desktop.GetPointer() == pixel; });
-    }
-
     /// As the compositor's laser mouse sends it: in the overlay's mouse units, y up.
     static void PostMouse(VROverlayHandle_t ulOverlay, EVREventType eType, float flX, float flY,
                           EVRMouseButton eButton = VRMouseButton_Left) {
         VREvent_t event{.eType = eType};
         event.data.mouse = {flX, flY, eButton, 0};
         vr_internal::SceneMixerSystemInternal()->PostOverlayEvent(ulOverlay, event);
-    }
-
-    /// Presses and lets go the right controller's button, and waits until the client has had both
-    /// at "<button> <x> <y>".
-    [[nodiscard]] bool ClickWith(const std::string& sInput, std::string_view svAt) {
-        return PressButton(k_unRightController, sInput, true) &&
-               m_clientLines->WaitFor("press " + std::string(svAt)) &&
-               PressButton(k_unRightController, sInput, false) &&
-               m_clientLines->WaitFor("release " + std::string(svAt));
     }
 
     static void PostClick(VROverlayHandle_t ulOverlay, float flX, float flY) {
@@ -492,61 +440,6 @@ TEST_F(DesktopCapture, AMonitorThatGoesWhileTheViewsAreRebuiltTakesItsOverlayWit
     ASSERT_TRUE(m_hostLines->WaitFor("Started desktop capture for display 2."));
     EXPECT_TRUE(WaitFor([&] { return FindOverlay("system.desktop.2") == 0; }));
     EXPECT_TRUE(WaitFor([&] { return FindOverlay("system.desktop.1") != 0; }));
-}
-
-TEST_F(DesktopCapture, TheLasersClicksReachTheClientUnderThem) {
-    ShowInDashboard("system.desktop.1", {.bWantsLaser = true});
-
-    // The trigger clicks the left button at the overlay's top left pixel, then at its middle;
-    // the controller's B button is the right one.
-    ASSERT_TRUE(AimAt(0.5f, 0.5f));
-    ASSERT_TRUE(ClickWith("trigger", "1 0 0"));
-    ASSERT_TRUE(AimAt(640.5f, 360.5f));
-    ASSERT_TRUE(ClickWith("trigger", "1 640 360"));
-    ASSERT_TRUE(ClickWith("b", "3 640 360"));
-}
-
-TEST_F(DesktopCapture, TheControllersLaserClicksTheClientWhereItAims) {
-    ShowInDashboard("system.desktop.1", {.bWantsLaser = true});
-    // The laser aims at the middle of the monitor's pixel: its top left one, then the middle.
-    const struct {
-        float flX, flY;
-        const char* pchAt;
-    } k_aims[] = {{0.5f, 0.5f, "1 0 0"}, {640.5f, 360.5f, "1 640 360"}};
-    for (const auto& aim : k_aims) {
-        SCOPED_TRACE(aim.pchAt);
-        ASSERT_TRUE(AimAt(aim.flX, aim.flY));
-        ASSERT_TRUE(PressButton(k_unRightController, "trigger", true));
-        EXPECT_TRUE(m_clientLines->WaitFor(std::string("press ") + aim.pchAt));
-        ASSERT_TRUE(PressButton(k_unRightController, "trigger", false));
-        EXPECT_TRUE(m_clientLines->WaitFor(std::string("release ") + aim.pchAt));
-    }
-
-    // With the grip held, a click is stabilised: a laser that wobbles a little while the button
-    // is down keeps the pointer where it pressed and lets go there; one that moves 50 pixels,
-    // beyond the lock, takes the pointer along and lets go there.
-    const struct {
-        float flMovedX;
-        bool bFollows;
-        const char* pchReleasedAt;
-    } k_wobbles[] = {{10, false, "1 640 360"}, {50, true, "1 690 360"}};
-    for (const auto& wobble : k_wobbles) {
-        SCOPED_TRACE(wobble.pchReleasedAt);
-        ASSERT_TRUE(AimAt(640.5f, 360.5f));
-        ASSERT_TRUE(PressButton(k_unRightController, "grip", true));
-        ASSERT_TRUE(PressButton(k_unRightController, "trigger", true));
-        EXPECT_TRUE(m_clientLines->WaitFor("press 1 640 360"));
-        const float flMovedTo = 640.5f + wobble.flMovedX;
-        if (wobble.bFollows) {
-            ASSERT_TRUE(AimAt(flMovedTo, 360.5f));
-        } else {
-            ASSERT_TRUE(MoveLaserTo(flMovedTo, 360.5f));
-            EXPECT_EQ(m_desktop.GetPointer(), std::pair(640, 360));
-        }
-        ASSERT_TRUE(PressButton(k_unRightController, "trigger", false));
-        EXPECT_TRUE(m_clientLines->WaitFor(std::string("release ") + wobble.pchReleasedAt));
-        ASSERT_TRUE(PressButton(k_unRightController, "grip", false));
-    }
 }
 
 TEST_F(DesktopCapture, ThePhysicalMouseTakesThePointerOnlyBeyondItsRadius) {
