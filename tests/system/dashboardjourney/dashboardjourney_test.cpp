@@ -7,6 +7,7 @@
 #include "support/childlines.h"
 #include "support/ciprograms.h"
 #include "support/gpu/desktopsession.h"
+#include "support/gpu/testwindows.h"
 #include "support/headset/headsetpicture.h"
 #include "support/sceneapp/sceneapp.h"
 #include "support/system/laser.h"
@@ -23,7 +24,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
 #include <filesystem>
 
 using namespace support;
@@ -266,9 +270,9 @@ protected:
         EXPECT_TRUE(picture.SavePng(std::string(HEADSET_PICTURES) + "/" + sName + ".png"));
     }
 
-    /// Where the dashboard's list shows the terminal, from the newest list that the desktop
-    /// capture sent.
-    std::optional<PagePoint_t> FindTerminalInList() {
+    /// Where the dashboard's list shows the window of that title, from the newest list that the
+    /// desktop capture sent.
+    std::optional<PagePoint_t> FindInList(std::string_view svTitle) {
         Json::Value message;
         while (m_windowList.GetNextMessage(message) == VRMailboxError_None) {
             if (JsonGetString(message, "type") == "update_window_list")
@@ -276,7 +280,7 @@ protected:
         }
         int nIndex = 0;
         for (const Json::Value& entry : JsonGetArray(m_lastWindowList, "windows")) {
-            if (JsonGetString(entry, "title") == k_pchTerminalTitle) {
+            if (JsonGetString(entry, "title") == svTitle) {
                 return PagePoint_t{
                     k_firstWindow.x + static_cast<float>(nIndex % 2) * k_flWindowColumn,
                     k_firstWindow.y + static_cast<float>(nIndex / 2) * k_flWindowRow};
@@ -357,7 +361,8 @@ TEST_F(DashboardJourney, TheControllerWorksTheDashboardTheDesktopAndItsWindows) 
     ASSERT_TRUE(ClickPage(k_windowsTab));
     ASSERT_TRUE(WaitFor([&] { return !VROverlay()->IsOverlayVisible(Find(k_pchDesktopKey)); }));
     std::optional<PagePoint_t> terminalItem;
-    ASSERT_TRUE(WaitFor([&] { return (terminalItem = FindTerminalInList()).has_value(); }));
+    ASSERT_TRUE(
+        WaitFor([&] { return (terminalItem = FindInList(k_pchTerminalTitle)).has_value(); }));
     ASSERT_TRUE(CLaserHand::WaitForNextFrames());
     Keep(*GetHeadsetPicture(), "window_list");
     ASSERT_TRUE(ClickPage(*terminalItem));
@@ -589,6 +594,102 @@ TEST_F(DashboardJourneyOnAClient, TheLasersClicksReachTheClientUnderThem) {
         EXPECT_TRUE(m_clientLines->WaitFor(std::string("release ") + wobble.pchReleasedAt));
         ASSERT_TRUE(m_hand->Hold("grip", false));
     }
+}
+
+/// A window chosen from the dashboard's list shows its own pixels, also under another window, and
+/// the laser on its view raises it above the others while it stays.
+TEST_F(DashboardJourney, AWindowChosenFromTheListShowsItsOwnPixelsAndRisesUnderTheLaser) {
+    constexpr Rgba_t k_red{0xC0, 0x20, 0x20, 255};
+    constexpr Rgba_t k_blue{0x20, 0x20, 0xC0, 255};
+    CTestWindows windows;
+    const xcb_window_t window = windows.Create({.sNetTitle = "Painted",
+                                                .unProcessId = static_cast<uint32_t>(getpid()),
+                                                .unBackground = 0xC02020});
+    const std::string sViewKey = k_pchWindowKeyPrefix + std::to_string(window);
+    ASSERT_TRUE(m_hand->Press("system"));
+    ASSERT_TRUE(WaitFor([] { return VROverlay()->IsDashboardVisible(); }));
+    ASSERT_TRUE(WaitFor([&] { return VROverlay()->IsOverlayVisible(Find(k_pchDashboardKey)); }));
+    ASSERT_TRUE(ClickPage(k_windowsTab));
+    std::optional<PagePoint_t> item;
+    ASSERT_TRUE(WaitFor([&] { return (item = FindInList("Painted")).has_value(); }));
+    ASSERT_TRUE(CLaserHand::WaitForNextFrames());
+    ASSERT_TRUE(ClickPage(*item));
+    ASSERT_TRUE(WaitFor([&] { return VROverlay()->IsOverlayVisible(Find(sViewKey)); }));
+    const VROverlayHandle_t ulView = Find(sViewKey);
+
+    // Where the head sees the view's middle, in the window's pixels of now.
+    const auto middleOf = [&] {
+        HmdVector2_t vScale{};
+        VROverlay()->GetOverlayMouseScale(ulView, &vScale);
+        return OnOverlay(ulView, {vScale.v[0] / 2, vScale.v[1] / 2}, vScale.v[0], vScale.v[1]);
+    };
+    const auto seesInTheMiddle = [&](const HeadsetPicture_t& picture, Rgba_t colour) {
+        const auto vMiddle = middleOf();
+        if (!vMiddle)
+            return false;
+        const HmdVector3_t vInHead =
+            Matrix34_TransformPoint(Matrix34_InvertRigid(m_xfHead), *vMiddle);
+        return std::ranges::all_of(std::array{Eye_Left, Eye_Right}, [&](EVREye eEye) {
+            return GetHeadPointPixel(picture, *VRSystem(), eEye, vInHead).IsNear(colour, 24);
+        });
+    };
+    EXPECT_TRUE(WaitForHeadsetPicture(
+        [&](const HeadsetPicture_t& picture) { return seesInTheMiddle(picture, k_red); }));
+
+    // Covered whole by a window as large as the desktop, it is still seen, and seen to change.
+    // The window's middle, wherever the window manager's frame puts it, is what the desktop shows
+    // of it. The laser, which chose it where the view now is, moves aside to the page: while on
+    // the view it would keep the window above the cover.
+    const auto aimAside = [&] {
+        return m_hand->AimAtPixel(Find(k_pchDashboardKey), k_windowsTab, k_flPageWidth,
+                                  k_flPageHeight);
+    };
+    ASSERT_TRUE(aimAside());
+    windows.Move(window, 100, 100);
+    const xcb_window_t cover =
+        windows.Create({.sNetTitle = "Cover",
+                        .unBackground = 0x20C020,
+                        .unWidth = static_cast<uint16_t>(k_flDesktopWidth),
+                        .unHeight = static_cast<uint16_t>(k_flDesktopHeight)});
+    windows.Move(cover, 0, 0);
+    ASSERT_TRUE(WaitFor([&] {
+        const Picture_t screen = m_desktop.Grab();
+        if (screen.pixels.empty())
+            return false;
+        for (uint32_t y = 150; y < 280; ++y) {
+            for (uint32_t x = 150; x < 400; ++x) {
+                if (screen.At(x, y).IsNear(k_red, 8))
+                    return false;
+            }
+        }
+        return true;
+    })) << "the painted window still shows on the desktop"
+        << m_desktop.Grab().SavePng("/tmp/desk-grab.png");
+    windows.Paint(window, 0x2020C0);
+    const auto covered = WaitForHeadsetPicture(
+        [&](const HeadsetPicture_t& picture) { return seesInTheMiddle(picture, k_blue); });
+    Keep(covered ? *covered : *GetHeadsetPicture(), "covered_window");
+    ASSERT_TRUE(covered.has_value());
+
+    windows.Resize(window, 400, 250);
+    EXPECT_TRUE(WaitFor([&] {
+        HmdVector2_t vScale{};
+        return VROverlay()->GetOverlayMouseScale(ulView, &vScale) == VROverlayError_None &&
+               vScale.v[0] == 400 && vScale.v[1] == 250;
+    }));
+
+    // The laser on the view puts the window above the others, where its frame cannot resize it;
+    // the laser on the page gives both back.
+    ASSERT_TRUE(m_hand->AimAtPixel(ulView, {200, 125}, 400, 250));
+    EXPECT_TRUE(WaitFor([&] {
+        return windows.HasState(window, "_NET_WM_STATE_ABOVE") &&
+               !windows.Allows(window, "_NET_WM_ACTION_RESIZE");
+    }));
+    ASSERT_TRUE(aimAside());
+    EXPECT_TRUE(WaitFor([&] {
+        return !windows.HasState(window, "_NET_WM_STATE_ABOVE") &&
+               windows.Allows(window, "_NET_WM_ACTION_RESIZE");
+    }));
 }
 
 } // namespace
