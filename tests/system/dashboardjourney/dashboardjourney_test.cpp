@@ -4,6 +4,8 @@
 
 #include "webshell/browser/webhelperprocess.h"
 
+#include "system/deskview/quadrantpicture.h"
+
 #include "support/childlines.h"
 #include "support/ciprograms.h"
 #include "support/gpu/desktopsession.h"
@@ -210,6 +212,27 @@ protected:
             }
         }
         return points;
+    }
+
+    /// What the eye sees where the compositor draws that pixel of the overlay; nothing while the
+    /// overlay is not visible.
+    std::optional<Rgba_t> SeenAt(const HeadsetPicture_t& picture, EVREye eEye,
+                                 VROverlayHandle_t ulOverlay, PagePoint_t point, float flWidth,
+                                 float flHeight) const {
+        const auto vPoint = OnOverlay(ulOverlay, point, flWidth, flHeight);
+        if (!vPoint)
+            return std::nullopt;
+        return GetHeadPointPixel(picture, *VRSystem(), eEye,
+                                 Matrix34_TransformPoint(Matrix34_InvertRigid(m_xfHead), *vPoint));
+    }
+
+    /// Whether both eyes see, there, a colour near that one.
+    bool SeesBoth(const HeadsetPicture_t& picture, VROverlayHandle_t ulOverlay, PagePoint_t point,
+                  float flWidth, float flHeight, Rgba_t colour) const {
+        return std::ranges::all_of(std::array{Eye_Left, Eye_Right}, [&](EVREye eEye) {
+            const auto seen = SeenAt(picture, eEye, ulOverlay, point, flWidth, flHeight);
+            return seen && seen->IsNear(colour, 24);
+        });
     }
 
     /// Strokes on paper.
@@ -617,21 +640,12 @@ TEST_F(DashboardJourney, AWindowChosenFromTheListShowsItsOwnPixelsAndRisesUnderT
     ASSERT_TRUE(WaitFor([&] { return VROverlay()->IsOverlayVisible(Find(sViewKey)); }));
     const VROverlayHandle_t ulView = Find(sViewKey);
 
-    // Where the head sees the view's middle, in the window's pixels of now.
-    const auto middleOf = [&] {
+    // The view's middle, in the window's pixels of now.
+    const auto seesInTheMiddle = [&](const HeadsetPicture_t& picture, Rgba_t colour) {
         HmdVector2_t vScale{};
         VROverlay()->GetOverlayMouseScale(ulView, &vScale);
-        return OnOverlay(ulView, {vScale.v[0] / 2, vScale.v[1] / 2}, vScale.v[0], vScale.v[1]);
-    };
-    const auto seesInTheMiddle = [&](const HeadsetPicture_t& picture, Rgba_t colour) {
-        const auto vMiddle = middleOf();
-        if (!vMiddle)
-            return false;
-        const HmdVector3_t vInHead =
-            Matrix34_TransformPoint(Matrix34_InvertRigid(m_xfHead), *vMiddle);
-        return std::ranges::all_of(std::array{Eye_Left, Eye_Right}, [&](EVREye eEye) {
-            return GetHeadPointPixel(picture, *VRSystem(), eEye, vInHead).IsNear(colour, 24);
-        });
+        return SeesBoth(picture, ulView, {vScale.v[0] / 2, vScale.v[1] / 2}, vScale.v[0],
+                        vScale.v[1], colour);
     };
     EXPECT_TRUE(WaitForHeadsetPicture(
         [&](const HeadsetPicture_t& picture) { return seesInTheMiddle(picture, k_red); }));
@@ -690,6 +704,69 @@ TEST_F(DashboardJourney, AWindowChosenFromTheListShowsItsOwnPixelsAndRisesUnderT
         return !windows.HasState(window, "_NET_WM_STATE_ABOVE") &&
                windows.Allows(window, "_NET_WM_ACTION_RESIZE");
     }));
+}
+
+TEST_F(DashboardJourneyOnAClient, EachMonitorIsADashboardOverlayThatShowsTheDesktopLive) {
+    const VROverlayHandle_t ulDesktop = Find(k_pchDesktopKey);
+    ASSERT_NE(ulDesktop, k_ulOverlayHandleInvalid);
+    char rchName[64] = {};
+    VROverlay()->GetOverlayName(ulDesktop, rchName, sizeof(rchName), nullptr);
+    EXPECT_STREQ(rchName, "Desktop 1");
+    HmdVector2_t vScale{};
+    ASSERT_EQ(VROverlay()->GetOverlayMouseScale(ulDesktop, &vScale), VROverlayError_None);
+    EXPECT_EQ(vScale.v[0], k_flDesktopWidth);
+    EXPECT_EQ(vScale.v[1], k_flDesktopHeight);
+    EXPECT_NE(Find("system.desktop.pointer"), k_ulOverlayHandleInvalid);
+
+    // Chosen in the dashboard, it shows the client's colours; the frame number only grows.
+    ASSERT_NO_FATAL_FAILURE(ChooseDesktop());
+    using namespace quadrant_picture;
+    const auto sees = [&](const HeadsetPicture_t& picture, PagePoint_t point, Colour_t colour) {
+        return SeesBoth(picture, ulDesktop, point, k_flDesktopWidth, k_flDesktopHeight,
+                        {colour.r, colour.g, colour.b, 255});
+    };
+    const auto readFrame = [&](const HeadsetPicture_t& picture,
+                               EVREye eEye) -> std::optional<uint32_t> {
+        uint32_t unFrame = 0;
+        for (uint32_t unBit = 0; unBit < k_unFrameBits; ++unBit) {
+            const int nWidth = static_cast<int>(k_flDesktopWidth);
+            const int nHeight = static_cast<int>(k_flDesktopHeight);
+            const BlockPlace_t place = GetFrameBlock(unBit, nWidth, nHeight);
+            const auto seen = SeenAt(picture, eEye, ulDesktop,
+                                     {static_cast<float>(place.nX) + place.nSide / 2.0f,
+                                      static_cast<float>(place.nY) + place.nSide / 2.0f},
+                                     k_flDesktopWidth, k_flDesktopHeight);
+            if (seen && seen->IsNear({k_one.r, k_one.g, k_one.b, 255}, 40))
+                unFrame = unFrame << 1 | 1;
+            else if (seen && seen->IsNear({k_zero.r, k_zero.g, k_zero.b, 255}, 40))
+                unFrame <<= 1;
+            else
+                return std::nullopt;
+        }
+        return unFrame;
+    };
+    std::optional<uint32_t> firstLeft, firstRight;
+    const auto shown = WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
+        firstLeft = readFrame(picture, Eye_Left);
+        firstRight = readFrame(picture, Eye_Right);
+        return firstLeft && firstRight && sees(picture, {320, 180}, k_topLeft) &&
+               sees(picture, {960, 180}, k_topRight) && sees(picture, {320, 540}, k_bottomLeft) &&
+               sees(picture, {960, 540}, k_bottomRight);
+    });
+    Keep(shown ? *shown : *GetHeadsetPicture(), "desktop_monitor");
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
+        return readFrame(picture, Eye_Left) > *firstLeft + 3 &&
+               readFrame(picture, Eye_Right) > *firstRight + 3;
+    })) << "the first frames shown were "
+        << *firstLeft << " and " << *firstRight;
+
+    // A second monitor comes with its own overlay, numbered after the first, and goes with it.
+    CVirtualDesktop::SetMonitor("SIDE", CVirtualDesktop::Rect_t{640, 0, 640, 360});
+    EXPECT_TRUE(WaitFor([&] { return Find("system.desktop.2") != 0; }));
+    CVirtualDesktop::SetMonitor("SIDE", std::nullopt);
+    EXPECT_TRUE(WaitFor([&] { return Find("system.desktop.2") == 0; }));
+    EXPECT_TRUE(WaitFor([&] { return Find(k_pchDesktopKey) != 0; }));
 }
 
 } // namespace

@@ -1,5 +1,3 @@
-#include "system/deskview/quadrantpicture.h"
-
 #include "support/childlines.h"
 #include "support/gpu/desktopsession.h"
 #include "support/gpu/testwindows.h"
@@ -21,7 +19,6 @@
 #include <X11/Xlib.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/Xfixes.h>
-#include <X11/extensions/Xrandr.h>
 #include <X11/extensions/xfixeswire.h>
 
 #include <gtest/gtest.h>
@@ -54,10 +51,6 @@ constexpr float k_flOverlayWidth = 1.0f;
 struct MonitorRect_t {
     int nX, nY, nWidth, nHeight;
 };
-
-Rgba_t ToRgba(quadrant_picture::Colour_t colour) {
-    return {colour.r, colour.g, colour.b, 255};
-}
 
 /// Where the head sees a pixel of the monitor's overlay.
 HmdVector3_t InHead(float flX, float flY, Placement_t placement = {}) {
@@ -200,55 +193,6 @@ protected:
         return true;
     }
 
-    /// The frame number that the client's strip shows to the eye.
-    static std::optional<uint32_t> ReadShownFrame(const HeadsetPicture_t& picture, EVREye eEye) {
-        using namespace quadrant_picture;
-        uint32_t unFrame = 0;
-        for (uint32_t unBit = 0; unBit < k_unFrameBits; ++unBit) {
-            const BlockPlace_t place = GetFrameBlock(unBit, k_nDesktopWidth, k_nDesktopHeight);
-            const Rgba_t pixel =
-                GetHeadPointPixel(picture, *VRSystem(), eEye,
-                                  InHead(static_cast<float>(place.nX) + place.nSide / 2.0f,
-                                         static_cast<float>(place.nY) + place.nSide / 2.0f));
-            if (pixel.IsNear(ToRgba(k_one), 40))
-                unFrame = unFrame << 1 | 1;
-            else if (pixel.IsNear(ToRgba(k_zero), 40))
-                unFrame <<= 1;
-            else
-                return std::nullopt;
-        }
-        return unFrame;
-    }
-
-    /// Adds or removes a RandR monitor, as `xrandr --setmonitor` and `--delmonitor` do.
-    static void SetMonitor(const char* pchName, std::optional<MonitorRect_t> rect) {
-        Display* pDisplay = XOpenDisplay(nullptr);
-        ASSERT_NE(pDisplay, nullptr);
-        SetMonitor(pDisplay, pchName, rect);
-        XCloseDisplay(pDisplay);
-    }
-
-    /// The same on a connection of the caller's, such as one that holds the server.
-    static void SetMonitor(Display* pDisplay, const char* pchName,
-                           std::optional<MonitorRect_t> rect) {
-        const Atom name = XInternAtom(pDisplay, pchName, False);
-        if (rect) {
-            XRRMonitorInfo* pMonitor = XRRAllocateMonitor(pDisplay, 0);
-            pMonitor->name = name;
-            pMonitor->x = rect->nX;
-            pMonitor->y = rect->nY;
-            pMonitor->width = rect->nWidth;
-            pMonitor->height = rect->nHeight;
-            pMonitor->mwidth = pMonitor->width * 254 / 960;
-            pMonitor->mheight = pMonitor->height * 254 / 960;
-            XRRSetMonitor(pDisplay, DefaultRootWindow(pDisplay), pMonitor);
-            XRRFreeMonitors(pMonitor);
-        } else {
-            XRRDeleteMonitor(pDisplay, DefaultRootWindow(pDisplay), name);
-        }
-        XSync(pDisplay, False);
-    }
-
     CVirtualDesktop m_desktop{*this, k_nDesktopWidth, k_nDesktopHeight};
     CVRMailbox m_mailbox;
     std::optional<CDesktopSession> m_windowManager;
@@ -368,56 +312,6 @@ private:
     Display* m_pDisplay;
 };
 
-TEST_F(DesktopCapture, EachMonitorIsADashboardOverlayThatShowsTheDesktopLive) {
-    const VROverlayHandle_t ulDesktop = FindOverlay("system.desktop.1");
-    ASSERT_NE(ulDesktop, k_ulOverlayHandleInvalid);
-    char rchName[64] = {};
-    VROverlay()->GetOverlayName(ulDesktop, rchName, sizeof(rchName), nullptr);
-    EXPECT_STREQ(rchName, "Desktop 1");
-    HmdVector2_t vScale{};
-    ASSERT_EQ(VROverlay()->GetOverlayMouseScale(ulDesktop, &vScale), VROverlayError_None);
-    EXPECT_EQ(vScale.v[0], k_nDesktopWidth);
-    EXPECT_EQ(vScale.v[1], k_nDesktopHeight);
-    EXPECT_NE(FindOverlay("system.desktop.pointer"), k_ulOverlayHandleInvalid);
-
-    // The client's colours, where the overlay shows them; the frame number only grows.
-    ShowInDashboard("system.desktop.1");
-    using namespace quadrant_picture;
-    const auto isNear = [](Colour_t colour) {
-        return [colour](Rgba_t pixel) { return pixel.IsNear(ToRgba(colour), 24); };
-    };
-    std::optional<uint32_t> firstLeft, firstRight;
-    HeadsetPicture_t lastSeen;
-    const bool bShown = WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
-                            lastSeen = picture;
-                            firstLeft = ReadShownFrame(picture, Eye_Left);
-                            firstRight = ReadShownFrame(picture, Eye_Right);
-                            return firstLeft && firstRight &&
-                                   SeesBoth(picture, 320, 180, isNear(k_topLeft)) &&
-                                   SeesBoth(picture, 960, 180, isNear(k_topRight)) &&
-                                   SeesBoth(picture, 320, 540, isNear(k_bottomLeft)) &&
-                                   SeesBoth(picture, 960, 540, isNear(k_bottomRight));
-                        }).has_value();
-    if (!bShown)
-        lastSeen.SavePng(LogPath("headset.png"));
-    ASSERT_TRUE(bShown) << "the headset's last picture is in the logs";
-    EXPECT_TRUE(SavePicture(lastSeen, "dashboard_desktop_monitor"));
-    EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
-        const std::optional<uint32_t> left = ReadShownFrame(picture, Eye_Left);
-        const std::optional<uint32_t> right = ReadShownFrame(picture, Eye_Right);
-        return left > *firstLeft + 3 && right > *firstRight + 3;
-    })) << "the first frames shown were "
-        << *firstLeft << " and " << *firstRight;
-
-    // A second monitor comes with its own overlay, numbered after the first, and goes with it.
-    SetMonitor("SIDE", MonitorRect_t{640, 0, 640, 360});
-    ASSERT_TRUE(m_hostLines->WaitFor("device change"));
-    EXPECT_TRUE(WaitFor([&] { return FindOverlay("system.desktop.2") != 0; }));
-    SetMonitor("SIDE", std::nullopt);
-    EXPECT_TRUE(WaitFor([&] { return FindOverlay("system.desktop.2") == 0; }));
-    EXPECT_TRUE(WaitFor([&] { return FindOverlay("system.desktop.1") != 0; }));
-}
-
 // A monitor that goes while the library rebuilds its views for the one that came is seen too: the
 // library has read the monitors already, so the change must bring another rebuild. The server is
 // held while the monitor goes, so that the rebuild cannot end before the host hears of it.
@@ -425,13 +319,13 @@ TEST_F(DesktopCapture, AMonitorThatGoesWhileTheViewsAreRebuiltTakesItsOverlayWit
     ASSERT_NE(FindOverlay("system.desktop.1"), k_ulOverlayHandleInvalid);
     Display* pDisplay = XOpenDisplay(nullptr);
     ASSERT_NE(pDisplay, nullptr);
-    SetMonitor(pDisplay, "SIDE", MonitorRect_t{640, 0, 640, 360});
+    CVirtualDesktop::SetMonitor("SIDE", CVirtualDesktop::Rect_t{640, 0, 640, 360}, pDisplay);
     ASSERT_TRUE(m_hostLines->WaitFor("device change"));
     // The monitors are read before the first view of the rebuild starts; the second one still
     // needs the server.
     ASSERT_TRUE(m_hostLines->WaitFor("Initializing desktop view 1."));
     XGrabServer(pDisplay);
-    SetMonitor(pDisplay, "SIDE", std::nullopt);
+    CVirtualDesktop::SetMonitor("SIDE", std::nullopt, pDisplay);
     const bool bHeard = m_hostLines->WaitFor("device change");
     XUngrabServer(pDisplay);
     XCloseDisplay(pDisplay);
