@@ -769,4 +769,41 @@ TEST_F(DashboardJourneyOnAClient, EachMonitorIsADashboardOverlayThatShowsTheDesk
     EXPECT_TRUE(WaitFor([&] { return Find(k_pchDesktopKey) != 0; }));
 }
 
+/// The capture moves the X pointer by warping it, which the dashboard process's raw motion never
+/// hears; a person's mouse, moved beyond 30 pixels from the laser, takes the pointer over until
+/// the laser presses again.
+TEST_F(DashboardJourneyOnAClient, ThePhysicalMouseTakesThePointerOnlyBeyondItsRadius) {
+    ASSERT_NO_FATAL_FAILURE(ChooseDesktop());
+    // Laser moves far apart hand nothing to the physical mouse.
+    ASSERT_TRUE(AimAt({400.5f, 360.5f}));
+    ASSERT_TRUE(ClickWith("trigger", "1 400 360"));
+    for (const float flX : {800.5f, 1200.5f, 400.5f})
+        ASSERT_TRUE(AimAt({flX, 360.5f}));
+    ASSERT_TRUE(ClickWith("trigger", "1 400 360"));
+    const std::string sSwitch = "Switching from laser mouse to physical mouse at ";
+    EXPECT_EQ(ReadFile(LogPath("menushell.txt")).find(sSwitch), std::string::npos);
+
+    // A pointer that another XTEST client moves is a person's: beyond 30 pixels it takes over,
+    // once the laser has left the desktop, as it does when a person puts the controller down.
+    ASSERT_TRUE(
+        m_hand->AimAtPixel(Find(k_pchDashboardKey), k_windowsTab, k_flPageWidth, k_flPageHeight));
+    m_desktop.MovePointer(429, 360);
+    m_desktop.MovePointer(431, 360);
+    ASSERT_TRUE(WaitForLog("menushell.txt", sSwitch + "431, 360 (from 400, 360)"));
+    EXPECT_EQ(ReadFile(LogPath("menushell.txt")).find(sSwitch + "429"), std::string::npos);
+
+    // While the physical mouse leads, the laser back on the desktop moves nothing; a laser press
+    // takes it back.
+    ASSERT_TRUE(MoveLaserTo(k_desktopMiddle));
+    ASSERT_TRUE(CLaserHand::WaitForNextFrames());
+    EXPECT_EQ(m_desktop.GetPointer(), std::pair(431, 360));
+    ASSERT_TRUE(m_hand->AimAtPixel(Find(k_pchDesktopKey), {320.5f, 180.5f}, k_flDesktopWidth,
+                                   k_flDesktopHeight));
+    ASSERT_TRUE(m_hand->Hold("trigger", true));
+    EXPECT_TRUE(
+        WaitForLog("menushell.txt", "Switching from physical mouse to laser mouse at 320, 180"));
+    EXPECT_TRUE(m_clientLines->WaitFor("press 1 320 180"));
+    ASSERT_TRUE(m_hand->Hold("trigger", false));
+}
+
 } // namespace

@@ -336,32 +336,6 @@ TEST_F(DesktopCapture, AMonitorThatGoesWhileTheViewsAreRebuiltTakesItsOverlayWit
     EXPECT_TRUE(WaitFor([&] { return FindOverlay("system.desktop.1") != 0; }));
 }
 
-TEST_F(DesktopCapture, ThePhysicalMouseTakesThePointerOnlyBeyondItsRadius) {
-    const VROverlayHandle_t ulDesktop = FindOverlay("system.desktop.1");
-    ShowInDashboard("system.desktop.1");
-    // Overlay positions whose fractions are exact in binary, so that the pixels are exact too.
-    ASSERT_TRUE(ClickAndWait(ulDesktop, 400, 360, "1 400 360"));
-    // The library's own motion is no raw motion for the host.
-    EXPECT_FALSE(m_hostLines->HasSinceMatch("raw motion"));
-
-    // Within 30 pixels of the laser nothing changes; beyond them, the physical mouse takes over.
-    // The library logs a switch before the host prints the motion that made it.
-    m_desktop.MovePointer(429, 360);
-    ASSERT_TRUE(m_hostLines->WaitFor("raw motion"));
-    m_desktop.MovePointer(431, 360);
-    ASSERT_TRUE(m_hostLines->WaitFor(
-        "Switching from laser mouse to physical mouse at 431, 360 (from 400, 360)"));
-    EXPECT_EQ(m_hostLines->Dump().find("Switching from laser mouse to physical mouse at 429"),
-              std::string::npos);
-
-    // While the physical mouse leads, laser moves are not injected; a laser press takes it back.
-    PostMouse(ulDesktop, VREvent_MouseMove, 640, 360);
-    PostMouse(ulDesktop, VREvent_MouseButtonDown, 320, 540);
-    EXPECT_TRUE(m_hostLines->WaitFor("Switching from physical mouse to laser mouse at 320, 180"));
-    EXPECT_TRUE(m_clientLines->WaitFor("press 1 320 180"));
-    PostMouse(ulDesktop, VREvent_MouseButtonUp, 320, 540);
-}
-
 /// The pointer overlay's picture as the compositor holds it, rows of R, G, B, A from the top.
 struct OverlayImage_t {
     uint32_t unWidth = 0;
@@ -779,7 +753,7 @@ TEST_F(DesktopCapture, AnXServerThatGoesAwayLeavesTheHostRunningUntilItIsStopped
     m_host.reset();
 }
 
-TEST_F(DesktopCapture, TheDashboardProcessLoadsTheLibraryAndHearsOnlyThePhysicalMouse) {
+TEST_F(DesktopCapture, TheDashboardProcessLoadsTheLibraryAndItsQuitEndsTheViews) {
     m_host->CloseInput();
     ASSERT_TRUE(m_hostLines->WaitFor("stopped"));
     EXPECT_EQ(m_host->Wait(), 0);
@@ -793,25 +767,6 @@ TEST_F(DesktopCapture, TheDashboardProcessLoadsTheLibraryAndHearsOnlyThePhysical
     char rchName[64] = {};
     VROverlay()->GetOverlayName(ulDesktop, rchName, sizeof(rchName), nullptr);
     EXPECT_STREQ(rchName, "Desktop 1");
-    ShowInDashboard("system.desktop.1");
-
-    // The library moves the pointer by warping it, which the dashboard's raw motion never hears:
-    // laser moves far apart hand nothing to the physical mouse.
-    ASSERT_TRUE(ClickAndWait(ulDesktop, 400, 360, "1 400 360"));
-    for (const float flX : {800.0f, 1200.0f, 400.0f})
-        PostMouse(ulDesktop, VREvent_MouseMove, flX, 360);
-    PostClick(ulDesktop, 400, 360);
-    ASSERT_TRUE(m_clientLines->WaitFor("press 1 400 360"));
-    // The laser's last event is older than the person's move that follows, as it would be.
-    ASSERT_TRUE(m_clientLines->WaitFor("release 1 400 360"));
-    const std::string k_sSwitch = "Switching from laser mouse to physical mouse at ";
-    EXPECT_EQ(ReadFile(LogPath("menushell.txt")).find(k_sSwitch), std::string::npos);
-
-    // A pointer that another XTEST client moves is a person's: beyond 30 pixels it takes over.
-    m_desktop.MovePointer(429, 360);
-    m_desktop.MovePointer(431, 360);
-    EXPECT_TRUE(WaitForLog("menushell.txt", k_sSwitch + "431, 360 (from 400, 360)"));
-    EXPECT_EQ(ReadFile(LogPath("menushell.txt")).find(k_sSwitch + "429"), std::string::npos);
 
     // The quit event ends the view's thread, and its overlay is taken away without a failed call.
     Server().PostEvent({.eType = VREvent_Quit});
