@@ -429,6 +429,47 @@ TEST_F(DashboardJourney, TheControllerWorksTheDashboardTheDesktopAndItsWindows) 
     EXPECT_TRUE(IsKeyboardShown());
 }
 
+/// The system button closes the dashboard as it opened it, and so does a click that meets nothing;
+/// a click on the dashboard does not.
+TEST_F(DashboardJourney, TheSystemButtonOrAClickBesideTheDashboardClosesIt) {
+    const auto waitForEvent = [](EVREventType eType) {
+        return WaitFor([&] {
+            VREvent_t event{};
+            while (VRSystem()->PollNextEvent(&event, sizeof(event))) {
+                if (event.eType == eType)
+                    return true;
+            }
+            return false;
+        });
+    };
+    const auto openDashboard = [&] {
+        ASSERT_TRUE(m_hand->Press("system"));
+        EXPECT_TRUE(waitForEvent(VREvent_DashboardActivated));
+        ASSERT_TRUE(WaitFor([] { return VROverlay()->IsDashboardVisible(); }));
+        ASSERT_TRUE(
+            WaitFor([&] { return VROverlay()->IsOverlayVisible(Find(k_pchDashboardKey)); }));
+    };
+    ASSERT_NO_FATAL_FAILURE(openDashboard());
+    ASSERT_TRUE(ClickPage(k_homeMiddle));
+    ASSERT_TRUE(CLaserHand::WaitForNextFrames());
+    EXPECT_TRUE(VROverlay()->IsDashboardVisible());
+
+    ASSERT_TRUE(m_hand->Press("system"));
+    EXPECT_TRUE(waitForEvent(VREvent_DashboardDeactivated));
+    EXPECT_TRUE(WaitFor([] { return !VROverlay()->IsDashboardVisible(); }));
+
+    // Far to the right of the dashboard, the laser meets nothing.
+    ASSERT_NO_FATAL_FAILURE(openDashboard());
+    const auto vPage =
+        OnOverlay(Find(k_pchDashboardKey), k_homeMiddle, k_flPageWidth, k_flPageHeight);
+    ASSERT_TRUE(vPage);
+    ASSERT_TRUE(m_hand->AimAt(*vPage + HmdVector3_t{{4, 0, 0}}));
+    ASSERT_TRUE(WaitFor([&] { return m_state.Lock()->ulPointerOverlay == 0; }));
+    ASSERT_TRUE(m_hand->Press("trigger"));
+    EXPECT_TRUE(waitForEvent(VREvent_DashboardDeactivated));
+    EXPECT_TRUE(WaitFor([] { return !VROverlay()->IsDashboardVisible(); }));
+}
+
 /// A page in a dashboard tab opens the keyboard for its field that a click focuses, and the
 /// dashboard shows the keyboard below itself.
 TEST_F(DashboardJourney, AFieldClickedInATabOpensTheKeyboardBelowTheDashboard) {
