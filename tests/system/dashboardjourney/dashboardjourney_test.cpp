@@ -23,6 +23,8 @@
 #include "vrcore/files.h"
 #include "vrcore/json.h"
 
+#include "system/deskview/cursorwindows.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -30,6 +32,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <filesystem>
 
 using namespace support;
@@ -543,10 +546,6 @@ protected:
         ASSERT_TRUE(WaitForLog("menushell.txt", "Switching to laser mouse when first showing"));
     }
 
-    [[nodiscard]] bool ClickDesktop(PagePoint_t point) {
-        return m_hand->Click(Find(k_pchDesktopKey), point, k_flDesktopWidth, k_flDesktopHeight);
-    }
-
     /// Aims the laser there, without waiting for the X pointer.
     [[nodiscard]] bool MoveLaserTo(PagePoint_t point) {
         const auto vTarget =
@@ -579,8 +578,8 @@ protected:
 TEST_F(DashboardJourneyOnAClient, TheThumbstickScrollsAndTheKeyboardTypesIntoTheClient) {
     ASSERT_NO_FATAL_FAILURE(ChooseDesktop());
     // The click gives the client the keyboard, where the laser points.
-    ASSERT_TRUE(ClickDesktop(k_desktopMiddle));
-    ASSERT_TRUE(m_clientLines->WaitFor("release 1 640 360"));
+    ASSERT_TRUE(AimAt(k_desktopMiddle));
+    ASSERT_TRUE(ClickWith("trigger", "1 640 360"));
 
     // The stick held up scrolls up under the laser, held down scrolls down.
     const struct {
@@ -841,10 +840,48 @@ TEST_F(DashboardJourneyOnAClient, ThePhysicalMouseTakesThePointerOnlyBeyondItsRa
     ASSERT_TRUE(m_hand->AimAtPixel(Find(k_pchDesktopKey), {320.5f, 180.5f}, k_flDesktopWidth,
                                    k_flDesktopHeight));
     ASSERT_TRUE(m_hand->Hold("trigger", true));
-    EXPECT_TRUE(
-        WaitForLog("menushell.txt", "Switching from physical mouse to laser mouse at 320, 180"));
-    EXPECT_TRUE(m_clientLines->WaitFor("press 1 320 180"));
+    // Where the press went: the laser's pointer may still be gliding the last pixels to where it
+    // aims, as a hand's does.
+    const std::string sBack = "Switching from physical mouse to laser mouse at ";
+    ASSERT_TRUE(WaitForLog("menushell.txt", sBack));
+    const std::string sLog = ReadFile(LogPath("menushell.txt"));
+    int nX = -1, nY = -1;
+    ASSERT_EQ(std::sscanf(sLog.c_str() + sLog.find(sBack) + sBack.size(), "%d, %d", &nX, &nY), 2);
+    EXPECT_NEAR(nX, 320, 4);
+    EXPECT_NEAR(nY, 180, 4);
+    EXPECT_TRUE(m_clientLines->WaitFor("press 1 " + std::to_string(nX) + " " + std::to_string(nY)));
     ASSERT_TRUE(m_hand->Hold("trigger", false));
+}
+
+/// The desktop's view reads the X cursor, and the pointer overlay follows each change.
+TEST_F(DashboardJourneyOnAClient,
+       ThePointerOverlayCarriesTheCursorOfTheWindowUnderThePhysicalMouse) {
+    using cursor_windows::CCursorWindows;
+    CCursorWindows windows;
+    ASSERT_TRUE(windows.IsOpen());
+    windows.ShowTwoColourSquares();
+    windows.Show({{600, 100, 500, 150}, 0xFF8000, windows.MakeTextCursor()});
+
+    ASSERT_NO_FATAL_FAILURE(ChooseDesktop());
+    const VROverlayHandle_t ulPointer = Find("system.desktop.pointer");
+    ASSERT_TRUE(AimAt({400.5f, 540.5f}));
+    ASSERT_TRUE(ClickWith("trigger", "1 400 540"));
+
+    // A person who puts the controller down and moves the mouse takes the pointer from the laser.
+    // Each window's cursor comes through; over the text field the runtime's own text cursor is
+    // shown, and the picture stays as it was.
+    ASSERT_TRUE(
+        m_hand->AimAtPixel(Find(k_pchDashboardKey), k_windowsTab, k_flPageWidth, k_flPageHeight));
+    m_desktop.MovePointer(700, 540);
+    ASSERT_TRUE(
+        WaitForLog("menushell.txt", "Switching from laser mouse to physical mouse at 700, 540"));
+    for (const cursor_windows::PointerMove_t& move : cursor_windows::k_pointerMoves) {
+        m_desktop.MovePointer(move.nX, move.nY);
+        EXPECT_TRUE(WaitFor([&] {
+            return cursor_windows::CarriesTwoColourCursor(ulPointer, move.left, move.right);
+        })) << move.nX
+            << ", " << move.nY;
+    }
 }
 
 } // namespace
