@@ -3,6 +3,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xrandr.h>
 #include <xcb/xcb.h>
 
 #include <sys/stat.h>
@@ -383,6 +384,33 @@ void CVirtualDesktop::SetDotsPerInch(int nDotsPerInch) const {
                 XCB_ATOM_STRING, 8, static_cast<uint32_t>(sResources.size()), sResources.data())));
     if (pError)
         throw std::runtime_error("The desktop's resources were not set");
+}
+
+void CVirtualDesktop::SetMonitor(const char* pchName, std::optional<Rect_t> rect,
+                                 Display* pDisplay) {
+    Display* pOwn = pDisplay ? nullptr : XOpenDisplay(nullptr);
+    Display* pUsed = pDisplay ? pDisplay : pOwn;
+    if (!pUsed)
+        throw std::runtime_error("The desktop's monitors cannot be reached");
+    const Atom name = XInternAtom(pUsed, pchName, False);
+    if (rect) {
+        XRRMonitorInfo* pMonitor = XRRAllocateMonitor(pUsed, 0);
+        pMonitor->name = name;
+        pMonitor->x = rect->nX;
+        pMonitor->y = rect->nY;
+        pMonitor->width = rect->nWidth;
+        pMonitor->height = rect->nHeight;
+        // At 96 dots per inch.
+        pMonitor->mwidth = pMonitor->width * 254 / 960;
+        pMonitor->mheight = pMonitor->height * 254 / 960;
+        XRRSetMonitor(pUsed, DefaultRootWindow(pUsed), pMonitor);
+        XRRFreeMonitors(pMonitor);
+    } else {
+        XRRDeleteMonitor(pUsed, DefaultRootWindow(pUsed), name);
+    }
+    XSync(pUsed, False);
+    if (pOwn)
+        XCloseDisplay(pOwn);
 }
 
 } // namespace support

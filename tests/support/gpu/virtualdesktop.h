@@ -4,7 +4,10 @@
 #include "support/gpu/picture.h"
 #include "support/privatefolders.h"
 
+#include <optional>
 #include <utility>
+
+using Display = struct _XDisplay;
 
 namespace support {
 
@@ -78,6 +81,16 @@ public:
     /// Tells the programs that start from now on this desktop's resolution, as a desktop's
     /// settings do.
     void SetDotsPerInch(int nDotsPerInch) const;
+
+    /// A part of the desktop, in pixels.
+    struct Rect_t {
+        int nX, nY, nWidth, nHeight;
+    };
+    /// Adds a RandR monitor of that name over the part, or without one removes it, as `xrandr
+    /// --setmonitor` and `--delmonitor` do: on the caller's connection, such as one that holds the
+    /// server, else on a connection of its own.
+    static void SetMonitor(const char* pchName, std::optional<Rect_t> rect,
+                           Display* pDisplay = nullptr);
 
 private:
     struct Connection_t;

@@ -65,14 +65,24 @@ bool CLaserHand::AimAt(const HmdVector3_t& vTarget) {
 }
 
 bool CLaserHand::Press(const std::string& sInput) {
-    const auto set = [&](const char* pchValue) {
-        std::vector<std::string> words{"input", "/input/" + sInput + "/click", pchValue};
-        // A trigger's value moves with its click, as a real one's does.
-        if (sInput == "trigger")
-            words.insert(words.end(), {"/input/trigger/value", pchValue});
-        return Command(std::move(words)) && WaitForNextFrames();
-    };
-    return set("1") && set("0");
+    return Hold(sInput, true) && Hold(sInput, false);
+}
+
+bool CLaserHand::Hold(const std::string& sInput, bool bDown) {
+    const char* pchValue = bDown ? "1" : "0";
+    std::vector<std::string> words{"input", "/input/" + sInput + "/click", pchValue};
+    // A trigger's value moves with its click, as a real one's does.
+    if (sInput == "trigger")
+        words.insert(words.end(), {"/input/trigger/value", pchValue});
+    return Command(std::move(words)) && WaitForNextFrames();
+}
+
+bool CLaserHand::TiltThumbstick(float flX, float flY) {
+    // A person's thumb touches the stick while it tilts it.
+    const bool bTouched = flX != 0 || flY != 0;
+    return Command({"input", "/input/thumbstick/touch", bTouched ? "1" : "0", "/input/thumbstick/x",
+                    std::to_string(flX), "/input/thumbstick/y", std::to_string(flY)}) &&
+           WaitForNextFrames();
 }
 
 bool CLaserHand::AimAtPixel(VROverlayHandle_t ulOverlay, OverlayPixel_t pixel, float flWidth,

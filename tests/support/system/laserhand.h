@@ -32,6 +32,11 @@ public:
     [[nodiscard]] bool AimAt(const vr::HmdVector3_t& vTarget);
     /// Presses and lets go a button: "trigger", "system", "a" ...
     [[nodiscard]] bool Press(const std::string& sInput);
+    /// Presses a button, or lets it go, and returns once the compositor has read it.
+    [[nodiscard]] bool Hold(const std::string& sInput, bool bDown);
+    /// Holds the thumbstick so far from its centre, from -1 to 1 on each axis, up and right
+    /// positive, and returns once the compositor has read it; at 0, 0 it rests.
+    [[nodiscard]] bool TiltThumbstick(float flX, float flY);
     /// Aims at that pixel of the overlay, and returns once the laser's pointer is on it and has
     /// glided to where it aims, as a hand's does.
     [[nodiscard]] bool AimAtPixel(vr::VROverlayHandle_t ulOverlay, OverlayPixel_t pixel,

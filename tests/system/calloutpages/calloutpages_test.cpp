@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace support;
 using namespace vr;
@@ -60,6 +62,43 @@ CHILD_PROCESS(MessageRaiser) {
         closer.join();
     VR_ShutdownInternal();
     return 0;
+}
+
+/// Shows a grey overlay of its own, 0.3 m wide and facing the user, at that point of the standing
+/// space, that wants the laser while it is shown, and tells the parent "enter" and "leave" as the
+/// laser's focus comes and goes.
+CHILD_PROCESS(LaserTarget) {
+    if (arguments.size() != 3 || VR_Init(VRApplication_Overlay) != VRInitError_None)
+        return 1;
+    constexpr uint32_t k_unSide = 16;
+    const std::vector<Rgba_t> pixels(k_unSide * k_unSide, Rgba_t{90, 90, 90, 255});
+    const HmdMatrix34_t xfPlace = Matrix34_FromTranslation(
+        {{std::stof(arguments[0]), std::stof(arguments[1]), std::stof(arguments[2])}});
+    VROverlayHandle_t ulOverlay = 0;
+    for (const EVROverlayError eError :
+         {VROverlay()->CreateOverlay("test.target", "Target", &ulOverlay),
+          VROverlay()->SetOverlayRaw(ulOverlay, pixels.data(), k_unSide, k_unSide, 4),
+          VROverlay()->SetOverlayWidthInMeters(ulOverlay, 0.3f),
+          VROverlay()->SetOverlayInputMethod(ulOverlay, VROverlayInputMethod_Mouse),
+          VROverlay()->SetOverlayFlag(ulOverlay, VROverlayFlags_MakeOverlaysInteractiveIfVisible,
+                                      true),
+          VROverlay()->SetOverlayTransformAbsolute(ulOverlay, TrackingUniverseStanding, &xfPlace),
+          VROverlay()->ShowOverlay(ulOverlay)}) {
+        if (eError != VROverlayError_None)
+            return 1;
+    }
+    TellParent("shown");
+    // Until the parent ends it.
+    for (;;) {
+        VROverlay()->WaitFrameSync(100);
+        VREvent_t event{};
+        while (VROverlay()->PollNextOverlayEvent(ulOverlay, &event, sizeof(event))) {
+            if (event.eType == VREvent_FocusEnter)
+                TellParent("enter");
+            else if (event.eType == VREvent_FocusLeave)
+                TellParent("leave");
+        }
+    }
 }
 
 /// A running system with its compositor and the web helper, whose pages appear in the headset's
@@ -280,6 +319,39 @@ TEST_F(CalloutPages, AnApplicationsCalloutOfAnActionIsDrawnOnTheRightHand) {
     });
     SavePicture(last, "action_callout.png");
     EXPECT_TRUE(shown);
+}
+
+/// While an application's message is shown, the laser reaches no other overlay, even one that it
+/// aims at; answered, the message gives the laser back.
+TEST_F(CalloutPages, AnApplicationsMessageKeepsTheLaserFromEveryOtherOverlayWhileItIsShown) {
+    // Right of the message, where nothing of it lies.
+    const HmdVector3_t vTargetInHead{{0.9f, -0.2f, -1.5f}};
+    const HmdVector3_t vTarget = Matrix34_TransformPoint(
+        Pose(k_unTrackedDeviceIndex_Hmd).xfDeviceToAbsoluteTracking, vTargetInHead);
+    char rchTarget[3][16];
+    for (int i = 0; i < 3; ++i)
+        std::snprintf(rchTarget[i], sizeof rchTarget[i], "%.4f", vTarget.v[i]);
+    CChildProcess target =
+        StartChild("LaserTarget", Arguments{rchTarget[0], rchTarget[1], rchTarget[2]});
+    ASSERT_TRUE(target.WaitForLine("shown"));
+    PlaceRightController(
+        Matrix34_GetTranslation(Pose(k_unTrackedDeviceIndex_Hmd).xfDeviceToAbsoluteTracking) +
+        HmdVector3_t{{0.3f, -0.3f, -0.4f}});
+    AimRightControllerAt(vTargetInHead);
+    ASSERT_TRUE(target.WaitForLine("enter"));
+
+    CChildProcess raiser = StartChild("MessageRaiser", Arguments{"closes"});
+    EXPECT_TRUE(target.WaitForLine("leave"));
+    const auto shown = WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
+        return BothEyesShow(picture, k_messageCaptionArea, k_surface);
+    });
+    ASSERT_TRUE(shown);
+    SavePicture(*shown, "message_modal.png");
+
+    raiser.WriteLine("close");
+    EXPECT_EQ(raiser.ReadLine(), std::to_string(MessageOverlayResponse_Button1));
+    EXPECT_EQ(raiser.Wait(), 0);
+    EXPECT_TRUE(target.WaitForLine("enter"));
 }
 
 } // namespace

@@ -4,8 +4,12 @@
 
 #include "webshell/browser/webhelperprocess.h"
 
+#include "system/deskview/quadrantpicture.h"
+
+#include "support/childlines.h"
 #include "support/ciprograms.h"
 #include "support/gpu/desktopsession.h"
+#include "support/gpu/testwindows.h"
 #include "support/headset/headsetpicture.h"
 #include "support/sceneapp/sceneapp.h"
 #include "support/system/laser.h"
@@ -19,10 +23,16 @@
 #include "vrcore/files.h"
 #include "vrcore/json.h"
 
+#include "system/deskview/cursorwindows.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <filesystem>
 
 using namespace support;
@@ -57,12 +67,17 @@ constexpr float k_flWindowRow = 76;
 constexpr PagePoint_t k_keyL{875, 216};
 constexpr PagePoint_t k_keyS{175, 216};
 constexpr PagePoint_t k_keyEnter{1100, 216};
+constexpr PagePoint_t k_keyZ{225, 304};
+constexpr PagePoint_t k_keyX{325, 304};
+constexpr PagePoint_t k_keySymbols{150, 392}; ///< And back to the letters, from the symbols.
+constexpr PagePoint_t k_keyEAcute{100, 304};  ///< Among the symbols.
 constexpr PagePoint_t k_keyboardTop{600, 20}; ///< Above the bar of suggestions: no key.
 constexpr float k_flKeyboardWidth = 1200;
 constexpr float k_flKeyboardHeight = 440;
 
 constexpr float k_flDesktopWidth = 1280;
 constexpr float k_flDesktopHeight = 720;
+constexpr PagePoint_t k_desktopMiddle{640.5f, 360.5f};
 
 // The terminal: black on white, in a font large enough to read in the headset.
 constexpr int k_nColumns = 32;
@@ -110,8 +125,10 @@ protected:
         m_xfHead = GetDevicePose(k_unTrackedDeviceIndex_Hmd).xfDeviceToAbsoluteTracking;
         m_hand.emplace();
         // Over the headset's window, which the compositor put on the desktop.
-        StartTerminal();
+        StartDesktopProgram();
     }
+
+    virtual void StartDesktopProgram() { StartTerminal(); }
 
     void TearDown() override {
         m_windowList.Unregister();
@@ -200,6 +217,27 @@ protected:
         return points;
     }
 
+    /// What the eye sees where the compositor draws that pixel of the overlay; nothing while the
+    /// overlay is not visible.
+    std::optional<Rgba_t> SeenAt(const HeadsetPicture_t& picture, EVREye eEye,
+                                 VROverlayHandle_t ulOverlay, PagePoint_t point, float flWidth,
+                                 float flHeight) const {
+        const auto vPoint = OnOverlay(ulOverlay, point, flWidth, flHeight);
+        if (!vPoint)
+            return std::nullopt;
+        return GetHeadPointPixel(picture, *VRSystem(), eEye,
+                                 Matrix34_TransformPoint(Matrix34_InvertRigid(m_xfHead), *vPoint));
+    }
+
+    /// Whether both eyes see, there, a colour near that one.
+    bool SeesBoth(const HeadsetPicture_t& picture, VROverlayHandle_t ulOverlay, PagePoint_t point,
+                  float flWidth, float flHeight, Rgba_t colour) const {
+        return std::ranges::all_of(std::array{Eye_Left, Eye_Right}, [&](EVREye eEye) {
+            const auto seen = SeenAt(picture, eEye, ulOverlay, point, flWidth, flHeight);
+            return seen && seen->IsNear(colour, 24);
+        });
+    }
+
     /// Strokes on paper.
     bool ShowsText(const HeadsetPicture_t& picture, const std::vector<HmdVector3_t>& points) const {
         return Count(picture, points, IsInk) > 0 && Count(picture, points, IsPaper) > 0;
@@ -258,9 +296,9 @@ protected:
         EXPECT_TRUE(picture.SavePng(std::string(HEADSET_PICTURES) + "/" + sName + ".png"));
     }
 
-    /// Where the dashboard's list shows the terminal, from the newest list that the desktop
-    /// capture sent.
-    std::optional<PagePoint_t> FindTerminalInList() {
+    /// Where the dashboard's list shows the window of that title, from the newest list that the
+    /// desktop capture sent.
+    std::optional<PagePoint_t> FindInList(std::string_view svTitle) {
         Json::Value message;
         while (m_windowList.GetNextMessage(message) == VRMailboxError_None) {
             if (JsonGetString(message, "type") == "update_window_list")
@@ -268,7 +306,7 @@ protected:
         }
         int nIndex = 0;
         for (const Json::Value& entry : JsonGetArray(m_lastWindowList, "windows")) {
-            if (JsonGetString(entry, "title") == k_pchTerminalTitle) {
+            if (JsonGetString(entry, "title") == svTitle) {
                 return PagePoint_t{
                     k_firstWindow.x + static_cast<float>(nIndex % 2) * k_flWindowColumn,
                     k_firstWindow.y + static_cast<float>(nIndex / 2) * k_flWindowRow};
@@ -349,7 +387,8 @@ TEST_F(DashboardJourney, TheControllerWorksTheDashboardTheDesktopAndItsWindows) 
     ASSERT_TRUE(ClickPage(k_windowsTab));
     ASSERT_TRUE(WaitFor([&] { return !VROverlay()->IsOverlayVisible(Find(k_pchDesktopKey)); }));
     std::optional<PagePoint_t> terminalItem;
-    ASSERT_TRUE(WaitFor([&] { return (terminalItem = FindTerminalInList()).has_value(); }));
+    ASSERT_TRUE(
+        WaitFor([&] { return (terminalItem = FindInList(k_pchTerminalTitle)).has_value(); }));
     ASSERT_TRUE(CLaserHand::WaitForNextFrames());
     Keep(*GetHeadsetPicture(), "window_list");
     ASSERT_TRUE(ClickPage(*terminalItem));
@@ -393,6 +432,47 @@ TEST_F(DashboardJourney, TheControllerWorksTheDashboardTheDesktopAndItsWindows) 
     EXPECT_TRUE(IsKeyboardShown());
 }
 
+/// The system button closes the dashboard as it opened it, and so does a click that meets nothing;
+/// a click on the dashboard does not.
+TEST_F(DashboardJourney, TheSystemButtonOrAClickBesideTheDashboardClosesIt) {
+    const auto waitForEvent = [](EVREventType eType) {
+        return WaitFor([&] {
+            VREvent_t event{};
+            while (VRSystem()->PollNextEvent(&event, sizeof(event))) {
+                if (event.eType == eType)
+                    return true;
+            }
+            return false;
+        });
+    };
+    const auto openDashboard = [&] {
+        ASSERT_TRUE(m_hand->Press("system"));
+        EXPECT_TRUE(waitForEvent(VREvent_DashboardActivated));
+        ASSERT_TRUE(WaitFor([] { return VROverlay()->IsDashboardVisible(); }));
+        ASSERT_TRUE(
+            WaitFor([&] { return VROverlay()->IsOverlayVisible(Find(k_pchDashboardKey)); }));
+    };
+    ASSERT_NO_FATAL_FAILURE(openDashboard());
+    ASSERT_TRUE(ClickPage(k_homeMiddle));
+    ASSERT_TRUE(CLaserHand::WaitForNextFrames());
+    EXPECT_TRUE(VROverlay()->IsDashboardVisible());
+
+    ASSERT_TRUE(m_hand->Press("system"));
+    EXPECT_TRUE(waitForEvent(VREvent_DashboardDeactivated));
+    EXPECT_TRUE(WaitFor([] { return !VROverlay()->IsDashboardVisible(); }));
+
+    // Far to the right of the dashboard, the laser meets nothing.
+    ASSERT_NO_FATAL_FAILURE(openDashboard());
+    const auto vPage =
+        OnOverlay(Find(k_pchDashboardKey), k_homeMiddle, k_flPageWidth, k_flPageHeight);
+    ASSERT_TRUE(vPage);
+    ASSERT_TRUE(m_hand->AimAt(*vPage + HmdVector3_t{{4, 0, 0}}));
+    ASSERT_TRUE(WaitFor([&] { return m_state.Lock()->ulPointerOverlay == 0; }));
+    ASSERT_TRUE(m_hand->Press("trigger"));
+    EXPECT_TRUE(waitForEvent(VREvent_DashboardDeactivated));
+    EXPECT_TRUE(WaitFor([] { return !VROverlay()->IsDashboardVisible(); }));
+}
+
 /// A page in a dashboard tab opens the keyboard for its field that a click focuses, and the
 /// dashboard shows the keyboard below itself.
 TEST_F(DashboardJourney, AFieldClickedInATabOpensTheKeyboardBelowTheDashboard) {
@@ -424,6 +504,384 @@ TEST_F(DashboardJourney, AFieldClickedInATabOpensTheKeyboardBelowTheDashboard) {
     ASSERT_TRUE(below && tabMiddle);
     EXPECT_LT(below->v[1], tabMiddle->v[1] - 0.4f);
     Keep(*GetHeadsetPicture(), "field_keyboard");
+}
+
+/// The journey's system with, in place of the terminal, a client that covers the desktop and prints
+/// what input reaches it.
+class DashboardJourneyOnAClient : public DashboardJourney {
+protected:
+    void StartDesktopProgram() override {
+        m_client.emplace(StartProgram({BuildPath("testbin/quadrantclient"),
+                                       std::to_string(static_cast<int>(k_flDesktopWidth)),
+                                       std::to_string(static_cast<int>(k_flDesktopHeight))}));
+        m_clientLines.emplace(*m_client);
+        ASSERT_TRUE(m_clientLines->WaitFor("mapped"));
+    }
+
+    void TearDown() override {
+        if (HasFailure() && m_clientLines)
+            std::printf("---- the client printed ----\n%s", m_clientLines->Dump().c_str());
+        DashboardJourney::TearDown();
+    }
+
+    /// Opens the dashboard with the system button and chooses the desktop's tab, as a person does.
+    void ChooseDesktop() {
+        ASSERT_TRUE(m_hand->Press("system"));
+        ASSERT_TRUE(WaitFor([] { return VROverlay()->IsDashboardVisible(); }));
+        ASSERT_TRUE(
+            WaitFor([&] { return VROverlay()->IsOverlayVisible(Find(k_pchDashboardKey)); }));
+        ASSERT_TRUE(ClickPage(k_firstOverlayTab));
+        ASSERT_TRUE(WaitFor([&] { return VROverlay()->IsOverlayVisible(Find(k_pchDesktopKey)); }));
+        // Until the compositor has read the picture's size, the panel is square.
+        const VROverlayHandle_t ulDesktop = Find(k_pchDesktopKey);
+        ASSERT_TRUE(WaitFor([&] {
+            const auto pState = m_state.Lock();
+            const SystemLayerOverlay_t* pOverlay = pState->GetOverlay(ulDesktop);
+            return pOverlay && std::abs(pOverlay->placement.flWidth / pOverlay->placement.flHeight -
+                                        k_flDesktopWidth / k_flDesktopHeight) < 0.01f;
+        }));
+        // The compositor tells the capture after the overlay reads as visible, and the capture
+        // then moves the pointer to the desktop's middle: a laser move that came first would be
+        // overtaken.
+        ASSERT_TRUE(WaitForLog("menushell.txt", "Switching to laser mouse when first showing"));
+    }
+
+    /// Aims the laser there, without waiting for the X pointer.
+    [[nodiscard]] bool MoveLaserTo(PagePoint_t point) {
+        const auto vTarget =
+            OnOverlay(Find(k_pchDesktopKey), point, k_flDesktopWidth, k_flDesktopHeight);
+        return vTarget && m_hand->AimAt(*vTarget);
+    }
+
+    /// Aims the laser there and waits until the X pointer is at that point's pixel.
+    [[nodiscard]] bool AimAt(PagePoint_t point) {
+        const std::pair<int, int> pixel{static_cast<int>(point.x), static_cast<int>(point.y)};
+        return m_hand->AimAtPixel(Find(k_pchDesktopKey), point, k_flDesktopWidth,
+                                  k_flDesktopHeight) &&
+               WaitFor([&] { return m_desktop.GetPointer() == pixel; });
+    }
+
+    /// Presses and lets go the controller's button, and waits until the client has had both at
+    /// "<button> <x> <y>".
+    [[nodiscard]] bool ClickWith(const std::string& sInput, std::string_view svAt) {
+        return m_hand->Hold(sInput, true) && m_clientLines->WaitFor("press " + std::string(svAt)) &&
+               m_hand->Hold(sInput, false) &&
+               m_clientLines->WaitFor("release " + std::string(svAt));
+    }
+
+    std::optional<CChildProcess> m_client;
+    std::optional<CChildLines> m_clientLines;
+};
+
+/// The desktop chosen in the dashboard takes the thumbstick's scroll and the system keyboard's
+/// text at the client under the laser.
+TEST_F(DashboardJourneyOnAClient, TheThumbstickScrollsAndTheKeyboardTypesIntoTheClient) {
+    ASSERT_NO_FATAL_FAILURE(ChooseDesktop());
+    // The click gives the client the keyboard, where the laser points.
+    ASSERT_TRUE(AimAt(k_desktopMiddle));
+    ASSERT_TRUE(ClickWith("trigger", "1 640 360"));
+
+    // The stick held up scrolls up under the laser, held down scrolls down.
+    const struct {
+        float flY;
+        const char* pchNotch;
+    } k_tilts[] = {{0.5f, "press 4 640 360"}, {-0.5f, "press 5 640 360"}};
+    for (const auto& tilt : k_tilts) {
+        SCOPED_TRACE(tilt.pchNotch);
+        ASSERT_TRUE(m_hand->TiltThumbstick(0, tilt.flY));
+        EXPECT_TRUE(m_clientLines->WaitFor(tilt.pchNotch));
+        ASSERT_TRUE(m_hand->TiltThumbstick(0, 0));
+    }
+
+    // The keyboard button opens the system keyboard for the desktop. Its letters, a letter of
+    // its symbols and Enter reach the client as keys, in the order typed.
+    ASSERT_TRUE(ClickPage(k_keyboardButton));
+    ASSERT_TRUE(WaitFor([&] { return IsKeyboardShown(); }));
+    const VROverlayHandle_t ulKeyboard = m_state.Lock()->GetKeyboardOverlay();
+    ASSERT_TRUE(WaitFor([&] { return VROverlay()->IsOverlayVisible(ulKeyboard); }));
+    Keep(*GetHeadsetPicture(), "client_keyboard");
+    const struct {
+        std::vector<PagePoint_t> keys;
+        const char* pchTyped;
+    } k_typings[] = {
+        {{k_keyZ}, "key 7a"},
+        {{k_keySymbols, k_keyEAcute, k_keySymbols}, "key e9"},
+        {{k_keyEnter}, "key ff0d"},
+    };
+    for (const auto& typing : k_typings) {
+        SCOPED_TRACE(typing.pchTyped);
+        for (const PagePoint_t key : typing.keys)
+            ASSERT_TRUE(ClickKey(key));
+        EXPECT_TRUE(m_clientLines->WaitFor(typing.pchTyped));
+    }
+    // The stick at rest scrolls no more: nothing comes between two typed letters.
+    ASSERT_TRUE(ClickKey(k_keyZ));
+    ASSERT_TRUE(ClickKey(k_keyX));
+    ASSERT_TRUE(m_clientLines->WaitFor("key 7a"));
+    EXPECT_EQ(m_clientLines->CountUntil("press", "key 78"), 0u);
+    EXPECT_TRUE(IsKeyboardShown());
+}
+
+TEST_F(DashboardJourneyOnAClient, TheLasersClicksReachTheClientUnderThem) {
+    ASSERT_NO_FATAL_FAILURE(ChooseDesktop());
+    // The trigger clicks the left button at the desktop's top left pixel, then at its middle;
+    // the controller's B button is the right one.
+    ASSERT_TRUE(AimAt({0.5f, 0.5f}));
+    ASSERT_TRUE(ClickWith("trigger", "1 0 0"));
+    ASSERT_TRUE(AimAt(k_desktopMiddle));
+    ASSERT_TRUE(ClickWith("trigger", "1 640 360"));
+    ASSERT_TRUE(ClickWith("b", "3 640 360"));
+
+    // With the grip held, a click is stabilised: a laser that wobbles a little while the button
+    // is down keeps the pointer where it pressed and lets go there; one that moves 50 pixels,
+    // beyond the lock, takes the pointer along and lets go there.
+    const struct {
+        float flMovedX;
+        bool bFollows;
+        const char* pchReleasedAt;
+    } k_wobbles[] = {{10, false, "1 640 360"}, {50, true, "1 690 360"}};
+    for (const auto& wobble : k_wobbles) {
+        SCOPED_TRACE(wobble.pchReleasedAt);
+        ASSERT_TRUE(AimAt(k_desktopMiddle));
+        ASSERT_TRUE(m_hand->Hold("grip", true));
+        ASSERT_TRUE(m_hand->Hold("trigger", true));
+        EXPECT_TRUE(m_clientLines->WaitFor("press 1 640 360"));
+        const PagePoint_t movedTo{k_desktopMiddle.x + wobble.flMovedX, k_desktopMiddle.y};
+        if (wobble.bFollows) {
+            ASSERT_TRUE(AimAt(movedTo));
+        } else {
+            ASSERT_TRUE(MoveLaserTo(movedTo));
+            EXPECT_EQ(m_desktop.GetPointer(), std::pair(640, 360));
+        }
+        ASSERT_TRUE(m_hand->Hold("trigger", false));
+        EXPECT_TRUE(m_clientLines->WaitFor(std::string("release ") + wobble.pchReleasedAt));
+        ASSERT_TRUE(m_hand->Hold("grip", false));
+    }
+}
+
+/// A window chosen from the dashboard's list shows its own pixels, also under another window, and
+/// the laser on its view raises it above the others while it stays.
+TEST_F(DashboardJourney, AWindowChosenFromTheListShowsItsOwnPixelsAndRisesUnderTheLaser) {
+    constexpr Rgba_t k_red{0xC0, 0x20, 0x20, 255};
+    constexpr Rgba_t k_blue{0x20, 0x20, 0xC0, 255};
+    CTestWindows windows;
+    const xcb_window_t window = windows.Create({.sNetTitle = "Painted",
+                                                .unProcessId = static_cast<uint32_t>(getpid()),
+                                                .unBackground = 0xC02020});
+    const std::string sViewKey = k_pchWindowKeyPrefix + std::to_string(window);
+    ASSERT_TRUE(m_hand->Press("system"));
+    ASSERT_TRUE(WaitFor([] { return VROverlay()->IsDashboardVisible(); }));
+    ASSERT_TRUE(WaitFor([&] { return VROverlay()->IsOverlayVisible(Find(k_pchDashboardKey)); }));
+    ASSERT_TRUE(ClickPage(k_windowsTab));
+    std::optional<PagePoint_t> item;
+    ASSERT_TRUE(WaitFor([&] { return (item = FindInList("Painted")).has_value(); }));
+    ASSERT_TRUE(CLaserHand::WaitForNextFrames());
+    ASSERT_TRUE(ClickPage(*item));
+    ASSERT_TRUE(WaitFor([&] { return VROverlay()->IsOverlayVisible(Find(sViewKey)); }));
+    const VROverlayHandle_t ulView = Find(sViewKey);
+
+    // The view's middle, in the window's pixels of now.
+    const auto seesInTheMiddle = [&](const HeadsetPicture_t& picture, Rgba_t colour) {
+        HmdVector2_t vScale{};
+        VROverlay()->GetOverlayMouseScale(ulView, &vScale);
+        return SeesBoth(picture, ulView, {vScale.v[0] / 2, vScale.v[1] / 2}, vScale.v[0],
+                        vScale.v[1], colour);
+    };
+    EXPECT_TRUE(WaitForHeadsetPicture(
+        [&](const HeadsetPicture_t& picture) { return seesInTheMiddle(picture, k_red); }));
+
+    // Covered whole by a window as large as the desktop, it is still seen, and seen to change.
+    // The window's middle, wherever the window manager's frame puts it, is what the desktop shows
+    // of it. The laser, which chose it where the view now is, moves aside to the page: while on
+    // the view it would keep the window above the cover.
+    const auto aimAside = [&] {
+        return m_hand->AimAtPixel(Find(k_pchDashboardKey), k_windowsTab, k_flPageWidth,
+                                  k_flPageHeight);
+    };
+    ASSERT_TRUE(aimAside());
+    windows.Move(window, 100, 100);
+    const xcb_window_t cover =
+        windows.Create({.sNetTitle = "Cover",
+                        .unBackground = 0x20C020,
+                        .unWidth = static_cast<uint16_t>(k_flDesktopWidth),
+                        .unHeight = static_cast<uint16_t>(k_flDesktopHeight)});
+    windows.Move(cover, 0, 0);
+    ASSERT_TRUE(WaitFor([&] {
+        const Picture_t screen = m_desktop.Grab();
+        if (screen.pixels.empty())
+            return false;
+        for (uint32_t y = 150; y < 280; ++y) {
+            for (uint32_t x = 150; x < 400; ++x) {
+                if (screen.At(x, y).IsNear(k_red, 8))
+                    return false;
+            }
+        }
+        return true;
+    })) << "the painted window still shows on the desktop"
+        << m_desktop.Grab().SavePng("/tmp/desk-grab.png");
+    windows.Paint(window, 0x2020C0);
+    const auto covered = WaitForHeadsetPicture(
+        [&](const HeadsetPicture_t& picture) { return seesInTheMiddle(picture, k_blue); });
+    Keep(covered ? *covered : *GetHeadsetPicture(), "covered_window");
+    ASSERT_TRUE(covered.has_value());
+
+    windows.Resize(window, 400, 250);
+    EXPECT_TRUE(WaitFor([&] {
+        HmdVector2_t vScale{};
+        return VROverlay()->GetOverlayMouseScale(ulView, &vScale) == VROverlayError_None &&
+               vScale.v[0] == 400 && vScale.v[1] == 250;
+    }));
+
+    // The laser on the view puts the window above the others, where its frame cannot resize it;
+    // the laser on the page gives both back.
+    ASSERT_TRUE(m_hand->AimAtPixel(ulView, {200, 125}, 400, 250));
+    EXPECT_TRUE(WaitFor([&] {
+        return windows.HasState(window, "_NET_WM_STATE_ABOVE") &&
+               !windows.Allows(window, "_NET_WM_ACTION_RESIZE");
+    }));
+    ASSERT_TRUE(aimAside());
+    EXPECT_TRUE(WaitFor([&] {
+        return !windows.HasState(window, "_NET_WM_STATE_ABOVE") &&
+               windows.Allows(window, "_NET_WM_ACTION_RESIZE");
+    }));
+}
+
+TEST_F(DashboardJourneyOnAClient, EachMonitorIsADashboardOverlayThatShowsTheDesktopLive) {
+    const VROverlayHandle_t ulDesktop = Find(k_pchDesktopKey);
+    ASSERT_NE(ulDesktop, k_ulOverlayHandleInvalid);
+    char rchName[64] = {};
+    VROverlay()->GetOverlayName(ulDesktop, rchName, sizeof(rchName), nullptr);
+    EXPECT_STREQ(rchName, "Desktop 1");
+    HmdVector2_t vScale{};
+    ASSERT_EQ(VROverlay()->GetOverlayMouseScale(ulDesktop, &vScale), VROverlayError_None);
+    EXPECT_EQ(vScale.v[0], k_flDesktopWidth);
+    EXPECT_EQ(vScale.v[1], k_flDesktopHeight);
+    EXPECT_NE(Find("system.desktop.pointer"), k_ulOverlayHandleInvalid);
+
+    // Chosen in the dashboard, it shows the client's colours; the frame number only grows.
+    ASSERT_NO_FATAL_FAILURE(ChooseDesktop());
+    using namespace quadrant_picture;
+    const auto sees = [&](const HeadsetPicture_t& picture, PagePoint_t point, Colour_t colour) {
+        return SeesBoth(picture, ulDesktop, point, k_flDesktopWidth, k_flDesktopHeight,
+                        {colour.r, colour.g, colour.b, 255});
+    };
+    const auto readFrame = [&](const HeadsetPicture_t& picture,
+                               EVREye eEye) -> std::optional<uint32_t> {
+        uint32_t unFrame = 0;
+        for (uint32_t unBit = 0; unBit < k_unFrameBits; ++unBit) {
+            const int nWidth = static_cast<int>(k_flDesktopWidth);
+            const int nHeight = static_cast<int>(k_flDesktopHeight);
+            const BlockPlace_t place = GetFrameBlock(unBit, nWidth, nHeight);
+            const auto seen = SeenAt(picture, eEye, ulDesktop,
+                                     {static_cast<float>(place.nX) + place.nSide / 2.0f,
+                                      static_cast<float>(place.nY) + place.nSide / 2.0f},
+                                     k_flDesktopWidth, k_flDesktopHeight);
+            if (seen && seen->IsNear({k_one.r, k_one.g, k_one.b, 255}, 40))
+                unFrame = unFrame << 1 | 1;
+            else if (seen && seen->IsNear({k_zero.r, k_zero.g, k_zero.b, 255}, 40))
+                unFrame <<= 1;
+            else
+                return std::nullopt;
+        }
+        return unFrame;
+    };
+    std::optional<uint32_t> firstLeft, firstRight;
+    const auto shown = WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
+        firstLeft = readFrame(picture, Eye_Left);
+        firstRight = readFrame(picture, Eye_Right);
+        return firstLeft && firstRight && sees(picture, {320, 180}, k_topLeft) &&
+               sees(picture, {960, 180}, k_topRight) && sees(picture, {320, 540}, k_bottomLeft) &&
+               sees(picture, {960, 540}, k_bottomRight);
+    });
+    Keep(shown ? *shown : *GetHeadsetPicture(), "desktop_monitor");
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
+        return readFrame(picture, Eye_Left) > *firstLeft + 3 &&
+               readFrame(picture, Eye_Right) > *firstRight + 3;
+    })) << "the first frames shown were "
+        << *firstLeft << " and " << *firstRight;
+
+    // A second monitor comes with its own overlay, numbered after the first, and goes with it.
+    CVirtualDesktop::SetMonitor("SIDE", CVirtualDesktop::Rect_t{640, 0, 640, 360});
+    EXPECT_TRUE(WaitFor([&] { return Find("system.desktop.2") != 0; }));
+    CVirtualDesktop::SetMonitor("SIDE", std::nullopt);
+    EXPECT_TRUE(WaitFor([&] { return Find("system.desktop.2") == 0; }));
+    EXPECT_TRUE(WaitFor([&] { return Find(k_pchDesktopKey) != 0; }));
+}
+
+/// The capture moves the X pointer by warping it, which the dashboard process's raw motion never
+/// hears; a person's mouse, moved beyond 30 pixels from the laser, takes the pointer over until
+/// the laser presses again.
+TEST_F(DashboardJourneyOnAClient, ThePhysicalMouseTakesThePointerOnlyBeyondItsRadius) {
+    ASSERT_NO_FATAL_FAILURE(ChooseDesktop());
+    // Laser moves far apart hand nothing to the physical mouse.
+    ASSERT_TRUE(AimAt({400.5f, 360.5f}));
+    ASSERT_TRUE(ClickWith("trigger", "1 400 360"));
+    for (const float flX : {800.5f, 1200.5f, 400.5f})
+        ASSERT_TRUE(AimAt({flX, 360.5f}));
+    ASSERT_TRUE(ClickWith("trigger", "1 400 360"));
+    const std::string sSwitch = "Switching from laser mouse to physical mouse at ";
+    EXPECT_EQ(ReadFile(LogPath("menushell.txt")).find(sSwitch), std::string::npos);
+
+    // A pointer that another XTEST client moves is a person's: beyond 30 pixels it takes over,
+    // once the laser has left the desktop, as it does when a person puts the controller down.
+    ASSERT_TRUE(
+        m_hand->AimAtPixel(Find(k_pchDashboardKey), k_windowsTab, k_flPageWidth, k_flPageHeight));
+    m_desktop.MovePointer(429, 360);
+    m_desktop.MovePointer(431, 360);
+    ASSERT_TRUE(WaitForLog("menushell.txt", sSwitch + "431, 360 (from 400, 360)"));
+    EXPECT_EQ(ReadFile(LogPath("menushell.txt")).find(sSwitch + "429"), std::string::npos);
+
+    // While the physical mouse leads, the laser back on the desktop moves nothing; a laser press
+    // takes it back.
+    ASSERT_TRUE(MoveLaserTo(k_desktopMiddle));
+    ASSERT_TRUE(CLaserHand::WaitForNextFrames());
+    EXPECT_EQ(m_desktop.GetPointer(), std::pair(431, 360));
+    ASSERT_TRUE(m_hand->AimAtPixel(Find(k_pchDesktopKey), {320.5f, 180.5f}, k_flDesktopWidth,
+                                   k_flDesktopHeight));
+    ASSERT_TRUE(m_hand->Hold("trigger", true));
+    // Where the press went: the laser's pointer may still be gliding the last pixels to where it
+    // aims, as a hand's does.
+    const std::string sBack = "Switching from physical mouse to laser mouse at ";
+    ASSERT_TRUE(WaitForLog("menushell.txt", sBack));
+    const std::string sLog = ReadFile(LogPath("menushell.txt"));
+    int nX = -1, nY = -1;
+    ASSERT_EQ(std::sscanf(sLog.c_str() + sLog.find(sBack) + sBack.size(), "%d, %d", &nX, &nY), 2);
+    EXPECT_NEAR(nX, 320, 4);
+    EXPECT_NEAR(nY, 180, 4);
+    EXPECT_TRUE(m_clientLines->WaitFor("press 1 " + std::to_string(nX) + " " + std::to_string(nY)));
+    ASSERT_TRUE(m_hand->Hold("trigger", false));
+}
+
+/// The desktop's view reads the X cursor, and the pointer overlay follows each change.
+TEST_F(DashboardJourneyOnAClient,
+       ThePointerOverlayCarriesTheCursorOfTheWindowUnderThePhysicalMouse) {
+    using cursor_windows::CCursorWindows;
+    CCursorWindows windows;
+    ASSERT_TRUE(windows.IsOpen());
+    windows.ShowTwoColourSquares();
+    windows.Show({{600, 100, 500, 150}, 0xFF8000, windows.MakeTextCursor()});
+
+    ASSERT_NO_FATAL_FAILURE(ChooseDesktop());
+    const VROverlayHandle_t ulPointer = Find("system.desktop.pointer");
+    ASSERT_TRUE(AimAt({400.5f, 540.5f}));
+    ASSERT_TRUE(ClickWith("trigger", "1 400 540"));
+
+    // A person who puts the controller down and moves the mouse takes the pointer from the laser.
+    // Each window's cursor comes through; over the text field the runtime's own text cursor is
+    // shown, and the picture stays as it was.
+    ASSERT_TRUE(
+        m_hand->AimAtPixel(Find(k_pchDashboardKey), k_windowsTab, k_flPageWidth, k_flPageHeight));
+    m_desktop.MovePointer(700, 540);
+    ASSERT_TRUE(
+        WaitForLog("menushell.txt", "Switching from laser mouse to physical mouse at 700, 540"));
+    for (const cursor_windows::PointerMove_t& move : cursor_windows::k_pointerMoves) {
+        m_desktop.MovePointer(move.nX, move.nY);
+        EXPECT_TRUE(WaitFor([&] {
+            return cursor_windows::CarriesTwoColourCursor(ulPointer, move.left, move.right);
+        })) << move.nX
+            << ", " << move.nY;
+    }
 }
 
 } // namespace

@@ -1,5 +1,4 @@
-#include "system/deskview/quadrantpicture.h"
-
+#include "support/childlines.h"
 #include "support/gpu/desktopsession.h"
 #include "support/gpu/testwindows.h"
 #include "support/gpu/virtualdesktop.h"
@@ -17,10 +16,11 @@
 #include "vrcommon/sharedstate/systemlayerstate.h"
 #include "vrcore/json.h"
 
+#include "system/deskview/cursorwindows.h"
+
 #include <X11/Xlib.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/Xfixes.h>
-#include <X11/extensions/Xrandr.h>
 #include <X11/extensions/xfixeswire.h>
 
 #include <gtest/gtest.h>
@@ -37,6 +37,16 @@ using namespace vr;
 
 namespace {
 
+using cursor_windows::CarriesTwoColourCursor;
+using cursor_windows::CCursorWindows;
+using cursor_windows::k_cyan;
+using cursor_windows::k_magenta;
+using cursor_windows::k_pointerMoves;
+using cursor_windows::k_unCursorSide;
+using cursor_windows::OverlayImage_t;
+using cursor_windows::PointerMove_t;
+using cursor_windows::ReadOverlayImage;
+
 constexpr int k_nDesktopWidth = 1280;
 constexpr int k_nDesktopHeight = 720;
 
@@ -46,20 +56,8 @@ struct Placement_t {
     /// Whether the dashboard mounts the overlay's own tree, as it mounts a tab, with the cursor
     /// that the overlay puts on it; else a panel that shows its texture.
     bool bOwnTree = false;
-    /// Whether the panel wants the laser while it is shown, as the dashboard's own page does; else
-    /// only posted events reach the overlay.
-    bool bWantsLaser = false;
 };
 constexpr float k_flOverlayWidth = 1.0f;
-
-/// A monitor's place on the desktop, in pixels.
-struct MonitorRect_t {
-    int nX, nY, nWidth, nHeight;
-};
-
-Rgba_t ToRgba(quadrant_picture::Colour_t colour) {
-    return {colour.r, colour.g, colour.b, 255};
-}
 
 /// Where the head sees a pixel of the monitor's overlay.
 HmdVector3_t InHead(float flX, float flY, Placement_t placement = {}) {
@@ -67,66 +65,6 @@ HmdVector3_t InHead(float flX, float flY, Placement_t placement = {}) {
     return {{(flX - k_nDesktopWidth / 2.0f) * flMetresPerPixel,
              (k_nDesktopHeight / 2.0f - flY) * flMetresPerPixel, -placement.flDistance}};
 }
-
-/// The lines that a child printed so far, kept as they come.
-class CLines {
-public:
-    explicit CLines(CChildProcess& process) : m_process(process) {}
-
-    /// Waits for a line that holds the text and was not matched before.
-    [[nodiscard]] bool WaitFor(std::string_view svText, os::CDeadline deadline = k_patience) {
-        for (;;) {
-            for (size_t i = m_unMatched; i < m_lines.size(); ++i) {
-                if (m_lines[i].find(svText) != std::string::npos) {
-                    m_unMatched = i + 1;
-                    return true;
-                }
-            }
-            std::optional<std::string> sLine = m_process.ReadLine(deadline);
-            if (!sLine)
-                return false;
-            m_lines.push_back(std::move(*sLine));
-        }
-    }
-
-    /// Waits for a line that holds the text, as WaitFor, and counts the lines before it since the
-    /// last match that hold the other text.
-    [[nodiscard]] std::optional<size_t> CountUntil(std::string_view svCounted,
-                                                   std::string_view svText) {
-        const size_t unFrom = m_unMatched;
-        if (!WaitFor(svText))
-            return std::nullopt;
-        return static_cast<size_t>(std::count_if(
-            m_lines.begin() + static_cast<ptrdiff_t>(unFrom),
-            m_lines.begin() + static_cast<ptrdiff_t>(m_unMatched) - 1,
-            [&](const std::string& sLine) { return sLine.find(svCounted) != std::string::npos; }));
-    }
-
-    /// Whether a line with the text came after the last match, without waiting.
-    bool HasSinceMatch(std::string_view svText) {
-        while (std::optional<std::string> sLine = m_process.ReadLine(os::CDeadline(0ms)))
-            m_lines.push_back(std::move(*sLine));
-        for (size_t i = m_unMatched; i < m_lines.size(); ++i) {
-            if (m_lines[i].find(svText) != std::string::npos)
-                return true;
-        }
-        return false;
-    }
-
-    /// Everything so far, for the report of a failure.
-    std::string Dump() {
-        HasSinceMatch("");
-        std::string sAll;
-        for (const std::string& sLine : m_lines)
-            sAll += sLine + "\n";
-        return sAll;
-    }
-
-private:
-    CChildProcess& m_process;
-    std::vector<std::string> m_lines;
-    size_t m_unMatched = 0;
-};
 
 /// A desktop of the test's own with a window manager and a client that covers it, a running
 /// system on the simulated headset, and a desktop capture library in a host process that drives
@@ -209,7 +147,6 @@ protected:
             shown["properties"]["key"] = pchKey;
             shown["properties"]["width"] = k_flOverlayWidth;
             shown["properties"]["interactive"] = true;
-            shown["properties"]["make-overlays-interactive-if-visible"] = placement.bWantsLaser;
         }
         Json::Value message;
         message["type"] = "update_scene_graph";
@@ -228,60 +165,12 @@ protected:
         return m_host ? m_hostLines->WaitFor(svText) : WaitForLog("menushell.txt", svText);
     }
 
-    /// Moves the right controller, as its owner would, so that its laser meets the overlay that
-    /// ShowInDashboard placed at the monitor's point, and returns once the compositor has drawn
-    /// frames with it there. It keeps its orientation at rest, so that its tip moves with it.
-    [[nodiscard]] bool MoveLaserTo(float flX, float flY) {
-        const HmdVector3_t vTarget =
-            Matrix34_GetTranslation(
-                GetDevicePose(k_unTrackedDeviceIndex_Hmd).xfDeviceToAbsoluteTracking) +
-            InHead(flX, flY);
-        const HmdMatrix34_t xfTip = GetRightLaserTip();
-        const HmdVector3_t vOrigin = Matrix34_GetTranslation(xfTip);
-        const HmdVector3_t vDirection = -Matrix34_GetColumn(xfTip, 2);
-        const HmdVector3_t vHit =
-            vOrigin + vDirection * ((vTarget.v[2] - vOrigin.v[2]) / vDirection.v[2]);
-        const HmdVector3_t vPosition =
-            Matrix34_GetTranslation(GetDevicePose(k_unRightController).xfDeviceToAbsoluteTracking) +
-            (vTarget - vHit);
-        char rchRequest[96];
-        std::snprintf(rchRequest, sizeof(rchRequest), "pose %.6f %.6f %.6f", vPosition.v[0],
-                      vPosition.v[1], vPosition.v[2]);
-        if (DebugRequest(k_unRightController, rchRequest) != "ok" || !WaitFor([&] {
-                return Vector_Distance(
-                           Matrix34_GetTranslation(
-                               GetDevicePose(k_unRightController).xfDeviceToAbsoluteTracking),
-                           vPosition) < 1e-4f;
-            }))
-            return false;
-        const std::optional<HeadsetPicture_t> before = GetHeadsetPicture();
-        return before && WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
-                   return picture.ulNumber > before->ulNumber + 2;
-               });
-    }
-
-    /// Moves the laser there and waits until the X pointer is at that point's pixel.
-    [[nodiscard]] bool AimAt(float flX, float flY) {
-        const std::pair<int32_t, int32_t> pixel{static_cast<int32_t>(flX),
-                                                static_cast<int32_t>(flY)};
-        return MoveLaserTo(flX, flY) && WaitFor([&] { return m_desktop.GetPointer() == pixel; });
-    }
-
     /// As the compositor's laser mouse sends it: in the overlay's mouse units, y up.
     static void PostMouse(VROverlayHandle_t ulOverlay, EVREventType eType, float flX, float flY,
                           EVRMouseButton eButton = VRMouseButton_Left) {
         VREvent_t event{.eType = eType};
         event.data.mouse = {flX, flY, eButton, 0};
         vr_internal::SceneMixerSystemInternal()->PostOverlayEvent(ulOverlay, event);
-    }
-
-    /// Presses and lets go the right controller's button, and waits until the client has had both
-    /// at "<button> <x> <y>".
-    [[nodiscard]] bool ClickWith(const std::string& sInput, std::string_view svAt) {
-        return PressButton(k_unRightController, sInput, true) &&
-               m_clientLines->WaitFor("press " + std::string(svAt)) &&
-               PressButton(k_unRightController, sInput, false) &&
-               m_clientLines->WaitFor("release " + std::string(svAt));
     }
 
     static void PostClick(VROverlayHandle_t ulOverlay, float flX, float flY) {
@@ -300,19 +189,6 @@ protected:
                m_clientLines->WaitFor("release " + std::string(svAt));
     }
 
-    static void PostScroll(VROverlayHandle_t ulOverlay, float flDeltaY) {
-        VREvent_t event{.eType = VREvent_ScrollSmooth};
-        event.data.scroll = {0, flDeltaY, 0, 1, 0};
-        vr_internal::SceneMixerSystemInternal()->PostOverlayEvent(ulOverlay, event);
-    }
-
-    static void PostText(VROverlayHandle_t ulOverlay, std::string_view svBytes) {
-        VREvent_t event{.eType = VREvent_KeyboardCharInput};
-        std::copy_n(svBytes.begin(), std::min<size_t>(svBytes.size(), 8),
-                    event.data.keyboard.rchInput);
-        vr_internal::SceneMixerSystemInternal()->PostOverlayEvent(ulOverlay, event);
-    }
-
     /// Whether both eyes see, where the monitor's pixel is, a colour that passes the test.
     template <typename Test>
     static bool SeesBoth(const HeadsetPicture_t& picture, float flX, float flY, Test&& test,
@@ -324,223 +200,14 @@ protected:
         return true;
     }
 
-    /// The frame number that the client's strip shows to the eye.
-    static std::optional<uint32_t> ReadShownFrame(const HeadsetPicture_t& picture, EVREye eEye) {
-        using namespace quadrant_picture;
-        uint32_t unFrame = 0;
-        for (uint32_t unBit = 0; unBit < k_unFrameBits; ++unBit) {
-            const BlockPlace_t place = GetFrameBlock(unBit, k_nDesktopWidth, k_nDesktopHeight);
-            const Rgba_t pixel =
-                GetHeadPointPixel(picture, *VRSystem(), eEye,
-                                  InHead(static_cast<float>(place.nX) + place.nSide / 2.0f,
-                                         static_cast<float>(place.nY) + place.nSide / 2.0f));
-            if (pixel.IsNear(ToRgba(k_one), 40))
-                unFrame = unFrame << 1 | 1;
-            else if (pixel.IsNear(ToRgba(k_zero), 40))
-                unFrame <<= 1;
-            else
-                return std::nullopt;
-        }
-        return unFrame;
-    }
-
-    /// Adds or removes a RandR monitor, as `xrandr --setmonitor` and `--delmonitor` do.
-    static void SetMonitor(const char* pchName, std::optional<MonitorRect_t> rect) {
-        Display* pDisplay = XOpenDisplay(nullptr);
-        ASSERT_NE(pDisplay, nullptr);
-        SetMonitor(pDisplay, pchName, rect);
-        XCloseDisplay(pDisplay);
-    }
-
-    /// The same on a connection of the caller's, such as one that holds the server.
-    static void SetMonitor(Display* pDisplay, const char* pchName,
-                           std::optional<MonitorRect_t> rect) {
-        const Atom name = XInternAtom(pDisplay, pchName, False);
-        if (rect) {
-            XRRMonitorInfo* pMonitor = XRRAllocateMonitor(pDisplay, 0);
-            pMonitor->name = name;
-            pMonitor->x = rect->nX;
-            pMonitor->y = rect->nY;
-            pMonitor->width = rect->nWidth;
-            pMonitor->height = rect->nHeight;
-            pMonitor->mwidth = pMonitor->width * 254 / 960;
-            pMonitor->mheight = pMonitor->height * 254 / 960;
-            XRRSetMonitor(pDisplay, DefaultRootWindow(pDisplay), pMonitor);
-            XRRFreeMonitors(pMonitor);
-        } else {
-            XRRDeleteMonitor(pDisplay, DefaultRootWindow(pDisplay), name);
-        }
-        XSync(pDisplay, False);
-    }
-
     CVirtualDesktop m_desktop{*this, k_nDesktopWidth, k_nDesktopHeight};
     CVRMailbox m_mailbox;
     std::optional<CDesktopSession> m_windowManager;
     std::optional<CChildProcess> m_client;
-    std::optional<CLines> m_clientLines;
+    std::optional<CChildLines> m_clientLines;
     std::optional<CChildProcess> m_host;
-    std::optional<CLines> m_hostLines;
+    std::optional<CChildLines> m_hostLines;
 };
-
-/// A window of the test's own over the client, with a background and a cursor of its own.
-constexpr Rgba_t k_magenta{255, 0, 255, 255};
-constexpr Rgba_t k_cyan{0, 255, 255, 255};
-constexpr Rgba_t k_yellow{255, 255, 0, 255};
-constexpr uint32_t k_unCursorSide = 32;
-
-struct CursorWindow_t {
-    MonitorRect_t rect;         ///< In the parent's pixels.
-    unsigned long ulBackground; ///< 0xRRGGBB.
-    Cursor cursor;
-    Window parent = None; ///< A window of another client; the root when none.
-};
-
-/// An X client of the test's own: windows above the client that show a cursor of their own while
-/// the pointer is over them, as the programs on a desktop do.
-class CCursorWindows {
-public:
-    CCursorWindows() : m_pDisplay(XOpenDisplay(nullptr)) {}
-    ~CCursorWindows() {
-        if (m_pDisplay)
-            XCloseDisplay(m_pDisplay);
-    }
-    CCursorWindows(const CCursorWindows&) = delete;
-    CCursorWindows& operator=(const CCursorWindows&) = delete;
-
-    /// A cursor of two colours: the top half of a square, its left half in the first colour and its
-    /// right half in the second, with the hot spot at its top left; the bottom half is clear.
-    Cursor MakeTwoColourCursor(uint32_t unSide, Rgba_t first, Rgba_t second) {
-        const uint32_t unRowBytes = (unSide + 7) / 8;
-        std::vector<char> source(size_t{unRowBytes} * unSide);
-        std::vector<char> mask(source.size());
-        // Bitmap data puts the leftmost pixel in a byte's lowest bit.
-        for (uint32_t y = 0; y < unSide / 2; ++y) {
-            for (uint32_t x = 0; x < unSide; ++x) {
-                const size_t nByte = size_t{y} * unRowBytes + x / 8;
-                mask[nByte] = static_cast<char>(mask[nByte] | 1 << (x % 8));
-                if (x < unSide / 2)
-                    source[nByte] = static_cast<char>(source[nByte] | 1 << (x % 8));
-            }
-        }
-        const Window root = DefaultRootWindow(m_pDisplay);
-        const Pixmap sourceBits =
-            XCreateBitmapFromData(m_pDisplay, root, source.data(), unSide, unSide);
-        const Pixmap maskBits =
-            XCreateBitmapFromData(m_pDisplay, root, mask.data(), unSide, unSide);
-        const auto toX = [](Rgba_t colour) {
-            XColor x{};
-            x.red = static_cast<unsigned short>(colour.r * 257);
-            x.green = static_cast<unsigned short>(colour.g * 257);
-            x.blue = static_cast<unsigned short>(colour.b * 257);
-            x.flags = DoRed | DoGreen | DoBlue;
-            return x;
-        };
-        XColor foreground = toX(first);
-        XColor background = toX(second);
-        const Cursor cursor =
-            XCreatePixmapCursor(m_pDisplay, sourceBits, maskBits, &foreground, &background, 0, 0);
-        XFreePixmap(m_pDisplay, sourceBits);
-        XFreePixmap(m_pDisplay, maskBits);
-        return cursor;
-    }
-
-    /// The text cursor, named as toolkits and cursor themes name it.
-    Cursor MakeTextCursor() {
-        const Cursor cursor = XCreateFontCursor(m_pDisplay, XC_xterm);
-        XFixesSetCursorName(m_pDisplay, cursor, "xterm");
-        return cursor;
-    }
-
-    void Show(const CursorWindow_t& window) {
-        XSetWindowAttributes attributes{};
-        attributes.override_redirect = True;
-        attributes.background_pixel = window.ulBackground;
-        attributes.cursor = window.cursor;
-        const Window created = XCreateWindow(
-            m_pDisplay, window.parent != None ? window.parent : DefaultRootWindow(m_pDisplay),
-            window.rect.nX, window.rect.nY, static_cast<unsigned>(window.rect.nWidth),
-            static_cast<unsigned>(window.rect.nHeight), 0, CopyFromParent, InputOutput,
-            CopyFromParent, CWOverrideRedirect | CWBackPixel | CWCursor, &attributes);
-        XMapRaised(m_pDisplay, created);
-        XSync(m_pDisplay, False);
-    }
-
-    /// Two grey squares side by side, with cursors of two colours: magenta and cyan over the left
-    /// one, at 600, 460, and yellow and magenta over the right one, at 900, 460.
-    void ShowTwoColourSquares() {
-        Show({{600, 460, 200, 200},
-              0x808080,
-              MakeTwoColourCursor(k_unCursorSide, k_magenta, k_cyan)});
-        Show({{900, 460, 200, 200},
-              0x808080,
-              MakeTwoColourCursor(k_unCursorSide, k_yellow, k_magenta)});
-    }
-
-    bool IsOpen() const { return m_pDisplay != nullptr; }
-
-    /// Where the window's top left corner is on the root.
-    std::pair<int, int> GetRootPosition(Window window) {
-        int nX = 0;
-        int nY = 0;
-        Window child = None;
-        XTranslateCoordinates(m_pDisplay, window, DefaultRootWindow(m_pDisplay), 0, 0, &nX, &nY,
-                              &child);
-        return {nX, nY};
-    }
-
-private:
-    Display* m_pDisplay;
-};
-
-TEST_F(DesktopCapture, EachMonitorIsADashboardOverlayThatShowsTheDesktopLive) {
-    const VROverlayHandle_t ulDesktop = FindOverlay("system.desktop.1");
-    ASSERT_NE(ulDesktop, k_ulOverlayHandleInvalid);
-    char rchName[64] = {};
-    VROverlay()->GetOverlayName(ulDesktop, rchName, sizeof(rchName), nullptr);
-    EXPECT_STREQ(rchName, "Desktop 1");
-    HmdVector2_t vScale{};
-    ASSERT_EQ(VROverlay()->GetOverlayMouseScale(ulDesktop, &vScale), VROverlayError_None);
-    EXPECT_EQ(vScale.v[0], k_nDesktopWidth);
-    EXPECT_EQ(vScale.v[1], k_nDesktopHeight);
-    EXPECT_NE(FindOverlay("system.desktop.pointer"), k_ulOverlayHandleInvalid);
-
-    // The client's colours, where the overlay shows them; the frame number only grows.
-    ShowInDashboard("system.desktop.1");
-    using namespace quadrant_picture;
-    const auto isNear = [](Colour_t colour) {
-        return [colour](Rgba_t pixel) { return pixel.IsNear(ToRgba(colour), 24); };
-    };
-    std::optional<uint32_t> firstLeft, firstRight;
-    HeadsetPicture_t lastSeen;
-    const bool bShown = WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
-                            lastSeen = picture;
-                            firstLeft = ReadShownFrame(picture, Eye_Left);
-                            firstRight = ReadShownFrame(picture, Eye_Right);
-                            return firstLeft && firstRight &&
-                                   SeesBoth(picture, 320, 180, isNear(k_topLeft)) &&
-                                   SeesBoth(picture, 960, 180, isNear(k_topRight)) &&
-                                   SeesBoth(picture, 320, 540, isNear(k_bottomLeft)) &&
-                                   SeesBoth(picture, 960, 540, isNear(k_bottomRight));
-                        }).has_value();
-    if (!bShown)
-        lastSeen.SavePng(LogPath("headset.png"));
-    ASSERT_TRUE(bShown) << "the headset's last picture is in the logs";
-    EXPECT_TRUE(SavePicture(lastSeen, "dashboard_desktop_monitor"));
-    EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
-        const std::optional<uint32_t> left = ReadShownFrame(picture, Eye_Left);
-        const std::optional<uint32_t> right = ReadShownFrame(picture, Eye_Right);
-        return left > *firstLeft + 3 && right > *firstRight + 3;
-    })) << "the first frames shown were "
-        << *firstLeft << " and " << *firstRight;
-
-    // A second monitor comes with its own overlay, numbered after the first, and goes with it.
-    SetMonitor("SIDE", MonitorRect_t{640, 0, 640, 360});
-    ASSERT_TRUE(m_hostLines->WaitFor("device change"));
-    EXPECT_TRUE(WaitFor([&] { return FindOverlay("system.desktop.2") != 0; }));
-    SetMonitor("SIDE", std::nullopt);
-    EXPECT_TRUE(WaitFor([&] { return FindOverlay("system.desktop.2") == 0; }));
-    EXPECT_TRUE(WaitFor([&] { return FindOverlay("system.desktop.1") != 0; }));
-}
 
 // A monitor that goes while the library rebuilds its views for the one that came is seen too: the
 // library has read the monitors already, so the change must bring another rebuild. The server is
@@ -549,13 +216,13 @@ TEST_F(DesktopCapture, AMonitorThatGoesWhileTheViewsAreRebuiltTakesItsOverlayWit
     ASSERT_NE(FindOverlay("system.desktop.1"), k_ulOverlayHandleInvalid);
     Display* pDisplay = XOpenDisplay(nullptr);
     ASSERT_NE(pDisplay, nullptr);
-    SetMonitor(pDisplay, "SIDE", MonitorRect_t{640, 0, 640, 360});
+    CVirtualDesktop::SetMonitor("SIDE", CVirtualDesktop::Rect_t{640, 0, 640, 360}, pDisplay);
     ASSERT_TRUE(m_hostLines->WaitFor("device change"));
     // The monitors are read before the first view of the rebuild starts; the second one still
     // needs the server.
     ASSERT_TRUE(m_hostLines->WaitFor("Initializing desktop view 1."));
     XGrabServer(pDisplay);
-    SetMonitor(pDisplay, "SIDE", std::nullopt);
+    CVirtualDesktop::SetMonitor("SIDE", std::nullopt, pDisplay);
     const bool bHeard = m_hostLines->WaitFor("device change");
     XUngrabServer(pDisplay);
     XCloseDisplay(pDisplay);
@@ -564,148 +231,6 @@ TEST_F(DesktopCapture, AMonitorThatGoesWhileTheViewsAreRebuiltTakesItsOverlayWit
     ASSERT_TRUE(m_hostLines->WaitFor("Started desktop capture for display 2."));
     EXPECT_TRUE(WaitFor([&] { return FindOverlay("system.desktop.2") == 0; }));
     EXPECT_TRUE(WaitFor([&] { return FindOverlay("system.desktop.1") != 0; }));
-}
-
-TEST_F(DesktopCapture, TheLasersClicksReachTheClientUnderThem) {
-    ShowInDashboard("system.desktop.1", {.bWantsLaser = true});
-
-    // The trigger clicks the left button at the overlay's top left pixel, then at its middle;
-    // the controller's B button is the right one.
-    ASSERT_TRUE(AimAt(0.5f, 0.5f));
-    ASSERT_TRUE(ClickWith("trigger", "1 0 0"));
-    ASSERT_TRUE(AimAt(640.5f, 360.5f));
-    ASSERT_TRUE(ClickWith("trigger", "1 640 360"));
-    ASSERT_TRUE(ClickWith("b", "3 640 360"));
-}
-
-/// Scrolls and the system keyboard's text reach the client under the laser. They are posted as
-/// the compositor posts them: the monitor shows here in its overlay's own scene, whose panel
-/// passes no thumbstick scroll, and no keyboard runs.
-TEST_F(DesktopCapture, ScrollsAndTextReachTheClientUnderTheLaser) {
-    const VROverlayHandle_t ulDesktop = FindOverlay("system.desktop.1");
-    ShowInDashboard("system.desktop.1", {.bWantsLaser = true});
-    ASSERT_TRUE(AimAt(640.5f, 360.5f));
-    ASSERT_TRUE(ClickWith("trigger", "1 640 360"));
-
-    // Half a notch twice is one notch up: nothing after the first half, one click after the
-    // second. The typed marker after each shows that nothing else came between.
-    for (const size_t unClicks : {0u, 1u}) {
-        PostScroll(ulDesktop, 0.5f);
-        PostText(ulDesktop, "z");
-        EXPECT_EQ(m_clientLines->CountUntil("press 4 640 360", "key 7a"), unClicks);
-    }
-
-    // A letter of Latin-1, one beyond the first plane, an arrow; a lone escape types nothing,
-    // and an invalid byte ends the text. The marker after each shows that nothing came between.
-    const struct {
-        std::string_view svBytes;
-        const char* pchExpected;
-    } k_texts[] = {
-        {"\xC3\xA9", "key e9"}, {"\xF0\x9F\x98\x80", "key 101f600"},
-        {"\x1B[A", "key ff52"}, {"\x1B", nullptr},
-        {"q\xFFr", "key 71"},
-    };
-    for (const auto& text : k_texts) {
-        SCOPED_TRACE(text.pchExpected ? text.pchExpected : "nothing");
-        PostText(ulDesktop, text.svBytes);
-        PostText(ulDesktop, "z");
-        if (text.pchExpected) {
-            EXPECT_TRUE(m_clientLines->WaitFor(text.pchExpected));
-        }
-        EXPECT_TRUE(m_clientLines->WaitFor("key 7a"));
-        EXPECT_FALSE(m_clientLines->HasSinceMatch("key 72"));
-    }
-}
-
-TEST_F(DesktopCapture, TheControllersLaserClicksTheClientWhereItAims) {
-    ShowInDashboard("system.desktop.1", {.bWantsLaser = true});
-    // The laser aims at the middle of the monitor's pixel: its top left one, then the middle.
-    const struct {
-        float flX, flY;
-        const char* pchAt;
-    } k_aims[] = {{0.5f, 0.5f, "1 0 0"}, {640.5f, 360.5f, "1 640 360"}};
-    for (const auto& aim : k_aims) {
-        SCOPED_TRACE(aim.pchAt);
-        ASSERT_TRUE(AimAt(aim.flX, aim.flY));
-        ASSERT_TRUE(PressButton(k_unRightController, "trigger", true));
-        EXPECT_TRUE(m_clientLines->WaitFor(std::string("press ") + aim.pchAt));
-        ASSERT_TRUE(PressButton(k_unRightController, "trigger", false));
-        EXPECT_TRUE(m_clientLines->WaitFor(std::string("release ") + aim.pchAt));
-    }
-
-    // With the grip held, a click is stabilised: a laser that wobbles a little while the button
-    // is down keeps the pointer where it pressed and lets go there; one that moves 50 pixels,
-    // beyond the lock, takes the pointer along and lets go there.
-    const struct {
-        float flMovedX;
-        bool bFollows;
-        const char* pchReleasedAt;
-    } k_wobbles[] = {{10, false, "1 640 360"}, {50, true, "1 690 360"}};
-    for (const auto& wobble : k_wobbles) {
-        SCOPED_TRACE(wobble.pchReleasedAt);
-        ASSERT_TRUE(AimAt(640.5f, 360.5f));
-        ASSERT_TRUE(PressButton(k_unRightController, "grip", true));
-        ASSERT_TRUE(PressButton(k_unRightController, "trigger", true));
-        EXPECT_TRUE(m_clientLines->WaitFor("press 1 640 360"));
-        const float flMovedTo = 640.5f + wobble.flMovedX;
-        if (wobble.bFollows) {
-            ASSERT_TRUE(AimAt(flMovedTo, 360.5f));
-        } else {
-            ASSERT_TRUE(MoveLaserTo(flMovedTo, 360.5f));
-            EXPECT_EQ(m_desktop.GetPointer(), std::pair(640, 360));
-        }
-        ASSERT_TRUE(PressButton(k_unRightController, "trigger", false));
-        EXPECT_TRUE(m_clientLines->WaitFor(std::string("release ") + wobble.pchReleasedAt));
-        ASSERT_TRUE(PressButton(k_unRightController, "grip", false));
-    }
-}
-
-TEST_F(DesktopCapture, ThePhysicalMouseTakesThePointerOnlyBeyondItsRadius) {
-    const VROverlayHandle_t ulDesktop = FindOverlay("system.desktop.1");
-    ShowInDashboard("system.desktop.1");
-    // Overlay positions whose fractions are exact in binary, so that the pixels are exact too.
-    ASSERT_TRUE(ClickAndWait(ulDesktop, 400, 360, "1 400 360"));
-    // The library's own motion is no raw motion for the host.
-    EXPECT_FALSE(m_hostLines->HasSinceMatch("raw motion"));
-
-    // Within 30 pixels of the laser nothing changes; beyond them, the physical mouse takes over.
-    // The library logs a switch before the host prints the motion that made it.
-    m_desktop.MovePointer(429, 360);
-    ASSERT_TRUE(m_hostLines->WaitFor("raw motion"));
-    m_desktop.MovePointer(431, 360);
-    ASSERT_TRUE(m_hostLines->WaitFor(
-        "Switching from laser mouse to physical mouse at 431, 360 (from 400, 360)"));
-    EXPECT_EQ(m_hostLines->Dump().find("Switching from laser mouse to physical mouse at 429"),
-              std::string::npos);
-
-    // While the physical mouse leads, laser moves are not injected; a laser press takes it back.
-    PostMouse(ulDesktop, VREvent_MouseMove, 640, 360);
-    PostMouse(ulDesktop, VREvent_MouseButtonDown, 320, 540);
-    EXPECT_TRUE(m_hostLines->WaitFor("Switching from physical mouse to laser mouse at 320, 180"));
-    EXPECT_TRUE(m_clientLines->WaitFor("press 1 320 180"));
-    PostMouse(ulDesktop, VREvent_MouseButtonUp, 320, 540);
-}
-
-/// The pointer overlay's picture as the compositor holds it, rows of R, G, B, A from the top.
-struct OverlayImage_t {
-    uint32_t unWidth = 0;
-    uint32_t unHeight = 0;
-    std::vector<Rgba_t> pixels;
-
-    Rgba_t At(uint32_t x, uint32_t y) const { return pixels[size_t{y} * unWidth + x]; }
-};
-
-std::optional<OverlayImage_t> ReadOverlayImage(VROverlayHandle_t ulOverlay) {
-    OverlayImage_t image;
-    if (VROverlay()->GetOverlayImageData(ulOverlay, nullptr, 0, &image.unWidth, &image.unHeight) !=
-        VROverlayError_ArrayTooSmall)
-        return std::nullopt;
-    image.pixels.resize(size_t{image.unWidth} * image.unHeight);
-    if (VROverlay()->GetOverlayImageData(ulOverlay, image.pixels.data(),
-                                         static_cast<uint32_t>(image.pixels.size() * 4),
-                                         &image.unWidth, &image.unHeight) != VROverlayError_None)
-        return std::nullopt;
-    return image;
 }
 
 /// The desktop of DesktopCapture with window views enabled, and a program's window in the
@@ -783,7 +308,8 @@ protected:
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(WindowView, DesktopCursor, testing::Values(false, true),
+// Without a window view, the journey through the dashboard shows the same.
+INSTANTIATE_TEST_SUITE_P(WindowView, DesktopCursor, testing::Values(true),
                          [](const auto& info) { return info.param ? "Open" : "None"; });
 
 TEST_F(DesktopCapture, TheHeadsetShowsTheXCursorWhereThePhysicalMouseIsAndTheTextCursorOverText) {
@@ -867,7 +393,6 @@ TEST_F(DesktopCapture, TheHeadsetShowsTheXCursorWhereThePhysicalMouseIsAndTheTex
 // Without a window view the desktop view reads the X cursor; with one, the manager does, on its own
 // connection, and either way the pointer overlay follows each change.
 TEST_P(DesktopCursor, ThePointerOverlayCarriesTheCursorOfTheWindowUnderThePhysicalMouse) {
-    constexpr Rgba_t k_clear{0, 0, 0, 0};
     CCursorWindows windows;
     ASSERT_TRUE(windows.IsOpen());
     windows.ShowTwoColourSquares();
@@ -878,31 +403,16 @@ TEST_P(DesktopCursor, ThePointerOverlayCarriesTheCursorOfTheWindowUnderThePhysic
     ShowInDashboard("system.desktop.1");
     ASSERT_TRUE(ClickAndWait(ulDesktop, 400, 180, "1 400 540"));
 
-    // The cursor's own pixels: its top half in its two colours, its bottom half clear.
-    const auto carries = [&](Rgba_t left, Rgba_t right) {
-        const std::optional<OverlayImage_t> image = ReadOverlayImage(ulPointer);
-        return image && image->unWidth >= k_unCursorSide && image->unHeight >= k_unCursorSide &&
-               image->At(4, 4).IsNear(left, 2) && image->At(12, 12).IsNear(left, 2) &&
-               image->At(20, 4).IsNear(right, 2) && image->At(28, 12).IsNear(right, 2) &&
-               image->At(4, 20).IsNear(k_clear, 2) && image->At(28, 28).IsNear(k_clear, 2);
-    };
     // A person's move takes the pointer from the laser. Each window's cursor comes through; over
     // the text field the runtime's own text cursor is shown, and the picture stays as it was.
     m_desktop.MovePointer(700, 540);
     ASSERT_TRUE(m_hostLines->WaitFor("Switching from laser mouse to physical mouse at 700, 540"));
-    const struct {
-        int32_t nX, nY;
-        Rgba_t left, right;
-    } k_moves[] = {
-        {700, 540, k_magenta, k_cyan},
-        {1000, 540, k_yellow, k_magenta},
-        {800, 170, k_yellow, k_magenta},
-        {700, 560, k_magenta, k_cyan},
-    };
-    for (const auto& move : k_moves) {
+    for (const PointerMove_t& move : k_pointerMoves) {
         m_desktop.MovePointer(move.nX, move.nY);
-        EXPECT_TRUE(WaitFor([&] { return carries(move.left, move.right); }))
-            << move.nX << ", " << move.nY;
+        EXPECT_TRUE(WaitFor([&] {
+            return CarriesTwoColourCursor(ulPointer, move.left, move.right);
+        })) << move.nX
+            << ", " << move.nY;
     }
 }
 
@@ -1103,7 +613,7 @@ TEST_F(DesktopCapture, AnXServerThatGoesAwayLeavesTheHostRunningUntilItIsStopped
     m_host.reset();
 }
 
-TEST_F(DesktopCapture, TheDashboardProcessLoadsTheLibraryAndHearsOnlyThePhysicalMouse) {
+TEST_F(DesktopCapture, TheDashboardProcessLoadsTheLibraryAndItsQuitEndsTheViews) {
     m_host->CloseInput();
     ASSERT_TRUE(m_hostLines->WaitFor("stopped"));
     EXPECT_EQ(m_host->Wait(), 0);
@@ -1117,25 +627,6 @@ TEST_F(DesktopCapture, TheDashboardProcessLoadsTheLibraryAndHearsOnlyThePhysical
     char rchName[64] = {};
     VROverlay()->GetOverlayName(ulDesktop, rchName, sizeof(rchName), nullptr);
     EXPECT_STREQ(rchName, "Desktop 1");
-    ShowInDashboard("system.desktop.1");
-
-    // The library moves the pointer by warping it, which the dashboard's raw motion never hears:
-    // laser moves far apart hand nothing to the physical mouse.
-    ASSERT_TRUE(ClickAndWait(ulDesktop, 400, 360, "1 400 360"));
-    for (const float flX : {800.0f, 1200.0f, 400.0f})
-        PostMouse(ulDesktop, VREvent_MouseMove, flX, 360);
-    PostClick(ulDesktop, 400, 360);
-    ASSERT_TRUE(m_clientLines->WaitFor("press 1 400 360"));
-    // The laser's last event is older than the person's move that follows, as it would be.
-    ASSERT_TRUE(m_clientLines->WaitFor("release 1 400 360"));
-    const std::string k_sSwitch = "Switching from laser mouse to physical mouse at ";
-    EXPECT_EQ(ReadFile(LogPath("menushell.txt")).find(k_sSwitch), std::string::npos);
-
-    // A pointer that another XTEST client moves is a person's: beyond 30 pixels it takes over.
-    m_desktop.MovePointer(429, 360);
-    m_desktop.MovePointer(431, 360);
-    EXPECT_TRUE(WaitForLog("menushell.txt", k_sSwitch + "431, 360 (from 400, 360)"));
-    EXPECT_EQ(ReadFile(LogPath("menushell.txt")).find(k_sSwitch + "429"), std::string::npos);
 
     // The quit event ends the view's thread, and its overlay is taken away without a failed call.
     Server().PostEvent({.eType = VREvent_Quit});

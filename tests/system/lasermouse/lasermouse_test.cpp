@@ -497,33 +497,6 @@ TEST_F(LaserMouse, AClickOnNothingHidesTheDashboardButAClickOnAnOverlayDoesNot) 
     EXPECT_EQ((*hide)["reason"].asString(), "laser_mouse_click");
 }
 
-TEST_F(LaserMouse, AModalPanelKeepsTheLaserFromEveryOtherOverlayWhileItIsShown) {
-    const VROverlayHandle_t ulTarget = ShowTarget();
-    ASSERT_EQ(WaitForOverlayEvent(ulTarget, VREvent_FocusEnter).eType, VREvent_FocusEnter);
-
-    // The modal page lies at the feet, away from the laser, and is shown only by its own scene.
-    VROverlayHandle_t ulModal = 0;
-    const std::vector<Rgba_t> pixels(k_unSide * k_unSide, k_grey);
-    ASSERT_EQ(VROverlay()->CreateOverlay("test.modal", "Modal", &ulModal), VROverlayError_None);
-    ASSERT_EQ(VROverlay()->SetOverlayRaw(ulModal, pixels.data(), k_unSide, k_unSide, 4),
-              VROverlayError_None);
-    ASSERT_EQ(VROverlay()->SetOverlayInputMethod(ulModal, VROverlayInputMethod_Mouse),
-              VROverlayError_None);
-    Json::Value panel;
-    panel["type"] = "panel";
-    panel["properties"]["sgid"] = 1;
-    panel["properties"]["key"] = "test.modal";
-    panel["properties"]["width"] = 0.3;
-    panel["properties"]["interactive"] = true;
-    DashboardUI page;
-    for (const bool bModal : {true, false}) {
-        panel["properties"]["modal"] = bModal;
-        page.SendScene("test.modal", panel);
-        const EVREventType eExpected = bModal ? VREvent_FocusLeave : VREvent_FocusEnter;
-        EXPECT_EQ(WaitForOverlayEvent(ulTarget, eExpected).eType, eExpected) << "modal " << bModal;
-    }
-}
-
 TEST_F(LaserMouse, OpeningTheDashboardAnswersTheTutorialsRequest) {
     DashboardUI dashboard;
     dashboard.RequestTutorial();

@@ -4,20 +4,16 @@
 #include "support/gpu/desktopsession.h"
 #include "support/gpu/testwindows.h"
 #include "support/gpu/virtualdesktop.h"
-#include "support/headset/headsetpicture.h"
 #include "support/sceneapp/sceneapp.h"
-#include "support/system/laser.h"
 #include "support/system/runningsystem.h"
 #include "support/waitfor.h"
 
 #include "os/library.h"
-#include "tandril/internal/scenemixersysteminternal.h"
 #include "tandril/overlay.h"
 #include "tandril/overlayview.h"
 #include "tandril/tandril_api.h"
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcommon/mailbox/vrmailbox.h"
-#include "vrcommon/sharedstate/fademessages.h"
 #include "vrcore/json.h"
 #include "vrcore/thread.h"
 
@@ -156,39 +152,6 @@ protected:
         });
     }
 
-    /// Puts the overlay 2 m ahead of the head at rest, a metre wide, as the dashboard's page does.
-    void ShowInDashboard(const std::string& sKey) {
-        const HmdVector3_t vHead = Matrix34_GetTranslation(
-            GetDevicePose(k_unTrackedDeviceIndex_Hmd).xfDeviceToAbsoluteTracking);
-        Json::Value scene;
-        scene["type"] = "transform";
-        scene["properties"]["sgid"] = 1;
-        for (const float flCoordinate : {vHead.v[0], vHead.v[1], vHead.v[2] - 2.0f})
-            scene["properties"]["translation"].append(flCoordinate);
-        Json::Value& panel = scene["children"][0];
-        panel["type"] = "panel";
-        panel["properties"]["sgid"] = 2;
-        panel["properties"]["key"] = sKey;
-        panel["properties"]["width"] = 1.0f;
-        panel["properties"]["interactive"] = true;
-        Json::Value message;
-        message["type"] = "update_scene_graph";
-        message["owning_overlay_key"] = sKey;
-        message["scene_graph"] = scene;
-        ASSERT_EQ(m_dashboard.SendJsonMessage(k_pchSystemLayerMailbox, message),
-                  VRMailboxError_None);
-        ASSERT_TRUE(WaitFor([&] { return VROverlay()->IsOverlayVisible(FindOverlay(sKey)); }));
-    }
-
-    /// Whether both eyes see that colour where the overlay's middle is.
-    static bool SeesInTheMiddle(const HeadsetPicture_t& picture, Rgba_t colour) {
-        for (const EVREye eEye : {Eye_Left, Eye_Right}) {
-            if (!GetHeadPointPixel(picture, *VRSystem(), eEye, {{0, 0, -2.0f}}).IsNear(colour, 24))
-                return false;
-        }
-        return true;
-    }
-
     static std::string KeyOf(xcb_window_t window) {
         return "system.window." + std::to_string(window);
     }
@@ -256,62 +219,6 @@ TEST_F(WindowViews, AListedWindowBecomesAViewThatFollowsItsSizeAndGoesWithIt) {
         }
         return false;
     })) << "no list without the window came";
-}
-
-TEST_F(WindowViews, TheViewShowsTheWindowsOwnPixelsWhileCoveredAndMovesItWithTheLaser) {
-    LoadLibrary("deskview_graphics_capture");
-    CTestWindows windows;
-    const xcb_window_t window = windows.Create({.sNetTitle = "Painted",
-                                                .unProcessId = static_cast<uint32_t>(getpid()),
-                                                .unBackground = 0xC02020});
-    ASSERT_TRUE(WaitForListEntry(window, [](const Json::Value&) { return true; }));
-    Send("request_spawn_window_view", std::to_string(window));
-    ASSERT_TRUE(WaitForMessage("window_view_created"));
-    const VROverlayHandle_t ulOverlay = FindOverlay(KeyOf(window));
-    ShowInDashboard(KeyOf(window));
-    EXPECT_TRUE(WaitForHeadsetPicture([](const HeadsetPicture_t& picture) {
-        return SeesInTheMiddle(picture, {0xC0, 0x20, 0x20, 255});
-    }));
-
-    // Covered whole by a window as large as the desktop, it is still seen, and seen to change.
-    const xcb_window_t cover = windows.Create(
-        {.sNetTitle = "Cover", .unBackground = 0x20C020, .unWidth = 1280, .unHeight = 720});
-    windows.Move(cover, 0, 0);
-    ASSERT_TRUE(WaitFor([&] {
-        const Picture_t screen = m_pDesktop->Grab();
-        return !screen.pixels.empty() && std::ranges::none_of(screen.pixels, [](Rgba_t pixel) {
-            return pixel.IsNear({0xC0, 0x20, 0x20, 255}, 8);
-        });
-    })) << "the painted window still shows on the desktop";
-    windows.Paint(window, 0x2020C0);
-    const std::optional<HeadsetPicture_t> covered =
-        WaitForHeadsetPicture([](const HeadsetPicture_t& picture) {
-            return SeesInTheMiddle(picture, {0x20, 0x20, 0xC0, 255});
-        });
-    ASSERT_TRUE(covered.has_value());
-    EXPECT_TRUE(SavePicture(*covered, "dashboard_covered_window_view"));
-
-    windows.Resize(window, 400, 250);
-    EXPECT_TRUE(WaitFor([&] {
-        HmdVector2_t vScale{};
-        return VROverlay()->GetOverlayMouseScale(ulOverlay, &vScale) == VROverlayError_None &&
-               vScale.v[0] == 400 && vScale.v[1] == 250;
-    }));
-
-    // The laser's focus puts the window above the others, where its frame cannot resize it;
-    // leaving gives both back.
-    vr_internal::SceneMixerSystemInternal()->PostOverlayEvent(ulOverlay,
-                                                              {.eType = VREvent_FocusEnter});
-    EXPECT_TRUE(WaitFor([&] {
-        return windows.HasState(window, "_NET_WM_STATE_ABOVE") &&
-               !windows.Allows(window, "_NET_WM_ACTION_RESIZE");
-    }));
-    vr_internal::SceneMixerSystemInternal()->PostOverlayEvent(ulOverlay,
-                                                              {.eType = VREvent_FocusLeave});
-    EXPECT_TRUE(WaitFor([&] {
-        return !windows.HasState(window, "_NET_WM_STATE_ABOVE") &&
-               windows.Allows(window, "_NET_WM_ACTION_RESIZE");
-    }));
 }
 
 TEST_F(WindowViews, RequestsThatNameNoListedWindowAreRefused) {
