@@ -83,9 +83,9 @@ CKeptPanel::Source_t& CKeptPanel::FindSource(gpu::ITexture* pTexture) {
     const auto found = std::ranges::find(m_sources, pTexture, &Source_t::pTexture);
     if (found != m_sources.end())
         return *found;
-    return m_sources.emplace_back(
+    return m_sources.emplace_back(Source_t{
         pTexture,
         COwnedTexture{m_renderer,
                       m_renderer.ImportTextureFromNativeTexture(pTexture, ColorSpace_Linear)},
-        0);
+        0});
 }

@@ -9,7 +9,6 @@
 #include "vrcore/strings.h"
 #include "vrcore/timer.h"
 
-#include <ranges>
 #include <vector>
 
 using namespace vr;
@@ -132,9 +131,10 @@ EVRApplicationError CAppInfoManager::MakeDefault(const std::string& sKey,
                     types.end());
         AppOptions_t previous = pOther->options;
         if (!m_list.SetOptions(*pOther, std::move(options))) {
-            for (auto& [sChanged, earlier] : earlierOptions | std::views::reverse) {
-                if (const AppRecord_t* pChanged = m_list.Find(sChanged))
-                    m_list.SetOptions(*pChanged, std::move(earlier));
+            for (auto changed = earlierOptions.rbegin(); changed != earlierOptions.rend();
+                 ++changed) {
+                if (const AppRecord_t* pChanged = m_list.Find(changed->first))
+                    m_list.SetOptions(*pChanged, std::move(changed->second));
             }
             return VRApplicationError_InvalidApplication;
         }
