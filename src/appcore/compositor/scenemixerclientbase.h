@@ -136,6 +136,7 @@ protected:
     const std::optional<SceneMixerServices_t> m_services;
     CSceneMixerSharedTextures m_SharedTextures;
     std::atomic<bool> m_bFocusNeverCaptured = true;
+    CRunningProcessCheck m_focusCheck;
 
 private:
     static constexpr EError k_eLimited = vr::SceneMixerError_RequestFailed;

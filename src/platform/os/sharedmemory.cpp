@@ -196,6 +196,7 @@ CResult<CSharedMemory> CSharedMemory::Map(const CFileDescriptor& file, EAccess e
     CSharedMemory memory;
     memory.m_bytes = {static_cast<std::byte*>(pData), unSize};
     memory.m_eAccess = eAccess;
+    memory.m_fileId = {status.st_dev, status.st_ino};
     return memory;
 }
 
@@ -230,6 +231,12 @@ CResult<CFileDescriptor> CSharedMemory::Export() const {
     return file;
 }
 
+bool CSharedMemory::IsFileWhole() const {
+    struct stat status;
+    return m_sPath.empty() ||
+           (stat(m_sPath.c_str(), &status) == 0 && static_cast<size_t>(status.st_size) >= Size());
+}
+
 void CSharedMemory::RemoveAbandoned() {
     const auto folder = GetRunFolder();
     DIR* pFolder = folder ? opendir(folder->c_str()) : nullptr;
@@ -252,6 +259,7 @@ CSharedMemory& CSharedMemory::operator=(CSharedMemory&& other) noexcept {
     std::swap(m_eAccess, other.m_eAccess);
     std::swap(m_bCreated, other.m_bCreated);
     std::swap(m_nGuard, other.m_nGuard);
+    std::swap(m_fileId, other.m_fileId);
     return *this;
 }
 

@@ -5,6 +5,7 @@
 #include "os/filedescriptor.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
@@ -72,6 +73,18 @@ public:
     /// again: see CGuardedBlocks::ChangeCount.
     unsigned ChangeCount() const { return CGuardedBlocks::ChangeCount(m_nGuard); }
 
+    /// Whether the file is as long as the memory: a file cut to within its first page is not yet
+    /// noticed as damaged, as its page is still there. Always true for imported memory.
+    bool IsFileWhole() const;
+
+    /// The same for every mapping of one object, in any process, and unlike any other object's.
+    struct FileId_t {
+        uint64_t ulDevice = 0;
+        uint64_t ulInode = 0;
+        bool operator==(const FileId_t&) const = default;
+    };
+    FileId_t FileId() const { return m_fileId; }
+
 private:
     CSharedMemory() = default;
     static CResult<CSharedMemory> OpenPath(const std::string& sPath, EAccess eAccess);
@@ -85,6 +98,7 @@ private:
     EAccess m_eAccess = EAccess::ReadOnly;
     bool m_bCreated = false;
     int m_nGuard = CGuardedBlocks::k_nNotGuarded;
+    FileId_t m_fileId;
 };
 
 } // namespace os

@@ -116,9 +116,19 @@ void CRenderThread::Idle() {
 void CRenderThread::KeepState() {
     const unsigned unChanges = m_loop.context.compositorState.GetChangeCount();
     // Written into a stalled block's copy, the fields would be lost, and counted as written.
-    if (const auto pState = m_loop.LockState();
-        pState.IsHeld() && m_keptState.Keep(*pState, unChanges))
+    const auto pState = m_loop.LockState();
+    if (!pState.IsHeld())
+        return;
+    // A second or more of quiet after the last write found.
+    constexpr unsigned k_unTurnsAfterStorm = 30;
+    if (m_keptState.Keep(*pState, unChanges)) {
         LogInfo("Wrote the compositor's shared state again, as another process made it anew\n");
+    } else if (m_keptState.WasWholeAt(unChanges) && !KeptCompositorFields_t::IsWhole(*pState)) {
+        if (m_keptState.Rewrite(*pState, k_unTurnsAfterStorm))
+            m_scribbles.Log(LogLevel_Warning, "Another process writes over the compositor's shared "
+                                              "state; writing it again as it stood before");
+    }
+    m_keptState.CountTurn(*pState);
 }
 
 bool CRenderThread::ShouldRunAsync() const {
