@@ -22,6 +22,7 @@
 #include "vrcommon/sharedstate/camerapassthroughstate.h"
 #include "vrcommon/sharedstate/compositorstate.h"
 #include "vrcommon/sharedstate/spatialanchorstore.h"
+#include "vrcore/logflood.h"
 
 struct ServerOptions_t {
     std::string sConfigFolder;
@@ -169,6 +170,8 @@ private:
     CEventQueue m_events;
     CSharedBlock<TrackingState_t> m_trackingSharedState;
     CKeptServerTracking m_keptTracking;
+    /// A process that writes over the tracking block may do so at every turn.
+    CLogFlood m_scribbles;
     CSharedBlock<CompositorSharedState_t> m_compositorState;
     CSharedBlock<CameraPassthroughState_t> m_cameraPassthroughState;
     CSharedBlock<SpatialAnchorsState_t> m_anchorsState;
