@@ -63,9 +63,9 @@ public:
     /// At each of the owner's turns, under the block's lock, in place of Keep: also writes the
     /// block again where another process writes over it in place, as it stood a while before, at
     /// most once in unQuietTurns while such a storm goes on, whose writes would meet the owner's at
-    /// every turn; and once more at the end of the quiet after it, over what the storm wrote after
-    /// the mark was last found missing: a storm that goes on misses the mark for far less long.
-    /// The copies kept during a storm and just before it are never written back.
+    /// every turn. Not again once the storm is over: by then the block's clients have gone on from
+    /// what it holds, and a copy from before the storm would take them back. The copies kept during
+    /// a storm and just before it are never written back.
     ETurn Tend(Block& block, unsigned unChangeCount, unsigned unQuietTurns) {
         ETurn eTurn = ETurn::Kept;
         if (Keep(block, unChangeCount)) {
@@ -82,8 +82,8 @@ public:
                 eTurn = ETurn::StormFound;
             }
         }
-        if (m_unRewriteTurns != 0 && --m_unRewriteTurns == 0)
-            WriteBack(block);
+        if (m_unRewriteTurns != 0)
+            --m_unRewriteTurns;
         return eTurn;
     }
 

@@ -63,7 +63,7 @@ TEST(KeptBlock, LeavesABlockAloneThatItNeverSawWhole) {
     EXPECT_EQ(board.unPublished, 4u);
 }
 
-TEST(KeptBlock, WritesABlockWrittenOverInPlaceAgainAsItStoodBeforeAndOnceMoreAfterTheStorm) {
+TEST(KeptBlock, WritesABlockWrittenOverInPlaceAgainAsItStoodBeforeTheStorm) {
     constexpr unsigned k_unQuiet = 4;
     CKeptBoard kept;
     Board_t board{.unOwner = k_unOwner, .unPublished = 5, .unInHand = 3};
@@ -80,18 +80,21 @@ TEST(KeptBlock, WritesABlockWrittenOverInPlaceAgainAsItStoodBeforeAndOnceMoreAft
     EXPECT_EQ(board.unInHand, 0u);
     EXPECT_EQ(board.unClientSeen, 8u);
 
-    // Found again within the quiet, it is not written again at once; what the storm writes past
-    // the mark is written over at the quiet's end.
+    // Found again within the quiet, it is not written again at once, but once the quiet is over.
     board.unOwner = 0xbeef;
     EXPECT_EQ(kept.Tend(board, 0, k_unQuiet), CKeptBoard::ETurn::Kept);
     EXPECT_EQ(board.unOwner, 0xbeefu);
-    board.unOwner = k_unOwner;
-    board.unPublished = 42;
     EXPECT_EQ(kept.Tend(board, 0, k_unQuiet), CKeptBoard::ETurn::Kept);
-    EXPECT_EQ(board.unPublished, 42u);
     EXPECT_EQ(kept.Tend(board, 0, k_unQuiet), CKeptBoard::ETurn::Kept);
-    EXPECT_EQ(board.unPublished, 5u);
+    EXPECT_EQ(kept.Tend(board, 0, k_unQuiet), CKeptBoard::ETurn::StormFound);
     EXPECT_EQ(board.unOwner, k_unOwner);
+    EXPECT_EQ(board.unPublished, 5u);
+
+    // What the owner publishes after the storm is kept as it goes on.
+    board.unPublished = 6;
+    for (unsigned unTurn = 0; unTurn < k_unQuiet; ++unTurn)
+        EXPECT_EQ(kept.Tend(board, 0, k_unQuiet), CKeptBoard::ETurn::Kept);
+    EXPECT_EQ(board.unPublished, 6u);
 
     // A cut reads as zero, and is left until the block is made anew.
     board = {};
@@ -99,7 +102,7 @@ TEST(KeptBlock, WritesABlockWrittenOverInPlaceAgainAsItStoodBeforeAndOnceMoreAft
     EXPECT_EQ(board.unOwner, 0u);
     EXPECT_EQ(kept.Tend(board, 1, k_unQuiet), CKeptBoard::ETurn::Remade);
     EXPECT_EQ(board.unOwner, k_unOwner);
-    EXPECT_EQ(board.unPublished, 5u);
+    EXPECT_EQ(board.unPublished, 6u);
 }
 
 } // namespace
