@@ -4,6 +4,7 @@
 #include "appcore/compositor/textures/scenemixersharedtextures.h"
 #include "tandril/initerror.h"
 #include "tandril/scenemixer.h"
+#include "vrcommon/sharedstate/runningprocesscheck.h"
 
 #include <atomic>
 #include <span>

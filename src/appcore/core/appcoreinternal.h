@@ -3,6 +3,7 @@
 #include "appcore/core/clientidentity.h"
 #include "tandril/externaleventsource.h"
 #include "tandril/internal/appcoreinternal.h"
+#include "vrcommon/sharedstate/runningprocesscheck.h"
 
 #include <mutex>
 #include <optional>
@@ -117,4 +118,5 @@ private:
 
     std::mutex m_sdkVersionMutex;
     vr::SdkVersion_t m_sdkVersion{};
+    CRunningProcessCheck m_inputFocusCheck;
 };

@@ -120,15 +120,9 @@ void CRenderThread::KeepState() {
     if (!pState.IsHeld())
         return;
     // A second or more of quiet after the last write found.
-    constexpr unsigned k_unTurnsAfterStorm = 30;
-    if (m_keptState.Keep(*pState, unChanges)) {
-        LogInfo("Wrote the compositor's shared state again, as another process made it anew\n");
-    } else if (m_keptState.WasWholeAt(unChanges) && !KeptCompositorFields_t::IsWhole(*pState)) {
-        if (m_keptState.Rewrite(*pState, k_unTurnsAfterStorm))
-            m_scribbles.Log(LogLevel_Warning, "Another process writes over the compositor's shared "
-                                              "state; writing it again as it stood before");
-    }
-    m_keptState.CountTurn(*pState);
+    constexpr unsigned k_unQuietTurns = 30;
+    m_keptState.TendAndLog(*pState, unChanges, k_unQuietTurns, "the compositor's shared state",
+                           m_scribbles);
 }
 
 bool CRenderThread::ShouldRunAsync() const {

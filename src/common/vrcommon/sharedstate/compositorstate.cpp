@@ -1,7 +1,5 @@
 #include "vrcommon/sharedstate/compositorstate.h"
 
-#include "os/process.h"
-
 #include "vrcommon/math/matrix34.h"
 #include "vrcommon/math/matrix44.h"
 
@@ -50,13 +48,4 @@ void InitCompositorSharedState(CompositorSharedState_t& state) {
     state.eTrackingSpace = vr::TrackingUniverseStanding;
     state.eyeToHeadTransforms.fill(k_identityMatrix34);
     state.eDisplayLockMode = EDisplayLockMode::TrackingLost;
-}
-
-bool CRunningProcessCheck::IsRunning(uint32_t unProcessId) {
-    if (unProcessId != 0 && unProcessId == m_unLastRunning)
-        return true;
-    if (unProcessId == 0 || !os::IsProcessRunning(unProcessId))
-        return false;
-    m_unLastRunning = unProcessId;
-    return true;
 }

@@ -281,16 +281,5 @@ static_assert(offsetof(CompositorSharedState_t, unScanoutVsyncId) == 56944);
 static_assert(offsetof(CompositorSharedState_t, gpuSpeed) == 56952);
 static_assert(sizeof(CompositorSharedState_t) == 56968);
 
-/// Whether a process id read from the block names a running process, which one that another
-/// process wrote over seldom does. For a reader that asks at every frame: the last running one is
-/// remembered, so each id is looked for once.
-class CRunningProcessCheck {
-public:
-    bool IsRunning(uint32_t unProcessId);
-
-private:
-    std::atomic<uint32_t> m_unLastRunning = 0; ///< Readers may ask from several threads.
-};
-
 /// The defaults. The server writes them when it makes the block, and each compositor at its start.
 void InitCompositorSharedState(CompositorSharedState_t& state);

@@ -92,13 +92,16 @@ struct TrackingState_t {
     static constexpr uint32_t k_unEyeGazeLength = 20;
 
     /// The system behaviour flags, also for a reader that does not hold the block's lock: any
-    /// process may be changing them.
+    /// process may be changing them. A word that another process wrote over reads as none.
     uint32_t SystemBehaviorFlags() const {
-        return std::atomic_ref(const_cast<uint32_t&>(unSystemBehaviorFlags)).load();
+        const uint64_t ulWord =
+            std::atomic_ref(const_cast<uint64_t&>(ulSystemBehaviorFlags)).load();
+        const auto unFlags = static_cast<uint32_t>(ulWord);
+        return static_cast<uint32_t>(ulWord >> 32) == ~unFlags ? unFlags : 0;
     }
     /// Under the block's lock, since a change reads the flags first.
     void SetSystemBehaviorFlags(uint32_t unFlags) {
-        std::atomic_ref(unSystemBehaviorFlags).store(unFlags);
+        std::atomic_ref(ulSystemBehaviorFlags).store(uint64_t{~unFlags} << 32 | unFlags);
     }
 
     /// Whether a seated or standing zero pose reset waits, also for a reader that does not hold
@@ -146,9 +149,10 @@ struct TrackingState_t {
     PerDevice_t<PoseSample_t> heldSamples;
     PerDevice_t<ControllerSample_t> controllers;
 
-    DisplayStatus_t display;        ///< The compositor writes it too.
-    uint32_t unSystemBehaviorFlags; ///< vr::ESystemBehaviorFlag bits; written by any process.
-    uint64_t ulServerStatus;        ///< Passed from the server to the compositor uninterpreted.
+    DisplayStatus_t display; ///< The compositor writes it too.
+    /// vr::ESystemBehaviorFlag bits, with their complement above them; written by any process.
+    alignas(8) uint64_t ulSystemBehaviorFlags;
+    uint64_t ulServerStatus; ///< Passed from the server to the compositor uninterpreted.
 
     // Written by the compositor; 0 for none.
     uint32_t unInputFocusProcessId;
@@ -209,7 +213,7 @@ static_assert(offsetof(TrackingState_t, heldSamples) == 23976);
 static_assert(offsetof(TrackingState_t, controllers) == 42920);
 static_assert(offsetof(TrackingState_t, display) == 47528);
 static_assert(offsetof(TrackingState_t, display.ulAdapterLuid) == 47552);
-static_assert(offsetof(TrackingState_t, unSystemBehaviorFlags) == 47568);
+static_assert(offsetof(TrackingState_t, ulSystemBehaviorFlags) == 47568);
 static_assert(offsetof(TrackingState_t, unInputFocusProcessId) == 47584);
 static_assert(offsetof(TrackingState_t, unLeftHandDevice) == 47596);
 static_assert(offsetof(TrackingState_t, bSeatedResetRequested) == 47624);

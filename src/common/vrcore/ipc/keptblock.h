@@ -1,5 +1,8 @@
 #pragma once
 
+#include "vrcore/log.h"
+#include "vrcore/logflood.h"
+
 #include <concepts>
 #include <memory>
 
@@ -10,6 +13,7 @@
 ///
 ///     struct Fields_t {
 ///         static bool IsWhole(const Block& block);        // its mark is there
+///         static bool IsZero(const Block& block);         // its mark reads as a cut leaves it
 ///         static void Copy(Block& to, const Block& from); // this process's fields
 ///         static void Restored(Block& block);              // after they were written again
 ///     };
@@ -23,6 +27,7 @@
 template <class Block, class Fields>
 requires requires(Block& block, const Block& from) {
     { Fields::IsWhole(from) } -> std::convertible_to<bool>;
+    { Fields::IsZero(from) } -> std::convertible_to<bool>;
     Fields::Copy(block, from);
     Fields::Restored(block);
 }
@@ -48,33 +53,56 @@ public:
         return false;
     }
 
-    /// Whether the block was whole at this change count: a mark missing since was written over,
-    /// since no cut made the block anew.
-    bool WasWholeAt(unsigned unChangeCount) const {
-        return m_bKept && m_unWholeAt == unChangeCount;
-    }
+    /// What an owner's turn found of the block.
+    enum class ETurn {
+        Kept,      ///< Whole, or written again in a storm that was found before.
+        Remade,    ///< Made anew after a cut, and written again.
+        StormFound ///< Written over in place, with no cut, and written again.
+    };
 
-    /// For a block that another process is found to write over in place: writes it again as it
-    /// stood a while before, at most once in unTurns while a storm of such writes goes on, whose
-    /// writes would meet this process's at every turn. The copies kept meanwhile and just before
-    /// are not trusted. True at the first turn of a storm.
-    bool Rewrite(Block& block, unsigned unTurns) {
-        const bool bDue = m_unRewriteTurns == 0;
-        if (bDue) {
-            WriteBack(block);
-            m_unRewriteTurns = unTurns;
+    /// At each of the owner's turns, under the block's lock, in place of Keep: also writes the
+    /// block again where another process writes over it in place, as it stood a while before, at
+    /// most once in unQuietTurns while such a storm goes on, whose writes would meet the owner's at
+    /// every turn. Not again once the storm is over: by then the block's clients have gone on from
+    /// what it holds, and a copy from before the storm would take them back. The copies kept during
+    /// a storm and just before it are never written back.
+    ETurn Tend(Block& block, unsigned unChangeCount, unsigned unQuietTurns) {
+        ETurn eTurn = ETurn::Kept;
+        if (Keep(block, unChangeCount)) {
+            eTurn = ETurn::Remade;
+        } else if (m_bKept && m_unWholeAt == unChangeCount && !Fields::IsWhole(block) &&
+                   !Fields::IsZero(block)) {
+            // No cut explains the missing mark: a cut block reads as zero, also before it is
+            // made anew, and is left to Keep.
+            m_unTurnsSinceSettled = 0;
+            m_bCandidate = false;
+            if (m_unRewriteTurns == 0) {
+                WriteBack(block);
+                m_unRewriteTurns = unQuietTurns;
+                eTurn = ETurn::StormFound;
+            }
         }
-        m_unTurnsSinceSettled = 0;
-        m_bCandidate = false;
-        return bDue;
+        if (m_unRewriteTurns != 0)
+            --m_unRewriteTurns;
+        return eTurn;
     }
 
-    /// At each of the owner's turns, after Keep and Rewrite. The turn that ends the quiet after a
-    /// rewrite writes the block again once more, over what the storm wrote after its mark was
-    /// last found missing: a storm that still goes on misses the mark for no longer than that.
-    void CountTurn(Block& block) {
-        if (m_unRewriteTurns != 0 && --m_unRewriteTurns == 0)
-            WriteBack(block);
+    /// Tend, which logs what it did to the block that pchWhat names: a storm of writes may come at
+    /// every turn, and logs through the flood.
+    void TendAndLog(Block& block, unsigned unChangeCount, unsigned unQuietTurns,
+                    const char* pchWhat, CLogFlood& storms) {
+        switch (Tend(block, unChangeCount, unQuietTurns)) {
+        case ETurn::Kept:
+            break;
+        case ETurn::Remade:
+            LogInfo("Wrote %s again, as another process made it anew\n", pchWhat);
+            break;
+        case ETurn::StormFound:
+            storms.Log(LogLevel_Warning,
+                       "Another process writes over %s; writing it again as it stood before",
+                       pchWhat);
+            break;
+        }
     }
 
 private:
@@ -83,10 +111,13 @@ private:
     static constexpr unsigned k_unSettleTurns = 8;
 
     /// The settled copy; before there is one, the newest, which is better than what a storm left.
+    /// It is the newest from now on, for a cut that comes before the next turn.
     void WriteBack(Block& block) {
         if (!m_bSettled && !m_bKept)
             return;
-        Fields::Copy(block, m_bSettled ? *m_pSettled : *m_pKept);
+        if (m_bSettled)
+            Fields::Copy(*m_pKept, *m_pSettled);
+        Fields::Copy(block, *m_pKept);
         Fields::Restored(block);
     }
 
