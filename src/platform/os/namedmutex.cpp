@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <linux/futex.h>
+#include <optional>
 #include <type_traits>
 #include <unistd.h>
 
@@ -52,6 +53,16 @@ void InitializeAbandonedMutex(void* pMemory) {
 
 void WakeAll(void* pMemory) {
     FutexWake(RecordIn(pMemory).lockWord, k_nWakeAll);
+}
+
+/// A record that another process wrote over in place is made anew as abandoned, as a cut one is,
+/// unless another holder made it anew first. Under the block's remaking lock, so that this meets
+/// neither another holder's repair nor the remaking of a cut, and a lock taken since stays.
+void RemakeWrittenOver(void* pMemory) {
+    if (RecordIn(pMemory).unMark.load(std::memory_order_acquire) == MutexRecord_t::k_unMade)
+        return;
+    InitializeAbandonedMutex(pMemory);
+    WakeAll(pMemory);
 }
 
 uint32_t HolderOf(uint32_t unWord) {
@@ -133,12 +144,16 @@ constinit thread_local CHeldLocks t_heldLocks;
 
 /// Takes the lock word for the calling thread, within the deadline. A holder is looked for only
 /// once a wait has lasted a while, or is about to time out, so that a lock that is merely busy
-/// costs no look into /proc.
-ELockResult TakeLockWord(MutexRecord_t& record, uint32_t unSelf, CDeadline deadline) {
+/// costs no look into /proc. Empty once the record lacks its mark: it was written over or cut,
+/// and what its word says is nobody's.
+std::optional<ELockResult> TakeLockWord(MutexRecord_t& record, uint32_t unSelf,
+                                        CDeadline deadline) {
     constexpr Duration k_holderCheck = std::chrono::milliseconds(50);
     int64_t nCheckAt = CDeadline(k_holderCheck).Ticks();
     uint32_t unWord = record.lockWord.load(std::memory_order_relaxed);
     for (;;) {
+        if (record.unMark.load(std::memory_order_acquire) != MutexRecord_t::k_unMade)
+            return std::nullopt;
         const uint32_t unHolder = HolderOf(unWord);
         // This thread holds none that the word may name, so a word that names it was written over.
         if (unHolder == 0 || unHolder == unSelf || (unWord & MutexRecord_t::k_unHolderGone)) {
@@ -216,25 +231,12 @@ bool CNamedMutex::AwaitMade(CDeadline deadline) {
     // A wake that came before the sleep began is missed for no longer than this.
     constexpr Duration k_slice = std::chrono::milliseconds(1);
     MutexRecord_t& record = RecordIn(m_memory.Data());
-    for (;;) {
-        const uint32_t unMark = record.unMark.load(std::memory_order_acquire);
-        if (unMark == MutexRecord_t::k_unMade)
-            return true;
+    while (record.unMark.load(std::memory_order_acquire) != MutexRecord_t::k_unMade) {
         // A cut is made good by the block's guard, which writes the mark last. A whole record
-        // without its mark was written over, and whoever finds it so makes it anew, as abandoned:
-        // the word only where nobody took it meanwhile, and the mark only where nobody made it.
-        if (!m_memory.IsDamaged() && m_memory.IsFileWhole()) {
-            uint32_t unWord = record.lockWord.load(std::memory_order_relaxed);
-            uint32_t unSeenMark = unMark;
-            if (record.lockWord.compare_exchange_strong(unWord, MutexRecord_t::k_unHolderGone,
-                                                        std::memory_order_relaxed) &&
-                record.unMark.compare_exchange_strong(unSeenMark, MutexRecord_t::k_unMade,
-                                                      std::memory_order_release))
-                WakeAll(&record);
-            if (!deadline.IsNever() && deadline.HasPassed())
-                return false;
+        // without its mark was written over, and the first holder to find it so makes it anew.
+        if (!m_memory.IsDamaged() && m_memory.IsFileWhole() &&
+            m_memory.RepairInPlace(RemakeWrittenOver))
             continue;
-        }
         if (deadline.IsNever() || deadline.HasPassed())
             return false;
         const int64_t nSliceEnd = CDeadline(k_slice).Ticks();
@@ -242,41 +244,46 @@ bool CNamedMutex::AwaitMade(CDeadline deadline) {
         FutexWait(record.lockWord, unWord,
                   CDeadline::AtTicks(std::min(deadline.Ticks(), nSliceEnd)));
     }
+    return true;
 }
 
 ELockResult CNamedMutex::Lock(CDeadline deadline) {
     MutexRecord_t& record = RecordIn(m_memory.Data());
     const auto unSelf = static_cast<uint32_t>(gettid());
-    if (!AwaitMade(deadline))
-        return deadline.IsNever() ? ELockResult::Failed : ELockResult::TimedOut;
-
     const CSharedMemory::FileId_t id = m_memory.FileId();
-    if (CHeldLocks::Held_t* pHeld = t_heldLocks.Find(id)) {
-        if (IsHeldBy(record.lockWord.load(std::memory_order_relaxed), unSelf)) {
-            ++pHeld->nDepth;
-            const bool bHeldHere =
-                m_nDepth.load(std::memory_order_relaxed) > 0 &&
-                m_ulOwnerThread.load(std::memory_order_relaxed) == pthread_self();
-            m_nDepth.store(bHeldHere ? m_nDepth.load(std::memory_order_relaxed) + 1 : 1,
-                           std::memory_order_relaxed);
-            m_ulOwnerThread.store(pthread_self(), std::memory_order_relaxed);
-            return ELockResult::Locked;
-        }
-        ForgetLostLock();
-    }
+    for (;;) {
+        if (!AwaitMade(deadline))
+            return deadline.IsNever() ? ELockResult::Failed : ELockResult::TimedOut;
 
-    CHeldLocks::Held_t* pHeld = t_heldLocks.Add(id);
-    if (!pHeld)
-        return ELockResult::Failed;
-    const ELockResult eResult = TakeLockWord(record, unSelf, deadline);
-    if (!IsLocked(eResult)) {
-        t_heldLocks.Remove(id);
-        return eResult;
+        if (CHeldLocks::Held_t* pHeld = t_heldLocks.Find(id)) {
+            if (IsHeldBy(record.lockWord.load(std::memory_order_relaxed), unSelf)) {
+                ++pHeld->nDepth;
+                const bool bHeldHere =
+                    m_nDepth.load(std::memory_order_relaxed) > 0 &&
+                    m_ulOwnerThread.load(std::memory_order_relaxed) == pthread_self();
+                m_nDepth.store(bHeldHere ? m_nDepth.load(std::memory_order_relaxed) + 1 : 1,
+                               std::memory_order_relaxed);
+                m_ulOwnerThread.store(pthread_self(), std::memory_order_relaxed);
+                return ELockResult::Locked;
+            }
+            ForgetLostLock();
+        }
+
+        CHeldLocks::Held_t* pHeld = t_heldLocks.Add(id);
+        if (!pHeld)
+            return ELockResult::Failed;
+        const std::optional<ELockResult> result = TakeLockWord(record, unSelf, deadline);
+        if (!result || !IsLocked(*result)) {
+            t_heldLocks.Remove(id);
+            if (!result)
+                continue;
+            return *result;
+        }
+        pHeld->nDepth = 1;
+        m_nDepth.store(1, std::memory_order_relaxed);
+        m_ulOwnerThread.store(pthread_self(), std::memory_order_relaxed);
+        return *result;
     }
-    pHeld->nDepth = 1;
-    m_nDepth.store(1, std::memory_order_relaxed);
-    m_ulOwnerThread.store(pthread_self(), std::memory_order_relaxed);
-    return eResult;
 }
 
 void CNamedMutex::ForgetLostLock() {

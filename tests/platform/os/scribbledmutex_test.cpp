@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <random>
+#include <vector>
 
 using namespace os;
 using namespace support;
@@ -63,6 +65,24 @@ CHILD_PROCESS(TakeMutex) {
         return 1;
     TellParent("locked");
     HearParent();
+    return 0;
+}
+
+/// Says "ready" once it has the mutex open, locks it when the parent says so and lets go at once,
+/// then says "abandoned" or "locked", and "kept" where it still held the lock as it let go.
+CHILD_PROCESS(LockOnceWhenTold) {
+    auto mutex = CNamedMutex::OpenOrCreate(k_pchName);
+    if (!mutex)
+        return 1;
+    TellParent("ready");
+    if (!HearParent())
+        return 1;
+    const ELockResult eResult = mutex->Lock(k_patience);
+    if (!IsLocked(eResult))
+        return 1;
+    const bool bKept = mutex->Unlock();
+    TellParent(std::string(eResult == ELockResult::Abandoned ? "abandoned" : "locked") +
+               (bKept ? " kept" : " lost"));
     return 0;
 }
 
@@ -140,6 +160,31 @@ TEST_P(ScribbledMutex, ThisThreadHoldingItLetsGoForOthers) {
     auto other = CNamedMutex::OpenOrCreate("VR_OtherMutex");
     ASSERT_TRUE(IsLocked(other->Lock()));
     EXPECT_TRUE(other->Unlock());
+}
+
+// Whoever comes first makes the record anew, and those who find it made leave it as it is: no
+// lock taken since is lost to a second making.
+TEST_P(ScribbledMutex, HoldersThatFindItAtOnceTakeItInTurnAndOnlyTheFirstAsAbandoned) {
+    SCOPED_TRACE("seed " + std::to_string(m_unSeed));
+    constexpr size_t k_unHolders = 8;
+    auto mutex = CNamedMutex::OpenOrCreate(k_pchName);
+    ASSERT_TRUE(mutex);
+    std::vector<CChildProcess> holders;
+    for (size_t unHolder = 0; unHolder < k_unHolders; ++unHolder) {
+        holders.push_back(StartChild("LockOnceWhenTold"));
+        ASSERT_TRUE(holders.back().WaitForLine("ready"));
+    }
+    ASSERT_NO_FATAL_FAILURE(Scribble(GetParam(), m_unSeed));
+    for (CChildProcess& holder : holders)
+        holder.WriteLine("go");
+
+    std::map<std::string, size_t> outcomes;
+    for (CChildProcess& holder : holders) {
+        ++outcomes[holder.ReadLine().value_or("no answer")];
+        EXPECT_EQ(holder.Wait(), 0);
+    }
+    EXPECT_EQ(outcomes, (std::map<std::string, size_t>{{"abandoned kept", 1},
+                                                       {"locked kept", k_unHolders - 1}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(, ScribbledMutex, testing::ValuesIn(k_scribbles), [](const auto& info) {
