@@ -3,7 +3,6 @@
 #include "appcore/core/clientidentity.h"
 #include "tandril/externaleventsource.h"
 #include "tandril/internal/appcoreinternal.h"
-#include "vrcommon/sharedstate/runningprocesscheck.h"
 
 #include <mutex>
 #include <optional>
@@ -118,5 +117,4 @@ private:
 
     std::mutex m_sdkVersionMutex;
     vr::SdkVersion_t m_sdkVersion{};
-    CRunningProcessCheck m_inputFocusCheck;
 };

@@ -104,10 +104,7 @@ bool CAppCoreInternal::IsInputAllowed(uint32_t unBlockingFlags) {
     const uint32_t unFlags = pTracking->SystemBehaviorFlags();
     if (unFlags & unBlockingFlags)
         return false;
-    // A focus that names no running process was written over, and the compositor names the
-    // right one again at its next frame.
-    if (const uint32_t unFocusProcess = pTracking->unInputFocusProcessId;
-        unFocusProcess != 0 && m_inputFocusCheck.IsRunning(unFocusProcess))
+    if (const uint32_t unFocusProcess = pTracking->InputFocusProcessId())
         return unFocusProcess == ProcessGetCurrentId();
     return !DoesStoreClientHaveGamepadFocus(unFlags);
 }
