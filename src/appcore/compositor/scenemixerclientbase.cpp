@@ -280,7 +280,9 @@ uint32_t CSceneMixerClientBase::GetLastFrameProcessId() {
 
 bool CSceneMixerClientBase::MayRenderScene() {
     const uint32_t unFocus = ReadState(&CompositorSharedState_t::unSceneFocusProcessId);
-    return unFocus == ProcessGetCurrentId() || unFocus == 0 || m_bFocusNeverCaptured;
+    // A focus that names no running process was written over, and the compositor gives it back.
+    return unFocus == ProcessGetCurrentId() || unFocus == 0 || m_bFocusNeverCaptured ||
+           !m_focusCheck.IsRunning(unFocus);
 }
 
 bool CSceneMixerClientBase::IsMotionSmoothingEnabled() {

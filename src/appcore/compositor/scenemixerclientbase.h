@@ -4,6 +4,7 @@
 #include "appcore/compositor/textures/scenemixersharedtextures.h"
 #include "tandril/initerror.h"
 #include "tandril/scenemixer.h"
+#include "vrcommon/sharedstate/runningprocesscheck.h"
 
 #include <atomic>
 #include <span>
@@ -136,6 +137,7 @@ protected:
     const std::optional<SceneMixerServices_t> m_services;
     CSceneMixerSharedTextures m_SharedTextures;
     std::atomic<bool> m_bFocusNeverCaptured = true;
+    CRunningProcessCheck m_focusCheck;
 
 private:
     static constexpr EError k_eLimited = vr::SceneMixerError_RequestFailed;

@@ -104,7 +104,7 @@ bool CAppCoreInternal::IsInputAllowed(uint32_t unBlockingFlags) {
     const uint32_t unFlags = pTracking->SystemBehaviorFlags();
     if (unFlags & unBlockingFlags)
         return false;
-    if (const uint32_t unFocusProcess = pTracking->unInputFocusProcessId)
+    if (const uint32_t unFocusProcess = pTracking->InputFocusProcessId())
         return unFocusProcess == ProcessGetCurrentId();
     return !DoesStoreClientHaveGamepadFocus(unFlags);
 }

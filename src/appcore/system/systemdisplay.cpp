@@ -2,6 +2,7 @@
 
 #include "appcore/connection/appcore.h"
 #include "tandril/settings.h"
+#include "vrcommon/math/matrix34.h"
 #include "vrcommon/math/matrix44.h"
 #include "vrcore/strings.h"
 #include "vrcore/timer.h"
@@ -131,8 +132,25 @@ void CSystemDisplay::GetRecommendedRenderTargetSize(uint32_t* punWidth, uint32_t
     StoreIfWanted(punHeight, size.unHeight - size.unHeight % k_unTargetSideMultiple);
 }
 
+bool IsSoundEyeDisplay(const EyeDisplay_t& eye) {
+    const auto& r = eye.rotation.m;
+    const HmdMatrix34_t rotation{{{r[0][0], r[0][1], r[0][2], 0},
+                                  {r[1][0], r[1][1], r[1][2], 0},
+                                  {r[2][0], r[2][1], r[2][2], 0}}};
+    const ProjectionTangents_t& tangents = eye.projection;
+    return Matrix34_IsRigid(eye.eyeToHead) && Matrix34_IsRigid(rotation) &&
+           std::isfinite(tangents.flLeft) && std::isfinite(tangents.flRight) &&
+           std::isfinite(tangents.flTop) && std::isfinite(tangents.flBottom);
+}
+
 EyeDisplay_t CSystemDisplay::GetEye(EVREye eEye) const {
-    return m_context.LockTracking()->eyes[GetEyeIndex(eEye)];
+    const size_t unEye = GetEyeIndex(eEye);
+    const std::scoped_lock lock(m_cacheMutex);
+    const EyeDisplay_t eye = m_context.LockTracking()->eyes[unEye];
+    if (!IsSoundEyeDisplay(eye))
+        return m_soundEyes[unEye].value_or(eye);
+    m_soundEyes[unEye] = eye;
+    return eye;
 }
 
 ProjectionTangents_t CSystemDisplay::GetTangents(EVREye eEye,

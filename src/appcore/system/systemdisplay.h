@@ -4,6 +4,7 @@
 #include "tandril/distortion.h"
 
 #include <mutex>
+#include <optional>
 
 /// The headset's optics and timing, with the user's settings applied. For any thread.
 class CSystemDisplay {
@@ -15,7 +16,8 @@ public:
     void GetRecommendedRenderTargetSize(uint32_t* punWidth, uint32_t* punHeight) const;
     void GetNativeRenderTargetSize(uint32_t* punWidth, uint32_t* punHeight) const;
 
-    /// As the driver reports it.
+    /// As the driver reports it. Where the tracking block holds an eye that is not sound, as
+    /// another process's writes over the block leave it, the last sound one read.
     EyeDisplay_t GetEye(vr::EVREye eEye) const;
 
     /// Those of a canted display as a parallel eye sees them, narrowed by the scale.
@@ -49,7 +51,13 @@ private:
     mutable std::mutex m_cacheMutex; ///< Taken before the tracking block.
     PerEye_t<vr::HmdMatrix44_t> m_projections{};
     DisplayStatus_t m_lastVsync{};
+    mutable PerEye_t<std::optional<EyeDisplay_t>>
+        m_soundEyes; ///< The last sound ones read; see GetEye.
 };
+
+/// Whether every number of the eye is finite and its transforms rigid: another process may have
+/// written anything over the tracking block.
+bool IsSoundEyeDisplay(const EyeDisplay_t& eye);
 
 vr::HmdMatrix44_t BuildProjectionMatrix(const ProjectionTangents_t& tangents, float flNear,
                                         float flFar);

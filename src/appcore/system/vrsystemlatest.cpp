@@ -245,7 +245,7 @@ void CVRSystemLatest::SetInputFocusProcess(uint32_t unInputPid, uint32_t unGamep
     // that was made anew as zero, names its compositor again.
     if (m_context.bIsCompositor)
         tracking->unCompositorProcessId = m_context.unProcessId;
-    tracking->unInputFocusProcessId = unInputPid;
+    tracking->SetInputFocusProcessId(unInputPid);
     tracking->unGamepadFocusProcessId = unGamepadPid;
     if (unGamepadPid != 0)
         tracking->unLastGamepadFocusProcessId = unGamepadPid;

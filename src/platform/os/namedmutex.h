@@ -19,6 +19,11 @@ constexpr bool IsLocked(ELockResult eResult) {
 }
 
 /// A recursive mutex, owned by a thread, that processes share by name and that outlives its owner.
+///
+/// Its record in shared memory is one lock word and a mark, which any process of the user can
+/// write over: nothing else lives there, and nothing in it is trusted beyond what a lock needs.
+/// The depth of each thread's locks stays in the thread. A waiter that finds the holding thread
+/// gone, or the record written over, takes the mutex as abandoned.
 class CNamedMutex {
 public:
     static CResult<CNamedMutex> OpenOrCreate(std::string_view sName);
@@ -33,23 +38,27 @@ public:
 
     /// While another process has cut the mutex short, waits within the deadline until it is made
     /// anew, and times out when the deadline comes first; without a deadline it fails at once. The
-    /// first lock after that reads as abandoned.
+    /// first lock after that reads as abandoned, as does the first after another process wrote
+    /// over the record, or after the holder's thread ended.
     ELockResult Lock(CDeadline deadline = k_forever);
 
-    /// False when the calling thread is not the owner, also once its lock went with a cut.
+    /// False when the calling thread is not the owner, also once its lock went with a cut or with
+    /// a write over the record.
     bool Unlock();
 
     bool WasCreated() const { return m_memory.WasCreated(); }
     CResult<CFileDescriptor> Export() const { return m_memory.Export(); }
 
 private:
-    CNamedMutex(CSharedMemory memory, int nKind) : m_memory(std::move(memory)), m_nKind(nKind) {}
+    explicit CNamedMutex(CSharedMemory memory) : m_memory(std::move(memory)) {}
     static CResult<CNamedMutex> Wrap(CResult<CSharedMemory> memory);
-    /// The calling thread's locks went with a cut of the block: see InitializeAbandonedMutex.
-    void ForgetLostLock(void* pMutex);
+    /// Until the record is made, within the deadline; makes it anew where another process wrote
+    /// over it. False while it is cut short and the deadline passes, and at once without one.
+    bool AwaitMade(CDeadline deadline);
+    /// Forgets the calling thread's lock, which went with a cut or with a write over the record.
+    void ForgetLostLock();
 
     CSharedMemory m_memory;
-    int m_nKind;                   ///< As the mutex was made; see Lock.
     std::atomic<int> m_nDepth = 0; ///< Locks taken through this object. Written by the owner only.
     std::atomic<unsigned long> m_ulOwnerThread = 0;
 };

@@ -262,6 +262,17 @@ std::vector<uint32_t> ListProcessesOfThisSystem() {
     return KeepThoseOfThisSystem(ListOtherProcessesOfThisUser());
 }
 
+bool IsProcessOfThisSystem(uint32_t unProcessId) {
+    if (unProcessId == GetCurrentProcessId())
+        return true;
+    struct stat status;
+    return unProcessId != 0 && stat(ProcPath(unProcessId, "").c_str(), &status) == 0 &&
+           status.st_uid == geteuid() &&
+           RunFolderUnder(ReadProcList(unProcessId, "environ")) ==
+               RunFolderUnder(CurrentEnvironment()) &&
+           IsProcessRunning(unProcessId);
+}
+
 std::vector<uint32_t> FindProcessesByName(std::string_view sFileName, bool bCaseSensitive) {
     const std::string sWanted(sFileName);
     const auto compare = bCaseSensitive ? strcmp : strcasecmp;

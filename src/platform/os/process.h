@@ -87,6 +87,10 @@ std::vector<std::string> GetProcessArguments(uint32_t unProcessId);
 /// The other live processes of this user that were started with our run folder.
 std::vector<uint32_t> ListProcessesOfThisSystem();
 
+/// Whether the id names this process or another of that list, at once: a process that is still
+/// inside its exec does not count yet.
+bool IsProcessOfThisSystem(uint32_t unProcessId);
+
 /// Those of them whose executable has this file name.
 std::vector<uint32_t> FindProcessesByName(std::string_view sFileName, bool bCaseSensitive = true);
 

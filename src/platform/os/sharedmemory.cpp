@@ -3,6 +3,7 @@
 #include "os/runfolder.h"
 
 #include <array>
+#include <cerrno>
 #include <climits>
 #include <dirent.h>
 #include <fcntl.h>
@@ -176,6 +177,7 @@ CResult<CSharedMemory> CSharedMemory::Import(const CFileDescriptor& file, EAcces
 }
 
 void CSharedMemory::Guard(const std::string& sPath) {
+    m_sFile = sPath;
     m_nGuard = CGuardedBlocks::Guard(Data(), Size(), m_eAccess == EAccess::ReadWrite, sPath);
 }
 
@@ -196,6 +198,7 @@ CResult<CSharedMemory> CSharedMemory::Map(const CFileDescriptor& file, EAccess e
     CSharedMemory memory;
     memory.m_bytes = {static_cast<std::byte*>(pData), unSize};
     memory.m_eAccess = eAccess;
+    memory.m_fileId = {status.st_dev, status.st_ino};
     return memory;
 }
 
@@ -230,6 +233,37 @@ CResult<CFileDescriptor> CSharedMemory::Export() const {
     return file;
 }
 
+bool CSharedMemory::IsFileWhole() const {
+    struct stat status;
+    return m_sFile.empty() ||
+           (stat(m_sFile.c_str(), &status) == 0 && static_cast<size_t>(status.st_size) >= Size());
+}
+
+bool CSharedMemory::RepairInPlace(const std::function<void(void*)>& repair) const {
+    if (m_eAccess != EAccess::ReadWrite)
+        return false;
+    const CFileDescriptor file = m_sFile.empty() ? CFileDescriptor() : OpenFile(m_sFile, m_eAccess);
+    if (!file) {
+        // Without a file nobody remakes the memory, and there is no lock to take.
+        if (!m_sFile.empty() && errno != ENOENT)
+            return false;
+        repair(Data());
+        return true;
+    }
+    // The lock that the guard's watchers take to remake the block: see CGuardedBlocks. It goes
+    // with the descriptor.
+    struct flock remaking = {.l_type = F_WRLCK, .l_whence = SEEK_SET};
+    if (TEMP_FAILURE_RETRY(fcntl(file.Get(), F_OFD_SETLKW, &remaking)) != 0)
+        return false;
+    struct stat status;
+    const bool bWhole = fstat(file.Get(), &status) == 0 &&
+                        FileId_t{status.st_dev, status.st_ino} == m_fileId &&
+                        static_cast<size_t>(status.st_size) >= Size() && !IsDamaged();
+    if (bWhole)
+        repair(Data());
+    return bWhole;
+}
+
 void CSharedMemory::RemoveAbandoned() {
     const auto folder = GetRunFolder();
     DIR* pFolder = folder ? opendir(folder->c_str()) : nullptr;
@@ -249,9 +283,11 @@ CSharedMemory::CSharedMemory(CSharedMemory&& other) noexcept {
 CSharedMemory& CSharedMemory::operator=(CSharedMemory&& other) noexcept {
     std::swap(m_bytes, other.m_bytes);
     std::swap(m_sPath, other.m_sPath);
+    std::swap(m_sFile, other.m_sFile);
     std::swap(m_eAccess, other.m_eAccess);
     std::swap(m_bCreated, other.m_bCreated);
     std::swap(m_nGuard, other.m_nGuard);
+    std::swap(m_fileId, other.m_fileId);
     return *this;
 }
 

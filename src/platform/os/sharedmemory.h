@@ -5,6 +5,7 @@
 #include "os/filedescriptor.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
@@ -72,6 +73,25 @@ public:
     /// again: see CGuardedBlocks::ChangeCount.
     unsigned ChangeCount() const { return CGuardedBlocks::ChangeCount(m_nGuard); }
 
+    /// Whether the file is as long as the memory: a file cut to within its first page is not yet
+    /// noticed as damaged, as its page is still there. Always true for memory without a file.
+    bool IsFileWhole() const;
+
+    /// For memory that another process wrote over in place, which repair tells by what it finds
+    /// there: runs repair on it under the lock that the holders take to remake a block whose file
+    /// was cut short, while the file is whole, so that no repair and no remaking of the block meet
+    /// and every holder that repairs after another finds it repaired. False, with nothing run,
+    /// while the file is cut short or damaged, or its lock cannot be had.
+    bool RepairInPlace(const std::function<void(void*)>& repair) const;
+
+    /// The same for every mapping of one object, in any process, and unlike any other object's.
+    struct FileId_t {
+        uint64_t ulDevice = 0;
+        uint64_t ulInode = 0;
+        bool operator==(const FileId_t&) const = default;
+    };
+    FileId_t FileId() const { return m_fileId; }
+
 private:
     CSharedMemory() = default;
     static CResult<CSharedMemory> OpenPath(const std::string& sPath, EAccess eAccess);
@@ -82,9 +102,11 @@ private:
 
     std::span<std::byte> m_bytes;
     std::string m_sPath; ///< Empty when imported, and for a part.
+    std::string m_sFile; ///< The file that the guard watches; empty where there is none.
     EAccess m_eAccess = EAccess::ReadOnly;
     bool m_bCreated = false;
     int m_nGuard = CGuardedBlocks::k_nNotGuarded;
+    FileId_t m_fileId;
 };
 
 } // namespace os

@@ -2,6 +2,7 @@
 
 #include "scenemixer/frameloop/clientposes.h"
 #include "scenemixer/output/graphicsdevice.h"
+#include "scenemixer/output/presentfence.h"
 #include "vrcore/threadwatchdog.h"
 #include "vrcore/timer.h"
 #include "vrcore/tracing.h"
@@ -99,7 +100,7 @@ void CAsyncCycle::PlanDeadlines(Cycle_t& cycle) {
         const auto pState = m_loop.LockState();
         const SceneInfo_t scene(*pState);
         bHasScene = scene.unProcessId != 0;
-        bHasFence = pState->ulPresentFence != 0;
+        bHasFence = m_loop.Device().GetPresentFence().GetHandle() != 0;
         cycle.bTextureSetInPlace = scene.Is(pState->textureSet.unProcessId);
     }
 

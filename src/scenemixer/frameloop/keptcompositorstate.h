@@ -9,6 +9,9 @@
 struct KeptCompositorFields_t {
     /// Its mark is the compositor's process id, which a block made anew lacks.
     static bool IsWhole(const CompositorSharedState_t& state);
+    static bool IsZero(const CompositorSharedState_t& state) {
+        return state.unCompositorProcessId == 0;
+    }
     static void Copy(CompositorSharedState_t& to, const CompositorSharedState_t& from) {
         to = from;
     }

@@ -3,6 +3,7 @@
 #include "scenemixer/frameloop/sceneframe.h"
 #include "scenemixer/output/graphicsdevice.h"
 #include "scenemixer/output/keyedmutex.h"
+#include "scenemixer/output/presentfence.h"
 #include "vrcore/environment.h"
 #include "vrcore/strings.h"
 #include "vrcore/tracing.h"
@@ -40,7 +41,9 @@ CNewFrameHandler::~CNewFrameHandler() {
     if (IsAlive())
         m_pFinishFrame->Set();
     if (m_pPresentFence) {
-        m_loop.LockState()->ulPresentFence = 0;
+        CPresentFence& fence = m_loop.Device().GetPresentFence();
+        fence.Use(0);
+        fence.Publish(*m_loop.LockState());
         // Whatever is waiting for the fence now, or is about to, would never get past it.
         m_loop.Device().SignalPresentFence(m_pPresentFence->GetSharedHandle(), UINT64_MAX);
     }
@@ -74,10 +77,9 @@ void CNewFrameHandler::CreatePresentFence() {
         m_pWatchdog->Start();
     }
 
-    const auto pState = m_loop.LockState();
-    pState->ulPresentFence = ulFence;
-    pState->ulPresentFenceTarget = 0;
-    pState->ulPresentFenceSignalled = 0;
+    CPresentFence& fence = m_loop.Device().GetPresentFence();
+    fence.Use(ulFence);
+    fence.Publish(*m_loop.LockState());
     m_ulComposingFenceValue = 0;
 }
 
@@ -123,22 +125,24 @@ void CNewFrameHandler::TakeFrame() {
 }
 
 void CNewFrameHandler::OnCompositionBegun() {
-    m_ulComposingFenceValue = GetComposingFenceValue(*m_loop.LockState());
+    m_ulComposingFenceValue = GetComposingFenceValue(m_loop.Device().GetPresentFence().GetCount());
 }
 
 uint64_t CNewFrameHandler::GetFenceValueToRelease() const {
-    return ::GetFenceValueToRelease(*m_loop.LockState(), m_ulComposingFenceValue);
+    const PresentFenceCount_t count = m_loop.Device().GetPresentFence().GetCount();
+    return ::GetFenceValueToRelease(*m_loop.LockState(), count, m_ulComposingFenceValue);
 }
 
-uint64_t GetComposingFenceValue(const CompositorSharedState_t& state) {
-    const uint64_t ulTarget = state.ulPresentFenceTarget;
-    return ulTarget + (state.ulPresentFenceSignalled == ulTarget ? 1 : 0);
+uint64_t GetComposingFenceValue(const PresentFenceCount_t& count) {
+    return count.ulTarget + (count.ulSignalled == count.ulTarget ? 1 : 0);
 }
 
-uint64_t GetFenceValueToRelease(const CompositorSharedState_t& state, uint64_t ulComposing) {
-    // A value from an earlier fence would hold this device, and every later frame, for good.
+uint64_t GetFenceValueToRelease(const CompositorSharedState_t& state,
+                                const PresentFenceCount_t& count, uint64_t ulComposing) {
+    // A value from an earlier fence, or one that another process wrote over, would hold this
+    // device, and every later frame, for good.
     const uint64_t ulAfterFrame =
-        1 + std::min(GetNewestSubmission(state).ulPresentFenceValue, state.ulPresentFenceTarget);
+        1 + std::min(GetNewestSubmission(state).ulPresentFenceValue, count.ulTarget);
     return std::max(ulAfterFrame, ulComposing);
 }
 

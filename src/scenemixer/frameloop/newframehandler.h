@@ -3,6 +3,7 @@
 #include "gpu/device.h"
 #include "scenemixer/frameloop/frameloop.h"
 #include "scenemixer/frameloop/gpufencewatchdog.h"
+#include "scenemixer/output/presentfence.h"
 
 /// Takes the frames that an application hands over in the asynchronous cycle, so that it never
 /// waits for the render thread. It passes the application's sync texture through a device of its
@@ -46,12 +47,14 @@ private:
 
 /// What a composition that begins now signals on the present fence once its work is done: the
 /// target, or the next one while the running start has not yet moved the target on.
-uint64_t GetComposingFenceValue(const CompositorSharedState_t& state);
+uint64_t GetComposingFenceValue(const PresentFenceCount_t& count);
 
 /// The present fence's value behind which the application gets the mutex back once it has handed a
 /// frame over. The copy that this lets go writes into the slot of the frame before that one, and a
 /// copy on the application's own queue waits for nothing but the mutex. A composition begun before
 /// the handed-over frame's index was written may still read that slot, and where the frame came a
 /// running start late or more, such a composition signals a value beyond the frame's own: the
-/// newest of them signals `ulComposing`.
-uint64_t GetFenceValueToRelease(const CompositorSharedState_t& state, uint64_t ulComposing);
+/// newest of them signals `ulComposing`. The frame's value is its application's, from the newest
+/// submission in the block.
+uint64_t GetFenceValueToRelease(const CompositorSharedState_t& state,
+                                const PresentFenceCount_t& count, uint64_t ulComposing);

@@ -2,6 +2,7 @@
 
 #include "scenemixer/frameloop/displayredirect.h"
 #include "scenemixer/output/graphicsdevice.h"
+#include "scenemixer/output/presentfence.h"
 #include "scenemixer/systemlayer/systemlayer.h"
 #include "tandril/system.h"
 #include "vrcommon/context/interfacecontext.h"
@@ -101,24 +102,24 @@ void CRenderThread::SetPaused(bool bPaused) {
 void CRenderThread::Idle() {
     ThreadSleep(k_unPauseMs);
 
-    vr::SharedTextureHandle_t ulFence;
-    uint64_t ulTarget;
-    {
-        const auto pState = m_loop.LockState();
-        ulFence = pState->ulPresentFence;
-        ulTarget = pState->ulPresentFenceTarget;
-    }
     // The value that the application's next frame waits for.
-    m_loop.Device().SignalPresentFence(ulFence, ulTarget + 1);
+    const CPresentFence& fence = m_loop.Device().GetPresentFence();
+    m_loop.Device().SignalPresentFence(fence.GetHandle(), fence.GetCount().ulTarget + 1);
     m_steps.Present(false, RenderWait_None);
 }
 
 void CRenderThread::KeepState() {
     const unsigned unChanges = m_loop.context.compositorState.GetChangeCount();
     // Written into a stalled block's copy, the fields would be lost, and counted as written.
-    if (const auto pState = m_loop.LockState();
-        pState.IsHeld() && m_keptState.Keep(*pState, unChanges))
-        LogInfo("Wrote the compositor's shared state again, as another process made it anew\n");
+    const auto pState = m_loop.LockState();
+    if (!pState.IsHeld())
+        return;
+    // A second or more of quiet after the last write found.
+    constexpr unsigned k_unQuietTurns = 30;
+    m_keptState.TendAndLog(*pState, unChanges, k_unQuietTurns, "the compositor's shared state",
+                           m_scribbles);
+    // Its clients' copy, whatever another process wrote there.
+    m_loop.Device().GetPresentFence().Publish(*pState);
 }
 
 bool CRenderThread::ShouldRunAsync() const {

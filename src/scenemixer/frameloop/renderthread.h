@@ -2,6 +2,7 @@
 
 #include "scenemixer/frameloop/keptcompositorstate.h"
 #include "scenemixer/frameloop/synccycle.h"
+#include "vrcore/logflood.h"
 
 /// The compositor's frame thread, and the only one that renders and presents. In each pass it runs
 /// one of the two frame cycles, or pauses. docs/frameloop.md follows a frame through them.
@@ -39,4 +40,6 @@ private:
     std::optional<CSyncCycle> m_syncCycle;
     bool m_bPaused = false;
     CKeptCompositorState m_keptState;
+    /// A process that writes over the block may do so at every turn.
+    CLogFlood m_scribbles;
 };

@@ -2,6 +2,7 @@
 
 #include "scenemixer/frameloop/clientposes.h"
 #include "scenemixer/output/graphicsdevice.h"
+#include "scenemixer/output/presentfence.h"
 #include "vrcore/timer.h"
 #include "vrcore/tracing.h"
 
@@ -12,13 +13,12 @@ namespace {
 /// An application fades out to load something, and its frames meanwhile are not typical of it.
 constexpr double k_flSecondsToSettleAfterFade = 2;
 
-void AdvancePresentFence(CompositorSharedState_t& state) {
-    if (state.ulPresentFenceTarget == state.ulPresentFenceSignalled) {
-        ++state.ulPresentFenceTarget;
-    } else if (state.ulPresentFence != 0) {
+void AdvancePresentFence(CPresentFence& fence, CompositorSharedState_t& state) {
+    if (!fence.Advance() && fence.GetHandle() != 0) {
         LogWithLevel(LogLevel_Error, "Failed to signal gpu fence %" PRIu64 "!\n",
-                     state.ulPresentFenceTarget);
+                     fence.GetCount().ulTarget);
     }
+    fence.Publish(state);
 }
 
 } // namespace
@@ -117,7 +117,7 @@ void CSignalThread::SignalClient(const Vsync_t& vsync) {
                  conditions.bMotionSmoothing);
         SetFlags(pState->unModeFlags, CompositorMode_MotionSmoothingSupported,
                  m_loop.Device().IsMotionSmoothingAvailable());
-        AdvancePresentFence(*pState);
+        AdvancePresentFence(m_loop.Device().GetPresentFence(), *pState);
         bStepping = m_loop.context.controls.bSingleFrameStepping;
     }
 

@@ -106,11 +106,7 @@ double CFramePresenter::FinishGpuWork(PresentResult_t& result) {
     const CThreadWatchdogLocation location("CGraphicsDevice::WaitForGpuWork");
     m_gpuTimer.MarkPresentEnd();
 
-    uint64_t ulFence = 0, ulCycle = 0;
-    if (const auto pState = m_peers.compositorState.Lock()) {
-        ulFence = pState->ulPresentFence;
-        ulCycle = pState->ulPresentFenceTarget;
-    }
+    const uint64_t ulCycle = m_presentFence.GetCount().ulTarget;
     // The mirror follows the application's frames, not the headset's.
     if (std::exchange(m_ulLastMirroredCycle, ulCycle) != ulCycle || ulCycle == 0 ||
         m_peers.bGraphicsDebuggerAttached) {
@@ -118,7 +114,7 @@ double CFramePresenter::FinishGpuWork(PresentResult_t& result) {
     }
 
     const double flSignalStart = GetSecondsSinceStart();
-    result.bPresentFenceSignaled = SignalPresentFence(ulFence, ulCycle);
+    result.bPresentFenceSignaled = SignalPresentFence(ulCycle);
     const double flSignalSeconds = GetSecondsSinceStart() - flSignalStart;
 
     VR_TRACE_SCOPE("CGraphicsDevice::WaitForGpuWork", "Graphics");
@@ -132,13 +128,13 @@ double CFramePresenter::FinishGpuWork(PresentResult_t& result) {
     return flSignalSeconds;
 }
 
-bool CFramePresenter::SignalPresentFence(uint64_t ulFence, uint64_t ulCycle) {
-    if (!m_presentFence.SignalAfterWork(ulFence, ulCycle)) {
+bool CFramePresenter::SignalPresentFence(uint64_t ulCycle) {
+    if (!m_presentFence.SignalInUse(ulCycle)) {
         m_peers.context.Flush();
         return false;
     }
     if (const auto pState = m_peers.compositorState.Lock())
-        pState->ulPresentFenceSignalled = ulCycle;
+        m_presentFence.Publish(*pState);
     return true;
 }
 

@@ -45,7 +45,7 @@ private:
     void EndComposition();
     /// Returns the seconds that the signalling took.
     double FinishGpuWork(PresentResult_t& result);
-    bool SignalPresentFence(uint64_t ulFence, uint64_t ulCycle);
+    bool SignalPresentFence(uint64_t ulCycle);
     std::array<gpu::ITexture*, 4> GetLayerTextures() const;
     void PrepareNextFrame(const OutputFrame_t& frame);
     /// Once after each present.

@@ -91,6 +91,10 @@ bool CGraphicsDevice::SignalPresentFence(vr::SharedTextureHandle_t ulFence, uint
                                                           : fence.SignalNow(ulFence, ulValue);
 }
 
+CPresentFence& CGraphicsDevice::GetPresentFence() {
+    return m_pPresenter->GetPresentFence();
+}
+
 void CGraphicsDevice::SetRenderThreadId(uint32_t unThreadId) {
     m_unRenderThreadId = unThreadId;
     GetRenderer().SetRenderThreadId(unThreadId);

@@ -12,6 +12,7 @@ class CCameraRoomView;
 class CDebugLineGeometry;
 class CFramePresenter;
 class CMotionSmoothing;
+class CPresentFence;
 class CRenderContext;
 class IHeadsetOutput;
 
@@ -78,6 +79,8 @@ public:
     uint64_t GetLastVsyncCounter();
     /// Any thread. On the render thread the value is set after the GPU work so far, else at once.
     bool SignalPresentFence(vr::SharedTextureHandle_t ulFence, uint64_t ulValue);
+    /// The present fence in use, and its values. Any thread, once the device is made.
+    CPresentFence& GetPresentFence();
     /// The calling thread's id when it starts to render, and 0 when it ends.
     void SetRenderThreadId(uint32_t unThreadId);
     ///@}

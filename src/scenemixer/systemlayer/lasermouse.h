@@ -5,6 +5,7 @@
 #include "scenemixer/systemlayer/lasermousetypes.h"
 #include "tandril/internal/scenemixersysteminternal.h"
 #include "vrcommon/mailbox/vrmailbox.h"
+#include "vrcommon/sharedstate/runningprocesscheck.h"
 #include "vrcommon/sharedstate/systemlayerstate.h"
 
 #include <functional>
@@ -266,6 +267,10 @@ private:
     };
     uint32_t m_unPublishedHoverPanel = 0;
     CaptureOwner_t m_publishedCaptureOwner;
+    /// The overlays' records are any process's to write over, so the input goes only to
+    /// processes of this system that they name.
+    CRunningProcessCheck m_hoverOwnerCheck;
+    CRunningProcessCheck m_captureOwnerCheck;
 
     /// Keeps the other threads' changes of device, focus and capture out of the frame's work, which
     /// makes such changes itself too.

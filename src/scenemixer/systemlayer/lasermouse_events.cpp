@@ -369,6 +369,10 @@ void CLaserMouse::PublishInputCapture() {
                      std::string(StringFromBuffer(pCapture->rchName))};
         }
     }
+    if (!m_hoverOwnerCheck.IsRunning(unHoverPid))
+        unHoverPid = 0;
+    if (!m_captureOwnerCheck.IsRunning(owner.unCreatorPid))
+        owner.unCreatorPid = 0;
     vr_internal::SceneMixerSystemInternal()->SetInputFocusProcess(unHoverPid, owner.unCreatorPid);
     if (m_unPublishedHoverPanel != m_hover.unPanelId) {
         LogInfo("InputCapture: hover: %u overlay: %llX name: %s\n", unHoverPid,

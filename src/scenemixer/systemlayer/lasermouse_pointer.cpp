@@ -73,9 +73,10 @@ void CLaserMouse::AddHitTestOverlay(uint32_t unSlot, const SystemLayerSharedStat
     const SystemLayerOverlayKey_t& key = state.overlayKeys[unSlot];
     if (!panel.m_bInteractive || overlay.eInputMethod == VROverlayInputMethod_None)
         return;
+    // The laser takes the input from the scene application: the flag is read as its owner set it.
     if (!panel.m_bRequiresLaser &&
         (panel.m_bMakeOverlaysInteractiveIfVisible ||
-         overlay.unFlags & VROverlayFlags_MakeOverlaysInteractiveIfVisible))
+         state.OverlayFlagsAsSet(unSlot) & VROverlayFlags_MakeOverlaysInteractiveIfVisible))
         m_bWantsLaser = true;
 
     const VROverlayHandle_t ulOverlay = MakeOverlayHandle(key.unSerial, unSlot);

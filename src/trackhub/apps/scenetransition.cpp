@@ -133,13 +133,33 @@ void CSceneTransition::Enter(ESceneTransition eStage, std::string sKey, uint32_t
 }
 
 void CSceneTransition::Publish() {
-    {
-        const auto pState = m_state.Lock();
-        SafeStrCopy(pState->startingKey, m_sStartingKey);
-        pState->unStartingProcessId = m_unStartingProcessId;
-        pState->unQuittingProcessId = m_bSceneQuitting ? m_unSceneProcessId : 0;
-        pState->unSceneProcessId = m_unSceneProcessId;
-        pState->eTransition = m_eStage;
-    }
+    if (const auto pState = m_state.Lock())
+        WriteTo(*pState);
     m_events.QueueSimpleEvent(VREvent_SceneApplicationStateChanged);
+}
+
+void CSceneTransition::KeepPublished() {
+    // Looked at without the lock first: it is taken only once the block reads wrong.
+    const ApplicationsState_t* pUnlocked = m_state.GetUnlocked();
+    if (!pUnlocked || IsPublishedIn(*pUnlocked))
+        return;
+    if (const auto pState = m_state.Lock(); pState && !IsPublishedIn(*pState))
+        WriteTo(*pState);
+}
+
+bool CSceneTransition::IsPublishedIn(const ApplicationsState_t& state) const {
+    return state.unStartingProcessId == m_unStartingProcessId &&
+           state.unQuittingProcessId == (m_bSceneQuitting ? m_unSceneProcessId : 0) &&
+           state.unSceneProcessId == m_unSceneProcessId && state.eTransition == m_eStage &&
+           // As SafeStrCopy wrote it, with its terminator.
+           StringFromBuffer(state.startingKey) ==
+               std::string_view(m_sStartingKey).substr(0, state.startingKey.size() - 1);
+}
+
+void CSceneTransition::WriteTo(ApplicationsState_t& state) const {
+    SafeStrCopy(state.startingKey, m_sStartingKey);
+    state.unStartingProcessId = m_unStartingProcessId;
+    state.unQuittingProcessId = m_bSceneQuitting ? m_unSceneProcessId : 0;
+    state.unSceneProcessId = m_unSceneProcessId;
+    state.eTransition = m_eStage;
 }

@@ -46,8 +46,13 @@ public:
 
     /// Writes the stage to the shared block, as at every change, and tells the clients.
     void Publish();
+    /// Writes the stage again, without a word to the clients, where another process wrote over it
+    /// in place: a scene process that the block no longer names would lose its frames for good.
+    void KeepPublished();
 
 private:
+    bool IsPublishedIn(const ApplicationsState_t& state) const;
+    void WriteTo(ApplicationsState_t& state) const;
     void Enter(ESceneTransition eStage, std::string sKey, uint32_t unProcessId = 0);
     vr::EVRApplicationError StartNext(std::string sKey);
     void EndPresentApplication();

@@ -9,6 +9,7 @@
 struct KeptServerTrackingFields_t {
     /// Its mark is the server's timer start, which a block made anew lacks.
     static bool IsWhole(const TrackingState_t& state);
+    static bool IsZero(const TrackingState_t& state) { return state.nTimerStartTicks == 0; }
     static void Copy(TrackingState_t& to, const TrackingState_t& from);
     static void Restored(TrackingState_t&) {}
 };

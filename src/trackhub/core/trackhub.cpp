@@ -52,9 +52,14 @@ void CTrackHub::RunFrame() {
 
 void CTrackHub::KeepTrackingState() {
     const unsigned unChanges = m_trackingSharedState.GetChangeCount();
-    if (const auto pState = m_trackingSharedState.Lock();
-        pState.IsHeld() && m_keptTracking.Keep(*pState, unChanges))
-        LogInfo("Wrote the tracking state again, as another process made it anew\n");
+    const auto pState = m_trackingSharedState.Lock();
+    if (!pState.IsHeld())
+        return;
+    // Turns come at least every k_unEventWaitMs: a second or more of quiet after the last write
+    // found.
+    constexpr unsigned k_unQuietTurns = 100;
+    m_keptTracking.TendAndLog(*pState, unChanges, k_unQuietTurns, "the tracking state",
+                              m_scribbles);
 }
 
 void CTrackHub::ProcessEvent(const VREventRecord_t& event) {

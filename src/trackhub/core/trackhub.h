@@ -23,6 +23,7 @@
 #include "vrcommon/sharedstate/camerapassthroughstate.h"
 #include "vrcommon/sharedstate/compositorstate.h"
 #include "vrcommon/sharedstate/spatialanchorstore.h"
+#include "vrcore/logflood.h"
 
 #include <thread>
 
@@ -181,6 +182,8 @@ private:
     CMainLoopPacer m_pacer{CMainLoopPacer::Clock::now()};
     CSharedBlock<TrackingState_t> m_trackingSharedState;
     CKeptServerTracking m_keptTracking;
+    /// A process that writes over the tracking block may do so at every turn.
+    CLogFlood m_scribbles;
     CSharedBlock<CompositorSharedState_t> m_compositorState;
     CSharedBlock<CameraPassthroughState_t> m_cameraPassthroughState;
     CSharedBlock<SpatialAnchorsState_t> m_anchorsState;

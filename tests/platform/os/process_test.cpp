@@ -30,10 +30,19 @@ TEST_F(Process, IsFoundByNameOnlyInItsOwnSystemAndOnlyWhileItLives) {
         ASSERT_TRUE(pChild->WaitForLine("up"));
     }
     EXPECT_THAT(FindProcessesByName("CAT", false), testing::ElementsAre(ours.Id()));
+    // As a process id read from a shared block is checked: another system's, or a number that
+    // names no process, is not one of ours.
+    EXPECT_TRUE(IsProcessOfThisSystem(ours.Id()));
+    EXPECT_TRUE(IsProcessOfThisSystem(GetCurrentProcessId()));
+    EXPECT_FALSE(IsProcessOfThisSystem(theirs.Id()));
+    EXPECT_FALSE(IsProcessOfThisSystem(0));
+    EXPECT_FALSE(IsProcessOfThisSystem(1));
+    EXPECT_FALSE(IsProcessOfThisSystem(0xFFFFFFF0));
 
     ours.CloseInput();
     EXPECT_TRUE(WaitFor([&] { return !IsProcessRunning(ours.Id()); })); // A zombie by now.
     EXPECT_THAT(FindProcessesByName("cat"), testing::IsEmpty());
+    EXPECT_FALSE(IsProcessOfThisSystem(ours.Id()));
 }
 
 TEST_F(Process, AChildThatIsKilledIsWaitedForAtOnceWhetherOrNotItIsStillHeld) {

@@ -6,26 +6,15 @@
 
 namespace {
 
-struct Fence_t {
-    uint64_t ulTarget;
-    uint64_t ulSignalled;
-};
-
-CompositorSharedState_t& Describe(CompositorSharedState_t& state, Fence_t fence) {
-    state.ulPresentFenceTarget = fence.ulTarget;
-    state.ulPresentFenceSignalled = fence.ulSignalled;
-    return state;
-}
-
 // The application's next copy goes into the slot that the frame before the handed-over one had.
 // A composition that repeated that frame because the handed-over one came late still reads it,
 // and signals a value beyond the late frame's own.
 TEST(PresentFence, AHandedOverFrameIsReleasedOnlyBehindEveryCompositionBegunBeforeIt) {
     struct Case_t {
         const char* pchName;
-        uint64_t ulFrameFence; ///< The target when the frame began.
-        Fence_t atComposition; ///< When the newest composition before the hand-off began.
-        Fence_t atHandOff;
+        uint64_t ulFrameFence;             ///< The target when the frame began.
+        PresentFenceCount_t atComposition; ///< As the newest composition before the hand-off.
+        PresentFenceCount_t atHandOff;
         uint64_t ulExpected;
     };
     const Case_t cases[] = {
@@ -41,11 +30,8 @@ TEST(PresentFence, AHandedOverFrameIsReleasedOnlyBehindEveryCompositionBegunBefo
         SCOPED_TRACE(test.pchName);
         pState->submitSlots[pState->unSubmitSlotIndex].ulPresentFenceValue = test.ulFrameFence;
         const uint64_t ulComposing =
-            test.atComposition.ulTarget
-                ? GetComposingFenceValue(Describe(*pState, test.atComposition))
-                : 0;
-        EXPECT_EQ(GetFenceValueToRelease(Describe(*pState, test.atHandOff), ulComposing),
-                  test.ulExpected);
+            test.atComposition.ulTarget ? GetComposingFenceValue(test.atComposition) : 0;
+        EXPECT_EQ(GetFenceValueToRelease(*pState, test.atHandOff, ulComposing), test.ulExpected);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "gpu/device.h"
 #include "os/thread.h"
 #include "scenemixer/output/keyedmutex.h"
+#include "scenemixer/output/presentfence.h"
 #include "scenemixer/output/virtualdisplayplugins.h"
 #include "support/headset/headsetpicture.h"
 #include "tandril/internal/driverdirectinternal.h"
@@ -135,12 +136,28 @@ TEST_F(GraphicsDevice, ThePresentFenceIsSignalledAlsoWhileTheGpuIsStuck) {
     EXPECT_FALSE(result.bPresentFenceSignaled);
 
     const gpu::CRef<gpu::IFence> pFence = m_pOtherDevice->CreateFence(0, true);
-    m_state.Lock()->ulPresentFence = pFence->GetSharedHandle();
-    m_state.Lock()->ulPresentFenceTarget = 7;
+    CPresentFence& fence = m_device.GetPresentFence();
+    fence.Use(pFence->GetSharedHandle());
+    ASSERT_TRUE(fence.Advance());
+    EXPECT_FALSE(fence.Advance()) << "the target is not yet signalled";
+    // What another process wrote over in the block's copy is neither signalled nor kept.
+    {
+        const auto pState = m_state.Lock();
+        pState->ulPresentFence = pFence->GetSharedHandle() + 1;
+        pState->ulPresentFenceTarget = 7;
+        pState->ulPresentFenceSignalled = 9;
+    }
     m_device.Present(k_asynchronous, &result);
     EXPECT_TRUE(result.bPresentFenceSignaled);
-    EXPECT_EQ(m_state.Lock()->ulPresentFenceSignalled, 7u);
-    ASSERT_TRUE(pFence->WaitForValue(7, support::k_patience));
+    ASSERT_TRUE(pFence->WaitForValue(1, support::k_patience));
+    EXPECT_EQ(pFence->GetCompletedValue(), 1u);
+    {
+        const auto pState = m_state.Lock();
+        EXPECT_EQ(pState->ulPresentFence, pFence->GetSharedHandle());
+        EXPECT_EQ(pState->ulPresentFenceTarget, 1u);
+        EXPECT_EQ(pState->ulPresentFenceSignalled, 1u);
+    }
+    EXPECT_TRUE(fence.Advance());
 
     const gpu::CRef<gpu::IFence> pGate = m_device.GetDevice().CreateFence(0, false);
     m_device.GetDevice().GetImmediateContext().Wait(*pGate, 1);

@@ -112,7 +112,7 @@ TEST_F(ClientInterfaces, InputIsForWhoeverHoldsIt) {
     for (const auto& [unFlags, unHolder, bAllowed] : cases) {
         const auto pTracking = tracking.Lock();
         pTracking->SetSystemBehaviorFlags(unFlags);
-        pTracking->unInputFocusProcessId = unHolder;
+        pTracking->SetInputFocusProcessId(unHolder);
         EXPECT_EQ(Root()->IsInputAllowed(0x001), bAllowed) << unFlags << " " << unHolder;
     }
 }

@@ -135,6 +135,7 @@ EVROverlayError SharedOverlay_Create(SystemLayerSharedState_t& state, std::strin
     if (IAppCoreInternal* pCore = vr_internal::AppCoreInternal();
         pCore && pCore->GetClientSdkVersion() < k_firstSdkWithBacksides)
         overlay.unFlags |= VROverlayFlags_NoBackside;
+    state.checkedOverlayFlags[unSlot].Store(overlay.unFlags);
 
     *key = {.unSerial = std::max(state.unNextOverlaySerial, 1u)};
     state.unNextOverlaySerial = key->unSerial + 1;
@@ -221,6 +222,11 @@ EVROverlayError SetOverlayFlags(SystemLayerSharedState_t& state, VROverlayHandle
         return VROverlayError_InvalidHandle;
     const uint32_t unBefore = pOverlay->unFlags;
     ChangeBits(pOverlay->unFlags, unBits, bSet);
+    // From the copy as it was set: what another process wrote over the record is not taken into it.
+    const uint32_t unSlot = *GetOverlaySlot(ulOverlay);
+    uint32_t unAsSet = state.OverlayFlagsAsSet(unSlot);
+    ChangeBits(unAsSet, unBits, bSet);
+    state.checkedOverlayFlags[unSlot].Store(unAsSet);
     // Clients read the count without the lock.
     if (pOverlay->unFlags != unBefore)
         std::atomic_ref(state.ulOverlayFlagsChangeCount).fetch_add(1, std::memory_order_release);

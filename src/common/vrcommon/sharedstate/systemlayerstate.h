@@ -4,6 +4,7 @@
 #include "vrcommon/math/curvedpanel.h"
 #include "vrcommon/math/quaternion.h"
 #include "vrcore/ipc/sharedblock.h"
+#include "vrcore/ipc/sharedcheckedword.h"
 
 #include <array>
 #include <utility>
@@ -268,6 +269,16 @@ struct SystemLayerSharedState_t {
 
     StageOverride_t stage;
 
+    /// Each overlay's flags again, by its slot. What takes the input from the scene application
+    /// reads them here, through OverlayFlagsAsSet, so that a record that another process wrote
+    /// over takes nothing.
+    std::array<SharedCheckedWord_t, vr::k_unMaxOverlayCount> checkedOverlayFlags{};
+
+    /// The overlay's flags as its owner last set them; none where another process wrote over them.
+    uint32_t OverlayFlagsAsSet(uint32_t unSlot) const {
+        return unSlot < checkedOverlayFlags.size() ? checkedOverlayFlags[unSlot].Load() : 0;
+    }
+
     /// Null for a handle that names no overlay, or one that is gone.
     const SystemLayerOverlay_t* GetOverlay(vr::VROverlayHandle_t ulOverlay) const;
     SystemLayerOverlay_t* GetOverlay(vr::VROverlayHandle_t ulOverlay) {
@@ -308,7 +319,8 @@ static_assert(offsetof(SystemLayerSharedState_t, bCameraRoomViewCapable) == 2645
 static_assert(offsetof(SystemLayerSharedState_t, bFrameFlag) == 264517);
 static_assert(offsetof(SystemLayerSharedState_t, bDepthAugmentedPassthrough) == 264518);
 static_assert(offsetof(SystemLayerSharedState_t, stage.rchPath) == 264648);
-static_assert(sizeof(SystemLayerSharedState_t) == 264912);
+static_assert(offsetof(SystemLayerSharedState_t, checkedOverlayFlags) == 264912);
+static_assert(sizeof(SystemLayerSharedState_t) == 264912 + 8 * vr::k_unMaxOverlayCount);
 
 /// Gives the block its starting values, unless a compositor has done so already.
 void SystemLayerState_Initialize(SystemLayerSharedState_t& state);

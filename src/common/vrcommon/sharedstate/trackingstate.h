@@ -4,6 +4,7 @@
 #include "tandril/initerror.h"
 #include "tandril/internal/trackingrecords.h"
 #include "vrcore/ipc/sharedblock.h"
+#include "vrcore/ipc/sharedcheckedword.h"
 
 #include <array>
 #include <atomic>
@@ -92,14 +93,15 @@ struct TrackingState_t {
     static constexpr uint32_t k_unEyeGazeLength = 20;
 
     /// The system behaviour flags, also for a reader that does not hold the block's lock: any
-    /// process may be changing them.
-    uint32_t SystemBehaviorFlags() const {
-        return std::atomic_ref(const_cast<uint32_t&>(unSystemBehaviorFlags)).load();
-    }
+    /// process may be changing them. A word that another process wrote over reads as none.
+    uint32_t SystemBehaviorFlags() const { return systemBehaviorFlags.Load(); }
     /// Under the block's lock, since a change reads the flags first.
-    void SetSystemBehaviorFlags(uint32_t unFlags) {
-        std::atomic_ref(unSystemBehaviorFlags).store(unFlags);
-    }
+    void SetSystemBehaviorFlags(uint32_t unFlags) { systemBehaviorFlags.Store(unFlags); }
+
+    /// The process that the compositor gives the input to, 0 for none, also for a reader that
+    /// does not hold the block's lock. One that another process wrote over reads as none.
+    uint32_t InputFocusProcessId() const { return inputFocusProcess.Load(); }
+    void SetInputFocusProcessId(uint32_t unProcessId) { inputFocusProcess.Store(unProcessId); }
 
     /// Whether a seated or standing zero pose reset waits, also for a reader that does not hold
     /// the block's lock.
@@ -146,18 +148,19 @@ struct TrackingState_t {
     PerDevice_t<PoseSample_t> heldSamples;
     PerDevice_t<ControllerSample_t> controllers;
 
-    DisplayStatus_t display;        ///< The compositor writes it too.
-    uint32_t unSystemBehaviorFlags; ///< vr::ESystemBehaviorFlag bits; written by any process.
-    uint64_t ulServerStatus;        ///< Passed from the server to the compositor uninterpreted.
+    DisplayStatus_t display; ///< The compositor writes it too.
+    /// vr::ESystemBehaviorFlag bits; written by any process.
+    SharedCheckedWord_t systemBehaviorFlags;
+    uint64_t ulServerStatus; ///< Passed from the server to the compositor uninterpreted.
 
     // Written by the compositor; 0 for none.
-    uint32_t unInputFocusProcessId;
+    SharedCheckedWord_t inputFocusProcess;
     uint32_t unGamepadFocusProcessId;
     uint32_t unLastGamepadFocusProcessId; ///< The last that was not 0.
 
     vr::TrackedDeviceIndex_t unLeftHandDevice;
     vr::TrackedDeviceIndex_t unRightHandDevice;
-    std::array<std::byte, 20> reserved;
+    std::array<std::byte, 16> reserved;
 
     // Set by any client. The next to read a usable headset pose does the reset and clears it.
     SharedFlag_t bSeatedResetRequested;
@@ -209,9 +212,9 @@ static_assert(offsetof(TrackingState_t, heldSamples) == 23976);
 static_assert(offsetof(TrackingState_t, controllers) == 42920);
 static_assert(offsetof(TrackingState_t, display) == 47528);
 static_assert(offsetof(TrackingState_t, display.ulAdapterLuid) == 47552);
-static_assert(offsetof(TrackingState_t, unSystemBehaviorFlags) == 47568);
-static_assert(offsetof(TrackingState_t, unInputFocusProcessId) == 47584);
-static_assert(offsetof(TrackingState_t, unLeftHandDevice) == 47596);
+static_assert(offsetof(TrackingState_t, systemBehaviorFlags) == 47568);
+static_assert(offsetof(TrackingState_t, inputFocusProcess) == 47584);
+static_assert(offsetof(TrackingState_t, unLeftHandDevice) == 47600);
 static_assert(offsetof(TrackingState_t, bSeatedResetRequested) == 47624);
 static_assert(offsetof(TrackingState_t, bStandingResetRequested) == 47625);
 static_assert(offsetof(TrackingState_t, sceneResult) == 47632);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "vrcore/log.h"
+#include "vrcore/logflood.h"
+
 #include <concepts>
 #include <memory>
 
@@ -10,6 +13,7 @@
 ///
 ///     struct Fields_t {
 ///         static bool IsWhole(const Block& block);        // its mark is there
+///         static bool IsZero(const Block& block);         // its mark reads as a cut leaves it
 ///         static void Copy(Block& to, const Block& from); // this process's fields
 ///         static void Restored(Block& block);              // after they were written again
 ///     };
@@ -23,6 +27,7 @@
 template <class Block, class Fields>
 requires requires(Block& block, const Block& from) {
     { Fields::IsWhole(from) } -> std::convertible_to<bool>;
+    { Fields::IsZero(from) } -> std::convertible_to<bool>;
     Fields::Copy(block, from);
     Fields::Restored(block);
 }
@@ -43,14 +48,101 @@ public:
         if (Fields::IsWhole(block)) {
             m_pKept.swap(m_pCopy);
             m_bKept = true;
+            Settle();
         }
         return false;
     }
 
+    /// What an owner's turn found of the block.
+    enum class ETurn {
+        Kept,      ///< Whole, or written again in a storm that was found before.
+        Remade,    ///< Made anew after a cut, and written again.
+        StormFound ///< Written over in place, with no cut, and written again.
+    };
+
+    /// At each of the owner's turns, under the block's lock, in place of Keep: also writes the
+    /// block again where another process writes over it in place, as it stood a while before, at
+    /// most once in unQuietTurns while such a storm goes on, whose writes would meet the owner's at
+    /// every turn. Not again once the storm is over: by then the block's clients have gone on from
+    /// what it holds, and a copy from before the storm would take them back. The copies kept during
+    /// a storm and just before it are never written back.
+    ETurn Tend(Block& block, unsigned unChangeCount, unsigned unQuietTurns) {
+        ETurn eTurn = ETurn::Kept;
+        if (Keep(block, unChangeCount)) {
+            eTurn = ETurn::Remade;
+        } else if (m_bKept && m_unWholeAt == unChangeCount && !Fields::IsWhole(block) &&
+                   !Fields::IsZero(block)) {
+            // No cut explains the missing mark: a cut block reads as zero, also before it is
+            // made anew, and is left to Keep.
+            m_unTurnsSinceSettled = 0;
+            m_bCandidate = false;
+            if (m_unRewriteTurns == 0) {
+                WriteBack(block);
+                m_unRewriteTurns = unQuietTurns;
+                eTurn = ETurn::StormFound;
+            }
+        }
+        if (m_unRewriteTurns != 0)
+            --m_unRewriteTurns;
+        return eTurn;
+    }
+
+    /// Tend, which logs what it did to the block that pchWhat names: a storm of writes may come at
+    /// every turn, and logs through the flood.
+    void TendAndLog(Block& block, unsigned unChangeCount, unsigned unQuietTurns,
+                    const char* pchWhat, CLogFlood& storms) {
+        switch (Tend(block, unChangeCount, unQuietTurns)) {
+        case ETurn::Kept:
+            break;
+        case ETurn::Remade:
+            LogInfo("Wrote %s again, as another process made it anew\n", pchWhat);
+            break;
+        case ETurn::StormFound:
+            storms.Log(LogLevel_Warning,
+                       "Another process writes over %s; writing it again as it stood before",
+                       pchWhat);
+            break;
+        }
+    }
+
 private:
+    /// How many turns a kept copy waits before it may be written back after a storm: one kept at
+    /// a storm's start would hold what it wrote.
+    static constexpr unsigned k_unSettleTurns = 8;
+
+    /// The settled copy; before there is one, the newest, which is better than what a storm left.
+    /// It is the newest from now on, for a cut that comes before the next turn.
+    void WriteBack(Block& block) {
+        if (!m_bSettled && !m_bKept)
+            return;
+        if (m_bSettled)
+            Fields::Copy(*m_pKept, *m_pSettled);
+        Fields::Copy(block, *m_pKept);
+        Fields::Restored(block);
+    }
+
+    void Settle() {
+        if (m_unRewriteTurns != 0 || ++m_unTurnsSinceSettled < k_unSettleTurns)
+            return;
+        m_unTurnsSinceSettled = 0;
+        if (m_bCandidate) {
+            m_pSettled.swap(m_pCandidate);
+            m_bSettled = true;
+        }
+        Fields::Copy(*m_pCandidate, *m_pKept);
+        m_bCandidate = true;
+    }
+
     // On the heap: a block may be large, and its owner's fields are few.
     std::unique_ptr<Block> m_pKept = std::make_unique<Block>();
     std::unique_ptr<Block> m_pCopy = std::make_unique<Block>();
     bool m_bKept = false;
     unsigned m_unWholeAt = 0; ///< The change count when the block was last seen or made whole.
+    // Kept copies that have stood a while, for after a storm of writes in place.
+    std::unique_ptr<Block> m_pCandidate = std::make_unique<Block>();
+    std::unique_ptr<Block> m_pSettled = std::make_unique<Block>();
+    bool m_bCandidate = false;
+    bool m_bSettled = false;
+    unsigned m_unTurnsSinceSettled = 0;
+    unsigned m_unRewriteTurns = 0;
 };

@@ -78,7 +78,7 @@ TEST_F(Poses, TheNearestAllowedSampleIsChosen) {
         EXPECT_EQ(Find(1, test.flTime, test.sources).vPosition.v[0], test.flExpected)
             << test.flTime;
 
-    m_state.unSystemBehaviorFlags = vr::SystemBehaviorFlag_HoldPoses;
+    m_state.SetSystemBehaviorFlags(vr::SystemBehaviorFlag_HoldPoses);
     EXPECT_EQ(Find(1, -100, {.bHeld = true}).vPosition.v[0], 7);
     EXPECT_EQ(Find(1, -100, {}).vPosition.v[0], -100);
     EXPECT_FALSE(Find(64, -100, {}).bPoseValid);

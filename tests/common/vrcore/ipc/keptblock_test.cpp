@@ -17,6 +17,7 @@ struct Board_t {
 
 struct BoardFields_t {
     static bool IsWhole(const Board_t& board) { return board.unOwner == k_unOwner; }
+    static bool IsZero(const Board_t& board) { return board.unOwner == 0; }
     static void Copy(Board_t& to, const Board_t& from) {
         to.unOwner = from.unOwner;
         to.unPublished = from.unPublished;
@@ -60,6 +61,48 @@ TEST(KeptBlock, LeavesABlockAloneThatItNeverSawWhole) {
     EXPECT_FALSE(kept.Keep(board, 1));
     EXPECT_EQ(board.unOwner, 0u);
     EXPECT_EQ(board.unPublished, 4u);
+}
+
+TEST(KeptBlock, WritesABlockWrittenOverInPlaceAgainAsItStoodBeforeTheStorm) {
+    constexpr unsigned k_unQuiet = 4;
+    CKeptBoard kept;
+    Board_t board{.unOwner = k_unOwner, .unPublished = 5, .unInHand = 3};
+    for (int nTurn = 0; nTurn < 20; ++nTurn)
+        ASSERT_EQ(kept.Tend(board, 0, k_unQuiet), CKeptBoard::ETurn::Kept);
+
+    // The storm's first writes miss the mark, and are kept: they are never written back.
+    board.unPublished = 1234;
+    EXPECT_EQ(kept.Tend(board, 0, k_unQuiet), CKeptBoard::ETurn::Kept);
+    board = {.unOwner = 0xdead, .unPublished = 99, .unClientSeen = 8, .unInHand = 7};
+    EXPECT_EQ(kept.Tend(board, 0, k_unQuiet), CKeptBoard::ETurn::StormFound);
+    EXPECT_EQ(board.unOwner, k_unOwner);
+    EXPECT_EQ(board.unPublished, 5u);
+    EXPECT_EQ(board.unInHand, 0u);
+    EXPECT_EQ(board.unClientSeen, 8u);
+
+    // Found again within the quiet, it is not written again at once, but once the quiet is over.
+    board.unOwner = 0xbeef;
+    EXPECT_EQ(kept.Tend(board, 0, k_unQuiet), CKeptBoard::ETurn::Kept);
+    EXPECT_EQ(board.unOwner, 0xbeefu);
+    EXPECT_EQ(kept.Tend(board, 0, k_unQuiet), CKeptBoard::ETurn::Kept);
+    EXPECT_EQ(kept.Tend(board, 0, k_unQuiet), CKeptBoard::ETurn::Kept);
+    EXPECT_EQ(kept.Tend(board, 0, k_unQuiet), CKeptBoard::ETurn::StormFound);
+    EXPECT_EQ(board.unOwner, k_unOwner);
+    EXPECT_EQ(board.unPublished, 5u);
+
+    // What the owner publishes after the storm is kept as it goes on.
+    board.unPublished = 6;
+    for (unsigned unTurn = 0; unTurn < k_unQuiet; ++unTurn)
+        EXPECT_EQ(kept.Tend(board, 0, k_unQuiet), CKeptBoard::ETurn::Kept);
+    EXPECT_EQ(board.unPublished, 6u);
+
+    // A cut reads as zero, and is left until the block is made anew.
+    board = {};
+    EXPECT_EQ(kept.Tend(board, 0, k_unQuiet), CKeptBoard::ETurn::Kept);
+    EXPECT_EQ(board.unOwner, 0u);
+    EXPECT_EQ(kept.Tend(board, 1, k_unQuiet), CKeptBoard::ETurn::Remade);
+    EXPECT_EQ(board.unOwner, k_unOwner);
+    EXPECT_EQ(board.unPublished, 6u);
 }
 
 } // namespace

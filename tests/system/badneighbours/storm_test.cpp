@@ -1,0 +1,176 @@
+// A storm of random writes into each shared block and mutex record of a running system while an
+// OpenXR application draws: no pose handed out as valid is wrong, the application keeps its focus,
+// and its frames come back onto the headset soon after.
+
+#include "os/files.h"
+#include "os/runfolder.h"
+#include "os/sharedmemory.h"
+#include "support/headset/headsetpicture.h"
+#include "support/system/runningsystem.h"
+#include "tandril/tandril_api.h"
+#include "vrcommon/sharedstate/compositorstate.h"
+#include "vrcore/strings.h"
+
+#include <cinttypes>
+
+#include <gmock/gmock.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <random>
+#include <thread>
+
+using namespace support;
+
+namespace {
+
+/// How long each block is written over.
+constexpr auto k_stormLength = std::chrono::seconds(2);
+/// How soon the application's frames are on the headset again after a storm.
+constexpr os::Duration k_backWithin = std::chrono::seconds(5) * os::k_nBuildSlowdown;
+constexpr int k_nLeastPoseReads = 10000;
+
+/// The state blocks of the system and the records of their mutexes, by name.
+std::vector<std::string> ListNamedBlocks() {
+    constexpr std::string_view k_svExtension = ".shared";
+    std::vector<std::string> names;
+    for (const char* pchPattern : {"VR_*State*.shared", "VR_*Mutex*.shared"}) {
+        const auto files = os::ListFolder(*os::GetRunFolder(), pchPattern);
+        for (const std::string& sFile : files ? *files : std::vector<std::string>{})
+            names.push_back(sFile.substr(0, sFile.size() - k_svExtension.size()));
+    }
+    return names;
+}
+
+/// Bytes of any value at any place, as a stray pointer of another process leaves them.
+void Storm(const os::CSharedMemory& block, std::mt19937& random) {
+    const std::span bytes = block.Bytes();
+    const auto end = std::chrono::steady_clock::now() + k_stormLength;
+    while (std::chrono::steady_clock::now() < end) {
+        for (int n = 0; n < 64; ++n) {
+            const size_t unAt = random() % bytes.size();
+            const size_t unLength = std::min<size_t>(1 + random() % 16, bytes.size() - unAt);
+            for (std::byte& b : bytes.subspan(unAt, unLength))
+                b = std::byte(random());
+        }
+        std::this_thread::yield();
+    }
+}
+
+/// Finite, and a rotation with a translation: what any pose handed out as valid must be.
+bool IsRightPose(const vr::TrackedDevicePose_t& pose) {
+    const auto& m = pose.xfDeviceToAbsoluteTracking.m;
+    for (const auto& row : m) {
+        if (!std::ranges::all_of(row, [](float f) { return std::isfinite(f); }))
+            return false;
+    }
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            const float flDot = m[0][i] * m[0][j] + m[1][i] * m[1][j] + m[2][i] * m[2][j];
+            if (std::abs(flDot - (i == j ? 1.0f : 0.0f)) > 1e-2f)
+                return false;
+        }
+    }
+    return std::ranges::all_of(pose.vVelocity.v, [](float f) { return std::isfinite(f); }) &&
+           std::ranges::all_of(pose.vAngularVelocity.v, [](float f) { return std::isfinite(f); });
+}
+
+/// Reads every device's pose as an application does, over and over, and counts the valid ones
+/// that are wrong.
+class CPoseReader {
+public:
+    CPoseReader() {
+        m_thread = std::jthread([this](std::stop_token stop) {
+            std::array<vr::TrackedDevicePose_t, vr::k_unMaxTrackedDeviceCount> poses;
+            while (!stop.stop_requested()) {
+                vr::VRSystem()->GetDeviceToAbsoluteTrackingPose(vr::TrackingUniverseStanding, 0,
+                                                                poses.data(), poses.size());
+                for (const vr::TrackedDevicePose_t& pose : poses)
+                    m_nWrong += pose.bPoseIsValid && !IsRightPose(pose);
+                ++m_nReads;
+            }
+        });
+    }
+
+    int Reads() const { return m_nReads; }
+    int Wrong() const { return m_nWrong; }
+
+private:
+    std::atomic<int> m_nReads = 0;
+    std::atomic<int> m_nWrong = 0;
+    std::jthread m_thread;
+};
+
+/// The pixels of hello_xr's blue cubes ahead, in the left eye.
+int CountCubePixels(const Picture_t& picture) {
+    const uint32_t unEyeWidth = picture.unWidth / 2;
+    int nPixels = 0;
+    for (uint32_t y = picture.unHeight * 2 / 5; y < picture.unHeight * 3 / 5; ++y) {
+        for (uint32_t x = unEyeWidth * 3 / 10; x < unEyeWidth * 7 / 10; ++x)
+            nPixels += picture.At(x, y).IsNear(k_blue, 40);
+    }
+    return nPixels;
+}
+
+class Storms : public RunningSystem {
+protected:
+    /// Where a failure needs to tell which side of the frame handoff stopped.
+    std::string DescribeHandoff() {
+        CSharedBlock<CompositorSharedState_t> block;
+        if (!block.Init())
+            return "no block";
+        const auto pState = block.Lock();
+        const CompositorSharedState_t& state = *pState;
+        return FormatString(
+            "compositor %u, focus %u, state flags %#x, mode flags %#x, next frame %u, "
+            "presented frame %u, vsync %u/%u, fence %" PRIx64 " %" PRIu64 "/%" PRIu64
+            ", slot index %u, suspending %u",
+            state.unCompositorProcessId, state.unSceneFocusProcessId, state.unStateFlags,
+            state.unModeFlags, state.unNextFrameId, state.unPresentedFrameId,
+            state.unPresentedVsyncId, state.unCurrentVsyncId, state.ulPresentFence,
+            state.ulPresentFenceTarget, state.ulPresentFenceSignalled, state.unSubmitSlotIndex,
+            state.unSuspendingProcessId);
+    }
+};
+
+TEST_F(Storms, AnApplicationRunsOnThroughWritesIntoEveryBlockAndNoWrongPoseIsValid) {
+    CChildProcess program = StartStockProgram(
+        // Its lines come as it writes them, and not only at its end.
+        {.arguments = {"stdbuf", "-oL", "hello_xr", "-g", "Vulkan2"},
+         .environment = {{"XR_RUNTIME_JSON", RuntimePath("quarnxr_linux64.json")}}});
+    ASSERT_TRUE(program.WaitForLine("XR_SESSION_STATE_FOCUSED"));
+    ASSERT_TRUE(
+        WaitForHeadsetPicture([](const Picture_t& shown) { return CountCubePixels(shown) > 0; }));
+    ASSERT_EQ(vr::VR_Init(vr::VRApplication_Background), vr::VRInitError_None);
+
+    const uint32_t unSeed = std::random_device()();
+    SCOPED_TRACE("seed " + std::to_string(unSeed));
+    std::mt19937 random(unSeed);
+    const std::vector<std::string> blocks = ListNamedBlocks();
+    ASSERT_GT(blocks.size(), 10u);
+    CPoseReader reader;
+    for (const std::string& sBlock : blocks) {
+        SCOPED_TRACE(sBlock);
+        const auto block = os::CSharedMemory::Open(sBlock);
+        if (!block)
+            continue; // Gone with its last holder since the list was made.
+        Storm(*block, random);
+        EXPECT_EQ(reader.Wrong(), 0);
+        ASSERT_FALSE(program.HasExited());
+        EXPECT_TRUE(
+            WaitForHeadsetPicture([](const Picture_t& shown) { return CountCubePixels(shown) > 0; },
+                                  nullptr, k_backWithin))
+            << "the application's frames did not come back: " << DescribeHandoff();
+        ASSERT_FALSE(program.HasExited());
+        // Any change of its session's state is a line of its output.
+        while (const auto sLine = program.ReadLine(os::CDeadline::AtTicks(0)))
+            EXPECT_THAT(*sLine, testing::Not(testing::HasSubstr("XR_SESSION_STATE_")));
+        EXPECT_EQ(reader.Wrong(), 0);
+    }
+    ASSERT_TRUE(WaitFor([&] { return reader.Reads() >= k_nLeastPoseReads; }));
+    EXPECT_EQ(reader.Wrong(), 0);
+    EXPECT_FALSE(ServerProcess().HasExited());
+}
+
+} // namespace
