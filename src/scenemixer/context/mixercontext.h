@@ -95,6 +95,8 @@ public:
 
     /// The render thread calls it, holding no lock, when a process has captured the scene focus.
     std::function<void(uint32_t unProcessId)> onSceneFocusCaptured = [](uint32_t) {};
+    /// Whether the process is a client connected to this compositor now. Any thread.
+    std::function<bool(uint32_t unProcessId)> isConnectedClient = [](uint32_t) { return false; };
 
     /// The main loop ends at its next pass, and every other thread's loop at its own.
     void RequestQuit() { m_bQuitting = true; }

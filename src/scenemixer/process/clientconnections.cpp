@@ -112,6 +112,12 @@ void CClientConnections::ConnectionClosed(const std::shared_ptr<IConnectionConte
     }
 }
 
+bool CClientConnections::IsConnectedClient(uint32_t unProcessId) const {
+    return unProcessId != 0 && FindConnectedProcess([&](const Client& client) {
+                                   return client.unProcessId == unProcessId;
+                               }) != 0;
+}
+
 uint32_t CClientConnections::FindConnectedProcess(
     const std::function<bool(const Client&)>& condition) const {
     const std::scoped_lock lock(m_connectionsMutex);

@@ -23,6 +23,8 @@ public:
 
     /// Any thread. Such a client gets the focus back when a later holder goes.
     void NoteSceneFocus(uint32_t unProcessId);
+    /// Any thread.
+    bool IsConnectedClient(uint32_t unProcessId) const;
 
 private:
     using Client = CSceneMixerClientContext;

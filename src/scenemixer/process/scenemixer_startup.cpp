@@ -233,6 +233,8 @@ EVRInitError CSceneMixer::StartServing() {
         MixerParts_t{m_context, m_resourceManager, *m_pDistort, *m_pRenderThread});
     m_context.onSceneFocusCaptured =
         std::bind_front(&CClientConnections::NoteSceneFocus, m_pConnections.get());
+    m_context.isConnectedClient =
+        std::bind_front(&CClientConnections::IsConnectedClient, m_pConnections.get());
 
     // The pipe comes last: a client that has reached it finds frames under way.
     if (!m_pRenderThread->Start())

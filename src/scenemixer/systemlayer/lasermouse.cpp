@@ -48,10 +48,12 @@ CLaserMouse::CLaserMouse() : m_pActions(std::make_unique<Actions_t>()) {
 CLaserMouse::~CLaserMouse() = default;
 
 void CLaserMouse::Init(CSharedBlock<SystemLayerSharedState_t>& sharedState,
-                       CSceneGraphRenderer& renderer, LoadOverlay_t loadOverlay) {
+                       CSceneGraphRenderer& renderer, LoadOverlay_t loadOverlay,
+                       IsClient_t isClient) {
     m_pSharedState = &sharedState;
     m_pRenderer = &renderer;
     m_pfnLoadOverlay = std::move(loadOverlay);
+    m_isClient = std::move(isClient);
 
     CreateCursorOverlay(k_pchIbeamKey, k_pchIbeamImage, k_flCursorWidth);
     for (LaserPointer_t& pointer : m_pointers) {

@@ -35,6 +35,7 @@ public:
     static constexpr float k_flCaptureSpread = 0.1227878f;
 
     using LoadOverlay_t = std::function<void(vr::VROverlayHandle_t, const std::string& sFile)>;
+    using IsClient_t = std::function<bool(uint32_t unProcessId)>;
     using Poses_t = PerDevice_t<vr::TrackedDevicePose_t>;
 
     CLaserMouse();
@@ -42,7 +43,7 @@ public:
 
     /// Creates the cursor overlays and the pointers' scene graphs, and finds the actions.
     void Init(CSharedBlock<SystemLayerSharedState_t>& sharedState, CSceneGraphRenderer& renderer,
-              LoadOverlay_t loadOverlay);
+              LoadOverlay_t loadOverlay, IsClient_t isClient);
     void Shutdown();
 
     /// @name The frame, in this order
@@ -213,6 +214,7 @@ private:
     }
 
     LoadOverlay_t m_pfnLoadOverlay;
+    IsClient_t m_isClient;
     std::unique_ptr<Actions_t> m_pActions;
     CSharedBlock<SystemLayerSharedState_t>* m_pSharedState = nullptr;
     CSceneGraphRenderer* m_pRenderer = nullptr;
@@ -267,8 +269,10 @@ private:
     };
     uint32_t m_unPublishedHoverPanel = 0;
     CaptureOwner_t m_publishedCaptureOwner;
-    /// The overlays' records are any process's to write over, so the input goes only to
-    /// processes of this system that they name.
+    /// The overlays' records are any process's to write over, so the input goes only to a
+    /// process that they name and that is a client of this compositor or another process of this
+    /// system.
+    bool MayTakeInput(CRunningProcessCheck& check, uint32_t unProcessId) const;
     CRunningProcessCheck m_hoverOwnerCheck;
     CRunningProcessCheck m_captureOwnerCheck;
 

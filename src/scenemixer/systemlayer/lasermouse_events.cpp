@@ -351,6 +351,12 @@ bool CLaserMouse::ClickToCapture(VRInputValueHandle_t ulSource, const LaserOverl
     return true;
 }
 
+bool CLaserMouse::MayTakeInput(CRunningProcessCheck& check, uint32_t unProcessId) const {
+    // A client that set its environment after it started, as a test's process does, is known to
+    // the compositor by its connection alone.
+    return unProcessId != 0 && (m_isClient(unProcessId) || check.IsRunning(unProcessId));
+}
+
 void CLaserMouse::PublishInputCapture() {
     const std::scoped_lock frameLock(m_frameMutex);
     if (!m_pSharedState)
@@ -369,9 +375,9 @@ void CLaserMouse::PublishInputCapture() {
                      std::string(StringFromBuffer(pCapture->rchName))};
         }
     }
-    if (!m_hoverOwnerCheck.IsRunning(unHoverPid))
+    if (!MayTakeInput(m_hoverOwnerCheck, unHoverPid))
         unHoverPid = 0;
-    if (!m_captureOwnerCheck.IsRunning(owner.unCreatorPid))
+    if (!MayTakeInput(m_captureOwnerCheck, owner.unCreatorPid))
         owner.unCreatorPid = 0;
     vr_internal::SceneMixerSystemInternal()->SetInputFocusProcess(unHoverPid, owner.unCreatorPid);
     if (m_unPublishedHoverPanel != m_hover.unPanelId) {

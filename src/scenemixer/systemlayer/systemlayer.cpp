@@ -123,11 +123,13 @@ EVRInitError CSystemLayer::Init() {
     }
     m_standaloneOverlays.Init();
     LoadActionManifest();
-    m_laserMouse.Init(m_sharedState, m_sceneGraphs.GetRenderer(),
-                      [this](VROverlayHandle_t ulOverlay, const std::string& sFile) {
-                          m_overlayLoads.QueuePendingOverlayLoad(
-                              {.ulOverlayHandle = ulOverlay, .sFilePath = sFile});
-                      });
+    m_laserMouse.Init(
+        m_sharedState, m_sceneGraphs.GetRenderer(),
+        [this](VROverlayHandle_t ulOverlay, const std::string& sFile) {
+            m_overlayLoads.QueuePendingOverlayLoad(
+                {.ulOverlayHandle = ulOverlay, .sFilePath = sFile});
+        },
+        [this](uint32_t unProcessId) { return m_context.isConnectedClient(unProcessId); });
     m_dashboard.Init();
     m_dashboard.ScheduleFirstStartTutorial();
     m_bHoverPanelShift = vr_internal::VRSettings()->GetBool("dashboard", "hoverPanelShift");
