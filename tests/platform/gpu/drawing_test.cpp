@@ -250,6 +250,30 @@ TEST_F(Gpu, CopiesOfCopiesBeforeADrawKeepItsClearInItsPassAndTheirOrder) {
     EXPECT_EQ(ReadPicture(*pTarget).pixels, (Pixels{k_green, k_blue}));
 }
 
+// A copy between a clear and the pass on its target leaves the clear to begin that pass, unless it
+// reads or writes the cleared image itself, which it then sees cleared.
+TEST_F(Gpu, ACopyWaitsForOnlyTheClearsOfWhatItTouches) {
+    const auto pTarget = CreateTarget(2, 1);
+    const auto pOther = CreateTarget(2, 1);
+    const auto pCopy = CreateTarget(2, 1);
+    Begin(*pTarget);
+    EXPECT_EQ(m_pContext->WaitForIdle(), EResult::Ok);
+    const auto before = m_pDevice->GetStatistics();
+    m_pContext->ClearRenderTarget(*m_pContext->GetState().renderTargets[0], k_blue.ToColor());
+    m_pContext->ClearRenderTarget(*m_pDevice->CreateRenderTargetView(*pOther), k_green.ToColor());
+    m_pContext->CopyResource(*pCopy, *pOther);
+    Draw({.tint = k_red, .scaleAndOffset = k_leftHalf});
+    EXPECT_EQ(m_pContext->WaitForIdle(), EResult::Ok);
+    // The clear of the copied image had a pass of its own; the target's began the draw's.
+    EXPECT_EQ(m_pDevice->GetStatistics().ulRenderPasses - before.ulRenderPasses, 2u);
+    EXPECT_EQ(ReadPicture(*pTarget).pixels, (Pixels{k_red, k_blue}));
+    EXPECT_TRUE(ReadPicture(*pCopy).IsAll(k_green));
+
+    m_pContext->ClearRenderTarget(*m_pContext->GetState().renderTargets[0], k_white.ToColor());
+    m_pContext->CopyResource(*pCopy, *pTarget);
+    EXPECT_TRUE(ReadPicture(*pCopy).IsAll(k_white));
+}
+
 TEST_F(Gpu, AFrameIsOnePassAndMakesNothingOnceWarm) {
     const auto pTarget = CreateTarget(8, 8);
     const auto pPicture = CreateTexture({1, 1});

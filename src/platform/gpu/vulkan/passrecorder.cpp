@@ -75,7 +75,24 @@ void CPassRecorder::Close() {
 
 void CPassRecorder::End() {
     Close();
-    for (const Clear_t& clear : m_clears) {
+    RecordClears(m_clears);
+    m_clears.clear();
+}
+
+void CPassRecorder::EndFor(std::span<const ImageRange_t> touched) {
+    Close();
+    const auto firstKept =
+        std::partition(m_clears.begin(), m_clears.end(), [&](const Clear_t& clear) {
+            return std::ranges::any_of(touched, [&](const ImageRange_t& range) {
+                return range && range.Overlaps(clear.range);
+            });
+        });
+    RecordClears(std::span(m_clears.begin(), firstKept));
+    m_clears.erase(m_clears.begin(), firstKept);
+}
+
+void CPassRecorder::RecordClears(std::span<const Clear_t> clears) {
+    for (const Clear_t& clear : clears) {
         const uint32_t unPlace = clear.range.pImage->IsDepth() ? k_unDepthPlace : 0;
         Attachments attachments;
         ClearValues values;
@@ -85,7 +102,6 @@ void CPassRecorder::End() {
             Open(attachments, *pFramebuffer, values);
         Close();
     }
-    m_clears.clear();
 }
 
 void CPassRecorder::Clear(const ImageRange_t& range, const VkClearValue& value) {

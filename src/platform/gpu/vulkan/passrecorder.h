@@ -3,6 +3,8 @@
 #include "gpu/vulkan/passcache.h"
 #include "gpu/vulkan/recorder.h"
 
+#include <span>
+
 namespace gpu {
 
 /// Opens and closes render passes. A pass stays open for as long as the same targets are drawn to,
@@ -15,14 +17,15 @@ public:
     /// Null while no pass is open.
     const Framebuffer_t* GetOpen() const { return m_pOpen; }
 
-    /// Ending now would cost an extra pass.
-    bool IsBusy() const { return m_pOpen || !m_clears.empty(); }
-
     /// Null if the attachments do not go together.
     const Framebuffer_t* Begin(const Attachments& attachments);
 
     /// Closes the pass and records the waiting clears, for a command that needs them done.
     void End();
+    /// Closes the pass and records the waiting clears of the images that a copy touches. The
+    /// others still wait for their passes: the copy cannot tell, and a clear that begins a pass
+    /// costs a software GPU far less than one that it must fill in on its own.
+    void EndFor(std::span<const ImageRange_t> touched);
 
     void Clear(const ImageRange_t& range, const VkClearValue& value);
     void Resolve(const ImageRange_t& destination, const ImageRange_t& source);
@@ -37,6 +40,7 @@ private:
     void Open(const Attachments& attachments, const Framebuffer_t& framebuffer,
               const ClearValues& clears);
     void Close();
+    void RecordClears(std::span<const Clear_t> clears);
 
     const CLogicalDevice& m_vk;
     CRecorder& m_recorder;

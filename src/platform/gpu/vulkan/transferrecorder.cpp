@@ -111,17 +111,19 @@ void PackRows(std::byte* pPacked, const Pitch_t& packed, const void* pRows, uint
 }
 
 /// Chooses the stream for a copy and records its barrier. The copy goes into the prologue if that
-/// saves a render pass and nothing in the batch can tell the difference: the main commands have
-/// not used either side yet, and the prologue keeps the order of the copies in it.
+/// saves ending an open render pass and nothing in the batch can tell the difference: the main
+/// commands have not used either side yet, and the prologue keeps the order of the copies in it.
+/// Otherwise it comes next in the main commands, ahead of the clears that wait for a pass on
+/// other images.
 CCommandStream& CTransferRecorder::Prepare(const Surface_t& destination, const Surface_t& source) {
     const bool bEarly =
-        m_passes.IsBusy() && m_recorder.IsFreeForPrologue(destination.GetStorage()) &&
+        m_passes.GetOpen() && m_recorder.IsFreeForPrologue(destination.GetStorage()) &&
         (source.GetStorage().IsUpload() || m_recorder.IsFreeForPrologue(source.GetStorage()));
     if (bEarly) {
         m_recorder.UseInPrologue(destination.GetStorage());
         m_recorder.UseInPrologue(source.GetStorage());
     } else {
-        m_passes.End();
+        m_passes.EndFor(std::array{destination.image, source.image});
         m_recorder.Use(destination.GetStorage());
         m_recorder.Use(source.GetStorage());
     }
