@@ -524,12 +524,34 @@ protected:
         DashboardJourney::TearDown();
     }
 
-    /// Opens the dashboard with the system button and chooses the desktop's tab, as a person does.
-    void ChooseDesktop() {
+    /// Opens the dashboard with the system button, as a person does.
+    void OpenDashboard() {
         ASSERT_TRUE(m_hand->Press("system"));
         ASSERT_TRUE(WaitFor([] { return VROverlay()->IsDashboardVisible(); }));
         ASSERT_TRUE(
             WaitFor([&] { return VROverlay()->IsOverlayVisible(Find(k_pchDashboardKey)); }));
+    }
+
+    /// In the open dashboard, chooses the window of that title from the list of windows, and
+    /// waits for its view.
+    void ChooseWindow(std::string_view svTitle) {
+        ASSERT_TRUE(ClickPage(k_windowsTab));
+        std::optional<PagePoint_t> item;
+        ASSERT_TRUE(WaitFor([&] { return (item = FindInList(svTitle)).has_value(); }));
+        ASSERT_TRUE(CLaserHand::WaitForNextFrames());
+        ASSERT_TRUE(ClickPage(*item));
+        ASSERT_TRUE(WaitFor(
+            [&] { return VROverlay()->IsOverlayVisible(Find(k_pchWindowKeyPrefix, true)); }));
+    }
+
+    /// Opens the dashboard with the system button and chooses the desktop's tab, as a person does.
+    void ChooseDesktop() {
+        ASSERT_NO_FATAL_FAILURE(OpenDashboard());
+        ASSERT_NO_FATAL_FAILURE(ChooseDesktopTab());
+    }
+
+    /// In the open dashboard, chooses the desktop's tab.
+    void ChooseDesktopTab() {
         ASSERT_TRUE(ClickPage(k_firstOverlayTab));
         ASSERT_TRUE(WaitFor([&] { return VROverlay()->IsOverlayVisible(Find(k_pchDesktopKey)); }));
         // Until the compositor has read the picture's size, the panel is square.
@@ -853,16 +875,35 @@ TEST_F(DashboardJourneyOnAClient, ThePhysicalMouseTakesThePointerOnlyBeyondItsRa
     ASSERT_TRUE(m_hand->Hold("trigger", false));
 }
 
-/// The desktop's view reads the X cursor, and the pointer overlay follows each change.
-TEST_F(DashboardJourneyOnAClient,
-       ThePointerOverlayCarriesTheCursorOfTheWindowUnderThePhysicalMouse) {
+/// With a window's view opened from the dashboard's list first where the parameter says so.
+class DashboardCursor : public DashboardJourneyOnAClient,
+                        public testing::WithParamInterface<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(WindowView, DashboardCursor, testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Open" : "Closed"; });
+
+/// Without a window view the desktop's view reads the X cursor; with one, the capture's manager
+/// reads it for every view. Either way the pointer overlay follows each change.
+TEST_P(DashboardCursor, ThePointerOverlayCarriesTheCursorOfTheWindowUnderThePhysicalMouse) {
     using cursor_windows::CCursorWindows;
     CCursorWindows windows;
     ASSERT_TRUE(windows.IsOpen());
     windows.ShowTwoColourSquares();
     windows.Show({{600, 100, 500, 150}, 0xFF8000, windows.MakeTextCursor()});
 
-    ASSERT_NO_FATAL_FAILURE(ChooseDesktop());
+    ASSERT_NO_FATAL_FAILURE(OpenDashboard());
+    std::optional<CTestWindows> shown;
+    if (GetParam()) {
+        // A small window of a process of this desktop, in its bottom right corner.
+        shown.emplace();
+        const xcb_window_t window = shown->Create({.sNetTitle = "Shown",
+                                                   .unProcessId = static_cast<uint32_t>(getpid()),
+                                                   .unWidth = 160,
+                                                   .unHeight = 100});
+        shown->Move(window, 1110, 610);
+        ASSERT_NO_FATAL_FAILURE(ChooseWindow("Shown"));
+    }
+    ASSERT_NO_FATAL_FAILURE(ChooseDesktopTab());
     const VROverlayHandle_t ulPointer = Find("system.desktop.pointer");
     ASSERT_TRUE(AimAt({400.5f, 540.5f}));
     ASSERT_TRUE(ClickWith("trigger", "1 400 540"));

@@ -37,14 +37,11 @@ using namespace vr;
 
 namespace {
 
-using cursor_windows::CarriesTwoColourCursor;
 using cursor_windows::CCursorWindows;
 using cursor_windows::k_cyan;
 using cursor_windows::k_magenta;
-using cursor_windows::k_pointerMoves;
 using cursor_windows::k_unCursorSide;
 using cursor_windows::OverlayImage_t;
-using cursor_windows::PointerMove_t;
 using cursor_windows::ReadOverlayImage;
 
 constexpr int k_nDesktopWidth = 1280;
@@ -298,20 +295,6 @@ protected:
     CVRMailbox m_store;
 };
 
-/// With a window view open from the start where the parameter says so.
-class DesktopCursor : public DesktopBesideWindowViews, public testing::WithParamInterface<bool> {
-protected:
-    void SetUp() override {
-        DesktopBesideWindowViews::SetUp();
-        if (!HasFatalFailure() && !IsSkipped() && GetParam())
-            OpenWindowView();
-    }
-};
-
-// Without a window view, the journey through the dashboard shows the same.
-INSTANTIATE_TEST_SUITE_P(WindowView, DesktopCursor, testing::Values(true),
-                         [](const auto& info) { return info.param ? "Open" : "None"; });
-
 TEST_F(DesktopCapture, TheHeadsetShowsTheXCursorWhereThePhysicalMouseIsAndTheTextCursorOverText) {
     // Close enough for the cursors' pixels to be told apart; the middle of the desktop is seen.
     constexpr Placement_t k_close{.flDistance = 0.15f, .bOwnTree = true};
@@ -388,32 +371,6 @@ TEST_F(DesktopCapture, TheHeadsetShowsTheXCursorWhereThePhysicalMouseIsAndTheTex
         waitToSee([&](const HeadsetPicture_t& seen) { return seesPointerAt(seen, 600, 270); });
     ASSERT_TRUE(picture) << "the headset's last picture is in the logs";
     EXPECT_TRUE(SavePicture(*picture, "dashboard_cursor_back"));
-}
-
-// Without a window view the desktop view reads the X cursor; with one, the manager does, on its own
-// connection, and either way the pointer overlay follows each change.
-TEST_P(DesktopCursor, ThePointerOverlayCarriesTheCursorOfTheWindowUnderThePhysicalMouse) {
-    CCursorWindows windows;
-    ASSERT_TRUE(windows.IsOpen());
-    windows.ShowTwoColourSquares();
-    windows.Show({{600, 100, 500, 150}, 0xFF8000, windows.MakeTextCursor()});
-
-    const VROverlayHandle_t ulDesktop = FindOverlay("system.desktop.1");
-    const VROverlayHandle_t ulPointer = FindOverlay("system.desktop.pointer");
-    ShowInDashboard("system.desktop.1");
-    ASSERT_TRUE(ClickAndWait(ulDesktop, 400, 180, "1 400 540"));
-
-    // A person's move takes the pointer from the laser. Each window's cursor comes through; over
-    // the text field the runtime's own text cursor is shown, and the picture stays as it was.
-    m_desktop.MovePointer(700, 540);
-    ASSERT_TRUE(m_hostLines->WaitFor("Switching from laser mouse to physical mouse at 700, 540"));
-    for (const PointerMove_t& move : k_pointerMoves) {
-        m_desktop.MovePointer(move.nX, move.nY);
-        EXPECT_TRUE(WaitFor([&] {
-            return CarriesTwoColourCursor(ulPointer, move.left, move.right);
-        })) << move.nX
-            << ", " << move.nY;
-    }
 }
 
 // The capture of a window carries no cursor, the window view's overlay hides where the laser meets
