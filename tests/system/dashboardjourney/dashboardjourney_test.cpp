@@ -875,6 +875,111 @@ TEST_F(DashboardJourneyOnAClient, ThePhysicalMouseTakesThePointerOnlyBeyondItsRa
     ASSERT_TRUE(m_hand->Hold("trigger", false));
 }
 
+/// A person who leans close to the desktop sees the X cursor of the window under the physical
+/// mouse where it is, in its own pixels, and the runtime's text cursor over text.
+TEST_F(DashboardJourneyOnAClient,
+       CloseUpTheXCursorShowsWhereThePhysicalMouseIsAndTheTextCursorOverText) {
+    using namespace cursor_windows;
+    constexpr Rgba_t k_grey{128, 128, 128, 255};
+    constexpr Rgba_t k_orange{255, 128, 0, 255};
+    CCursorWindows windows;
+    ASSERT_TRUE(windows.IsOpen());
+    windows.Show({{560, 230, 160, 100},
+                  0x808080,
+                  windows.MakeTwoColourCursor(k_unCursorSide, k_magenta, k_cyan)});
+    windows.Show({{560, 400, 160, 80}, 0xFF8000, windows.MakeTextCursor()});
+
+    ASSERT_NO_FATAL_FAILURE(ChooseDesktop());
+    const VROverlayHandle_t ulDesktop = Find(k_pchDesktopKey);
+    ASSERT_TRUE(AimAt({540.5f, 260.5f}));
+    ASSERT_TRUE(ClickWith("trigger", "1 540 260"));
+    // The controller put down on the dashboard's page, the head 15 cm from the desktop's middle,
+    // close enough for the cursors' pixels to be told apart.
+    ASSERT_TRUE(
+        m_hand->AimAtPixel(Find(k_pchDashboardKey), k_windowsTab, k_flPageWidth, k_flPageHeight));
+    const auto vMiddle = OnOverlay(ulDesktop, k_desktopMiddle, k_flDesktopWidth, k_flDesktopHeight);
+    ASSERT_TRUE(vMiddle);
+    const HmdVector3_t vTowardsHead = Matrix34_GetTranslation(m_xfHead) - *vMiddle;
+    const std::optional<HmdMatrix34_t> xfClose =
+        MoveHeadTo(*vMiddle + vTowardsHead * (0.15f / Vector_Length(vTowardsHead)));
+    ASSERT_TRUE(xfClose);
+    m_xfHead = *xfClose;
+    // The pointer overlay is 3 cm wide, whatever the cursor's size in pixels, and the text cursor
+    // a bar a few millimetres tall.
+    const float flPanelWidth = [&] {
+        const auto pState = m_state.Lock();
+        const SystemLayerOverlay_t* pOverlay = pState->GetOverlay(ulDesktop);
+        return pOverlay ? pOverlay->placement.flWidth : 0.0f;
+    }();
+    ASSERT_GT(flPanelWidth, 0.0f);
+    const float flDesktopPixelsPerMillimetre = k_flDesktopWidth / (flPanelWidth * 1000);
+    const float flDesktopPixelsPerCursorPixel =
+        30 * flDesktopPixelsPerMillimetre / static_cast<float>(k_unCursorSide);
+
+    const auto sees = [&](const HeadsetPicture_t& picture, float flX, float flY, auto&& test) {
+        return std::ranges::all_of(std::array{Eye_Left, Eye_Right}, [&](EVREye eEye) {
+            const auto seen =
+                SeenAt(picture, eEye, ulDesktop, {flX, flY}, k_flDesktopWidth, k_flDesktopHeight);
+            return seen && test(*seen);
+        });
+    };
+    const auto near = [](Rgba_t colour) {
+        return [colour](Rgba_t pixel) { return pixel.IsNear(colour, 40); };
+    };
+    // The cursor's own pixels, from where its hot spot is: the two colours of its top half, and
+    // the window through its clear bottom half.
+    const auto seesPointerAt = [&](const HeadsetPicture_t& picture, float flX, float flY) {
+        const auto at = [&](float flCursorX, float flCursorY, Rgba_t colour) {
+            return sees(picture, flX + flCursorX * flDesktopPixelsPerCursorPixel,
+                        flY + flCursorY * flDesktopPixelsPerCursorPixel, near(colour));
+        };
+        return at(8, 8, k_magenta) && at(24, 8, k_cyan) && at(16, 26, k_grey);
+    };
+    const auto waitToSee = [&](const char* pchName, auto&& condition) {
+        const auto picture = WaitForHeadsetPicture(condition);
+        Keep(picture ? *picture : *GetHeadsetPicture(), pchName);
+        return picture.has_value();
+    };
+
+    // A person's move of 31 pixels takes the pointer from the laser, and the headset shows the
+    // X cursor of the window under it where it is.
+    m_desktop.MovePointer(571, 260);
+    ASSERT_TRUE(
+        WaitForLog("menushell.txt",
+                   "Switching from laser mouse to physical mouse at 571, 260 (from 540, 260)"));
+    EXPECT_TRUE(waitToSee("close_up_pointer", [&](const HeadsetPicture_t& seen) {
+        return seesPointerAt(seen, 571, 260);
+    }));
+
+    // Over the text field the runtime's text cursor shows instead: an upright white bar at the
+    // pointer, and the field where the window's cursor would have drawn its colours.
+    m_desktop.MovePointer(640, 440);
+    EXPECT_TRUE(waitToSee("close_up_text", [&](const HeadsetPicture_t& seen) {
+        // The bar is a few of the headset's pixels wide, and its edges blend with the field: each
+        // third of it, 2 mm tall, has white near the pointer's column.
+        const auto bar = [](Rgba_t pixel) { return pixel.IsNear(k_white, 80); };
+        const auto barBetween = [&](float flTopMillimetres) {
+            for (float flDown = flTopMillimetres; flDown < flTopMillimetres + 2; flDown += 0.25f) {
+                for (const float flX : {639.5f, 640.0f, 640.5f}) {
+                    if (sees(seen, flX, 440 + flDown * flDesktopPixelsPerMillimetre, bar))
+                        return true;
+                }
+            }
+            return false;
+        };
+        return barBetween(-3) && barBetween(-1) && barBetween(1) &&
+               sees(seen, 640 + 8 * flDesktopPixelsPerMillimetre, 440, near(k_orange)) &&
+               sees(seen, 640 + 8 * flDesktopPixelsPerCursorPixel,
+                    440 + 8 * flDesktopPixelsPerCursorPixel, near(k_orange));
+    }));
+
+    // Back over the window, its own cursor follows the pointer again.
+    m_desktop.MovePointer(600, 270);
+    EXPECT_TRUE(waitToSee("close_up_back", [&](const HeadsetPicture_t& seen) {
+        return seesPointerAt(seen, 600, 270);
+    }));
+}
+
 /// With a window's view opened from the dashboard's list first where the parameter says so.
 class DashboardCursor : public DashboardJourneyOnAClient,
                         public testing::WithParamInterface<bool> {};

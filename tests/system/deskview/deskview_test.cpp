@@ -50,18 +50,8 @@ constexpr int k_nDesktopHeight = 720;
 /// Where the dashboard shows a monitor's overlay, a metre wide: straight ahead of the head at rest.
 struct Placement_t {
     float flDistance = 2.0f; ///< Metres from the head.
-    /// Whether the dashboard mounts the overlay's own tree, as it mounts a tab, with the cursor
-    /// that the overlay puts on it; else a panel that shows its texture.
-    bool bOwnTree = false;
 };
 constexpr float k_flOverlayWidth = 1.0f;
-
-/// Where the head sees a pixel of the monitor's overlay.
-HmdVector3_t InHead(float flX, float flY, Placement_t placement = {}) {
-    const float flMetresPerPixel = k_flOverlayWidth / k_nDesktopWidth;
-    return {{(flX - k_nDesktopWidth / 2.0f) * flMetresPerPixel,
-             (k_nDesktopHeight / 2.0f - flY) * flMetresPerPixel, -placement.flDistance}};
-}
 
 /// A desktop of the test's own with a window manager and a client that covers it, a running
 /// system on the simulated headset, and a desktop capture library in a host process that drives
@@ -121,30 +111,17 @@ protected:
     void ShowInDashboard(const char* pchKey, Placement_t placement = {}) {
         const HmdVector3_t vHead = Matrix34_GetTranslation(
             GetDevicePose(k_unTrackedDeviceIndex_Hmd).xfDeviceToAbsoluteTracking);
-        // A tab's own tree hangs from the middle of its bottom edge, and bends around the node
-        // that the dashboard names as its curvature's origin.
-        const float flLower =
-            placement.bOwnTree ? k_flOverlayWidth * k_nDesktopHeight / k_nDesktopWidth / 2 : 0;
-        const std::string sOwnTree = std::string("system.standalone::") + pchKey;
         Json::Value scene;
         scene["type"] = "transform";
         scene["properties"]["sgid"] = 1;
-        if (placement.bOwnTree)
-            scene["properties"]["id"] = sOwnTree + "_CurvatureOrigin";
-        for (const float flCoordinate :
-             {vHead.v[0], vHead.v[1] - flLower, vHead.v[2] - placement.flDistance})
+        for (const float flCoordinate : {vHead.v[0], vHead.v[1], vHead.v[2] - placement.flDistance})
             scene["properties"]["translation"].append(flCoordinate);
         Json::Value& shown = scene["children"][0];
         shown["properties"]["sgid"] = 2;
-        if (placement.bOwnTree) {
-            shown["type"] = "mountedscenegraph";
-            shown["properties"]["mountable_id"] = sOwnTree;
-        } else {
-            shown["type"] = "panel";
-            shown["properties"]["key"] = pchKey;
-            shown["properties"]["width"] = k_flOverlayWidth;
-            shown["properties"]["interactive"] = true;
-        }
+        shown["type"] = "panel";
+        shown["properties"]["key"] = pchKey;
+        shown["properties"]["width"] = k_flOverlayWidth;
+        shown["properties"]["interactive"] = true;
         Json::Value message;
         message["type"] = "update_scene_graph";
         message["owning_overlay_key"] = pchKey;
@@ -184,17 +161,6 @@ protected:
         PostClick(ulOverlay, flX, flY);
         return m_clientLines->WaitFor("press " + std::string(svAt)) &&
                m_clientLines->WaitFor("release " + std::string(svAt));
-    }
-
-    /// Whether both eyes see, where the monitor's pixel is, a colour that passes the test.
-    template <typename Test>
-    static bool SeesBoth(const HeadsetPicture_t& picture, float flX, float flY, Test&& test,
-                         Placement_t placement = {}) {
-        for (const EVREye eEye : {Eye_Left, Eye_Right}) {
-            if (!test(GetHeadPointPixel(picture, *VRSystem(), eEye, InHead(flX, flY, placement))))
-                return false;
-        }
-        return true;
     }
 
     CVirtualDesktop m_desktop{*this, k_nDesktopWidth, k_nDesktopHeight};
@@ -294,84 +260,6 @@ protected:
     std::string m_sShownWindow;
     CVRMailbox m_store;
 };
-
-TEST_F(DesktopCapture, TheHeadsetShowsTheXCursorWhereThePhysicalMouseIsAndTheTextCursorOverText) {
-    // Close enough for the cursors' pixels to be told apart; the middle of the desktop is seen.
-    constexpr Placement_t k_close{.flDistance = 0.15f, .bOwnTree = true};
-    constexpr Rgba_t k_grey{128, 128, 128, 255};
-    constexpr Rgba_t k_orange{255, 128, 0, 255};
-    // The pointer overlay is 3 cm wide, whatever the cursor's size in pixels.
-    constexpr float k_flDesktopPixelsPerCursorPixel =
-        0.03f / k_flOverlayWidth * k_nDesktopWidth / k_unCursorSide;
-
-    CCursorWindows windows;
-    ASSERT_TRUE(windows.IsOpen());
-    windows.Show({{560, 230, 160, 100},
-                  0x808080,
-                  windows.MakeTwoColourCursor(k_unCursorSide, k_magenta, k_cyan)});
-    windows.Show({{560, 400, 160, 80}, 0xFF8000, windows.MakeTextCursor()});
-
-    const VROverlayHandle_t ulDesktop = FindOverlay("system.desktop.1");
-    ShowInDashboard("system.desktop.1", k_close);
-    ASSERT_TRUE(ClickAndWait(ulDesktop, 540, k_nDesktopHeight - 260, "1 540 260"));
-
-    HeadsetPicture_t lastSeen;
-    const auto waitToSee = [&](auto&& condition) {
-        const std::optional<HeadsetPicture_t> picture =
-            WaitForHeadsetPicture([&](const HeadsetPicture_t& seen) {
-                lastSeen = seen;
-                return condition(seen);
-            });
-        if (!picture)
-            lastSeen.SavePng(LogPath("headset.png"));
-        return picture;
-    };
-    const auto near = [](Rgba_t colour) {
-        return [colour](Rgba_t pixel) { return pixel.IsNear(colour, 40); };
-    };
-    // The cursor's own pixels, from where its hot spot is: the two colours of its top half, and
-    // the window through its clear bottom half.
-    const auto seesPointerAt = [&](const HeadsetPicture_t& picture, float flX, float flY) {
-        const auto at = [&](float flCursorX, float flCursorY, Rgba_t colour) {
-            return SeesBoth(picture, flX + flCursorX * k_flDesktopPixelsPerCursorPixel,
-                            flY + flCursorY * k_flDesktopPixelsPerCursorPixel, near(colour),
-                            k_close);
-        };
-        return at(8, 8, k_magenta) && at(24, 8, k_cyan) && at(16, 26, k_grey);
-    };
-
-    // A person's move of 31 pixels takes the pointer from the laser, and the headset shows the
-    // X cursor of the window under it where it is.
-    m_desktop.MovePointer(571, 260);
-    ASSERT_TRUE(m_hostLines->WaitFor(
-        "Switching from laser mouse to physical mouse at 571, 260 (from 540, 260)"));
-    std::optional<HeadsetPicture_t> picture =
-        waitToSee([&](const HeadsetPicture_t& seen) { return seesPointerAt(seen, 571, 260); });
-    ASSERT_TRUE(picture) << "the headset's last picture is in the logs";
-    EXPECT_TRUE(SavePicture(*picture, "dashboard_cursor_pointer"));
-
-    // Over the text field the runtime's text cursor shows instead: an upright white bar at the
-    // pointer, and the field where the window's cursor would have drawn its colours.
-    m_desktop.MovePointer(640, 440);
-    picture = waitToSee([&](const HeadsetPicture_t& seen) {
-        // The bar is a few of the headset's pixels wide, and its edges blend with the field.
-        const auto bar = [](Rgba_t pixel) { return pixel.IsNear(k_white, 80); };
-        return SeesBoth(seen, 640, 440, bar, k_close) && SeesBoth(seen, 640, 444, bar, k_close) &&
-               SeesBoth(seen, 640, 436, bar, k_close) &&
-               SeesBoth(seen, 650, 440, near(k_orange), k_close) &&
-               SeesBoth(seen, 640 + 8 * k_flDesktopPixelsPerCursorPixel,
-                        440 + 8 * k_flDesktopPixelsPerCursorPixel, near(k_orange), k_close);
-    });
-    ASSERT_TRUE(picture) << "the headset's last picture is in the logs";
-    EXPECT_TRUE(SavePicture(*picture, "dashboard_cursor_text"));
-
-    // Back over the window, its own cursor follows the pointer again.
-    m_desktop.MovePointer(600, 270);
-    picture =
-        waitToSee([&](const HeadsetPicture_t& seen) { return seesPointerAt(seen, 600, 270); });
-    ASSERT_TRUE(picture) << "the headset's last picture is in the logs";
-    EXPECT_TRUE(SavePicture(*picture, "dashboard_cursor_back"));
-}
 
 // The capture of a window carries no cursor, the window view's overlay hides where the laser meets
 // it, and the desktop views hide theirs while a window view is open: over a text field the manager
