@@ -980,6 +980,101 @@ TEST_F(DashboardJourneyOnAClient,
     }));
 }
 
+/// The capture of a window carries no cursor, the window view's overlay hides where the laser
+/// meets it, and the desktop's view hides its own while a window view is open: over a text field
+/// the capture gives every view the text cursor, and yet none of the runtime's cursors is drawn on
+/// the window.
+TEST_F(DashboardJourneyOnAClient, AWindowViewOverATextFieldShowsTheFieldWithNoCursorOnIt) {
+    constexpr Rgba_t k_orange{255, 128, 0, 255};
+    // A white window of 160 by 100 pixels in the desktop's bottom right corner, whose right part
+    // is a text field.
+    constexpr float k_flWindowWidth = 160;
+    constexpr float k_flWindowHeight = 100;
+    CTestWindows windows;
+    const xcb_window_t shown = windows.Create({.sNetTitle = "Shown",
+                                               .unProcessId = static_cast<uint32_t>(getpid()),
+                                               .unWidth = 160,
+                                               .unHeight = 100});
+    windows.Move(shown, 1110, 610);
+    cursor_windows::CCursorWindows fields;
+    ASSERT_TRUE(fields.IsOpen());
+    const Cursor textCursor = fields.MakeTextCursor();
+    fields.Show({{60, 0, 100, 100}, 0xFF8000, textCursor, shown});
+    // On the screen the compositor's mirror may cover the window: the field shows there too,
+    // above everything, with the same cursor.
+    const auto [nWindowX, nWindowY] = fields.GetRootPosition(shown);
+    fields.Show({{nWindowX + 60, nWindowY, 100, 100}, 0xFF8000, textCursor});
+
+    ASSERT_NO_FATAL_FAILURE(OpenDashboard());
+    ASSERT_NO_FATAL_FAILURE(ChooseWindow("Shown"));
+    const VROverlayHandle_t ulWindow = Find(k_pchWindowKeyPrefix + std::to_string(shown));
+    const VROverlayHandle_t ulDesktop = Find(k_pchDesktopKey);
+    const VROverlayHandle_t ulPointer = Find("system.desktop.pointer");
+    const VROverlayHandle_t ulTextCursor = Find("system.cursor.ibeam");
+    ASSERT_NE(ulWindow, k_ulOverlayHandleInvalid);
+    const auto seesBoth = [&](const HeadsetPicture_t& picture, float flX, float flY,
+                              Rgba_t colour) {
+        return std::ranges::all_of(std::array{Eye_Left, Eye_Right}, [&](EVREye eEye) {
+            const auto seen =
+                SeenAt(picture, eEye, ulWindow, {flX, flY}, k_flWindowWidth, k_flWindowHeight);
+            return seen && seen->IsNear(colour, 40);
+        });
+    };
+    const auto cursorOf = [&](VROverlayHandle_t ulOverlay) {
+        const auto pState = m_state.Lock();
+        const std::optional<uint32_t> slot = GetOverlaySlot(ulOverlay);
+        return slot ? pState->overlayKeys[*slot].ulCursorOverlay : 0;
+    };
+
+    // The controller put down on the dashboard's page, a person's mouse takes the pointer from
+    // the laser onto the field, moving on as a hand does. The window keeps drawing, as one with
+    // a blinking caret does: its view samples the pointer with each new frame.
+    ASSERT_TRUE(
+        m_hand->AimAtPixel(Find(k_pchDashboardKey), k_windowsTab, k_flPageWidth, k_flPageHeight));
+    int nStep = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        m_desktop.MovePointer(nWindowX + 125 + nStep++ % 2, nWindowY + 55);
+        windows.Paint(shown, 0xFFFFFF);
+        return ReadFile(LogPath("menushell.txt"))
+                   .find("Switching from laser mouse to physical mouse at ") != std::string::npos;
+    }));
+
+    // On the field and off it again, each view's cursor follows the X cursor; on the window the
+    // headset shows only the window's own pixels, also where the pointer is.
+    const struct {
+        float flX, flY; ///< In the window's pixels.
+        Rgba_t under;
+        VROverlayHandle_t ulCursor;
+        const char* pchPicture;
+    } k_moves[] = {
+        {125, 55, k_orange, ulTextCursor, "window_view_text_field"},
+        {20, 55, k_white, ulPointer, "window_view_off_the_field"},
+    };
+    for (const auto& move : k_moves) {
+        SCOPED_TRACE(move.pchPicture);
+        m_desktop.MovePointer(nWindowX + static_cast<int>(move.flX),
+                              nWindowY + static_cast<int>(move.flY));
+        EXPECT_TRUE(WaitFor([&] {
+            windows.Paint(shown, 0xFFFFFF);
+            return cursorOf(ulWindow) == move.ulCursor && cursorOf(ulDesktop) == move.ulCursor;
+        })) << "the window's cursor is "
+            << cursorOf(ulWindow) << ", the desktop's " << cursorOf(ulDesktop);
+        // The text cursor would show as an upright bar on the field, the pointer as its square.
+        const std::optional<HeadsetPicture_t> picture =
+            WaitForHeadsetPicture([&](const HeadsetPicture_t& seen) {
+                windows.Paint(shown, 0xFFFFFF);
+                for (const float flAround : {-6.0f, -3.0f, 0.0f, 3.0f, 6.0f}) {
+                    if (!seesBoth(seen, move.flX, move.flY + flAround, move.under) ||
+                        !seesBoth(seen, move.flX + flAround, move.flY, move.under))
+                        return false;
+                }
+                return seesBoth(seen, 20, 20, k_white) && seesBoth(seen, 140, 20, k_orange);
+            });
+        Keep(picture ? *picture : *GetHeadsetPicture(), move.pchPicture);
+        ASSERT_TRUE(picture);
+    }
+}
+
 /// With a window's view opened from the dashboard's list first where the parameter says so.
 class DashboardCursor : public DashboardJourneyOnAClient,
                         public testing::WithParamInterface<bool> {};

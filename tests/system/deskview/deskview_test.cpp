@@ -13,7 +13,6 @@
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcommon/mailbox/vrmailbox.h"
 #include "vrcommon/sharedstate/fademessages.h"
-#include "vrcommon/sharedstate/systemlayerstate.h"
 #include "vrcore/json.h"
 
 #include "system/deskview/cursorwindows.h"
@@ -47,11 +46,10 @@ using cursor_windows::ReadOverlayImage;
 constexpr int k_nDesktopWidth = 1280;
 constexpr int k_nDesktopHeight = 720;
 
-/// Where the dashboard shows a monitor's overlay, a metre wide: straight ahead of the head at rest.
-struct Placement_t {
-    float flDistance = 2.0f; ///< Metres from the head.
-};
+/// Where the dashboard shows a monitor's overlay, a metre wide: 2 m straight ahead of the head at
+/// rest.
 constexpr float k_flOverlayWidth = 1.0f;
+constexpr float k_flOverlayDistance = 2.0f;
 
 /// A desktop of the test's own with a window manager and a client that covers it, a running
 /// system on the simulated headset, and a desktop capture library in a host process that drives
@@ -108,13 +106,13 @@ protected:
     }
 
     /// Puts the overlay of that key ahead of the head at rest, as the dashboard's page does.
-    void ShowInDashboard(const char* pchKey, Placement_t placement = {}) {
+    void ShowInDashboard(const char* pchKey) {
         const HmdVector3_t vHead = Matrix34_GetTranslation(
             GetDevicePose(k_unTrackedDeviceIndex_Hmd).xfDeviceToAbsoluteTracking);
         Json::Value scene;
         scene["type"] = "transform";
         scene["properties"]["sgid"] = 1;
-        for (const float flCoordinate : {vHead.v[0], vHead.v[1], vHead.v[2] - placement.flDistance})
+        for (const float flCoordinate : {vHead.v[0], vHead.v[1], vHead.v[2] - k_flOverlayDistance})
             scene["properties"]["translation"].append(flCoordinate);
         Json::Value& shown = scene["children"][0];
         shown["properties"]["sgid"] = 2;
@@ -260,106 +258,6 @@ protected:
     std::string m_sShownWindow;
     CVRMailbox m_store;
 };
-
-// The capture of a window carries no cursor, the window view's overlay hides where the laser meets
-// it, and the desktop views hide theirs while a window view is open: over a text field the manager
-// gives every view the text cursor, and yet none of the runtime's cursors is drawn on the window.
-TEST_F(DesktopBesideWindowViews, AWindowViewOverATextFieldShowsTheFieldWithNoCursorOnIt) {
-    constexpr Rgba_t k_white{255, 255, 255, 255};
-    constexpr Rgba_t k_orange{255, 128, 0, 255};
-    // The shown window is 160 by 100 pixels and white; its right part is a text field.
-    constexpr float k_flWindowWidth = 160;
-    constexpr float k_flWindowHeight = 100;
-    const auto shown = static_cast<Window>(std::stoul(m_sShownWindow));
-    CCursorWindows windows;
-    ASSERT_TRUE(windows.IsOpen());
-    const Cursor textCursor = windows.MakeTextCursor();
-    windows.Show({{60, 0, 100, 100}, 0xFF8000, textCursor, shown});
-    // On the screen the compositor's mirror may cover the window: the field shows there too,
-    // above everything, with the same cursor.
-    const auto [nWindowX, nWindowY] = windows.GetRootPosition(shown);
-    windows.Show({{nWindowX + 60, nWindowY, 100, 100}, 0xFF8000, textCursor});
-    OpenWindowView();
-    const std::string sWindowKey = "system.window." + m_sShownWindow;
-    const VROverlayHandle_t ulWindow = FindOverlay(sWindowKey.c_str());
-    const VROverlayHandle_t ulDesktop = FindOverlay("system.desktop.1");
-    const VROverlayHandle_t ulPointer = FindOverlay("system.desktop.pointer");
-    const VROverlayHandle_t ulTextCursor = FindOverlay("system.cursor.ibeam");
-
-    // A metre wide, a metre ahead of the head at rest.
-    constexpr Placement_t k_near{.flDistance = 1.0f};
-    ShowInDashboard(sWindowKey.c_str(), k_near);
-    const auto inWindow = [&](float flX, float flY) {
-        const float flMetresPerPixel = k_flOverlayWidth / k_flWindowWidth;
-        return HmdVector3_t{{(flX - k_flWindowWidth / 2) * flMetresPerPixel,
-                             (k_flWindowHeight / 2 - flY) * flMetresPerPixel, -k_near.flDistance}};
-    };
-    const auto seesBoth = [&](const HeadsetPicture_t& picture, float flX, float flY,
-                              Rgba_t colour) {
-        return std::ranges::all_of(std::array{Eye_Left, Eye_Right}, [&](EVREye eEye) {
-            return GetHeadPointPixel(picture, *VRSystem(), eEye, inWindow(flX, flY))
-                .IsNear(colour, 40);
-        });
-    };
-
-    CReadOnlySharedBlock<SystemLayerSharedState_t> layer;
-    ASSERT_TRUE(layer.Init());
-    const auto cursorOf = [&](VROverlayHandle_t ulOverlay) {
-        const auto pState = layer.Lock();
-        const std::optional<uint32_t> slot = GetOverlaySlot(ulOverlay);
-        return slot ? pState->overlayKeys[*slot].ulCursorOverlay : 0;
-    };
-
-    // A person's mouse takes the pointer from the laser onto the field, moving on as a hand does.
-    // The window keeps drawing, as one with a blinking caret does: its view samples the pointer
-    // with each new frame, and the pass takes a sample only while a movement is pending.
-    int nStep = 0;
-    ASSERT_TRUE(WaitFor([&] {
-        m_desktop.MovePointer(nWindowX + 125 + nStep++ % 2, nWindowY + 55);
-        m_windows->Paint(shown, 0xFFFFFF);
-        return m_hostLines->WaitFor("Switching from laser mouse to physical mouse at ",
-                                    os::CDeadline(std::chrono::milliseconds(100)));
-    }));
-
-    // On the field and off it again, each view's cursor follows the X cursor; on the window the
-    // headset shows only the window's own pixels, also where the pointer is.
-    const struct {
-        float flX, flY; ///< In the window's pixels.
-        Rgba_t under;
-        VROverlayHandle_t ulCursor;
-        const char* pchPicture;
-    } k_moves[] = {
-        {125, 55, k_orange, ulTextCursor, "dashboard_window_view_text_field"},
-        {20, 55, k_white, ulPointer, "dashboard_window_view_off_the_field"},
-    };
-    HeadsetPicture_t lastSeen;
-    for (const auto& move : k_moves) {
-        m_desktop.MovePointer(nWindowX + static_cast<int>(move.flX),
-                              nWindowY + static_cast<int>(move.flY));
-        EXPECT_TRUE(WaitFor([&] {
-            m_windows->Paint(shown, 0xFFFFFF);
-            return cursorOf(ulWindow) == move.ulCursor && cursorOf(ulDesktop) == move.ulCursor;
-        })) << move.pchPicture
-            << ": the window's cursor is " << cursorOf(ulWindow) << ", the desktop's "
-            << cursorOf(ulDesktop);
-        // The text cursor would show as an upright bar on the field, the pointer as its square.
-        const std::optional<HeadsetPicture_t> picture =
-            WaitForHeadsetPicture([&](const HeadsetPicture_t& seen) {
-                lastSeen = seen;
-                m_windows->Paint(shown, 0xFFFFFF);
-                for (const float flAround : {-6.0f, -3.0f, 0.0f, 3.0f, 6.0f}) {
-                    if (!seesBoth(seen, move.flX, move.flY + flAround, move.under) ||
-                        !seesBoth(seen, move.flX + flAround, move.flY, move.under))
-                        return false;
-                }
-                return seesBoth(seen, 20, 20, k_white) && seesBoth(seen, 140, 20, k_orange);
-            });
-        if (!picture)
-            lastSeen.SavePng(LogPath("headset.png"));
-        ASSERT_TRUE(picture) << move.pchPicture << ": the headset's last picture is in the logs";
-        EXPECT_TRUE(SavePicture(*picture, move.pchPicture));
-    }
-}
 
 TEST_F(DesktopBesideWindowViews, ACursorThatCannotBeReadLeavesThePointerOverlayAsItWas) {
     CCursorWindows windows;
