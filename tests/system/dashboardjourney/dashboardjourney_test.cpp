@@ -506,6 +506,35 @@ TEST_F(DashboardJourney, AFieldClickedInATabOpensTheKeyboardBelowTheDashboard) {
     Keep(*GetHeadsetPicture(), "field_keyboard");
 }
 
+/// The system's first start with the simulated headset's own play area.
+class DashboardJourneyOnFirstStart : public DashboardJourney {
+protected:
+    DashboardJourneyOnFirstStart() {
+        SetSetting("lumetra", "haveStartedTutorialForNativeChaperoneDriver", false);
+    }
+};
+
+/// The tutorial that points out the system button waits while a game runs, and goes for good once
+/// the person has opened the dashboard.
+TEST_F(DashboardJourneyOnFirstStart, TheTutorialShowsOnceTheGameEndsUntilTheDashboardIsOpened) {
+    EXPECT_FALSE(VRSettings()->GetBool("lumetra", "haveStartedTutorialForNativeChaperoneDriver"));
+    ASSERT_TRUE(WaitForLog("scenemixer.txt",
+                           "Unable to show dashboard tutorial overlay. Scene app running."));
+    // The person quits the game.
+    m_application->CloseInput();
+    m_application->Wait();
+    m_application.reset();
+    ASSERT_TRUE(WaitForLog("scenemixer.txt", "Showing dashboard tutorial overlay"));
+
+    ASSERT_TRUE(m_hand->Press("system"));
+    ASSERT_TRUE(WaitFor([] { return VROverlay()->IsDashboardVisible(); }));
+    EXPECT_TRUE(WaitFor([&] { return VROverlay()->IsOverlayVisible(Find(k_pchDashboardKey)); }));
+    EXPECT_TRUE(WaitForLog("scenemixer.txt", "Dismissing dashboard tutorial overlay."));
+    EXPECT_TRUE(WaitFor([] {
+        return VRSettings()->GetBool("lumetra", "haveStartedTutorialForNativeChaperoneDriver");
+    }));
+}
+
 /// The journey's system with, in place of the terminal, a client that covers the desktop and prints
 /// what input reaches it.
 class DashboardJourneyOnAClient : public DashboardJourney {

@@ -515,29 +515,6 @@ TEST_F(LaserMouse, OpeningTheDashboardAnswersTheTutorialsRequest) {
     EXPECT_EQ((*dismissed)["message_id"].asInt(), 7);
 }
 
-/// The simulated headset brings its own play area, and this is the system's first start with it.
-class FirstStartWithTheHeadsetsPlayArea : public LaserMouse {
-protected:
-    FirstStartWithTheHeadsetsPlayArea() {
-        SetSetting("lumetra", "haveStartedTutorialForNativeChaperoneDriver", false);
-    }
-};
-
-TEST_F(FirstStartWithTheHeadsetsPlayArea, TheTutorialShowsUntilTheDashboardIsOpenedOnce) {
-    DashboardUI dashboard;
-    ASSERT_TRUE(WaitForLog("scenemixer.txt", "Showing dashboard tutorial overlay"));
-
-    Press("system", true);
-    const auto show = dashboard.WaitForRequest();
-    Press("system", false);
-    ASSERT_TRUE(show);
-    EXPECT_EQ((*show)["type"].asString(), "show_dashboard_requested");
-    EXPECT_TRUE(WaitForLog("scenemixer.txt", "Dismissing dashboard tutorial overlay."));
-    EXPECT_TRUE(WaitFor([] {
-        return VRSettings()->GetBool("lumetra", "haveStartedTutorialForNativeChaperoneDriver");
-    }));
-}
-
 /// Who takes the laser over for a page that allows it: the head of a headset without controllers,
 /// that looks at it and clicks the headset, or a hand that points at what the eyes look at and
 /// pulls its trigger. (With controllers, the laser that the head captured would go to the right
