@@ -133,7 +133,6 @@ bool CDesktopManagerThread::InitResources() {
                 LogWithLevel(LogLevel_Warning, "GraphicsCaptureSession is not supported.\n");
                 return false;
             }
-            m_bWindowViewsEnabled = true;
         }
     }
     return true;
@@ -172,10 +171,11 @@ uint32_t CDesktopManagerThread::RunPass() {
     m_mailbox.PumpMessages();
     UpdateWindowList();
     // While no window view is open the desktop views draw the cursor themselves, and the changes
-    // that this connection hears are only taken off it.
+    // that this connection hears are only taken off it. A window view turns their cursors off
+    // also where the setting did not ask for window views, since the dashboard's list opens one.
     bool bReadsCursor = false;
 #ifdef DESKVIEW_WINDOW_VIEWS
-    bReadsCursor = m_bWindowViewsEnabled && !m_windowViews.empty();
+    bReadsCursor = !m_windowViews.empty();
 #endif
     if (bReadsCursor)
         UpdateCursorFromSystem();

@@ -162,7 +162,6 @@ private:
     std::unordered_map<WindowId_t, WindowRecord_t> m_windowMap;
     /// The foreground window when the switcher was last considered; it is offered once per change.
     WindowId_t m_lastForegroundWindow = 0;
-    bool m_bWindowViewsEnabled = false; ///< Window-views build: the setting asks for them.
 #ifdef DESKVIEW_WINDOW_VIEWS
     std::list<std::unique_ptr<CWindowView>> m_windowViews;
 #endif

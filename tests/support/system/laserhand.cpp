@@ -6,6 +6,7 @@
 #include "support/waitfor.h"
 #include "vrcommon/math/curvedpanel.h"
 
+#include <cmath>
 #include <cstdio>
 
 using namespace vr;
@@ -18,12 +19,16 @@ CLaserHand::CLaserHand() {
     m_xfControllerFromTip = Matrix34_InvertRigid(m_xfController) * GetRightLaserTip();
 }
 
-bool CLaserHand::Command(std::vector<std::string> words) {
+bool CLaserHand::Command(TrackedDeviceIndex_t unDevice, std::vector<std::string> words) {
     words.insert(words.begin(),
-                 {RuntimePath("bin/linux64/hubctl"), "--cmd", std::to_string(k_unRightController)});
+                 {RuntimePath("bin/linux64/hubctl"), "--cmd", std::to_string(unDevice)});
     CChildProcess tool = StartProgram(std::move(words));
     const std::string sOutput = tool.ReadAll();
     return tool.Wait() == 0 && sOutput == "response: ok\n";
+}
+
+bool CLaserHand::Command(std::vector<std::string> words) {
+    return Command(k_unRightController, std::move(words));
 }
 
 bool CLaserHand::WaitForNextFrames() {
@@ -96,6 +101,28 @@ bool CLaserHand::AimAtPixel(VROverlayHandle_t ulOverlay, OverlayPixel_t pixel, f
 bool CLaserHand::Click(VROverlayHandle_t ulOverlay, OverlayPixel_t pixel, float flWidth,
                        float flHeight) {
     return AimAtPixel(ulOverlay, pixel, flWidth, flHeight) && Press("trigger");
+}
+
+std::optional<HmdMatrix34_t> MoveHeadTo(const HmdVector3_t& vPosition) {
+    std::vector<std::string> words{"pose"};
+    for (const float flCoordinate : vPosition.v) {
+        char rchCoordinate[16];
+        std::snprintf(rchCoordinate, sizeof(rchCoordinate), "%.5f", flCoordinate);
+        words.emplace_back(rchCoordinate);
+    }
+    if (!CLaserHand::Command(k_unTrackedDeviceIndex_Hmd, std::move(words)))
+        return std::nullopt;
+    HmdMatrix34_t xfHead{};
+    const bool bArrived = WaitFor([&] {
+        const TrackedDevicePose_t pose = GetDevicePose(k_unTrackedDeviceIndex_Hmd);
+        xfHead = pose.xfDeviceToAbsoluteTracking;
+        const HmdVector3_t vOff = Matrix34_GetTranslation(xfHead) - vPosition;
+        return pose.bPoseIsValid &&
+               std::abs(vOff.v[0]) + std::abs(vOff.v[1]) + std::abs(vOff.v[2]) < 1e-3f;
+    });
+    if (!bArrived || !CLaserHand::WaitForNextFrames())
+        return std::nullopt;
+    return xfHead;
 }
 
 } // namespace support

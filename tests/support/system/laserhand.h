@@ -52,12 +52,21 @@ public:
     /// again.
     [[nodiscard]] static bool WaitForNextFrames();
 
+    /// Gives the simulated device of that index a command as hubctl gives it: "pose X Y Z" ...
+    [[nodiscard]] static bool Command(vr::TrackedDeviceIndex_t unDevice,
+                                      std::vector<std::string> words);
+
 private:
+    /// To the right controller.
     [[nodiscard]] static bool Command(std::vector<std::string> words);
 
     CSharedBlock<SystemLayerSharedState_t> m_state;
     vr::HmdMatrix34_t m_xfController{};
     vr::HmdMatrix34_t m_xfControllerFromTip{};
 };
+
+/// Takes the person's head, the simulated headset, to that point of the standing space, looking
+/// ahead as at rest, and returns its pose once the compositor has drawn from there.
+[[nodiscard]] std::optional<vr::HmdMatrix34_t> MoveHeadTo(const vr::HmdVector3_t& vPosition);
 
 } // namespace support

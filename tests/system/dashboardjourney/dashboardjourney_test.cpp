@@ -506,6 +506,35 @@ TEST_F(DashboardJourney, AFieldClickedInATabOpensTheKeyboardBelowTheDashboard) {
     Keep(*GetHeadsetPicture(), "field_keyboard");
 }
 
+/// The system's first start with the simulated headset's own play area.
+class DashboardJourneyOnFirstStart : public DashboardJourney {
+protected:
+    DashboardJourneyOnFirstStart() {
+        SetSetting("lumetra", "haveStartedTutorialForNativeChaperoneDriver", false);
+    }
+};
+
+/// The tutorial that points out the system button waits while a game runs, and goes for good once
+/// the person has opened the dashboard.
+TEST_F(DashboardJourneyOnFirstStart, TheTutorialShowsOnceTheGameEndsUntilTheDashboardIsOpened) {
+    EXPECT_FALSE(VRSettings()->GetBool("lumetra", "haveStartedTutorialForNativeChaperoneDriver"));
+    ASSERT_TRUE(WaitForLog("scenemixer.txt",
+                           "Unable to show dashboard tutorial overlay. Scene app running."));
+    // The person quits the game.
+    m_application->CloseInput();
+    m_application->Wait();
+    m_application.reset();
+    ASSERT_TRUE(WaitForLog("scenemixer.txt", "Showing dashboard tutorial overlay"));
+
+    ASSERT_TRUE(m_hand->Press("system"));
+    ASSERT_TRUE(WaitFor([] { return VROverlay()->IsDashboardVisible(); }));
+    EXPECT_TRUE(WaitFor([&] { return VROverlay()->IsOverlayVisible(Find(k_pchDashboardKey)); }));
+    EXPECT_TRUE(WaitForLog("scenemixer.txt", "Dismissing dashboard tutorial overlay."));
+    EXPECT_TRUE(WaitFor([] {
+        return VRSettings()->GetBool("lumetra", "haveStartedTutorialForNativeChaperoneDriver");
+    }));
+}
+
 /// The journey's system with, in place of the terminal, a client that covers the desktop and prints
 /// what input reaches it.
 class DashboardJourneyOnAClient : public DashboardJourney {
@@ -524,12 +553,34 @@ protected:
         DashboardJourney::TearDown();
     }
 
-    /// Opens the dashboard with the system button and chooses the desktop's tab, as a person does.
-    void ChooseDesktop() {
+    /// Opens the dashboard with the system button, as a person does.
+    void OpenDashboard() {
         ASSERT_TRUE(m_hand->Press("system"));
         ASSERT_TRUE(WaitFor([] { return VROverlay()->IsDashboardVisible(); }));
         ASSERT_TRUE(
             WaitFor([&] { return VROverlay()->IsOverlayVisible(Find(k_pchDashboardKey)); }));
+    }
+
+    /// In the open dashboard, chooses the window of that title from the list of windows, and
+    /// waits for its view.
+    void ChooseWindow(std::string_view svTitle) {
+        ASSERT_TRUE(ClickPage(k_windowsTab));
+        std::optional<PagePoint_t> item;
+        ASSERT_TRUE(WaitFor([&] { return (item = FindInList(svTitle)).has_value(); }));
+        ASSERT_TRUE(CLaserHand::WaitForNextFrames());
+        ASSERT_TRUE(ClickPage(*item));
+        ASSERT_TRUE(WaitFor(
+            [&] { return VROverlay()->IsOverlayVisible(Find(k_pchWindowKeyPrefix, true)); }));
+    }
+
+    /// Opens the dashboard with the system button and chooses the desktop's tab, as a person does.
+    void ChooseDesktop() {
+        ASSERT_NO_FATAL_FAILURE(OpenDashboard());
+        ASSERT_NO_FATAL_FAILURE(ChooseDesktopTab());
+    }
+
+    /// In the open dashboard, chooses the desktop's tab.
+    void ChooseDesktopTab() {
         ASSERT_TRUE(ClickPage(k_firstOverlayTab));
         ASSERT_TRUE(WaitFor([&] { return VROverlay()->IsOverlayVisible(Find(k_pchDesktopKey)); }));
         // Until the compositor has read the picture's size, the panel is square.
@@ -853,16 +904,235 @@ TEST_F(DashboardJourneyOnAClient, ThePhysicalMouseTakesThePointerOnlyBeyondItsRa
     ASSERT_TRUE(m_hand->Hold("trigger", false));
 }
 
-/// The desktop's view reads the X cursor, and the pointer overlay follows each change.
+/// A person who leans close to the desktop sees the X cursor of the window under the physical
+/// mouse where it is, in its own pixels, and the runtime's text cursor over text.
 TEST_F(DashboardJourneyOnAClient,
-       ThePointerOverlayCarriesTheCursorOfTheWindowUnderThePhysicalMouse) {
+       CloseUpTheXCursorShowsWhereThePhysicalMouseIsAndTheTextCursorOverText) {
+    using namespace cursor_windows;
+    constexpr Rgba_t k_grey{128, 128, 128, 255};
+    constexpr Rgba_t k_orange{255, 128, 0, 255};
+    CCursorWindows windows;
+    ASSERT_TRUE(windows.IsOpen());
+    windows.Show({{560, 230, 160, 100},
+                  0x808080,
+                  windows.MakeTwoColourCursor(k_unCursorSide, k_magenta, k_cyan)});
+    windows.Show({{560, 400, 160, 80}, 0xFF8000, windows.MakeTextCursor()});
+
+    ASSERT_NO_FATAL_FAILURE(ChooseDesktop());
+    const VROverlayHandle_t ulDesktop = Find(k_pchDesktopKey);
+    ASSERT_TRUE(AimAt({540.5f, 260.5f}));
+    ASSERT_TRUE(ClickWith("trigger", "1 540 260"));
+    // The controller put down on the dashboard's page, the head 15 cm from the desktop's middle,
+    // close enough for the cursors' pixels to be told apart.
+    ASSERT_TRUE(
+        m_hand->AimAtPixel(Find(k_pchDashboardKey), k_windowsTab, k_flPageWidth, k_flPageHeight));
+    const auto vMiddle = OnOverlay(ulDesktop, k_desktopMiddle, k_flDesktopWidth, k_flDesktopHeight);
+    ASSERT_TRUE(vMiddle);
+    const HmdVector3_t vTowardsHead = Matrix34_GetTranslation(m_xfHead) - *vMiddle;
+    const std::optional<HmdMatrix34_t> xfClose =
+        MoveHeadTo(*vMiddle + vTowardsHead * (0.15f / Vector_Length(vTowardsHead)));
+    ASSERT_TRUE(xfClose);
+    m_xfHead = *xfClose;
+    // The pointer overlay is 3 cm wide, whatever the cursor's size in pixels, and the text cursor
+    // a bar a few millimetres tall.
+    const float flPanelWidth = [&] {
+        const auto pState = m_state.Lock();
+        const SystemLayerOverlay_t* pOverlay = pState->GetOverlay(ulDesktop);
+        return pOverlay ? pOverlay->placement.flWidth : 0.0f;
+    }();
+    ASSERT_GT(flPanelWidth, 0.0f);
+    const float flDesktopPixelsPerMillimetre = k_flDesktopWidth / (flPanelWidth * 1000);
+    const float flDesktopPixelsPerCursorPixel =
+        30 * flDesktopPixelsPerMillimetre / static_cast<float>(k_unCursorSide);
+
+    const auto sees = [&](const HeadsetPicture_t& picture, float flX, float flY, auto&& test) {
+        return std::ranges::all_of(std::array{Eye_Left, Eye_Right}, [&](EVREye eEye) {
+            const auto seen =
+                SeenAt(picture, eEye, ulDesktop, {flX, flY}, k_flDesktopWidth, k_flDesktopHeight);
+            return seen && test(*seen);
+        });
+    };
+    const auto near = [](Rgba_t colour) {
+        return [colour](Rgba_t pixel) { return pixel.IsNear(colour, 40); };
+    };
+    // The cursor's own pixels, from where its hot spot is: the two colours of its top half, and
+    // the window through its clear bottom half.
+    const auto seesPointerAt = [&](const HeadsetPicture_t& picture, float flX, float flY) {
+        const auto at = [&](float flCursorX, float flCursorY, Rgba_t colour) {
+            return sees(picture, flX + flCursorX * flDesktopPixelsPerCursorPixel,
+                        flY + flCursorY * flDesktopPixelsPerCursorPixel, near(colour));
+        };
+        return at(8, 8, k_magenta) && at(24, 8, k_cyan) && at(16, 26, k_grey);
+    };
+    const auto waitToSee = [&](const char* pchName, auto&& condition) {
+        const auto picture = WaitForHeadsetPicture(condition);
+        Keep(picture ? *picture : *GetHeadsetPicture(), pchName);
+        return picture.has_value();
+    };
+
+    // A person's move of 31 pixels takes the pointer from the laser, and the headset shows the
+    // X cursor of the window under it where it is.
+    m_desktop.MovePointer(571, 260);
+    ASSERT_TRUE(
+        WaitForLog("menushell.txt",
+                   "Switching from laser mouse to physical mouse at 571, 260 (from 540, 260)"));
+    EXPECT_TRUE(waitToSee("close_up_pointer", [&](const HeadsetPicture_t& seen) {
+        return seesPointerAt(seen, 571, 260);
+    }));
+
+    // Over the text field the runtime's text cursor shows instead: an upright white bar at the
+    // pointer, and the field where the window's cursor would have drawn its colours.
+    m_desktop.MovePointer(640, 440);
+    EXPECT_TRUE(waitToSee("close_up_text", [&](const HeadsetPicture_t& seen) {
+        // The bar is a few of the headset's pixels wide, and its edges blend with the field: each
+        // third of it, 2 mm tall, has white near the pointer's column.
+        const auto bar = [](Rgba_t pixel) { return pixel.IsNear(k_white, 80); };
+        const auto barBetween = [&](float flTopMillimetres) {
+            for (float flDown = flTopMillimetres; flDown < flTopMillimetres + 2; flDown += 0.25f) {
+                for (const float flX : {639.5f, 640.0f, 640.5f}) {
+                    if (sees(seen, flX, 440 + flDown * flDesktopPixelsPerMillimetre, bar))
+                        return true;
+                }
+            }
+            return false;
+        };
+        return barBetween(-3) && barBetween(-1) && barBetween(1) &&
+               sees(seen, 640 + 8 * flDesktopPixelsPerMillimetre, 440, near(k_orange)) &&
+               sees(seen, 640 + 8 * flDesktopPixelsPerCursorPixel,
+                    440 + 8 * flDesktopPixelsPerCursorPixel, near(k_orange));
+    }));
+
+    // Back over the window, its own cursor follows the pointer again.
+    m_desktop.MovePointer(600, 270);
+    EXPECT_TRUE(waitToSee("close_up_back", [&](const HeadsetPicture_t& seen) {
+        return seesPointerAt(seen, 600, 270);
+    }));
+}
+
+/// The capture of a window carries no cursor, the window view's overlay hides where the laser
+/// meets it, and the desktop's view hides its own while a window view is open: over a text field
+/// the capture gives every view the text cursor, and yet none of the runtime's cursors is drawn on
+/// the window.
+TEST_F(DashboardJourneyOnAClient, AWindowViewOverATextFieldShowsTheFieldWithNoCursorOnIt) {
+    constexpr Rgba_t k_orange{255, 128, 0, 255};
+    // A white window of 160 by 100 pixels in the desktop's bottom right corner, whose right part
+    // is a text field.
+    constexpr float k_flWindowWidth = 160;
+    constexpr float k_flWindowHeight = 100;
+    CTestWindows windows;
+    const xcb_window_t shown = windows.Create({.sNetTitle = "Shown",
+                                               .unProcessId = static_cast<uint32_t>(getpid()),
+                                               .unWidth = 160,
+                                               .unHeight = 100});
+    windows.Move(shown, 1110, 610);
+    cursor_windows::CCursorWindows fields;
+    ASSERT_TRUE(fields.IsOpen());
+    const Cursor textCursor = fields.MakeTextCursor();
+    fields.Show({{60, 0, 100, 100}, 0xFF8000, textCursor, shown});
+    // On the screen the compositor's mirror may cover the window: the field shows there too,
+    // above everything, with the same cursor.
+    const auto [nWindowX, nWindowY] = fields.GetRootPosition(shown);
+    fields.Show({{nWindowX + 60, nWindowY, 100, 100}, 0xFF8000, textCursor});
+
+    ASSERT_NO_FATAL_FAILURE(OpenDashboard());
+    ASSERT_NO_FATAL_FAILURE(ChooseWindow("Shown"));
+    const VROverlayHandle_t ulWindow = Find(k_pchWindowKeyPrefix + std::to_string(shown));
+    const VROverlayHandle_t ulDesktop = Find(k_pchDesktopKey);
+    const VROverlayHandle_t ulPointer = Find("system.desktop.pointer");
+    const VROverlayHandle_t ulTextCursor = Find("system.cursor.ibeam");
+    ASSERT_NE(ulWindow, k_ulOverlayHandleInvalid);
+    const auto seesBoth = [&](const HeadsetPicture_t& picture, float flX, float flY,
+                              Rgba_t colour) {
+        return std::ranges::all_of(std::array{Eye_Left, Eye_Right}, [&](EVREye eEye) {
+            const auto seen =
+                SeenAt(picture, eEye, ulWindow, {flX, flY}, k_flWindowWidth, k_flWindowHeight);
+            return seen && seen->IsNear(colour, 40);
+        });
+    };
+    const auto cursorOf = [&](VROverlayHandle_t ulOverlay) {
+        const auto pState = m_state.Lock();
+        const std::optional<uint32_t> slot = GetOverlaySlot(ulOverlay);
+        return slot ? pState->overlayKeys[*slot].ulCursorOverlay : 0;
+    };
+
+    // The controller put down on the dashboard's page, a person's mouse takes the pointer from
+    // the laser onto the field, moving on as a hand does. The window keeps drawing, as one with
+    // a blinking caret does: its view samples the pointer with each new frame.
+    ASSERT_TRUE(
+        m_hand->AimAtPixel(Find(k_pchDashboardKey), k_windowsTab, k_flPageWidth, k_flPageHeight));
+    int nStep = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        m_desktop.MovePointer(nWindowX + 125 + nStep++ % 2, nWindowY + 55);
+        windows.Paint(shown, 0xFFFFFF);
+        return ReadFile(LogPath("menushell.txt"))
+                   .find("Switching from laser mouse to physical mouse at ") != std::string::npos;
+    }));
+
+    // On the field and off it again, each view's cursor follows the X cursor; on the window the
+    // headset shows only the window's own pixels, also where the pointer is.
+    const struct {
+        float flX, flY; ///< In the window's pixels.
+        Rgba_t under;
+        VROverlayHandle_t ulCursor;
+        const char* pchPicture;
+    } k_moves[] = {
+        {125, 55, k_orange, ulTextCursor, "window_view_text_field"},
+        {20, 55, k_white, ulPointer, "window_view_off_the_field"},
+    };
+    for (const auto& move : k_moves) {
+        SCOPED_TRACE(move.pchPicture);
+        m_desktop.MovePointer(nWindowX + static_cast<int>(move.flX),
+                              nWindowY + static_cast<int>(move.flY));
+        EXPECT_TRUE(WaitFor([&] {
+            windows.Paint(shown, 0xFFFFFF);
+            return cursorOf(ulWindow) == move.ulCursor && cursorOf(ulDesktop) == move.ulCursor;
+        })) << "the window's cursor is "
+            << cursorOf(ulWindow) << ", the desktop's " << cursorOf(ulDesktop);
+        // The text cursor would show as an upright bar on the field, the pointer as its square.
+        const std::optional<HeadsetPicture_t> picture =
+            WaitForHeadsetPicture([&](const HeadsetPicture_t& seen) {
+                windows.Paint(shown, 0xFFFFFF);
+                for (const float flAround : {-6.0f, -3.0f, 0.0f, 3.0f, 6.0f}) {
+                    if (!seesBoth(seen, move.flX, move.flY + flAround, move.under) ||
+                        !seesBoth(seen, move.flX + flAround, move.flY, move.under))
+                        return false;
+                }
+                return seesBoth(seen, 20, 20, k_white) && seesBoth(seen, 140, 20, k_orange);
+            });
+        Keep(picture ? *picture : *GetHeadsetPicture(), move.pchPicture);
+        ASSERT_TRUE(picture);
+    }
+}
+
+/// With a window's view opened from the dashboard's list first where the parameter says so.
+class DashboardCursor : public DashboardJourneyOnAClient,
+                        public testing::WithParamInterface<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(WindowView, DashboardCursor, testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Open" : "Closed"; });
+
+/// Without a window view the desktop's view reads the X cursor; with one, the capture's manager
+/// reads it for every view. Either way the pointer overlay follows each change.
+TEST_P(DashboardCursor, ThePointerOverlayCarriesTheCursorOfTheWindowUnderThePhysicalMouse) {
     using cursor_windows::CCursorWindows;
     CCursorWindows windows;
     ASSERT_TRUE(windows.IsOpen());
     windows.ShowTwoColourSquares();
     windows.Show({{600, 100, 500, 150}, 0xFF8000, windows.MakeTextCursor()});
 
-    ASSERT_NO_FATAL_FAILURE(ChooseDesktop());
+    ASSERT_NO_FATAL_FAILURE(OpenDashboard());
+    std::optional<CTestWindows> shown;
+    if (GetParam()) {
+        // A small window of a process of this desktop, in its bottom right corner.
+        shown.emplace();
+        const xcb_window_t window = shown->Create({.sNetTitle = "Shown",
+                                                   .unProcessId = static_cast<uint32_t>(getpid()),
+                                                   .unWidth = 160,
+                                                   .unHeight = 100});
+        shown->Move(window, 1110, 610);
+        ASSERT_NO_FATAL_FAILURE(ChooseWindow("Shown"));
+    }
+    ASSERT_NO_FATAL_FAILURE(ChooseDesktopTab());
     const VROverlayHandle_t ulPointer = Find("system.desktop.pointer");
     ASSERT_TRUE(AimAt({400.5f, 540.5f}));
     ASSERT_TRUE(ClickWith("trigger", "1 400 540"));

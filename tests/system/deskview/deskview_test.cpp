@@ -13,7 +13,6 @@
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcommon/mailbox/vrmailbox.h"
 #include "vrcommon/sharedstate/fademessages.h"
-#include "vrcommon/sharedstate/systemlayerstate.h"
 #include "vrcore/json.h"
 
 #include "system/deskview/cursorwindows.h"
@@ -37,34 +36,20 @@ using namespace vr;
 
 namespace {
 
-using cursor_windows::CarriesTwoColourCursor;
 using cursor_windows::CCursorWindows;
 using cursor_windows::k_cyan;
 using cursor_windows::k_magenta;
-using cursor_windows::k_pointerMoves;
 using cursor_windows::k_unCursorSide;
 using cursor_windows::OverlayImage_t;
-using cursor_windows::PointerMove_t;
 using cursor_windows::ReadOverlayImage;
 
 constexpr int k_nDesktopWidth = 1280;
 constexpr int k_nDesktopHeight = 720;
 
-/// Where the dashboard shows a monitor's overlay, a metre wide: straight ahead of the head at rest.
-struct Placement_t {
-    float flDistance = 2.0f; ///< Metres from the head.
-    /// Whether the dashboard mounts the overlay's own tree, as it mounts a tab, with the cursor
-    /// that the overlay puts on it; else a panel that shows its texture.
-    bool bOwnTree = false;
-};
+/// Where the dashboard shows a monitor's overlay, a metre wide: 2 m straight ahead of the head at
+/// rest.
 constexpr float k_flOverlayWidth = 1.0f;
-
-/// Where the head sees a pixel of the monitor's overlay.
-HmdVector3_t InHead(float flX, float flY, Placement_t placement = {}) {
-    const float flMetresPerPixel = k_flOverlayWidth / k_nDesktopWidth;
-    return {{(flX - k_nDesktopWidth / 2.0f) * flMetresPerPixel,
-             (k_nDesktopHeight / 2.0f - flY) * flMetresPerPixel, -placement.flDistance}};
-}
+constexpr float k_flOverlayDistance = 2.0f;
 
 /// A desktop of the test's own with a window manager and a client that covers it, a running
 /// system on the simulated headset, and a desktop capture library in a host process that drives
@@ -121,33 +106,20 @@ protected:
     }
 
     /// Puts the overlay of that key ahead of the head at rest, as the dashboard's page does.
-    void ShowInDashboard(const char* pchKey, Placement_t placement = {}) {
+    void ShowInDashboard(const char* pchKey) {
         const HmdVector3_t vHead = Matrix34_GetTranslation(
             GetDevicePose(k_unTrackedDeviceIndex_Hmd).xfDeviceToAbsoluteTracking);
-        // A tab's own tree hangs from the middle of its bottom edge, and bends around the node
-        // that the dashboard names as its curvature's origin.
-        const float flLower =
-            placement.bOwnTree ? k_flOverlayWidth * k_nDesktopHeight / k_nDesktopWidth / 2 : 0;
-        const std::string sOwnTree = std::string("system.standalone::") + pchKey;
         Json::Value scene;
         scene["type"] = "transform";
         scene["properties"]["sgid"] = 1;
-        if (placement.bOwnTree)
-            scene["properties"]["id"] = sOwnTree + "_CurvatureOrigin";
-        for (const float flCoordinate :
-             {vHead.v[0], vHead.v[1] - flLower, vHead.v[2] - placement.flDistance})
+        for (const float flCoordinate : {vHead.v[0], vHead.v[1], vHead.v[2] - k_flOverlayDistance})
             scene["properties"]["translation"].append(flCoordinate);
         Json::Value& shown = scene["children"][0];
         shown["properties"]["sgid"] = 2;
-        if (placement.bOwnTree) {
-            shown["type"] = "mountedscenegraph";
-            shown["properties"]["mountable_id"] = sOwnTree;
-        } else {
-            shown["type"] = "panel";
-            shown["properties"]["key"] = pchKey;
-            shown["properties"]["width"] = k_flOverlayWidth;
-            shown["properties"]["interactive"] = true;
-        }
+        shown["type"] = "panel";
+        shown["properties"]["key"] = pchKey;
+        shown["properties"]["width"] = k_flOverlayWidth;
+        shown["properties"]["interactive"] = true;
         Json::Value message;
         message["type"] = "update_scene_graph";
         message["owning_overlay_key"] = pchKey;
@@ -187,17 +159,6 @@ protected:
         PostClick(ulOverlay, flX, flY);
         return m_clientLines->WaitFor("press " + std::string(svAt)) &&
                m_clientLines->WaitFor("release " + std::string(svAt));
-    }
-
-    /// Whether both eyes see, where the monitor's pixel is, a colour that passes the test.
-    template <typename Test>
-    static bool SeesBoth(const HeadsetPicture_t& picture, float flX, float flY, Test&& test,
-                         Placement_t placement = {}) {
-        for (const EVREye eEye : {Eye_Left, Eye_Right}) {
-            if (!test(GetHeadPointPixel(picture, *VRSystem(), eEye, InHead(flX, flY, placement))))
-                return false;
-        }
-        return true;
     }
 
     CVirtualDesktop m_desktop{*this, k_nDesktopWidth, k_nDesktopHeight};
@@ -297,224 +258,6 @@ protected:
     std::string m_sShownWindow;
     CVRMailbox m_store;
 };
-
-/// With a window view open from the start where the parameter says so.
-class DesktopCursor : public DesktopBesideWindowViews, public testing::WithParamInterface<bool> {
-protected:
-    void SetUp() override {
-        DesktopBesideWindowViews::SetUp();
-        if (!HasFatalFailure() && !IsSkipped() && GetParam())
-            OpenWindowView();
-    }
-};
-
-// Without a window view, the journey through the dashboard shows the same.
-INSTANTIATE_TEST_SUITE_P(WindowView, DesktopCursor, testing::Values(true),
-                         [](const auto& info) { return info.param ? "Open" : "None"; });
-
-TEST_F(DesktopCapture, TheHeadsetShowsTheXCursorWhereThePhysicalMouseIsAndTheTextCursorOverText) {
-    // Close enough for the cursors' pixels to be told apart; the middle of the desktop is seen.
-    constexpr Placement_t k_close{.flDistance = 0.15f, .bOwnTree = true};
-    constexpr Rgba_t k_grey{128, 128, 128, 255};
-    constexpr Rgba_t k_orange{255, 128, 0, 255};
-    // The pointer overlay is 3 cm wide, whatever the cursor's size in pixels.
-    constexpr float k_flDesktopPixelsPerCursorPixel =
-        0.03f / k_flOverlayWidth * k_nDesktopWidth / k_unCursorSide;
-
-    CCursorWindows windows;
-    ASSERT_TRUE(windows.IsOpen());
-    windows.Show({{560, 230, 160, 100},
-                  0x808080,
-                  windows.MakeTwoColourCursor(k_unCursorSide, k_magenta, k_cyan)});
-    windows.Show({{560, 400, 160, 80}, 0xFF8000, windows.MakeTextCursor()});
-
-    const VROverlayHandle_t ulDesktop = FindOverlay("system.desktop.1");
-    ShowInDashboard("system.desktop.1", k_close);
-    ASSERT_TRUE(ClickAndWait(ulDesktop, 540, k_nDesktopHeight - 260, "1 540 260"));
-
-    HeadsetPicture_t lastSeen;
-    const auto waitToSee = [&](auto&& condition) {
-        const std::optional<HeadsetPicture_t> picture =
-            WaitForHeadsetPicture([&](const HeadsetPicture_t& seen) {
-                lastSeen = seen;
-                return condition(seen);
-            });
-        if (!picture)
-            lastSeen.SavePng(LogPath("headset.png"));
-        return picture;
-    };
-    const auto near = [](Rgba_t colour) {
-        return [colour](Rgba_t pixel) { return pixel.IsNear(colour, 40); };
-    };
-    // The cursor's own pixels, from where its hot spot is: the two colours of its top half, and
-    // the window through its clear bottom half.
-    const auto seesPointerAt = [&](const HeadsetPicture_t& picture, float flX, float flY) {
-        const auto at = [&](float flCursorX, float flCursorY, Rgba_t colour) {
-            return SeesBoth(picture, flX + flCursorX * k_flDesktopPixelsPerCursorPixel,
-                            flY + flCursorY * k_flDesktopPixelsPerCursorPixel, near(colour),
-                            k_close);
-        };
-        return at(8, 8, k_magenta) && at(24, 8, k_cyan) && at(16, 26, k_grey);
-    };
-
-    // A person's move of 31 pixels takes the pointer from the laser, and the headset shows the
-    // X cursor of the window under it where it is.
-    m_desktop.MovePointer(571, 260);
-    ASSERT_TRUE(m_hostLines->WaitFor(
-        "Switching from laser mouse to physical mouse at 571, 260 (from 540, 260)"));
-    std::optional<HeadsetPicture_t> picture =
-        waitToSee([&](const HeadsetPicture_t& seen) { return seesPointerAt(seen, 571, 260); });
-    ASSERT_TRUE(picture) << "the headset's last picture is in the logs";
-    EXPECT_TRUE(SavePicture(*picture, "dashboard_cursor_pointer"));
-
-    // Over the text field the runtime's text cursor shows instead: an upright white bar at the
-    // pointer, and the field where the window's cursor would have drawn its colours.
-    m_desktop.MovePointer(640, 440);
-    picture = waitToSee([&](const HeadsetPicture_t& seen) {
-        // The bar is a few of the headset's pixels wide, and its edges blend with the field.
-        const auto bar = [](Rgba_t pixel) { return pixel.IsNear(k_white, 80); };
-        return SeesBoth(seen, 640, 440, bar, k_close) && SeesBoth(seen, 640, 444, bar, k_close) &&
-               SeesBoth(seen, 640, 436, bar, k_close) &&
-               SeesBoth(seen, 650, 440, near(k_orange), k_close) &&
-               SeesBoth(seen, 640 + 8 * k_flDesktopPixelsPerCursorPixel,
-                        440 + 8 * k_flDesktopPixelsPerCursorPixel, near(k_orange), k_close);
-    });
-    ASSERT_TRUE(picture) << "the headset's last picture is in the logs";
-    EXPECT_TRUE(SavePicture(*picture, "dashboard_cursor_text"));
-
-    // Back over the window, its own cursor follows the pointer again.
-    m_desktop.MovePointer(600, 270);
-    picture =
-        waitToSee([&](const HeadsetPicture_t& seen) { return seesPointerAt(seen, 600, 270); });
-    ASSERT_TRUE(picture) << "the headset's last picture is in the logs";
-    EXPECT_TRUE(SavePicture(*picture, "dashboard_cursor_back"));
-}
-
-// Without a window view the desktop view reads the X cursor; with one, the manager does, on its own
-// connection, and either way the pointer overlay follows each change.
-TEST_P(DesktopCursor, ThePointerOverlayCarriesTheCursorOfTheWindowUnderThePhysicalMouse) {
-    CCursorWindows windows;
-    ASSERT_TRUE(windows.IsOpen());
-    windows.ShowTwoColourSquares();
-    windows.Show({{600, 100, 500, 150}, 0xFF8000, windows.MakeTextCursor()});
-
-    const VROverlayHandle_t ulDesktop = FindOverlay("system.desktop.1");
-    const VROverlayHandle_t ulPointer = FindOverlay("system.desktop.pointer");
-    ShowInDashboard("system.desktop.1");
-    ASSERT_TRUE(ClickAndWait(ulDesktop, 400, 180, "1 400 540"));
-
-    // A person's move takes the pointer from the laser. Each window's cursor comes through; over
-    // the text field the runtime's own text cursor is shown, and the picture stays as it was.
-    m_desktop.MovePointer(700, 540);
-    ASSERT_TRUE(m_hostLines->WaitFor("Switching from laser mouse to physical mouse at 700, 540"));
-    for (const PointerMove_t& move : k_pointerMoves) {
-        m_desktop.MovePointer(move.nX, move.nY);
-        EXPECT_TRUE(WaitFor([&] {
-            return CarriesTwoColourCursor(ulPointer, move.left, move.right);
-        })) << move.nX
-            << ", " << move.nY;
-    }
-}
-
-// The capture of a window carries no cursor, the window view's overlay hides where the laser meets
-// it, and the desktop views hide theirs while a window view is open: over a text field the manager
-// gives every view the text cursor, and yet none of the runtime's cursors is drawn on the window.
-TEST_F(DesktopBesideWindowViews, AWindowViewOverATextFieldShowsTheFieldWithNoCursorOnIt) {
-    constexpr Rgba_t k_white{255, 255, 255, 255};
-    constexpr Rgba_t k_orange{255, 128, 0, 255};
-    // The shown window is 160 by 100 pixels and white; its right part is a text field.
-    constexpr float k_flWindowWidth = 160;
-    constexpr float k_flWindowHeight = 100;
-    const auto shown = static_cast<Window>(std::stoul(m_sShownWindow));
-    CCursorWindows windows;
-    ASSERT_TRUE(windows.IsOpen());
-    const Cursor textCursor = windows.MakeTextCursor();
-    windows.Show({{60, 0, 100, 100}, 0xFF8000, textCursor, shown});
-    // On the screen the compositor's mirror may cover the window: the field shows there too,
-    // above everything, with the same cursor.
-    const auto [nWindowX, nWindowY] = windows.GetRootPosition(shown);
-    windows.Show({{nWindowX + 60, nWindowY, 100, 100}, 0xFF8000, textCursor});
-    OpenWindowView();
-    const std::string sWindowKey = "system.window." + m_sShownWindow;
-    const VROverlayHandle_t ulWindow = FindOverlay(sWindowKey.c_str());
-    const VROverlayHandle_t ulDesktop = FindOverlay("system.desktop.1");
-    const VROverlayHandle_t ulPointer = FindOverlay("system.desktop.pointer");
-    const VROverlayHandle_t ulTextCursor = FindOverlay("system.cursor.ibeam");
-
-    // A metre wide, a metre ahead of the head at rest.
-    constexpr Placement_t k_near{.flDistance = 1.0f};
-    ShowInDashboard(sWindowKey.c_str(), k_near);
-    const auto inWindow = [&](float flX, float flY) {
-        const float flMetresPerPixel = k_flOverlayWidth / k_flWindowWidth;
-        return HmdVector3_t{{(flX - k_flWindowWidth / 2) * flMetresPerPixel,
-                             (k_flWindowHeight / 2 - flY) * flMetresPerPixel, -k_near.flDistance}};
-    };
-    const auto seesBoth = [&](const HeadsetPicture_t& picture, float flX, float flY,
-                              Rgba_t colour) {
-        return std::ranges::all_of(std::array{Eye_Left, Eye_Right}, [&](EVREye eEye) {
-            return GetHeadPointPixel(picture, *VRSystem(), eEye, inWindow(flX, flY))
-                .IsNear(colour, 40);
-        });
-    };
-
-    CReadOnlySharedBlock<SystemLayerSharedState_t> layer;
-    ASSERT_TRUE(layer.Init());
-    const auto cursorOf = [&](VROverlayHandle_t ulOverlay) {
-        const auto pState = layer.Lock();
-        const std::optional<uint32_t> slot = GetOverlaySlot(ulOverlay);
-        return slot ? pState->overlayKeys[*slot].ulCursorOverlay : 0;
-    };
-
-    // A person's mouse takes the pointer from the laser onto the field, moving on as a hand does.
-    // The window keeps drawing, as one with a blinking caret does: its view samples the pointer
-    // with each new frame, and the pass takes a sample only while a movement is pending.
-    int nStep = 0;
-    ASSERT_TRUE(WaitFor([&] {
-        m_desktop.MovePointer(nWindowX + 125 + nStep++ % 2, nWindowY + 55);
-        m_windows->Paint(shown, 0xFFFFFF);
-        return m_hostLines->WaitFor("Switching from laser mouse to physical mouse at ",
-                                    os::CDeadline(std::chrono::milliseconds(100)));
-    }));
-
-    // On the field and off it again, each view's cursor follows the X cursor; on the window the
-    // headset shows only the window's own pixels, also where the pointer is.
-    const struct {
-        float flX, flY; ///< In the window's pixels.
-        Rgba_t under;
-        VROverlayHandle_t ulCursor;
-        const char* pchPicture;
-    } k_moves[] = {
-        {125, 55, k_orange, ulTextCursor, "dashboard_window_view_text_field"},
-        {20, 55, k_white, ulPointer, "dashboard_window_view_off_the_field"},
-    };
-    HeadsetPicture_t lastSeen;
-    for (const auto& move : k_moves) {
-        m_desktop.MovePointer(nWindowX + static_cast<int>(move.flX),
-                              nWindowY + static_cast<int>(move.flY));
-        EXPECT_TRUE(WaitFor([&] {
-            m_windows->Paint(shown, 0xFFFFFF);
-            return cursorOf(ulWindow) == move.ulCursor && cursorOf(ulDesktop) == move.ulCursor;
-        })) << move.pchPicture
-            << ": the window's cursor is " << cursorOf(ulWindow) << ", the desktop's "
-            << cursorOf(ulDesktop);
-        // The text cursor would show as an upright bar on the field, the pointer as its square.
-        const std::optional<HeadsetPicture_t> picture =
-            WaitForHeadsetPicture([&](const HeadsetPicture_t& seen) {
-                lastSeen = seen;
-                m_windows->Paint(shown, 0xFFFFFF);
-                for (const float flAround : {-6.0f, -3.0f, 0.0f, 3.0f, 6.0f}) {
-                    if (!seesBoth(seen, move.flX, move.flY + flAround, move.under) ||
-                        !seesBoth(seen, move.flX + flAround, move.flY, move.under))
-                        return false;
-                }
-                return seesBoth(seen, 20, 20, k_white) && seesBoth(seen, 140, 20, k_orange);
-            });
-        if (!picture)
-            lastSeen.SavePng(LogPath("headset.png"));
-        ASSERT_TRUE(picture) << move.pchPicture << ": the headset's last picture is in the logs";
-        EXPECT_TRUE(SavePicture(*picture, move.pchPicture));
-    }
-}
 
 TEST_F(DesktopBesideWindowViews, ACursorThatCannotBeReadLeavesThePointerOverlayAsItWas) {
     CCursorWindows windows;

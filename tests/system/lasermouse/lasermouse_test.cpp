@@ -71,14 +71,6 @@ public:
         EXPECT_EQ(m_mailbox.SendJsonMessage(k_pchSystemLayerMailbox, message), VRMailboxError_None);
     }
 
-    void ReportVisible(bool bVisible, TrackedDeviceIndex_t unDevice) {
-        Json::Value message;
-        message["type"] = "set_dashboard_visibility";
-        message["visible"] = bVisible;
-        message["tracked_device_index"] = unDevice;
-        EXPECT_EQ(m_mailbox.SendJsonMessage(k_pchSystemLayerMailbox, message), VRMailboxError_None);
-    }
-
     /// Replaces the scene that the overlay of that key shows, as the dashboard's pages do.
     void SendScene(const char* pchOwnerKey, const Json::Value& scene) {
         Json::Value message;
@@ -194,17 +186,6 @@ protected:
                 return true;
         }
         return false;
-    }
-
-    static bool WaitForSystemEvent(EVREventType eType) {
-        VREvent_t event{};
-        return WaitFor([&] {
-            while (VRSystem()->PollNextEvent(&event, sizeof(event))) {
-                if (event.eType == eType)
-                    return true;
-            }
-            return false;
-        });
     }
 
     /// A button of the right controller, as its owner presses it.
@@ -440,63 +421,6 @@ TEST_F(LaserMouse, TheBeamIsDrawnFromTheControllerToTheOverlayItHits) {
                                               InHead(0.5f));
 }
 
-TEST_F(LaserMouse, TheSystemButtonTogglesTheDashboardThatClientsSeeOpen) {
-    DashboardUI dashboard;
-    Press("system", true);
-    const auto show = dashboard.WaitForRequest();
-    Press("system", false);
-    WaitForNextFrames();
-    ASSERT_TRUE(show);
-    EXPECT_EQ((*show)["type"].asString(), "show_dashboard_requested");
-    EXPECT_EQ((*show)["reason"].asString(), "toggle_dashboard_action");
-    EXPECT_EQ((*show)["tracked_device_index"].asInt(), static_cast<int>(k_unRightController));
-    EXPECT_TRUE((*show)["overlay_key"].isNull());
-
-    EXPECT_FALSE(VROverlay()->IsDashboardVisible());
-    dashboard.ReportVisible(true, k_unRightController);
-    EXPECT_TRUE(WaitForSystemEvent(VREvent_DashboardActivated));
-    // The event goes out just before the visibility is written.
-    EXPECT_TRUE(WaitFor([] { return VROverlay()->IsDashboardVisible(); }));
-
-    Press("system", true);
-    const auto hide = dashboard.WaitForRequest();
-    Press("system", false);
-    ASSERT_TRUE(hide);
-    EXPECT_EQ((*hide)["type"].asString(), "hide_dashboard_requested");
-    EXPECT_EQ((*hide)["reason"].asString(), "toggle_dashboard_action");
-    dashboard.ReportVisible(false, k_unTrackedDeviceIndexInvalid);
-    EXPECT_TRUE(WaitForSystemEvent(VREvent_DashboardDeactivated));
-    EXPECT_TRUE(WaitFor([] { return !VROverlay()->IsDashboardVisible(); }));
-}
-
-TEST_F(LaserMouse, AClickOnNothingHidesTheDashboardButAClickOnAnOverlayDoesNot) {
-    const VROverlayHandle_t ulOverlay = ShowTarget();
-    ASSERT_EQ(WaitForOverlayEvent(ulOverlay, VREvent_FocusEnter).eType, VREvent_FocusEnter);
-    DashboardUI dashboard;
-    dashboard.ReportVisible(true, k_unRightController);
-    ASSERT_TRUE(WaitFor([] { return VROverlay()->IsDashboardVisible(); }));
-
-    Press("trigger", true);
-    ASSERT_EQ(WaitForOverlayEvent(ulOverlay, VREvent_MouseButtonDown).eType,
-              VREvent_MouseButtonDown);
-    Press("trigger", false);
-    ASSERT_EQ(WaitForOverlayEvent(ulOverlay, VREvent_MouseButtonUp).eType, VREvent_MouseButtonUp);
-
-    WaitForNextFrames();
-    EXPECT_FALSE(dashboard.HasRequest());
-
-    // Turned well away, the laser points at nothing.
-    ASSERT_EQ(DebugRequest(k_unRightController, "pose 0.2 1.4 -0.5 90 0 0"), "ok");
-    ASSERT_EQ(WaitForOverlayEvent(ulOverlay, VREvent_FocusLeave).eType, VREvent_FocusLeave);
-    Press("trigger", true);
-    WaitForNextFrames();
-    Press("trigger", false);
-    const auto hide = dashboard.WaitForRequest();
-    ASSERT_TRUE(hide);
-    EXPECT_EQ((*hide)["type"].asString(), "hide_dashboard_requested");
-    EXPECT_EQ((*hide)["reason"].asString(), "laser_mouse_click");
-}
-
 TEST_F(LaserMouse, OpeningTheDashboardAnswersTheTutorialsRequest) {
     DashboardUI dashboard;
     dashboard.RequestTutorial();
@@ -513,29 +437,6 @@ TEST_F(LaserMouse, OpeningTheDashboardAnswersTheTutorialsRequest) {
     ASSERT_TRUE(dismissed);
     EXPECT_EQ((*dismissed)["type"].asString(), "dashboard_tutorial_dismissed");
     EXPECT_EQ((*dismissed)["message_id"].asInt(), 7);
-}
-
-/// The simulated headset brings its own play area, and this is the system's first start with it.
-class FirstStartWithTheHeadsetsPlayArea : public LaserMouse {
-protected:
-    FirstStartWithTheHeadsetsPlayArea() {
-        SetSetting("lumetra", "haveStartedTutorialForNativeChaperoneDriver", false);
-    }
-};
-
-TEST_F(FirstStartWithTheHeadsetsPlayArea, TheTutorialShowsUntilTheDashboardIsOpenedOnce) {
-    DashboardUI dashboard;
-    ASSERT_TRUE(WaitForLog("scenemixer.txt", "Showing dashboard tutorial overlay"));
-
-    Press("system", true);
-    const auto show = dashboard.WaitForRequest();
-    Press("system", false);
-    ASSERT_TRUE(show);
-    EXPECT_EQ((*show)["type"].asString(), "show_dashboard_requested");
-    EXPECT_TRUE(WaitForLog("scenemixer.txt", "Dismissing dashboard tutorial overlay."));
-    EXPECT_TRUE(WaitFor([] {
-        return VRSettings()->GetBool("lumetra", "haveStartedTutorialForNativeChaperoneDriver");
-    }));
 }
 
 /// Who takes the laser over for a page that allows it: the head of a headset without controllers,
