@@ -98,6 +98,7 @@ void CQStatusPanelController::OnAboutToShowTrayMenu() {
     }
     if (m_pPlaylistMenuAction)
         m_pPlaylistMenuAction->setVisible(m_bShowPlaylistMenu);
+    ShowLaunchActionsThatCanRun();
     if (QAction* pReport = GetMenuAction("MenuAction_ReportABug"))
         pReport->setVisible(IsBugReporterAvailable(nullptr));
 }
