@@ -1,4 +1,4 @@
-// The main menu's entries that start the system's own tools, on a running system: each shows
+// The menus' entries that start the system's own tools, on a running system: each shows
 // only while its application is installed, so that none of them only says that it could not
 // start it; room setup also hides while the headset's driver supplies the play area, as the
 // simulated headset does unless the import of its bounds is off.
@@ -17,11 +17,18 @@ struct LaunchEntry_t {
     const char* pchAction;
     const char* pchAppKey;
     bool bNeedsPlayAreaOfOurOwn;
+    /// What runs as the entry's menu opens.
+    void (CQStatusPanelController::*pfnOpenMenu)();
 };
 constexpr LaunchEntry_t k_entries[] = {
-    {"MenuAction_RunRoomSetup", "tandril.tool.lumetra_room_setup", true},
-    {"MenuAction_RunTutorial", "tandril.tool.lumetra_tutorial", false},
-    {"MenuAction_RunMediaPlayer", "tandril.tool.lumetra_media_player", false},
+    {"MenuAction_RunRoomSetup", "tandril.tool.lumetra_room_setup", true,
+     &CQStatusPanelController::OnAboutToShowTrayMenu},
+    {"MenuAction_RunTutorial", "tandril.tool.lumetra_tutorial", false,
+     &CQStatusPanelController::OnAboutToShowTrayMenu},
+    {"MenuAction_RunMediaPlayer", "tandril.tool.lumetra_media_player", false,
+     &CQStatusPanelController::OnAboutToShowTrayMenu},
+    {"MenuAction_Craftyard_RunTools", "tandril.tool.lumetra_environments_tools", false,
+     &CQStatusPanelController::OnAboutToShowCraftyardMenu},
 };
 
 class LaunchEntries : public support::ControllerActions {
@@ -32,9 +39,9 @@ protected:
         Controller().InitTrayAndStatusWindow();
     }
 
-    /// Whether the entry shows as the main menu opens.
+    /// Whether the entry shows as its menu opens.
     static bool IsShown(const LaunchEntry_t& entry) {
-        Controller().OnAboutToShowTrayMenu();
+        (Controller().*entry.pfnOpenMenu)();
         const QAction* pAction = Controller().GetMenuAction(entry.pchAction);
         return pAction && pAction->isVisible();
     }
