@@ -200,7 +200,10 @@ void CQVRPlaylistPlayer::BuildLayout() {
     pLayout->addLayout(pTotal);
 
     auto* pPanel = new QWidget(this);
-    pPanel->setFixedHeight(Scaled(120));
+    // At least 120 pixels, and as high as its rows need: squeezed to that height, the style
+    // sheet's padded buttons would cut their texts off.
+    pPanel->setMinimumHeight(Scaled(120));
+    pPanel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* pPanelLayout = new QVBoxLayout(pPanel);
     pPanelLayout->setContentsMargins(0, 0, 0, 0);
     m_pStatusLine = new QLabel(pPanel);
