@@ -258,7 +258,8 @@ void CQVRPlaylistPlayer::BuildLayout() {
     m_pOverallElapsedLabel = TimeLabel(Qt::AlignRight);
     m_pOverallTotalLabel = TimeLabel(Qt::AlignRight);
     auto* pPlaySound = new QPushButton(Translate("PlaylistPlayer_PlaySound_Button"), pPanel);
-    pPlaySound->setFixedWidth(Scaled(90));
+    // 90 pixels at least, and as wide as the style sheet's padding around its text needs.
+    pPlaySound->setMinimumWidth(Scaled(90));
     connect(pPlaySound, &QPushButton::clicked, this, &CQVRPlaylistPlayer::OnPlaySoundAction);
     for (QWidget* pWidget : std::initializer_list<QWidget*>{
              m_pEntryElapsedLabel, Small(QStringLiteral("/")), m_pEntryLengthLabel,

@@ -1,5 +1,5 @@
 // The playlist player's window as the status app's style sheets draw it: every button is as high
-// as its text needs, so that none is cut off.
+// and as wide as its text needs, so that none is cut off.
 
 #include "kitapplication.h"
 #include "statuspanel/playlists/playlistplayer.h"
@@ -14,7 +14,7 @@ const support::CPrivateFolders g_folders;
 
 class PlaylistPlayer : public support::KitApplication {};
 
-TEST_F(PlaylistPlayer, EveryButtonIsAsHighAsItsText) {
+TEST_F(PlaylistPlayer, EveryButtonIsAsLargeAsItsText) {
     CQVRPlaylistPlayer player;
     player.show();
     ASSERT_TRUE(ProcessEventsUntil([&] { return player.isVisible(); }));
@@ -23,7 +23,9 @@ TEST_F(PlaylistPlayer, EveryButtonIsAsHighAsItsText) {
     for (const QPushButton* pButton : buttons) {
         if (pButton->isVisible()) {
             EXPECT_GE(pButton->height(), pButton->sizeHint().height())
-                << pButton->text().toStdString() << " is cut off";
+                << pButton->text().toStdString() << " is cut off below";
+            EXPECT_GE(pButton->width(), pButton->sizeHint().width())
+                << pButton->text().toStdString() << " is cut off at its sides";
         }
     }
 }
