@@ -8,6 +8,7 @@
 
 #include "statuspanel/basestations/windows/basestationtester.h"
 #include "statuspanel/core/statuspanelwindowhub.h"
+#include "statuspanel/diagnostics/bugreportdrop.h"
 #include "statuspanel/diagnostics/bugreporter.h"
 #include "statuspanel/diagnostics/systemreportwindow.h"
 
@@ -98,8 +99,12 @@ void CQStatusPanelController::OnAboutToShowTrayMenu() {
     }
     if (m_pPlaylistMenuAction)
         m_pPlaylistMenuAction->setVisible(m_bShowPlaylistMenu);
+    ShowLaunchActionsThatCanRun();
+    // Without a drop folder that takes reports the entry could only say that none can be sent.
     if (QAction* pReport = GetMenuAction("MenuAction_ReportABug"))
-        pReport->setVisible(IsBugReporterAvailable(nullptr));
+        pReport->setVisible(IsBugReporterAvailable(nullptr) &&
+                            StatusPanelBugReporter()->GetDrop().Initialize() ==
+                                CBugReportDrop::Status_Ready);
 }
 
 void CQStatusPanelController::OnAboutToShowDevicesMenu() {

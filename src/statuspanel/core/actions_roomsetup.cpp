@@ -9,9 +9,11 @@
 #include "tandril/applications.h"
 #include "tandril/chaperone.h"
 #include "tandril/frametiming.h"
+#include "tandril/internal/chaperoneinternal.h"
 #include "tandril/overlay.h"
 #include "tandril/scenemixer.h"
 #include "tandril/tandril_api.h"
+#include "vrcommon/context/interfacecontext.h"
 #include "vrcore/log.h"
 #include "vrcore/process.h"
 
@@ -121,6 +123,26 @@ bool CQStatusPanelController::LaunchApplicationByKey(const QString& sAppKey, boo
 bool CQStatusPanelController::IsRoomSetupRunning() {
     vr::IVRApplications* pApplications = Applications();
     return pApplications && pApplications->GetProcessIdForApplication(k_pchRoomSetup) != 0;
+}
+
+void CQStatusPanelController::ShowLaunchActionsThatCanRun() {
+    // An entry whose application is not installed would only say that it could not start it.
+    vr::IVRApplications* pApplications = Applications();
+    const auto isInstalled = [&](const char* pchKey) {
+        return pApplications && pApplications->IsApplicationListed(pchKey);
+    };
+    vr::IVRChaperoneInternal* pPlayAreaInternal = vr_internal::VRChaperoneInternal();
+    const bool bDriverPlayArea =
+        pPlayAreaInternal && pPlayAreaInternal->IsUsingDriverProvidedChaperone();
+    const std::pair<const char*, bool> entries[] = {
+        {"MenuAction_RunRoomSetup", isInstalled(k_pchRoomSetup) && !bDriverPlayArea},
+        {"MenuAction_RunTutorial", isInstalled(k_pchTutorial)},
+        {"MenuAction_RunMediaPlayer", isInstalled(k_pchMediaPlayer)},
+    };
+    for (const auto& [pchAction, bShown] : entries) {
+        if (QAction* pAction = GetMenuAction(pchAction))
+            pAction->setVisible(bShown);
+    }
 }
 
 void CQStatusPanelController::OnRunRoomSetupAction() {

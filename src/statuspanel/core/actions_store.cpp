@@ -14,6 +14,7 @@
 #include "vrcore/process.h"
 #include "vrcore/registry.h"
 
+#include <QAction>
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QUrl>
@@ -136,4 +137,10 @@ void CQStatusPanelController::OnViewCraftyardWikiAction() {
 
 void CQStatusPanelController::OnAboutToShowCraftyardMenu() {
     qDebug("CQStatusPanelController::OnAboutToShowCraftyardMenu");
+    // Without the tools' application the entry could only log that it found no program to run.
+    auto* pApplications = static_cast<vr::IVRApplications*>(
+        vr::VR_GetGenericInterface(vr::IVRApplications_Version, nullptr));
+    if (QAction* pTools = GetMenuAction("MenuAction_Craftyard_RunTools"))
+        pTools->setVisible(pApplications &&
+                           pApplications->IsApplicationListed(k_pchEnvironmentTools));
 }

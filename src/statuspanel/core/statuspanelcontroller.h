@@ -150,6 +150,9 @@ public:
     /// Whether the first-setup windows have been shown, so that room setup may run from them.
     Q_INVOKABLE bool IsFirstSetupUIShown() const;
     static bool IsRoomSetupRunning();
+    /// Shows the entries of room setup, the tutorial and the media player only where their
+    /// application is installed, and room setup only where the driver supplies no play area.
+    void ShowLaunchActionsThatCanRun();
 
     // Maintenance and store.
     Q_INVOKABLE void CalibrateControllerTrackpad(unsigned unDeviceIndex);

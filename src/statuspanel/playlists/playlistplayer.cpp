@@ -200,7 +200,10 @@ void CQVRPlaylistPlayer::BuildLayout() {
     pLayout->addLayout(pTotal);
 
     auto* pPanel = new QWidget(this);
-    pPanel->setFixedHeight(Scaled(120));
+    // At least 120 pixels, and as high as its rows need: squeezed to that height, the style
+    // sheet's padded buttons would cut their texts off.
+    pPanel->setMinimumHeight(Scaled(120));
+    pPanel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* pPanelLayout = new QVBoxLayout(pPanel);
     pPanelLayout->setContentsMargins(0, 0, 0, 0);
     m_pStatusLine = new QLabel(pPanel);
@@ -255,7 +258,8 @@ void CQVRPlaylistPlayer::BuildLayout() {
     m_pOverallElapsedLabel = TimeLabel(Qt::AlignRight);
     m_pOverallTotalLabel = TimeLabel(Qt::AlignRight);
     auto* pPlaySound = new QPushButton(Translate("PlaylistPlayer_PlaySound_Button"), pPanel);
-    pPlaySound->setFixedWidth(Scaled(90));
+    // 90 pixels at least, and as wide as the style sheet's padding around its text needs.
+    pPlaySound->setMinimumWidth(Scaled(90));
     connect(pPlaySound, &QPushButton::clicked, this, &CQVRPlaylistPlayer::OnPlaySoundAction);
     for (QWidget* pWidget : std::initializer_list<QWidget*>{
              m_pEntryElapsedLabel, Small(QStringLiteral("/")), m_pEntryLengthLabel,

@@ -1,6 +1,7 @@
 // The controller's tray icon and menus on a desktop with a window manager, a tray host and a
 // compositing manager. The pictures go to build/screenshots.
 
+#include "statuspanel/basestations/windows/basestationtester.h"
 #include "statuspanel/core/statuspanelcontroller.h"
 #include "statuspanel/kit/appearance.h"
 #include "statuspanel/kit/vrtranslator.h"
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QPushButton>
+#include <QSettings>
 
 namespace {
 
@@ -152,6 +154,39 @@ TEST_F(TrayMenu, TheDeveloperMenuListsTheReportViewerOnlyWhereTheRuntimeHasItsPa
     m_folders.SetVariable("VR_OVERRIDE", sRuntime);
     m_pController->OnAboutToShowDeveloperMenu();
     EXPECT_TRUE(pViewer->isVisible());
+}
+
+/// The menu of a status app whose runtime, the build's, has a version file, as a development
+/// build's has: one that may report bugs, where a drop folder takes them.
+class TrayMenuOfADevelopmentBuild : public TrayMenu {
+protected:
+    void SetUp() override {
+        m_folders.SetVariable("VR_OVERRIDE", RuntimePath());
+        TrayMenu::SetUp();
+        // The menu asks the bug reporter's window whether its drop folder takes reports.
+        m_translator.LoadFallbackTokens(
+            QStringLiteral("translations:statuspanel_diagnostics_english.txt"));
+        ASSERT_TRUE(IsBugReporterAvailable(nullptr)) << "the build's runtime has no version file";
+    }
+};
+
+TEST_F(TrayMenuOfADevelopmentBuild, HidesReportABugWithoutADropFolder) {
+    // The entry could only say that no report can be sent.
+    QAction* pReport = m_pController->GetMenuAction("MenuAction_ReportABug");
+    ASSERT_NE(pReport, nullptr);
+    m_pController->OnAboutToShowTrayMenu();
+    EXPECT_FALSE(pReport->isVisible()) << "shown without a drop folder";
+}
+
+TEST_F(TrayMenuOfADevelopmentBuild, ShowsReportABugWhereTheDropFolderTakesReports) {
+    const std::string sDrop = m_folders.TempPath("drop");
+    WriteFile(sDrop + "/config.json",
+              R"({"Names": {"Tess Tester": "testuser"}, "Priority": {"Minor": 3},
+                  "Area": {"Lumetra": "LUM-42"}})");
+    m_folders.SetVariable("USERNAME", "testuser");
+    QSettings().setValue(QStringLiteral("bugreporter/dropLocation"), QString::fromStdString(sDrop));
+    m_pController->OnAboutToShowTrayMenu();
+    EXPECT_TRUE(m_pController->GetMenuAction("MenuAction_ReportABug")->isVisible());
 }
 
 TEST_F(TrayMenu, TheTrayIconShowsTheSystemStatus) {

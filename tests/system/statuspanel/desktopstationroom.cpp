@@ -36,7 +36,9 @@ StatusPanelInAStationRoom::OpenTheOverviewFromTheMenu(size_t unDevices, const st
     m_desktop->ClickAt(unWindow, 1, button->first, button->second);
     EXPECT_TRUE(WaitFor([&] { return m_desktop->Grab().pixels != before.pixels; }))
         << "the menu did not open";
-    for (int nEntry = 0; nEntry < 8; ++nEntry)
+    // Room setup, the tutorial and the media player are not installed here, so their entries
+    // do not show: Devices is the fifth.
+    for (int nEntry = 0; nEntry < 5; ++nEntry)
         m_desktop->TypeKey(XK_Down);
     m_desktop->TypeKey(XK_Right);
     m_desktop->TypeKey(XK_Return);

@@ -28,7 +28,7 @@ protected:
     void OpenRoomOverRadio(const char* pchRadio,
                            const basestations::StationConfiguration_t& station);
 
-    /// Opens the status window's menu on its button and picks its eighth entry, Devices, and
+    /// Opens the status window's menu on its button and picks its fifth entry, Devices, and
     /// that submenu's first, Update Firmware; the wizard's window and its picture, saved as NAME,
     /// once it shows the overview of that many devices, each with its status picture.
     std::pair<uintptr_t, Picture_t> OpenTheOverviewFromTheMenu(size_t unDevices,
