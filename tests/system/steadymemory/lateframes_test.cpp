@@ -1,19 +1,8 @@
 #include "support/sceneapp/frameloop.h"
 
-#include <fstream>
-#include <unistd.h>
-
 using namespace support;
 
 namespace {
-
-std::optional<uint64_t> GetResidentBytes(uint32_t unProcessId) {
-    std::ifstream statm("/proc/" + std::to_string(unProcessId) + "/statm");
-    uint64_t ulPages = 0, ulResidentPages = 0;
-    if (!(statm >> ulPages >> ulResidentPages))
-        return std::nullopt;
-    return ulResidentPages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
-}
 
 /// How an application misses its frames, as a loaded machine makes it.
 struct Lateness_t {
