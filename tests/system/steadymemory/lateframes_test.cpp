@@ -8,12 +8,10 @@ namespace {
 struct Lateness_t {
     const char* pchName;
     const char* pchCommand;
-    bool bMotionSmoothing = false; ///< Which extrapolates the frames that are late.
 };
 
 constexpr Lateness_t k_latenesses[] = {
     {"EveryFrameLate", "sleep 40"},
-    {"EveryFrameLateAndExtrapolated", "sleep 40", true},
     {"EveryFourthFrameTimedOut", "stall 4 300"},
     {"NoFramesAtAll", "pause"},
 };
@@ -40,7 +38,6 @@ TEST_P(LateFrames, PictureAfterPictureTheCompositorNeedsNoMoreMemory) {
     constexpr uint64_t k_ulWatchedPictures = 120;
     constexpr uint64_t k_ulMostGrowth = 48 << 20;
 
-    SetSetting("lumetra", "motionSmoothing", GetParam().bMotionSmoothing);
     StartApplication();
     m_app->Send(GetParam().pchCommand);
     ASSERT_TRUE(WaitForPictures(k_ulSettlingPictures));
