@@ -18,7 +18,7 @@ constexpr uint64_t k_ulMostUploadedBytes = 64 << 20;
 constexpr std::chrono::milliseconds k_batchWait{1000};
 constexpr size_t k_unMostBatchesBehind = 2 * k_unMostBatches;
 
-static_assert(k_unMostBatches < k_ulIdleBatches, "What is idle must not be in flight");
+static_assert(k_unMostBatchesBehind < k_ulIdleBatches, "What is idle must not be in flight");
 
 } // namespace
 
