@@ -167,4 +167,12 @@ std::optional<int> RunChildIfAsked(int argc, char** argv) {
     return Children().at(argv[2])(Arguments(argv + 3, argv + argc));
 }
 
+std::optional<uint64_t> GetResidentBytes(uint32_t unProcessId) {
+    std::ifstream statm("/proc/" + std::to_string(unProcessId) + "/statm");
+    uint64_t ulPages = 0, ulResidentPages = 0;
+    if (!(statm >> ulPages >> ulResidentPages))
+        return std::nullopt;
+    return ulResidentPages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
 } // namespace support

@@ -60,6 +60,9 @@ private:
 /// Starts a program: StartProgram({RuntimePath("bin/linux64/hubctl"), "--info"}).
 CChildProcess StartProgram(Arguments arguments);
 
+/// What the process holds in memory now, as the kernel counts it; nothing once it is gone.
+std::optional<uint64_t> GetResidentBytes(uint32_t unProcessId);
+
 /// Starts a program that we did not build, such as hello_xr, which loads our client library, with
 /// its errors in its output. Under the thread sanitizer it gets the sanitizer's runtime preloaded,
 /// which it could not load late. Not for shells: they crash with that runtime preloaded.

@@ -252,4 +252,34 @@ TEST_F(Gpu, AFenceHoldsWorkAndReleasesBackWithoutBlockingTheCaller) {
     Draw({});
 }
 
+TEST_F(Gpu, WorkHeldBehindAnUnansweredFenceHangsNeitherRecordingNorAMap) {
+    // More batches than are in flight while the GPU keeps up, so that recording must go on while
+    // none of them can finish.
+    constexpr uint32_t k_unBatches = 34;
+    const auto pOtherDevice = CreateDevice();
+    const auto pFence = m_pDevice->CreateFence(0, true);
+    const auto pOtherFence = pOtherDevice->OpenSharedFence(pFence->GetSharedHandle());
+    const auto pTarget = CreateTarget(1, 1);
+    const auto pStaging = m_pDevice->CreateTexture(
+        {1, 1, 1, 1, EFormat::R8G8B8A8_UNorm, 1, EUsage::Staging, 0, CpuAccess_Read});
+
+    m_pContext->Wait(*pFence, 1);
+    Begin(*pTarget);
+    for (uint32_t unBatch = 1; unBatch <= k_unBatches; ++unBatch) {
+        Draw({.tint = Encode(unBatch)});
+        m_pContext->CopyResource(*pStaging, *pTarget);
+        m_pContext->Flush();
+    }
+    Mapped_t mapped;
+    EXPECT_EQ(m_pContext->Map(*pStaging, 0, EMapType::Read, mapped), EResult::NotReady);
+    EXPECT_THAT(m_log.TakeErrors(), testing::ElementsAre(testing::HasSubstr("staging")));
+
+    pOtherDevice->GetImmediateContext().Signal(*pOtherFence, 1);
+    ASSERT_EQ(m_pContext->Map(*pStaging, 0, EMapType::Read, mapped), EResult::Ok);
+    Rgba_t read;
+    std::memcpy(&read, mapped.pData, sizeof read);
+    m_pContext->Unmap(*pStaging, 0);
+    EXPECT_EQ(read, Encode(k_unBatches));
+}
+
 } // namespace

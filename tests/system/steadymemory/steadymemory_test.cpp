@@ -9,19 +9,10 @@
 #include <gmock/gmock.h>
 
 #include <fstream>
-#include <unistd.h>
 
 using namespace support;
 
 namespace {
-
-std::optional<uint64_t> GetResidentBytes(uint32_t unProcessId) {
-    std::ifstream statm("/proc/" + std::to_string(unProcessId) + "/statm");
-    uint64_t ulPages = 0, ulResidentPages = 0;
-    if (!(statm >> ulPages >> ulResidentPages))
-        return std::nullopt;
-    return ulResidentPages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
-}
 
 /// Something that the system layer's mailbox asks of the room, and how both eyes show it.
 struct RoomState_t {

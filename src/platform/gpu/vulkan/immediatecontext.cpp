@@ -9,6 +9,10 @@
 namespace gpu {
 namespace {
 
+/// How long a map waits for the GPU to finish with a staging resource. A reader that is refused
+/// reads again at its next frame, which beats a thread that waits on a GPU that is lost.
+constexpr std::chrono::milliseconds k_stagingWait{2000};
+
 template <typename Desc>
 bool CanMap(const Desc& desc, EMapType eType) {
     switch (eType) {
@@ -182,7 +186,7 @@ EResult CImmediateContext::MapBuffer(CBuffer& buffer, Mapped_t& mapped) {
     std::byte* pData = buffer.GetShadow().data();
     if (buffer.GetDesc().eUsage == EUsage::Staging) {
         const CBufferStorage& storage = *buffer.MoveToStorage();
-        GPU_TRY(WaitUntilUnused(storage, os::k_forever));
+        GPU_TRY(WaitUntilUnusedForMap(storage));
         pData = storage.GetMapped();
     }
     mapped = {pData, buffer.GetDesc().unSize};
@@ -193,7 +197,7 @@ EResult CImmediateContext::MapTexture(CTexture& texture, uint32_t unSubresource,
     const Pitch_t pitch = texture.GetPitch(unSubresource);
     BufferSlice_t rows = texture.GetSurface(unSubresource, 0).rows;
     if (rows) {
-        GPU_TRY(WaitUntilUnused(*rows.pStorage, os::k_forever));
+        GPU_TRY(WaitUntilUnusedForMap(*rows.pStorage));
     } else {
         FlushIfFull();
         rows = m_recorder.AllocateUpload(pitch.ulSlice, k_unImageDataAlignment);
@@ -215,6 +219,13 @@ void CImmediateContext::Unmap(IResource& resource, uint32_t) {
             m_transfers.Upload(*pTexture, 0, {0, 0, desc.unWidth, desc.unHeight},
                                {mapping.pStorage.Get(), mapping.ulOffset});
     }
+}
+
+EResult CImmediateContext::WaitUntilUnusedForMap(const CHoldable& object) {
+    const EResult eResult = WaitUntilUnused(object, k_stagingWait);
+    if (eResult == EResult::NotReady)
+        LogDropped("Map", "the GPU has not finished with the staging resource in two seconds");
+    return eResult;
 }
 
 EResult CImmediateContext::WaitUntilUnused(const CHoldable& object, os::CDeadline deadline) {

@@ -1,5 +1,9 @@
 #include "gpu/vulkan/recorder.h"
 
+#include "gpu/vulkan/report.h"
+
+#include <cinttypes>
+
 namespace gpu {
 namespace {
 
@@ -7,7 +11,14 @@ constexpr size_t k_unMostBatches = 32;
 constexpr uint32_t k_unTimestampsInBatch = 64;
 constexpr uint64_t k_ulMostUploadedBytes = 64 << 20;
 
-static_assert(k_unMostBatches < k_ulIdleBatches, "What is idle must not be in flight");
+/// A GPU that has finished none of the batches in flight for this long is behind by more than a
+/// frame may wait for: the recording goes on in one batch more, up to k_unMostBatchesBehind. Below
+/// the thread watchdog's five seconds, so that a loaded machine's software GPU costs latency and
+/// not the process.
+constexpr std::chrono::milliseconds k_batchWait{1000};
+constexpr size_t k_unMostBatchesBehind = 2 * k_unMostBatches;
+
+static_assert(k_unMostBatchesBehind < k_ulIdleBatches, "What is idle must not be in flight");
 
 } // namespace
 
@@ -44,12 +55,30 @@ void CRecorder::OpenBatch() {
         std::unique_lock lock(m_mutex);
         if (m_freeBatches.empty() && m_batches.size() < k_unMostBatches)
             AddBatch();
-        m_retired.wait(lock, [this] { return !m_freeBatches.empty(); });
+        WaitForFreeBatch(lock);
         m_pBatch = m_freeBatches.back();
         m_freeBatches.pop_back();
     }
     m_pBatch->ulNumber = m_ulBatch;
     m_main.Begin(m_pBatch->commands.buffers.back());
+}
+
+void CRecorder::WaitForFreeBatch(std::unique_lock<std::mutex>& lock) {
+    const auto isFree = [this] { return !m_freeBatches.empty(); };
+    while (!WaitUntil(m_retired, lock, os::CDeadline(k_batchWait), isFree)) {
+        const uint64_t ulOldest = m_ulFinished + 1;
+        if (m_batches.size() < k_unMostBatchesBehind) {
+            Log(ELogLevel::Warning,
+                "Batch %" PRIu64 " has not finished after %lld ms, with %zu in flight: recording "
+                "goes on in one more",
+                ulOldest, static_cast<long long>(k_batchWait.count()), m_batches.size());
+            AddBatch();
+        } else {
+            Log(ELogLevel::Warning,
+                "Batch %" PRIu64 " has not finished after another %lld ms, with %zu in flight",
+                ulOldest, static_cast<long long>(k_batchWait.count()), m_batches.size());
+        }
+    }
 }
 
 bool CRecorder::IsFull() const {

@@ -77,6 +77,8 @@ private:
 
     EResult AddBatch();
     void OpenBatch();
+    /// Until a batch is free, making more while the GPU is far behind; m_mutex is held.
+    void WaitForFreeBatch(std::unique_lock<std::mutex>& lock);
     void KeepFirst(CHoldable& object);
     void UseFirst(CStorage& storage);
     void ReadTimestamps(Batch_t& batch);
