@@ -308,7 +308,7 @@ bench::Measurement_t MeasureWebHelperPaint(CPrivateFolders& folders, int nWidth,
 /// helper's bridge or painting. The arguments: "waking" or "still", then the page, width and
 /// height of each view. Waking, the views wake as often as the idle web helper's must, and do
 /// nothing then: the browser process every 100 ms, as its system frame does while the views'
-/// input task sleeps, and each web process every 100 ms, as the bridge's resting page frame does.
+/// input task sleeps, and each web process every 250 ms, as the bridge's resting page frame does.
 CHILD_PROCESS(BareViews) {
     const bool bWaking = arguments.at(0) == "waking";
     gtk_init(nullptr, nullptr);

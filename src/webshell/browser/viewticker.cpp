@@ -29,9 +29,12 @@ void CViewTicker::OnRingWritten() {
     if (m_unSource)
         return;
     // Most writes are other processes' events: the tasks look at once, for the input's sake, and
-    // the timer sleeps again after that one look unless it found work.
+    // the timer sleeps again after that one look unless it found work. A look never comes sooner
+    // after the last one than a period.
     m_unQuietPeriods = k_unQuietPeriodsBeforeSleep - 1;
-    if (Tick())
+    const bool bPeriodPassed =
+        g_get_monotonic_time() - m_nLastTickMicroseconds >= gint64{k_unPeriodMs} * 1000;
+    if (!bPeriodPassed || Tick())
         m_unSource = g_timeout_add(k_unPeriodMs, OnTimer, this);
 }
 
@@ -44,6 +47,7 @@ int CViewTicker::OnTimer(void* pThis) {
 }
 
 bool CViewTicker::Tick() {
+    m_nLastTickMicroseconds = g_get_monotonic_time();
     // Before the tasks look, so that an event written while they do still wakes a sleeping timer.
     const uint32_t unSeenIndex = m_ringWake.GetWriteIndex();
     const bool bBusy = RunTasks();

@@ -2,6 +2,7 @@
 
 #include "webshell/common/eventringwake.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <vector>
@@ -49,5 +50,6 @@ private:
     std::vector<const void*> m_running; ///< Kept, so that a period allocates nothing.
     unsigned m_unSource = 0;            ///< While there is a task and the timer is not asleep.
     unsigned m_unQuietPeriods = 0;
+    int64_t m_nLastTickMicroseconds = 0; ///< GLib's monotonic clock.
     CEventRingWake m_ringWake;
 };

@@ -30,7 +30,7 @@ constexpr gint64 k_nFramePeriodMicroseconds = 11'000;
 // what may change without an event (the tracking space, the link and chaperone states, the
 // overlay list's stamp, a new compositor) waits up to a resting period.
 constexpr uint32_t k_unQuietFramesBeforeRest = 45;
-constexpr gint64 k_nRestingPeriodMicroseconds = 100'000;
+constexpr gint64 k_nRestingPeriodMicroseconds = 250'000;
 
 template <size_t N>
 std::string ReadRowText(const std::array<char, N>& text) {
@@ -175,6 +175,9 @@ void CWebShellRendererHandler::OnContextCreated(WebKitWebPage* pPage, WebKitFram
     RegisterMethods();
     CreateQuarnObject(record);
     StartFrameTask();
+    // A new page registers its callbacks now: the frame keeps its normal period for it.
+    EndRest();
+    m_unQuietFrames = 0;
 }
 
 void CWebShellRendererHandler::CreateQuarnObject(ContextRecord_t& record) {
@@ -378,8 +381,9 @@ void CWebShellRendererHandler::StartFrameTask() {
             // Before the frame looks, so that an event written while it does ends the rest.
             const uint32_t unSeenRingIndex = self.m_ringWake.GetWriteIndex();
             const bool bWorked = self.RunSingleFrame();
+            self.m_nLastFrameEndMicroseconds = g_get_monotonic_time();
             g_source_set_ready_time(self.m_pFrameSource,
-                                    g_get_monotonic_time() +
+                                    self.m_nLastFrameEndMicroseconds +
                                         self.NextFrameDelayMicroseconds(bWorked, unSeenRingIndex));
             return G_SOURCE_CONTINUE;
         }};
@@ -405,8 +409,11 @@ void CWebShellRendererHandler::EndRest() {
     // goes on after it unless that frame found work.
     m_unQuietFrames = k_unQuietFramesBeforeRest - 1;
     m_ringWake.Disarm();
+    // At once, but never sooner after the last frame than the normal period.
     if (m_pFrameSource)
-        g_source_set_ready_time(m_pFrameSource, 0);
+        g_source_set_ready_time(m_pFrameSource,
+                                std::max(g_get_monotonic_time(),
+                                         m_nLastFrameEndMicroseconds + k_nFramePeriodMicroseconds));
 }
 
 bool CWebShellRendererHandler::RunSingleFrame() {

@@ -205,6 +205,7 @@ private:
     GSource* m_pFrameSource = nullptr; ///< The frame task's, for the life of the process.
     uint64_t m_ulFrameWork = 0; ///< Events and callbacks handled, so that a frame can tell work.
     uint32_t m_unQuietFrames = 0;
+    gint64 m_nLastFrameEndMicroseconds = 0; ///< GLib's monotonic clock.
     std::atomic<bool> m_bResting = false;
     CEventRingWake m_ringWake{[] { Get().EndRest(); }};
     std::unique_ptr<CVRAudioDevices> m_pAudioDevices;
