@@ -39,7 +39,8 @@ struct EventRing_t {
     SharedFlag_t bSendSystemButtonToAllApps;
     uint32_t unDisplayHostProcessId; ///< Of the display runtime's host; 0 for none.
     /// Readers asleep on the write index, of every process; a writer wakes them only when there
-    /// is one, so that a write costs no system call while nobody sleeps.
+    /// is one, so that a write costs no system call while nobody sleeps. A reader killed in its
+    /// sleep leaves the count high, which costs each later write one needless wake.
     os::FutexWord unSleepingReaders;
 };
 static_assert(offsetof(EventRing_t, unWriteIndex) == 40960);
