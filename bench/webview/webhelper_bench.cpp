@@ -306,9 +306,9 @@ bench::Measurement_t MeasureWebHelperPaint(CPrivateFolders& folders, int nWidth,
 /// The floor of the idle web helper: bare WebKit views of the web helper's open views, of their
 /// sizes, each in an off-screen window and holding the same page's files, without the web
 /// helper's bridge or painting. The arguments: "waking" or "still", then the page, width and
-/// height of each view. Waking, the views wake as often as the web helper's must, and do nothing
-/// then: the browser process every 11 ms for all views, as its input task does, and each web
-/// process every 11 ms, as the bridge's page frame does.
+/// height of each view. Waking, the views wake as often as the idle web helper's must, and do
+/// nothing then: the browser process every 100 ms, as its system frame does while the views'
+/// input task sleeps, and each web process every 250 ms, as the bridge's resting page frame does.
 CHILD_PROCESS(BareViews) {
     const bool bWaking = arguments.at(0) == "waking";
     gtk_init(nullptr, nullptr);
@@ -319,7 +319,7 @@ CHILD_PROCESS(BareViews) {
             (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "wakingviews")
                 .c_str());
         g_timeout_add(
-            11, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+            100, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
     }
     int nLoading = static_cast<int>(arguments.size() - 1) / 3;
     for (size_t unView = 1; unView + 2 < arguments.size(); unView += 3) {
@@ -402,8 +402,8 @@ BENCH_FIGURE(webhelper_idle_cpu_vs_bare_views, 10) {
     return MeasureIdleWebHelper(folders, "still");
 }
 
-/// Against the same views woken as often as the web helper's fixed 11 ms input task and page
-/// frame wake it: what the web helper spends beyond the wakes themselves.
+/// Against the same views woken as often as the idle web helper's system frame and resting page
+/// frames wake it: what the web helper spends beyond the wakes themselves.
 BENCH_FIGURE(webhelper_idle_cpu_vs_woken_views, 1.5) {
     return MeasureIdleWebHelper(folders, "waking");
 }

@@ -324,17 +324,21 @@ void CCefClientHandler::SendMessageToRenderer(const webmessages::MessageKind_t& 
         m_pView, webkit_user_message_new(sName.c_str(), pParameters), nullptr, nullptr, nullptr);
 }
 
-bool CCefClientHandler::OnViewTick() {
+CViewTicker::ETick CCefClientHandler::OnViewTick() {
+    if (m_eCloseState != ECloseState::Open)
+        return CViewTicker::ETick::Done;
+    bool bBusy = false;
     if (m_pOverlayInput && m_bHasOverlay) {
         if (vr::IVROverlay* pOverlay = vr_internal::VROverlay())
-            m_pOverlayInput->ProcessOverlayEvents(*pOverlay, m_overlay.ulOverlay);
+            bBusy = m_pOverlayInput->ProcessOverlayEvents(*pOverlay, m_overlay.ulOverlay);
     }
     if (m_pWindow && m_flLayoutChangedAt &&
         GetSecondsSinceStart() - *m_flLayoutChangedAt > k_flLayoutSaveDelaySeconds) {
         SaveWindowLayout(m_sName, m_pWindow->GetLayout(!m_pWindow->IsHidden()));
         m_flLayoutChangedAt.reset();
     }
-    return m_eCloseState == ECloseState::Open;
+    bBusy |= m_flLayoutChangedAt.has_value();
+    return bBusy ? CViewTicker::ETick::Busy : CViewTicker::ETick::Quiet;
 }
 
 void CCefClientHandler::HandleWindowEvent(int32_t nWindowEvent) {
@@ -348,6 +352,7 @@ void CCefClientHandler::HandleWindowEvent(int32_t nWindowEvent) {
     case k_EWindowEvent_Maximized:
     case k_EWindowEvent_Restored:
         m_flLayoutChangedAt = GetSecondsSinceStart();
+        CViewTicker::Get().Wake();
         break;
     case k_EWindowEvent_Close:
         if (m_eCloseState == ECloseState::Closing)

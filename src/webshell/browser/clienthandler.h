@@ -2,6 +2,7 @@
 
 #include "webshell/browser/desktopwindow.h"
 #include "webshell/browser/resourcetimes.h"
+#include "webshell/browser/viewticker.h"
 #include "webshell/common/webmessages.h"
 #include "webshell/paint/viewoverlay.h"
 
@@ -74,7 +75,7 @@ private:
 
     /// Every 11 ms: the overlay's input, and the layout 0.3 s after a window last changed. False
     /// once the view closes.
-    bool OnViewTick();
+    CViewTicker::ETick OnViewTick();
     void HandleWindowEvent(int32_t nWindowEvent);
     bool HandleShortcut(uint32_t unKeyVal, uint32_t unModifiers);
     /// After the view has gone: marks the close done and tells the application.

@@ -174,12 +174,16 @@ COverlayInput::COverlayInput(GtkWidget* pView, int32_t nBrowserHeight, Callbacks
                  static_cast<gint>(COverlayInputMapper::k_doubleClickWindow.count() + 1), nullptr);
 }
 
-void COverlayInput::ProcessOverlayEvents(vr::IVROverlay& overlay, vr::VROverlayHandle_t ulOverlay) {
+bool COverlayInput::ProcessOverlayEvents(vr::IVROverlay& overlay, vr::VROverlayHandle_t ulOverlay) {
     if (ulOverlay == vr::k_ulOverlayHandleInvalid || !m_pView)
-        return;
+        return false;
+    bool bAny = false;
     vr::VREvent_t event{};
-    while (overlay.PollNextOverlayEvent(ulOverlay, &event, sizeof(event)))
+    while (overlay.PollNextOverlayEvent(ulOverlay, &event, sizeof(event))) {
         HandleEvent(event);
+        bAny = true;
+    }
+    return bAny;
 }
 
 void COverlayInput::HandleEvent(const vr::VREvent_t& event) {

@@ -25,8 +25,8 @@ public:
     /// pView is the web view, inside its (off-screen) top-level window.
     COverlayInput(GtkWidget* pView, int32_t nBrowserHeight, Callbacks_t callbacks);
 
-    /// Takes the overlay's events until none is left.
-    void ProcessOverlayEvents(vr::IVROverlay& overlay, vr::VROverlayHandle_t ulOverlay);
+    /// Takes the overlay's events until none is left. True when there was one.
+    bool ProcessOverlayEvents(vr::IVROverlay& overlay, vr::VROverlayHandle_t ulOverlay);
     void HandleEvent(const vr::VREvent_t& event);
 
     /// Gives or takes the view's keyboard focus; the same value again does nothing.

@@ -69,6 +69,7 @@ void CWebShellRendererHandler::OnAudioDeviceNotice(EAudioNotice eNotice, const s
         m_bVolumeChanged = true;
         break;
     }
+    EndRestFromAudioThread();
 }
 
 void CWebShellRendererHandler::OnAudioVolumeChanged(const std::string& sId, float, bool) {
@@ -78,6 +79,18 @@ void CWebShellRendererHandler::OnAudioVolumeChanged(const std::string& sId, floa
         const std::scoped_lock lock(m_mirrorMutex);
         bShown = bShown || (!m_sPlaybackMirrorDevice.empty() && sId == m_sPlaybackMirrorDevice);
     }
-    if (bShown)
+    if (bShown) {
         m_bVolumeChanged = true;
+        EndRestFromAudioThread();
+    }
+}
+
+void CWebShellRendererHandler::EndRestFromAudioThread() {
+    if (m_bResting)
+        g_idle_add(
+            [](void*) {
+                Get().EndRest();
+                return G_SOURCE_REMOVE;
+            },
+            nullptr);
 }

@@ -39,9 +39,11 @@ const CallbackRegistration_t* CCallbackRegistry::Find(ECallbackType eType, int32
     return it == map.end() ? nullptr : &it->second;
 }
 
-void CCallbackRegistry::ApplyPendingUnregistrations() {
-    for (const auto& [eType, nId] : std::exchange(m_pending, {}))
+bool CCallbackRegistry::ApplyPendingUnregistrations() {
+    const auto pending = std::exchange(m_pending, {});
+    for (const auto& [eType, nId] : pending)
         Remove(eType, nId);
+    return !pending.empty();
 }
 
 void CCallbackRegistry::AddPathWatch(vr::PathHandle_t ulPath, int32_t nId,

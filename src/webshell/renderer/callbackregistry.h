@@ -77,7 +77,8 @@ public:
     void QueueUnregistration(ECallbackType eType, int32_t nId) {
         m_pending.emplace_back(eType, nId);
     }
-    void ApplyPendingUnregistrations();
+    /// True when there was one.
+    bool ApplyPendingUnregistrations();
 
     /// A path-property watch: the value of the path's property, read with this type tag.
     void AddPathWatch(vr::PathHandle_t ulPath, int32_t nId, vr::PropertyTypeTag unTag);

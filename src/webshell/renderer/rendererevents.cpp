@@ -124,6 +124,7 @@ void CWebShellRendererHandler::ProcessEventCallbacks() {
                                                      nullptr, &ulEventOverlay)) {
         if (!listeners)
             listeners = FindEventListeners();
+        ++m_ulFrameWork;
         ProcessEvent(event, ulEventOverlay, notes);
         for (IJavascriptFunction* pListener : *listeners)
             pListener->OnEvent(event);

@@ -18,6 +18,8 @@ public:
     /// first call after the system layer of a new compositor has answered. With nothing to send
     /// again, a new compositor is only noted.
     bool HasNewSystemLayer(uint32_t unCompositorPid, bool bHasSomethingToResend);
+    /// While a question waits for its answer, which comes by mailbox, not as an event.
+    bool IsWaiting() const { return m_mailbox.IsRegistered(); }
 
 private:
     void StartWaiting();

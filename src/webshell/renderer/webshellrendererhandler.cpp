@@ -25,6 +25,12 @@ using namespace vr;
 namespace {
 
 constexpr gint64 k_nFramePeriodMicroseconds = 11'000;
+// After half a second without an event, a callback, an unregistration or a question to a new
+// compositor's system layer, the frame rests: the event ring ends the rest at once, and only
+// what may change without an event (the tracking space, the link and chaperone states, the
+// overlay list's stamp, a new compositor) waits up to a resting period.
+constexpr uint32_t k_unQuietFramesBeforeRest = 45;
+constexpr gint64 k_nRestingPeriodMicroseconds = 250'000;
 
 template <size_t N>
 std::string ReadRowText(const std::array<char, N>& text) {
@@ -169,6 +175,9 @@ void CWebShellRendererHandler::OnContextCreated(WebKitWebPage* pPage, WebKitFram
     RegisterMethods();
     CreateQuarnObject(record);
     StartFrameTask();
+    // A new page registers its callbacks now: the frame keeps its normal period for it.
+    EndRest();
+    m_unQuietFrames = 0;
 }
 
 void CWebShellRendererHandler::CreateQuarnObject(ContextRecord_t& record) {
@@ -283,6 +292,7 @@ void CWebShellRendererHandler::CallRegistration(const CallbackRegistration_t& re
         return;
     const std::vector<JSValueRef> arguments =
         makeArguments ? makeArguments(ctx) : std::vector<JSValueRef>{};
+    ++m_ulFrameWork;
     JSObjectCallAsFunction(ctx, registration.function.GetObject(),
                            registration.thisObject.GetObject(), arguments.size(), arguments.data(),
                            nullptr);
@@ -368,9 +378,13 @@ void CWebShellRendererHandler::StartFrameTask() {
     static GSourceFuncs s_frameSourceFuncs = {
         .dispatch = [](GSource*, GSourceFunc, gpointer) -> gboolean {
             CWebShellRendererHandler& self = Get();
-            self.RunSingleFrame();
+            // Before the frame looks, so that an event written while it does ends the rest.
+            const uint32_t unSeenRingIndex = self.m_ringWake.GetWriteIndex();
+            const bool bWorked = self.RunSingleFrame();
+            self.m_nLastFrameEndMicroseconds = g_get_monotonic_time();
             g_source_set_ready_time(self.m_pFrameSource,
-                                    g_get_monotonic_time() + k_nFramePeriodMicroseconds);
+                                    self.m_nLastFrameEndMicroseconds +
+                                        self.NextFrameDelayMicroseconds(bWorked, unSeenRingIndex));
             return G_SOURCE_CONTINUE;
         }};
     m_pFrameSource = g_source_new(&s_frameSourceFuncs, sizeof(GSource));
@@ -379,12 +393,37 @@ void CWebShellRendererHandler::StartFrameTask() {
     g_source_attach(m_pFrameSource, nullptr);
 }
 
-void CWebShellRendererHandler::RunSingleFrame() {
+gint64 CWebShellRendererHandler::NextFrameDelayMicroseconds(bool bWorked,
+                                                            uint32_t unSeenRingIndex) {
+    m_unQuietFrames = bWorked ? 0 : m_unQuietFrames + 1;
+    const bool bRest =
+        m_unQuietFrames >= k_unQuietFramesBeforeRest && m_ringWake.Arm(unSeenRingIndex);
+    m_bResting = bRest;
+    return bRest ? k_nRestingPeriodMicroseconds : k_nFramePeriodMicroseconds;
+}
+
+void CWebShellRendererHandler::EndRest() {
+    if (!m_bResting.exchange(false))
+        return;
+    // Most writes to the ring are other processes' events: one frame looks at once, and the rest
+    // goes on after it unless that frame found work.
+    m_unQuietFrames = k_unQuietFramesBeforeRest - 1;
+    m_ringWake.Disarm();
+    // At once, but never sooner after the last frame than the normal period.
+    if (m_pFrameSource)
+        g_source_set_ready_time(m_pFrameSource,
+                                std::max(g_get_monotonic_time(),
+                                         m_nLastFrameEndMicroseconds + k_nFramePeriodMicroseconds));
+}
+
+bool CWebShellRendererHandler::RunSingleFrame() {
     VR_TRACE_SCOPE("CWebShellRendererHandler::RunSingleFrame", "%s", "");
+    const uint64_t ulWorkBefore = m_ulFrameWork;
     if (vr_internal::VRSystem()) {
         ProcessPollingCallbacks();
         ProcessEventCallbacks();
         ResendSceneGraphsToNewCompositor();
     }
-    m_callbacks.ApplyPendingUnregistrations();
+    const bool bUnregistered = m_callbacks.ApplyPendingUnregistrations();
+    return bUnregistered || m_ulFrameWork != ulWorkBefore || m_systemLayerWatch.IsWaiting();
 }

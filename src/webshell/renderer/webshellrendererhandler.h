@@ -5,6 +5,7 @@
 #include "vrcommon/sharedstate/webserverstate.h"
 #include "vrcore/processlog.h"
 #include "webshell/common/consolelisteners.h"
+#include "webshell/common/eventringwake.h"
 #include "webshell/renderer/callbackregistry.h"
 #include "webshell/renderer/javascriptfunction.h"
 #include "webshell/renderer/jsvalue.h"
@@ -138,8 +139,14 @@ private:
     void CreateQuarnObject(ContextRecord_t& record);
     void RegisterMethods();
     void StartFrameTask();
+    /// The next frame follows the last one's period: the normal one, or the resting one after a
+    /// stretch without work, with the event ring armed to end the rest.
+    gint64 NextFrameDelayMicroseconds(bool bWorked, uint32_t unSeenRingIndex);
+    /// From the event ring's watch or, through the main loop, from the audio thread.
+    void EndRest();
 
-    void RunSingleFrame();
+    /// True when the frame found something to do.
+    bool RunSingleFrame();
     void ProcessPollingCallbacks();
     void ProcessEventCallbacks();
     std::vector<IJavascriptFunction*> FindEventListeners() const;
@@ -154,6 +161,8 @@ private:
     void OnAudioDeviceNotice(EAudioNotice eNotice, const std::string& sId) override;
     void OnAudioVolumeChanged(const std::string& sId, float flVolume, bool bMuted) override;
     void WatchAudio();
+    /// The flags are read by the next frame: a resting one comes at once.
+    void EndRestFromAudioThread();
     /// The device whose volume the mirror has apart; empty unless the settings give it one.
     static std::string ReadPlaybackMirrorDevice();
     void OnAudioSettingsChanged();
@@ -194,6 +203,11 @@ private:
     uint64_t m_ulLastOverlayListStamp = 0;
     uint64_t m_ulLastKeyboardRequest = 0;
     GSource* m_pFrameSource = nullptr; ///< The frame task's, for the life of the process.
+    uint64_t m_ulFrameWork = 0; ///< Events and callbacks handled, so that a frame can tell work.
+    uint32_t m_unQuietFrames = 0;
+    gint64 m_nLastFrameEndMicroseconds = 0; ///< GLib's monotonic clock.
+    std::atomic<bool> m_bResting = false;
+    CEventRingWake m_ringWake{[] { Get().EndRest(); }};
     std::unique_ptr<CVRAudioDevices> m_pAudioDevices;
     bool m_bAudioRegistered = false;
     std::mutex m_mirrorMutex;

@@ -4,6 +4,7 @@
 
 #include "headsetpages.h"
 
+#include "os/clock.h"
 #include "support/sceneapp/sceneapp.h"
 #include "tandril/internal/inputinternal.h"
 #include "tandril/internal/overlayinternal.h"
@@ -16,6 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <map>
+#include <set>
 
 using namespace support;
 using namespace vr;
@@ -63,6 +67,18 @@ TrackedDevicePose_t Pose(TrackedDeviceIndex_t unDevice) {
     VRSystem()->GetDeviceToAbsoluteTrackingPose(TrackingUniverseStanding, 0, poses.data(),
                                                 static_cast<uint32_t>(poses.size()));
     return poses[unDevice];
+}
+
+/// How often the process's main thread has gone to sleep and been woken.
+uint64_t MainThreadWakes(uint32_t unProcess) {
+    const std::string sProcess = std::to_string(unProcess);
+    std::ifstream status("/proc/" + sProcess + "/task/" + sProcess + "/status");
+    constexpr std::string_view k_svField = "voluntary_ctxt_switches:";
+    for (std::string sLine; std::getline(status, sLine);) {
+        if (sLine.starts_with(k_svField))
+            return std::stoull(sLine.substr(k_svField.size()));
+    }
+    return 0;
 }
 
 /// The keyboard page's layout, as the page lays its keys out: each row centred, each key as wide
@@ -172,6 +188,40 @@ protected:
         });
     }
 
+    /// Waits until the browser process and each web process of the web helper have woken fewer
+    /// than 45 times a second over half a second: busy, its views' input task and its pages'
+    /// frames wake it every 11 ms; idle, they let it be.
+    [[nodiscard]] bool WaitUntilWebHelperIdle() {
+        constexpr double k_flIdleWakesPerSecond = 45;
+        constexpr int64_t k_nWindowTicks = 500'000'000;
+        int64_t nWindowStart = 0;
+        std::map<uint32_t, uint64_t> wakesAtStart;
+        return WaitFor([&] {
+            std::set<uint32_t> processes = GetRunningWebProcesses(m_webShell->Id());
+            processes.insert(m_webShell->Id());
+            const int64_t nNow = os::GetTicks();
+            if (nWindowStart && nNow - nWindowStart < k_nWindowTicks)
+                return false;
+            bool bIdle = nWindowStart != 0;
+            const double flSeconds = static_cast<double>(nNow - nWindowStart) / 1e9;
+            std::map<uint32_t, uint64_t> wakesNow;
+            m_sWakeRates.clear();
+            for (const uint32_t unProcess : processes) {
+                wakesNow[unProcess] = MainThreadWakes(unProcess);
+                const auto it = wakesAtStart.find(unProcess);
+                const double flRate =
+                    it == wakesAtStart.end()
+                        ? 0
+                        : static_cast<double>(wakesNow[unProcess] - it->second) / flSeconds;
+                m_sWakeRates += " " + std::to_string(unProcess) + ": " + std::to_string(flRate);
+                bIdle = bIdle && it != wakesAtStart.end() && flRate < k_flIdleWakesPerSecond;
+            }
+            nWindowStart = nNow;
+            wakesAtStart = std::move(wakesNow);
+            return bIdle;
+        });
+    }
+
     /// The reports that the last wait passed over.
     std::string Passed() const { return "after: " + JoinStrings(m_passed, "; "); }
 
@@ -234,6 +284,8 @@ protected:
 
     /// x and y in the page overlay's mouse units, from its bottom left.
     void AimAtPage(float x, float y) { AimAt(m_ulPage, x, y); }
+    /// Two page widths to the left of the page, where the laser meets no overlay.
+    void AimBesidePage() { AimAt(m_ulPage, -2.0f * k_nPageWidth, k_nPageHeight / 2.0f); }
 
     /// A button of the right controller, as its owner presses it.
     void Press(const std::string& sInput, bool bDown) {
@@ -293,6 +345,7 @@ protected:
     HmdMatrix34_t m_xfControllerFromTip = k_identityMatrix34;
     unsigned m_unLastReport = 0;
     std::vector<std::string> m_passed;
+    std::string m_sWakeRates; ///< Of the last wait for the idle web helper, a second each.
 };
 
 TEST_F(KeyboardPage, ALaserClickReachesThePagesListenersWhereItAims) {
@@ -328,6 +381,20 @@ TEST_F(KeyboardPage, ALaserClickReachesThePagesListenersWhereItAims) {
     EXPECT_TRUE(m_passed.empty()) << JoinStrings(m_passed, "\n");
     Press("trigger", false);
     ASSERT_TRUE(WaitForReport("mouseup 250,298 0")) << Passed();
+}
+
+TEST_F(KeyboardPage, AfterAnIdleStretchTheLasersFirstMoveAndClickStillReachThePage) {
+    // A laser on an overlay moves its mouse at every frame: aimed beside the page, it lets the
+    // web helper idle. The first event then wakes it again, and each one after it still comes
+    // through.
+    AimBesidePage();
+    ASSERT_TRUE(WaitUntilWebHelperIdle()) << "wakes a second:" << m_sWakeRates;
+    AimAtPage(100.7f, 300.2f);
+    ASSERT_TRUE(WaitForReport("mousemove 101,299")) << Passed();
+    Press("trigger", true);
+    ASSERT_TRUE(WaitForReport("mousedown 100,298 0")) << Passed();
+    Press("trigger", false);
+    ASSERT_TRUE(WaitForReport("mouseup 100,298 0")) << Passed();
 }
 
 TEST_F(KeyboardPage, AFocusedFieldShowsTheKeyboardWhoseKeysEditIt) {

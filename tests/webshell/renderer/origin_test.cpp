@@ -75,6 +75,14 @@ std::vector<int64_t> ReadFrameStarts(const std::string& sTracePath) {
     return starts;
 }
 
+/// Starts less than 10 ms after the one before: the period is 11 ms.
+size_t CountStartsCloserThanThePeriod(const std::vector<int64_t>& starts) {
+    size_t unTooClose = 0;
+    for (size_t unIndex = 1; unIndex < starts.size(); ++unIndex)
+        unTooClose += starts[unIndex] - starts[unIndex - 1] < 10'000'000;
+    return unTooClose;
+}
+
 // Each script context used to start a frame task of its own, so that a page that reloaded a few
 // times polled the runtime several times per period, for ever.
 TEST_F(BridgeFaults, ReloadsKeepOneFrameTaskThatRunsEvery11Ms) {
@@ -92,10 +100,29 @@ TEST_F(BridgeFaults, ReloadsKeepOneFrameTaskThatRunsEvery11Ms) {
 
     // The next run is posted when a run ends, so no two starts are closer than the period.
     const std::vector<int64_t> starts = ReadFrameStarts(LogPath("trace"));
-    size_t unTooClose = 0;
-    for (size_t unIndex = 1; unIndex < starts.size(); ++unIndex)
-        unTooClose += starts[unIndex] - starts[unIndex - 1] < 10'000'000;
-    EXPECT_EQ(unTooClose, 0u) << starts.size() << " runs";
+    EXPECT_EQ(CountStartsCloserThanThePeriod(starts), 0u) << starts.size() << " runs";
+}
+
+// Idle, the frame task rests; the headset's next change must still reach the page's callback at
+// once, and no frame must come sooner after another than the period.
+TEST_F(BridgeFaults, AfterAnIdleStretchTheNextEventStillReachesThePage) {
+    SetVariable("LUMETRA_TRACE_FILE", LogPath("trace"));
+    OpenPage("/index.html");
+    ASSERT_EQ(RunUntil("return typeof ZAZAVO.TestPromise", "\"function\""), "\"function\"");
+    ASSERT_EQ(Run("window.ipds = []; ZAZAVO.RegisterForIPDEvents(m => window.ipds.push(m)); "
+                  "return window.ipds.length"),
+              "0");
+    // Resting: two frames a fifth of a second apart, where a busy task leaves 11 ms.
+    ASSERT_TRUE(WaitFor([&] {
+        const std::vector<int64_t> starts = ReadFrameStarts(LogPath("trace"));
+        return starts.size() >= 2 && starts.back() - starts[starts.size() - 2] > 200'000'000;
+    }));
+    ASSERT_EQ(DebugRequest(k_unTrackedDeviceIndex_Hmd, "ipd 0.07"), "ok");
+    EXPECT_EQ(RunUntil("return window.ipds.map(m => m.toFixed(3)).join()", "\"0.070\""),
+              "\"0.070\"");
+
+    const std::vector<int64_t> starts = ReadFrameStarts(LogPath("trace"));
+    EXPECT_EQ(CountStartsCloserThanThePeriod(starts), 0u) << starts.size() << " runs";
 }
 
 } // namespace

@@ -25,9 +25,9 @@ bool IsWriteIndexSound(uint32_t unIndex) {
     return false;
 }
 
-// Idle readers look at the write index without the lock, so it is only accessed atomically.
-std::atomic_ref<uint32_t> WriteIndexOf(const EventRing_t& ring) {
-    return std::atomic_ref(const_cast<uint32_t&>(ring.unWriteIndex));
+// Idle readers look at the write index without the lock.
+const os::FutexWord& WriteIndexOf(const EventRing_t& ring) {
+    return ring.unWriteIndex;
 }
 
 } // namespace
@@ -69,9 +69,30 @@ void CEventRingWriter::Write(const VREventRecord_t& record) {
         if (!IsWriteIndexSound(unIndex))
             unIndex = 0;
         ring->records[unIndex] = record;
-        WriteIndexOf(*ring) = (unIndex + 1) % EventRing_t::k_unCapacity;
+        ring->unWriteIndex = (unIndex + 1) % EventRing_t::k_unCapacity;
+        // Both sequentially consistent, against the sleeper's count before its look at the index:
+        // either it sees the new index, or this sees it counted.
+        if (ring->unSleepingReaders.load() != 0)
+            os::FutexWake(ring->unWriteIndex, os::k_nWakeAll);
     }
     m_pSignal->Set();
+}
+
+uint32_t CEventRingSleeper::GetWriteIndex() const {
+    const EventRing_t* pRing = m_block.GetUnlocked();
+    return pRing ? pRing->unWriteIndex.load() : 0;
+}
+
+bool CEventRingSleeper::SleepUntilWrittenAfter(uint32_t unSeenIndex, os::CDeadline deadline) {
+    EventRing_t* pRing = m_block.GetUnlocked();
+    if (!pRing)
+        return false;
+    pRing->unSleepingReaders.fetch_add(1);
+    while (pRing->unWriteIndex.load() == unSeenIndex &&
+           os::FutexWait(pRing->unWriteIndex, unSeenIndex, deadline)) {
+    }
+    pRing->unSleepingReaders.fetch_sub(1);
+    return pRing->unWriteIndex.load() != unSeenIndex;
 }
 
 CEventRingReader CEventRingReader::AtEnd(const Ring_t& ring) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "os/clock.h"
+#include "os/futex.h"
 #include "tandril/events.h"
 #include "vrcore/ipc/sharedblock.h"
 
@@ -33,13 +35,18 @@ struct EventRing_t {
     static constexpr uint32_t k_unCapacity = 512;
 
     std::array<VREventRecord_t, k_unCapacity> records;
-    uint32_t unWriteIndex;
+    os::FutexWord unWriteIndex; ///< Also the word that idle readers sleep on.
     SharedFlag_t bSendSystemButtonToAllApps;
     uint32_t unDisplayHostProcessId; ///< Of the display runtime's host; 0 for none.
+    /// Readers asleep on the write index, of every process; a writer wakes them only when there
+    /// is one, so that a write costs no system call while nobody sleeps. A reader killed in its
+    /// sleep leaves the count high, which costs each later write one needless wake.
+    os::FutexWord unSleepingReaders;
 };
 static_assert(offsetof(EventRing_t, unWriteIndex) == 40960);
 static_assert(offsetof(EventRing_t, bSendSystemButtonToAllApps) == 40964);
 static_assert(offsetof(EventRing_t, unDisplayHostProcessId) == 40968);
+static_assert(offsetof(EventRing_t, unSleepingReaders) == 40972);
 static_assert(sizeof(EventRing_t) == 40976);
 
 /// Fills the first unEventSize bytes of the caller's event, and at most a whole one. False for no
@@ -75,6 +82,21 @@ public:
 private:
     CSharedBlock<EventRing_t> m_block;
     std::unique_ptr<IPC::IEvent> m_pSignal;
+};
+
+/// Lets a reader with nothing else to do sleep until somebody writes to the ring.
+class CEventRingSleeper {
+public:
+    bool Init() { return m_block.Init(); }
+
+    /// Where the next record will go: a later write moves it on.
+    uint32_t GetWriteIndex() const;
+
+    /// True once the write index has left unSeenIndex; false at the deadline, or before Init.
+    bool SleepUntilWrittenAfter(uint32_t unSeenIndex, os::CDeadline deadline);
+
+private:
+    CSharedBlock<EventRing_t> m_block;
 };
 
 /// One consumer's position in the ring, used by one thread at a time.
