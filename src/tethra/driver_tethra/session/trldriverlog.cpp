@@ -83,6 +83,19 @@ int32_t TRLLogMessage(bool bFatal, const char* pchFormat, ...) {
     return handler ? handler(sMessage) : 0;
 }
 
+void TRLLogFlooded(CLogFlood& flood, const char* pchFormat, ...) {
+    const std::optional<uint64_t> ulHeldBack = flood.Admit();
+    if (!ulHeldBack)
+        return;
+    std::array<char, 8192> buffer{};
+    va_list args;
+    va_start(args, pchFormat);
+    std::vsnprintf(buffer.data(), buffer.size(), pchFormat, args);
+    va_end(args);
+    char count[64];
+    TRLLogMessage(false, "%s%s", buffer.data(), CLogFlood::DescribeHeldBack(*ulHeldBack, count));
+}
+
 void TRLLogInfo(const char* pchFormat, ...) {
     std::array<char, 8192> buffer{};
     va_list args;
