@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 namespace {
 
@@ -92,8 +93,13 @@ void TRLLogFlooded(CLogFlood& flood, const char* pchFormat, ...) {
     va_start(args, pchFormat);
     std::vsnprintf(buffer.data(), buffer.size(), pchFormat, args);
     va_end(args);
+    // The count goes before the line's own end.
+    std::string_view svLine(buffer.data());
+    while (svLine.ends_with('\n'))
+        svLine.remove_suffix(1);
     char count[64];
-    TRLLogMessage(false, "%s%s", buffer.data(), CLogFlood::DescribeHeldBack(*ulHeldBack, count));
+    TRLLogMessage(false, "%.*s%s", static_cast<int>(svLine.size()), svLine.data(),
+                  CLogFlood::DescribeHeldBack(*ulHeldBack, count));
 }
 
 void TRLLogInfo(const char* pchFormat, ...) {
