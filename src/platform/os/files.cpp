@@ -153,6 +153,10 @@ CStatus ReplaceFile(const std::string& sPath, std::string_view svContent) {
         return CError(ENOENT);
 
     const std::string sTarget = ResolveLinks(sPath);
+    // A device, FIFO or socket where the file should be, or at the end of its link, is somebody
+    // else's to mend: renamed over, /dev/zero would become the file.
+    if (struct stat status; lstat(sTarget.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+        return CError(ENODEV);
     const std::string sTemporary =
         sTarget + "." + std::to_string(gettid()) + std::string(k_svReplacementSuffix);
     const auto file = CreateReplacement(sTemporary);

@@ -41,7 +41,8 @@ CStatus WriteFile(const std::string& sPath, std::string_view svContent);
 
 /// Writes a file beside the target ("NAME.TID.tmp"), flushes it to disk and renames it over the
 /// target. The file is the user's alone: a new one gets 0600, and one that was there keeps what
-/// it allowed its owner only. A link stays a link. After a failure all is as it was.
+/// it allowed its owner only. A link stays a link. What is no regular file, there or at the end of
+/// the link, is not replaced: "no such device". After a failure all is as it was.
 CStatus ReplaceFile(const std::string& sPath, std::string_view svContent);
 
 /// Removes the files that ReplaceFile wrote for the target and whose writers were killed before

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <linux/futex.h>
 #include <optional>
@@ -27,8 +28,14 @@ struct MutexRecord_t {
 
     FutexWord lockWord;
     std::atomic<uint32_t> unMark;
+    /// The thread id of the last thread that went to take the lock word, in the low half, and its
+    /// start time in the high half: written before each try, so that it names the holder unless a
+    /// waiter's try came since. The kernel gives a dead thread's id to the next thread before long
+    /// on a busy machine, and the start time tells that one from the holder.
+    std::atomic<uint64_t> ulHolderStamp;
 };
-static_assert(offsetof(MutexRecord_t, unMark) == 4 && sizeof(MutexRecord_t) == 8);
+static_assert(offsetof(MutexRecord_t, unMark) == 4 && offsetof(MutexRecord_t, ulHolderStamp) == 8 &&
+              sizeof(MutexRecord_t) == 16);
 static_assert(std::is_trivially_destructible_v<MutexRecord_t>);
 
 MutexRecord_t& RecordIn(void* pMemory) {
@@ -73,32 +80,96 @@ bool IsHeldBy(uint32_t unWord, uint32_t unThread) {
     return (unWord & (MutexRecord_t::k_unHolderMask | MutexRecord_t::k_unHolderGone)) == unThread;
 }
 
-/// False once the thread has ended and been reaped, or is a zombie. A thread id of this run is
-/// visible under /proc, also as one of another process's threads.
-bool IsThreadAlive(pid_t nThread) {
+/// What /proc says of a thread: its state, and when it started, in clock ticks since boot.
+struct ThreadStatus_t {
+    char chState = 0;
+    uint64_t ulStartTicks = 0;
+};
+
+enum class EThreadLookup { Found, Gone, Unknown };
+
+/// A thread id of this run is visible under /proc, also as one of another process's threads.
+EThreadLookup LookUpThread(pid_t nThread, ThreadStatus_t& status) {
     char path[32];
     std::snprintf(path, sizeof(path), "/proc/%d/stat", nThread);
     std::FILE* pFile = std::fopen(path, "re");
     if (!pFile)
-        return errno != ENOENT && errno != ESRCH;
-    // The state follows the name in parentheses, which may hold blanks and parentheses itself.
+        return errno == ENOENT || errno == ESRCH ? EThreadLookup::Gone : EThreadLookup::Unknown;
     char line[512];
     const bool bRead = std::fgets(line, sizeof(line), pFile) != nullptr;
     std::fclose(pFile);
+    // The state follows the name in parentheses, which may hold blanks and parentheses itself;
+    // the start time is the nineteenth field after the state.
     const char* pchNameEnd = bRead ? std::strrchr(line, ')') : nullptr;
-    if (!pchNameEnd || pchNameEnd[1] != ' ')
+    if (!pchNameEnd || pchNameEnd[1] != ' ' || pchNameEnd[2] == '\0')
+        return EThreadLookup::Unknown;
+    status.chState = pchNameEnd[2];
+    const char* pchField = pchNameEnd + 3;
+    for (int nField = 0; nField < 18 && pchField; ++nField)
+        pchField = std::strchr(pchField + 1, ' ');
+    char* pchEnd = nullptr;
+    status.ulStartTicks = pchField ? std::strtoull(pchField + 1, &pchEnd, 10) : 0;
+    return pchEnd && pchEnd != pchField + 1 ? EThreadLookup::Found : EThreadLookup::Unknown;
+}
+
+uint64_t StampOf(uint32_t unThread, uint64_t ulStartTicks) {
+    return uint64_t(ulStartTicks & 0xffffffffu) << 32 | unThread;
+}
+
+/// The calling thread's stamp, read from /proc once per thread: a forked child's thread has an
+/// id of its own, and reads its own. 0 where /proc cannot tell, which names no thread.
+uint64_t OwnStamp(uint32_t unSelf) {
+    constinit thread_local uint64_t t_ulStamp = 0;
+    if (static_cast<uint32_t>(t_ulStamp) != unSelf) {
+        ThreadStatus_t status;
+        t_ulStamp = LookUpThread(static_cast<pid_t>(unSelf), status) == EThreadLookup::Found
+                        ? StampOf(unSelf, status.ulStartTicks)
+                        : 0;
+    }
+    return t_ulStamp;
+}
+
+/// Whether the holder that the word names is gone: its id names no thread, or a zombie, or a
+/// thread that started at another time than the one that stamped the record. A stamp of another
+/// id tells nothing, as a waiter's try came since the holder's. A live holder is never found gone:
+/// a thread stamps before it takes the word, and no other thread had its id since it started.
+/// Start times are in clock ticks of 10 ms: the ids would have to go round within one for a later
+/// thread to pass for the holder.
+bool IsHolderGone(const MutexRecord_t& record, uint32_t unWord) {
+    const uint32_t unHolder = HolderOf(unWord);
+    ThreadStatus_t status;
+    switch (LookUpThread(static_cast<pid_t>(unHolder), status)) {
+    case EThreadLookup::Gone:
         return true;
-    return pchNameEnd[2] != 'Z' && pchNameEnd[2] != 'X';
+    case EThreadLookup::Unknown:
+        return false;
+    case EThreadLookup::Found:
+        break;
+    }
+    if (status.chState == 'Z' || status.chState == 'X')
+        return true;
+    const uint64_t ulStamp = record.ulHolderStamp.load(std::memory_order_acquire);
+    return static_cast<uint32_t>(ulStamp) == unHolder &&
+           ulStamp != StampOf(unHolder, status.ulStartTicks);
 }
 
 /// A holder found gone is marked so, and the next lock reads as abandoned. The id is read from
-/// shared memory, so it may name no thread at all, which counts as gone. A thread id is not reused
-/// while its thread lives, so a live holder is never taken.
-void MarkHolderGoneIfDead(MutexRecord_t& record, uint32_t unWord) {
-    if (IsThreadAlive(static_cast<pid_t>(HolderOf(unWord))))
+/// shared memory, so it may name no thread at all, which counts as gone. The mark is made under
+/// the block's remaking lock, where a thread that took the holder's id takes a word that names
+/// it: else that thread could take the word between the look and the mark, and lose it to the mark.
+void MarkHolderGoneIfDead(const CSharedMemory& memory, MutexRecord_t& record, uint32_t unWord) {
+    if (!IsHolderGone(record, unWord))
         return;
-    const uint32_t unGone = (unWord & MutexRecord_t::k_unWaiters) | MutexRecord_t::k_unHolderGone;
-    if (record.lockWord.compare_exchange_strong(unWord, unGone, std::memory_order_relaxed))
+    bool bMarked = false;
+    memory.RepairInPlace([&](void*) {
+        uint32_t unNow = record.lockWord.load(std::memory_order_acquire);
+        if (unNow != unWord || !IsHolderGone(record, unWord))
+            return;
+        const uint32_t unGone =
+            (unWord & MutexRecord_t::k_unWaiters) | MutexRecord_t::k_unHolderGone;
+        bMarked = record.lockWord.compare_exchange_strong(unNow, unGone, std::memory_order_relaxed);
+    });
+    if (bMarked)
         FutexWake(record.lockWord, k_nWakeAll);
 }
 
@@ -142,32 +213,58 @@ static_assert(std::is_trivially_destructible_v<CHeldLocks>);
 
 constinit thread_local CHeldLocks t_heldLocks;
 
+/// Takes a word that names the calling thread, which holds none that the word may name: it was
+/// left by a dead holder whose id this thread has now, or written over. Under the remaking lock,
+/// as a holder found gone is marked: see MarkHolderGoneIfDead. False when the word changed.
+bool TakeWordThatNamesThisThread(const CSharedMemory& memory, MutexRecord_t& record,
+                                 uint32_t unWord, uint64_t ulStamp) {
+    bool bTaken = false;
+    const auto Take = [&](void*) {
+        record.ulHolderStamp.store(ulStamp, std::memory_order_relaxed);
+        uint32_t unNow = unWord;
+        bTaken = record.lockWord.compare_exchange_strong(unNow, unWord, std::memory_order_acq_rel,
+                                                         std::memory_order_relaxed);
+    };
+    // Where the lock cannot be had, as while the block is cut, the mark is missing too, and the
+    // caller finds that first; without it nobody can mark the word meanwhile.
+    if (!memory.RepairInPlace(Take))
+        Take(nullptr);
+    return bTaken;
+}
+
 /// Takes the lock word for the calling thread, within the deadline. A holder is looked for only
 /// once a wait has lasted a while, or is about to time out, so that a lock that is merely busy
 /// costs no look into /proc. Empty once the record lacks its mark: it was written over or cut,
 /// and what its word says is nobody's.
-std::optional<ELockResult> TakeLockWord(MutexRecord_t& record, uint32_t unSelf,
-                                        CDeadline deadline) {
+std::optional<ELockResult> TakeLockWord(const CSharedMemory& memory, MutexRecord_t& record,
+                                        uint32_t unSelf, CDeadline deadline) {
     constexpr Duration k_holderCheck = std::chrono::milliseconds(50);
     int64_t nCheckAt = CDeadline(k_holderCheck).Ticks();
+    const uint64_t ulStamp = OwnStamp(unSelf);
     uint32_t unWord = record.lockWord.load(std::memory_order_relaxed);
     for (;;) {
         if (record.unMark.load(std::memory_order_acquire) != MutexRecord_t::k_unMade)
             return std::nullopt;
         const uint32_t unHolder = HolderOf(unWord);
-        // This thread holds none that the word may name, so a word that names it was written over.
-        if (unHolder == 0 || unHolder == unSelf || (unWord & MutexRecord_t::k_unHolderGone)) {
+        const bool bGone = unWord & MutexRecord_t::k_unHolderGone;
+        if (unHolder == unSelf && !bGone) {
+            if (TakeWordThatNamesThisThread(memory, record, unWord, ulStamp))
+                return ELockResult::Abandoned;
+            unWord = record.lockWord.load(std::memory_order_relaxed);
+            continue;
+        }
+        if (unHolder == 0 || bGone) {
+            // The stamp is seen by whoever sees the word that this try writes.
+            record.ulHolderStamp.store(ulStamp, std::memory_order_relaxed);
             const uint32_t unTaken = unSelf | (unWord & MutexRecord_t::k_unWaiters);
-            if (record.lockWord.compare_exchange_weak(unWord, unTaken, std::memory_order_acquire,
+            if (record.lockWord.compare_exchange_weak(unWord, unTaken, std::memory_order_acq_rel,
                                                       std::memory_order_relaxed))
-                return unHolder == 0 && !(unWord & MutexRecord_t::k_unHolderGone)
-                           ? ELockResult::Locked
-                           : ELockResult::Abandoned;
+                return unHolder == 0 && !bGone ? ELockResult::Locked : ELockResult::Abandoned;
             continue;
         }
         const bool bLastTry = deadline.HasPassed();
         if (bLastTry || CDeadline::AtTicks(nCheckAt).HasPassed()) {
-            MarkHolderGoneIfDead(record, unWord);
+            MarkHolderGoneIfDead(memory, record, unWord);
             nCheckAt = CDeadline(k_holderCheck).Ticks();
             const uint32_t unNow = record.lockWord.load(std::memory_order_relaxed);
             if (unNow != unWord) {
@@ -272,7 +369,7 @@ ELockResult CNamedMutex::Lock(CDeadline deadline) {
         CHeldLocks::Held_t* pHeld = t_heldLocks.Add(id);
         if (!pHeld)
             return ELockResult::Failed;
-        const std::optional<ELockResult> result = TakeLockWord(record, unSelf, deadline);
+        const std::optional<ELockResult> result = TakeLockWord(m_memory, record, unSelf, deadline);
         if (!result || !IsLocked(*result)) {
             t_heldLocks.Remove(id);
             if (!result)

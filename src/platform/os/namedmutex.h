@@ -20,10 +20,11 @@ constexpr bool IsLocked(ELockResult eResult) {
 
 /// A recursive mutex, owned by a thread, that processes share by name and that outlives its owner.
 ///
-/// Its record in shared memory is one lock word and a mark, which any process of the user can
-/// write over: nothing else lives there, and nothing in it is trusted beyond what a lock needs.
-/// The depth of each thread's locks stays in the thread. A waiter that finds the holding thread
-/// gone, or the record written over, takes the mutex as abandoned.
+/// Its record in shared memory is one lock word, a mark and the holder's stamp (its thread id and
+/// start time), which any process of the user can write over: nothing else lives there, and
+/// nothing in it is trusted beyond what a lock needs. The depth of each thread's locks stays in
+/// the thread. A waiter that finds the holding thread gone, its id taken by a later thread, or
+/// the record written over, takes the mutex as abandoned.
 class CNamedMutex {
 public:
     static CResult<CNamedMutex> OpenOrCreate(std::string_view sName);

@@ -104,7 +104,7 @@ void CWebPeers::Judge(Connections_t& connections, const Key_t& key, Connection_t
         // and the end of the stream come before the request is read, which is then refused again,
         // unless the user holds too many connections for that.
         connection.peer.eVerdict = WebPeer_t::EVerdict::OtherUser;
-        LogWithLevel(
+        m_otherUserLines.Log(
             LogLevel_Warning,
             "[Web] Refused the connection from %s: the peer belongs to another user (%u)\n",
             AddressText(address).c_str(), connection.peer.unUid);

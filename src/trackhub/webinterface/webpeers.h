@@ -2,6 +2,7 @@
 
 #include "os/clock.h"
 #include "os/socketdiagnostics.h"
+#include "vrcore/logflood.h"
 
 #include <atomic>
 #include <cstdint>
@@ -87,4 +88,5 @@ private:
         size_t unSinceLine = 0;
     };
     std::map<pid_t, Refusals_t> m_refusals; ///< By process, for the log.
+    CLogFlood m_otherUserLines; ///< Another user's connections, however many, for the log.
 };

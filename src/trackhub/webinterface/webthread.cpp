@@ -248,8 +248,7 @@ int CWebThread::OnBeginRequest(mg_connection* pConnection) {
     if (verdict.eAccess != EWebAccess::Refused)
         return 0;
     const mg_request_info* pInfo = mg_get_request_info(pConnection);
-    LogWithLevel(LogLevel_Warning, "[Web] Refused %s %s: %s\n", pInfo->request_method,
-                 pInfo->local_uri, verdict.sRule.c_str());
+    self.m_refusals.Log(pInfo->request_method, EmptyIfNull(pInfo->local_uri), verdict.sRule);
     return SendForbidden(pConnection);
 }
 
@@ -286,8 +285,7 @@ int CWebThread::HandleRequest(mg_connection* pConnection) {
     if (!sFile)
         return SendError(pConnection, 404, "Not Found");
     if (eAccess != EWebAccess::Privileged && IsHeadsetPage(*sFile)) {
-        LogWithLevel(LogLevel_Warning, "[Web] Refused %s %s: a headset page needs the secret\n",
-                     sMethod.c_str(), pInfo->local_uri);
+        m_refusals.Log(sMethod, EmptyIfNull(pInfo->local_uri), "a headset page needs the secret");
         return SendForbidden(pConnection);
     }
     mg_send_mime_file(pConnection, sFile->c_str(), nullptr);

@@ -4,6 +4,7 @@
 #include "trackhub/webinterface/webgate.h"
 #include "trackhub/webinterface/webpeers.h"
 #include "trackhub/webinterface/webquarn.h"
+#include "trackhub/webinterface/webrefusals.h"
 #include "trackhub/webinterface/webroutes.h"
 #include "trackhub/webinterface/websocketmailboxes.h"
 #include "vrcore/thread.h"
@@ -80,6 +81,7 @@ private:
 
     std::optional<CWebGate> m_gate;
     std::optional<CWebPeers> m_peers;
+    CWebRefusals m_refusals;
     uint16_t m_unPort = 0;
     mg_context* m_pContext = nullptr;
     std::atomic<bool> m_bStopping = false;

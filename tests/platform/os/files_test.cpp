@@ -57,6 +57,40 @@ TEST_F(Files, WhatTheUserSavesAndTheSystemLogsIsHisAlone) {
     }
 }
 
+// A save never puts a file where a device, FIFO or socket was, nor at the end of a link to one
+// (as root, over /dev/zero): it fails, and leaves that and the link as they were.
+TEST_F(Files, WhatIsNoRegularFileIsNotReplaced) {
+    const std::string sFifo = TempPath("a fifo");
+    ASSERT_EQ(mkfifo(sFifo.c_str(), 0600), 0);
+    const std::string sFolder = TempPath("a folder");
+    ASSERT_TRUE(CreateFolder(sFolder));
+    struct Case_t {
+        const char* pchName;
+        std::string sTarget; ///< What the saved name is, or where it leads.
+        bool bLink;
+    };
+    const Case_t k_cases[] = {
+        {"fifo", sFifo, false},
+        {"link to a fifo", sFifo, true},
+        {"folder", sFolder, false},
+    };
+    for (const Case_t& each : k_cases) {
+        SCOPED_TRACE(each.pchName);
+        const std::string sPath = each.bLink ? TempPath(each.pchName) : each.sTarget;
+        if (each.bLink)
+            std::filesystem::create_symlink(each.sTarget, sPath);
+        const auto kindBefore = std::filesystem::symlink_status(each.sTarget).type();
+
+        EXPECT_FALSE(ReplaceFile(sPath, "{}"));
+        EXPECT_EQ(std::filesystem::symlink_status(each.sTarget).type(), kindBefore);
+        if (each.bLink) {
+            EXPECT_EQ(std::filesystem::read_symlink(sPath), each.sTarget);
+        }
+    }
+    const auto left = ListFolder(TempPath(""), "*.tmp");
+    EXPECT_TRUE(left && left->empty());
+}
+
 TEST_F(Files, OnlyTheReplacementsOfKilledWritersAreRemoved) {
     const std::string sFolder = TempPath("config");
     ASSERT_TRUE(CreateFolders(sFolder));

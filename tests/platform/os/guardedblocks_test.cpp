@@ -411,7 +411,9 @@ TEST_F(GuardedBlocks, AThreadTakesACutMutexOutOfItsRobustLocks) {
             auto heldLater = CNamedMutex::OpenOrCreate(k_pchLater);
             ASSERT_TRUE(heldOlder && heldMutex && heldLater);
             std::promise<void> locked, cut;
+            std::atomic<pid_t> nHolder = 0;
             std::thread holder([&, wasCut = cut.get_future()] {
+                nHolder = gettid();
                 const bool bLocked =
                     IsLocked(heldOlder->Lock(k_patience)) && IsLocked(heldMutex->Lock(k_patience));
                 locked.set_value();
@@ -426,6 +428,10 @@ TEST_F(GuardedBlocks, AThreadTakesACutMutexOutOfItsRobustLocks) {
             EXPECT_TRUE(bCut && mutex->Unlock());
             cut.set_value();
             holder.join();
+            // A join returns as the thread lets go of its stack, a little before the kernel is
+            // done with it and /proc no longer lists it.
+            const std::string sHolder = "/proc/self/task/" + std::to_string(nHolder.load());
+            ASSERT_TRUE(WaitFor([&] { return !fs::exists(sHolder); }));
 
             ASSERT_TRUE(bCut);
             EXPECT_EQ(older->Lock(CDeadline(Duration::zero())), ELockResult::Abandoned);

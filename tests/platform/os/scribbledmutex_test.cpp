@@ -7,9 +7,18 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <random>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace os;
@@ -185,6 +194,130 @@ TEST_P(ScribbledMutex, HoldersThatFindItAtOnceTakeItInTurnAndOnlyTheFirstAsAband
     }
     EXPECT_EQ(outcomes, (std::map<std::string, size_t>{{"abandoned kept", 1},
                                                        {"locked kept", k_unHolders - 1}}));
+}
+
+/// When the thread started, in clock ticks since boot, as /proc says; 0 where it cannot tell.
+uint64_t StartTicksOf(pid_t nThread) {
+    std::ifstream stat("/proc/" + std::to_string(nThread) + "/stat");
+    std::string sLine;
+    std::getline(stat, sLine);
+    const size_t unNameEnd = sLine.rfind(')');
+    if (unNameEnd == std::string::npos)
+        return 0;
+    std::istringstream fields(sLine.substr(unNameEnd + 2));
+    std::string sField;
+    for (int nField = 3; nField < 22 && fields >> sField;)
+        ++nField;
+    uint64_t ulTicks = 0;
+    fields >> ulTicks;
+    return ulTicks;
+}
+
+uint64_t TicksSinceBoot() {
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    const auto ulPerSecond = static_cast<uint64_t>(sysconf(_SC_CLK_TCK));
+    return static_cast<uint64_t>(now.tv_sec) * ulPerSecond +
+           static_cast<uint64_t>(now.tv_nsec) * ulPerSecond / 1'000'000'000u;
+}
+
+/// A thread with the id of a thread that is gone, as a busy machine hands ids on before long. It
+/// runs its task, and then lives until it is destroyed. The kernel is told the id to hand out next
+/// where this process may (/proc/sys/kernel/ns_last_pid); else threads are started until the ids
+/// come round, where they are few.
+class CHeirThread {
+public:
+    CHeirThread(pid_t nId, std::function<void()> task) {
+        std::ofstream nextId("/proc/sys/kernel/ns_last_pid");
+        std::ifstream ids("/proc/sys/kernel/pid_max");
+        long nIds = 0;
+        ids >> nIds;
+        const bool bCanSetId = nextId.is_open();
+        if (!bCanSetId && nIds > 65536) {
+            m_sWhyNot = "neither ns_last_pid may be written nor are thread ids few";
+            return;
+        }
+        const CDeadline deadline(k_patience);
+        while (!deadline.HasPassed()) {
+            if (bCanSetId && !(nextId << nId - 1 << std::flush)) {
+                m_sWhyNot = "ns_last_pid may not be written";
+                return;
+            }
+            std::atomic<pid_t> nGot = 0;
+            m_thread = std::thread([&, task] {
+                const pid_t nOwn = gettid();
+                nGot = nOwn;
+                nGot.notify_one();
+                if (nOwn != nId)
+                    return;
+                task();
+                m_bDone = true;
+                m_bDone.notify_one();
+                m_bRelease.wait(false);
+            });
+            nGot.wait(0);
+            if (nGot == nId) {
+                m_bDone.wait(false);
+                return;
+            }
+            m_thread.join();
+        }
+        m_sWhyNot = "the id did not come round";
+    }
+
+    ~CHeirThread() {
+        m_bRelease = true;
+        m_bRelease.notify_one();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    /// Empty once the thread runs with the id.
+    const std::string& WhyNot() const { return m_sWhyNot; }
+
+private:
+    std::thread m_thread;
+    std::atomic<bool> m_bDone = false;
+    std::atomic<bool> m_bRelease = false;
+    std::string m_sWhyNot;
+};
+
+using KilledHolder = PrivateSystem;
+
+// A waiter tells the thread that got a killed holder's id from the holder: the mutex reads as
+// abandoned, also to that thread, and once that thread holds it, it is held.
+TEST_F(KilledHolder, WhoseThreadIdWentToAnotherThreadLeavesTheMutexAbandoned) {
+    for (const bool bHeirLocks : {false, true}) {
+        SCOPED_TRACE(bHeirLocks ? "the heir locks" : "the heir does nothing");
+        auto mutex = CNamedMutex::OpenOrCreate(k_pchName);
+        auto heirsMutex = CNamedMutex::OpenOrCreate(k_pchName);
+        ASSERT_TRUE(mutex && heirsMutex);
+        auto holder = StartChild("TakeMutex");
+        ASSERT_TRUE(holder.WaitForLine("locked"));
+        const auto nHolder = static_cast<pid_t>(holder.Id());
+        // A thread is told from the holder by its start time, in ticks of the kernel's clock: an
+        // heir from the holder's own tick would pass for it, where the ids never go round so fast.
+        const uint64_t ulHolderStarted = StartTicksOf(nHolder);
+        ASSERT_NE(ulHolderStarted, 0u);
+        ASSERT_TRUE(WaitFor([&] { return TicksSinceBoot() > ulHolderStarted; }));
+        holder.Kill();
+        ASSERT_EQ(holder.Wait(), 128 + SIGKILL);
+
+        ELockResult eHeirs = ELockResult::Failed;
+        const CHeirThread heir(nHolder, [&] {
+            if (bHeirLocks)
+                eHeirs = heirsMutex->Lock(k_patience);
+        });
+        if (!heir.WhyNot().empty())
+            GTEST_SKIP() << heir.WhyNot();
+        if (bHeirLocks) {
+            EXPECT_EQ(eHeirs, ELockResult::Abandoned);
+            EXPECT_EQ(mutex->Lock(std::chrono::milliseconds(200)), ELockResult::TimedOut);
+        } else {
+            EXPECT_EQ(mutex->Lock(k_patience), ELockResult::Abandoned);
+            EXPECT_TRUE(mutex->Unlock());
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(, ScribbledMutex, testing::ValuesIn(k_scribbles), [](const auto& info) {

@@ -107,6 +107,14 @@ bool IsFifo(const std::string& sPath) {
     return lstat(sPath.c_str(), &status) == 0 && S_ISFIFO(status.st_mode);
 }
 
+/// While the server runs, the settings path becomes a link to a FIFO, as it might to a device.
+void LinkTheSettingsToAFifoAndChangeASetting(HostileInputs& test) {
+    ASSERT_EQ(mkfifo(test.TempPath("settings.fifo").c_str(), 0600), 0);
+    std::filesystem::remove(test.SettingsPath());
+    std::filesystem::create_symlink(test.TempPath("settings.fifo"), test.SettingsPath());
+    ChangeASetting(test);
+}
+
 void RegisterApplicationWithAFifoForItsImage(HostileInputs& test) {
     ASSERT_EQ(mkfifo(test.TempPath("image.png").c_str(), 0600), 0);
     WriteApplication(test, "hostile.fifo", "image_path", "image.png");
@@ -136,6 +144,13 @@ const HostileInput_t k_hostileInputs[] = {
      ChangeASetting, "lumetra.vrsettings is no regular file",
      [](HostileInputs& test) {
          EXPECT_EQ(std::filesystem::read_symlink(test.SettingsPath()), "/dev/zero");
+     }},
+    {"LinkToAFifoMadeAtTheSettingsPathWhileTheServerRuns", [](HostileInputs&) {},
+     LinkTheSettingsToAFifoAndChangeASetting, "FAILED: No such device",
+     [](HostileInputs& test) {
+         EXPECT_EQ(std::filesystem::read_symlink(test.SettingsPath()),
+                   test.TempPath("settings.fifo"));
+         EXPECT_TRUE(IsFifo(test.TempPath("settings.fifo")));
      }},
 };
 

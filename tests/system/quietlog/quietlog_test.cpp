@@ -6,9 +6,11 @@
 #include "os/udpsocket.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <sstream>
 
 using namespace support;
 namespace fs = std::filesystem;
@@ -54,6 +56,19 @@ protected:
     }
 };
 
+/// The lines of a text by their kind: the text after the level, with its numbers left out.
+std::map<std::string, size_t> CountKinds(const std::string& sText) {
+    std::map<std::string, size_t> kinds;
+    std::istringstream lines(sText);
+    for (std::string sLine; std::getline(lines, sLine);) {
+        const size_t unLevelEnd = sLine.find("] - ");
+        std::string sKind = sLine.substr(unLevelEnd == std::string::npos ? 0 : unLevelEnd + 4);
+        std::erase_if(sKind, [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)); });
+        ++kinds[sKind];
+    }
+    return kinds;
+}
+
 TEST_F(QuietLog, ASteadySessionWritesNoLineForEachFrameOrRecord) {
     ASSERT_NO_FATAL_FAILURE(StartStreaming());
     ASSERT_TRUE(WaitForDecoded(30));
@@ -69,6 +84,12 @@ TEST_F(QuietLog, ASteadySessionWritesNoLineForEachFrameOrRecord) {
     EXPECT_LT(static_cast<double>(growth.ulBytes), k_flMostBytesPerSecond * flSeconds)
         << "in " << flSeconds << " s:\n"
         << growth.sText;
+    // Nor one for each slow frame, as on a busy machine: a kind of line comes once in 10 s.
+    const auto found = before.find("driver_tethra.txt");
+    const std::string sDriverLines =
+        ReadFile(LogPath("driver_tethra.txt")).substr(found == before.end() ? 0 : found->second);
+    for (const auto& [sKind, unCount] : CountKinds(sDriverLines))
+        EXPECT_LE(static_cast<double>(unCount), flSeconds / 10 + 2) << sKind;
 }
 
 TEST_F(QuietLog, AFloodOfForgedDatagramsAddsAFewLines) {

@@ -150,6 +150,14 @@ TEST_F(WebLiveness, AnotherProcessIsAnsweredWhileOneHoldsThousandsOfConnections)
     EXPECT_THAT(AskFromAnotherProcess("/index.html", 10), testing::Each(200));
     EXPECT_THAT(AskFromAnotherProcess("/api/applications", 10), testing::Each(200));
     EXPECT_THAT(AskFromAnotherProcess("/dashboard/index.html", 10, sSecret), testing::Each(200));
+
+    // Thousands of refusals give a few lines: the first of each kind, then a count now and then.
+    const std::string sLog = support::ReadFile(LogPath("trackhub.txt"));
+    size_t unRefusals = 0;
+    for (size_t unAt = sLog.find("[Web] Refused"); unAt != std::string::npos;
+         unAt = sLog.find("[Web] Refused", unAt + 1))
+        ++unRefusals;
+    EXPECT_LT(unRefusals, 20u) << sLog.substr(0, 4096);
 }
 
 } // namespace

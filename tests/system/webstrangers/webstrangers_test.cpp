@@ -65,6 +65,7 @@ const std::vector<std::string> k_requests = {
     "POST /api/settings http",
     "GET /api/devices http",
     "GET /api/actionmanifest?app_key=system.generated.hubctl http",
+    "GET /no/such/page.html http",
     "GET /mailbox ws",
     "GET /console ws",
 };

@@ -98,13 +98,9 @@ void TRLAudioBridge::AudioThread() {
             break;
         if (!m_bReinitRequested)
             continue;
-        if (const std::optional<uint64_t> ulHeldBack = g_retryLog.Admit()) {
-            char count[64];
-            TRLLogMessage(false,
-                          "A recoverable error happened to TRLAudioWSAPI.  This will happen "
-                          "until there is a sound source available.%s\n",
-                          CLogFlood::DescribeHeldBack(*ulHeldBack, count));
-        }
+        TRLLogFlooded(g_retryLog,
+                      "A recoverable error happened to TRLAudioWSAPI.  This will happen until "
+                      "there is a sound source available.");
         ReleaseDevices();
         if (!Pause(100ms))
             break;

@@ -50,6 +50,11 @@ constexpr double k_flDefaultTargetPhase = 0.5;
 constexpr double k_flSlowReleaseMs = 50;
 constexpr double k_flSlowResourceCheckMs = 10;
 constexpr double k_flSlowFrameEventMs = 30;
+/// They may come with every frame on a busy machine: each kind writes its first line, and then
+/// one every 10 s with the count held back.
+CLogFlood g_slowReleaseLines;
+CLogFlood g_slowResourceCheckLines;
+CLogFlood g_slowFrameEventLines;
 
 /// A process-wide count, so that each forced reset carries a code that the server has not seen.
 std::atomic<int32_t> g_nForcedResets = 0;
@@ -75,7 +80,8 @@ void TRLHMDDriver::PostPresent(const vr::DriverDirectThrottling_t* pThrottling) 
         const CStepTimer release;
         m_pSurface->ReleaseSync();
         if (release.Milliseconds() > k_flSlowReleaseMs)
-            TRLLogMessage(false, "[Perf warning] %0.3fms - HMD graphics context flush & release",
+            TRLLogFlooded(g_slowReleaseLines,
+                          "[Perf warning] %0.3fms - HMD graphics context flush & release",
                           release.Milliseconds());
     }
 
@@ -108,14 +114,14 @@ void TRLHMDDriver::PostPresent(const vr::DriverDirectThrottling_t* pThrottling) 
         const std::scoped_lock lock(m_presentMutex);
         m_pSurface->UpdateEncodeTarget();
         if (check.Milliseconds() > k_flSlowResourceCheckMs)
-            TRLLogMessage(false, "[Perf warning] %0.3fms - HMD Resource Check",
+            TRLLogFlooded(g_slowResourceCheckLines, "[Perf warning] %0.3fms - HMD Resource Check",
                           check.Milliseconds());
     }
     {
         const CStepTimer frameEvent;
         m_session.OnHMDFrame();
         if (frameEvent.Milliseconds() > k_flSlowFrameEventMs)
-            TRLLogMessage(false, "[Perf warning] %0.3fms - HMD Frame Event",
+            TRLLogFlooded(g_slowFrameEventLines, "[Perf warning] %0.3fms - HMD Frame Event",
                           frameEvent.Milliseconds());
     }
     RecordFrameEvent(PostPresentEvent_Submitted, static_cast<uint8_t>(m_unFrameIndex - 1));

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 namespace {
 
@@ -81,6 +82,24 @@ int32_t TRLLogMessage(bool bFatal, const char* pchFormat, ...) {
     const std::string sMessage =
         std::string("The Tethra Driver encountered a fatal error:\n") + buffer.data() + "\n";
     return handler ? handler(sMessage) : 0;
+}
+
+void TRLLogFlooded(CLogFlood& flood, const char* pchFormat, ...) {
+    const std::optional<uint64_t> ulHeldBack = flood.Admit();
+    if (!ulHeldBack)
+        return;
+    std::array<char, 8192> buffer{};
+    va_list args;
+    va_start(args, pchFormat);
+    std::vsnprintf(buffer.data(), buffer.size(), pchFormat, args);
+    va_end(args);
+    // The count goes before the line's own end.
+    std::string_view svLine(buffer.data());
+    while (svLine.ends_with('\n'))
+        svLine.remove_suffix(1);
+    char count[64];
+    TRLLogMessage(false, "%.*s%s", static_cast<int>(svLine.size()), svLine.data(),
+                  CLogFlood::DescribeHeldBack(*ulHeldBack, count));
 }
 
 void TRLLogInfo(const char* pchFormat, ...) {

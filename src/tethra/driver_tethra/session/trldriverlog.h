@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vrcore/log.h"
+#include "vrcore/logflood.h"
 
 #include <cstdint>
 #include <functional>
@@ -23,5 +24,9 @@ void TRLSetDriverLogEnabled(bool bEnabled);
 /// A line for the driver's own log and the host's; a fatal one also asks for a restart. Text
 /// beyond 8191 characters is cut. Any thread.
 int32_t TRLLogMessage(bool bFatal, const char* pchFormat, ...) VR_PRINTF_FORMAT(2, 3);
+/// A line for both logs, as TRLLogMessage, that may come for every frame or record, such as a
+/// step that took too long: the flood that holds back its kind decides whether it is written,
+/// and it tells how many were held back. Any thread.
+void TRLLogFlooded(CLogFlood& flood, const char* pchFormat, ...) VR_PRINTF_FORMAT(2, 3);
 /// A line for the driver's own log only, at level Info.
 void TRLLogInfo(const char* pchFormat, ...) VR_PRINTF_FORMAT(1, 2);

@@ -65,10 +65,17 @@ const char* CapabilityName(EVideoEncCapability eCapability) {
     return "NV_ENC_CAPS";
 }
 
+/// The encoder's warnings that may come with every frame, on a busy machine: each kind writes
+/// its first line, and then one every 10 s with the count held back.
+CLogFlood g_slowStepLines;
+CLogFlood g_slowSubmitLines;
+CLogFlood g_idleWaitLines;
+CLogFlood g_lateStartLines;
+
 /// Names a step in the log when it took longer than its budget.
 void WarnIfSlow(int64_t nStepStart, double flBudgetMs, const char* pchStep) {
     if (const double flMilliseconds = MillisecondsSince(nStepStart); flMilliseconds > flBudgetMs)
-        TRLLogMessage(false, "[Perf warning] %0.3fms - %s", flMilliseconds, pchStep);
+        TRLLogFlooded(g_slowStepLines, "[Perf warning] %0.3fms - %s", flMilliseconds, pchStep);
 }
 
 /// The same for a whole block, on every way out of it.
@@ -830,7 +837,7 @@ bool videomaker1enc::WaitForFreeSlot(Slot_t& slot, uint32_t unFrame) {
         std::this_thread::yield();
     }
     if (MillisecondsSince(nStart) > 10)
-        TRLLogMessage(false,
+        TRLLogFlooded(g_idleWaitLines,
                       "[Perf warning] %0.3fms - SubmitFrame waited on idle state too long. Buffer "
                       "too small.",
                       MillisecondsSince(nStart));
@@ -960,14 +967,16 @@ void videomaker1enc::SubmitFrame(gpu::ITexture* pFrame, const TRLFrameDescriptio
     const double flMilliseconds = MillisecondsSince(nStart);
     PublishStatistic("encSubmitFrameMS", flMilliseconds);
     if (flMilliseconds > 10)
-        TRLLogMessage(false, "[Perf warning] %0.3fms - videonvenc::SubmitFrame", flMilliseconds);
+        TRLLogFlooded(g_slowSubmitLines, "[Perf warning] %0.3fms - videonvenc::SubmitFrame",
+                      flMilliseconds);
 }
 
 void videomaker1enc::StartEncodeData(Slot_t& slot) {
     const uint32_t unFrame = slot.description.unFrameIndex;
     const int32_t nSinceSubmit = TRLMicrosecondsBetween(slot.unSubmitTime, TRLGetMicroseconds32());
     if (nSinceSubmit > 1000)
-        TRLLogMessage(false, "Perf warning: Getting from SubmitFrame to StartEncode took %0.3fms",
+        TRLLogFlooded(g_lateStartLines,
+                      "Perf warning: Getting from SubmitFrame to StartEncode took %0.3fms",
                       nSinceSubmit * 0.001);
     m_nStartIndex = (m_nStartIndex + 1) % k_nSlots;
     slot.config.hevc.unSpsId = unFrame % 16;

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "vrcore/logflood.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+/// The log of the requests that the web interface refuses. Each kind of refusal (the request's
+/// method and path, with the reason) logs its first line at once, and while a flood of them goes
+/// on, one line every 10 s with the count held back. Only so many kinds are told apart: a flood of
+/// ever new paths shares one line. For any of the server's threads.
+class CWebRefusals {
+public:
+    static constexpr size_t k_unMostKinds = 16;
+
+    void Log(std::string_view svMethod, std::string_view svPath, std::string_view svReason);
+
+private:
+    std::mutex m_mutex;
+    std::map<std::string, std::unique_ptr<CLogFlood>, std::less<>> m_kinds;
+    CLogFlood m_otherKinds;
+};
