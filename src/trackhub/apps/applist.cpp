@@ -178,13 +178,42 @@ bool CAppList::SetOptions(const AppRecord_t& record, AppOptions_t options) {
 }
 
 void CAppList::Publish() const {
-    const auto pState = m_state.Lock();
+    if (const auto pState = m_state.Lock())
+        WriteTo(*pState);
+}
+
+void CAppList::KeepPublished() const {
+    // Looked at without the lock first: it is taken only once the block reads wrong.
+    const ApplicationsState_t* pUnlocked = m_state.GetUnlocked();
+    if (!pUnlocked || IsPublishedIn(*pUnlocked))
+        return;
+    if (const auto pState = m_state.Lock(); pState && !IsPublishedIn(*pState))
+        WriteTo(*pState);
+}
+
+bool CAppList::IsPublishedIn(const ApplicationsState_t& state) const {
+    if (state.unCount != m_records.size())
+        return false;
+    uint32_t unIndex = 0;
+    for (const auto& [sKey, record] : m_records) {
+        const SharedApplication_t& entry = state.entries[unIndex++];
+        // As SafeStrCopy wrote it, with its terminator.
+        if (entry.unProcessId != record.unProcessId || entry.unRevision != record.unRevision ||
+            StringFromBuffer(entry.key) != std::string_view(sKey).substr(0, entry.key.size() - 1))
+            return false;
+    }
+    return true;
+}
+
+void CAppList::WriteTo(ApplicationsState_t& state) const {
     uint32_t unCount = 0;
     for (const auto& [sKey, record] : m_records) {
-        SharedApplication_t& entry = pState->entries[unCount++];
+        SharedApplication_t& entry = state.entries[unCount++];
         entry = {.unProcessId = record.unProcessId, .unRevision = record.unRevision};
         SafeStrCopy(entry.key, sKey);
     }
-    pState->unCount = unCount;
-    RaiseListChanges(*pState);
+    state.unCount = unCount;
+    // Also after a rewrite over another process's writes: readers that kept what they found
+    // there read it again.
+    RaiseListChanges(state);
 }
