@@ -113,8 +113,30 @@ int CountCubePixels(const Picture_t& picture) {
     return nPixels;
 }
 
+/// The applications that a client finds listed, each with its process.
+std::vector<std::pair<std::string, uint32_t>> ListApplications() {
+    std::vector<std::pair<std::string, uint32_t>> applications;
+    const uint32_t unCount = vr::VRApplications()->GetApplicationRecordCount();
+    for (uint32_t unIndex = 0; unIndex < unCount; ++unIndex) {
+        char key[vr::k_unMaxApplicationKeyLength] = {};
+        if (vr::VRApplications()->GetApplicationKeyAtIndex(unIndex, key, sizeof(key)) !=
+            vr::VRApplicationError_None)
+            return {}; // The list changed under the count.
+        applications.emplace_back(key, vr::VRApplications()->GetProcessIdForApplication(key));
+    }
+    return applications;
+}
+
 class Storms : public RunningSystem {
 protected:
+    /// How the application ended, from what it wrote last: a sanitizer's report, a crash dump's
+    /// note, or nothing at all.
+    static std::string DescribeEnd(CChildProcess& program) {
+        const std::optional<int> status = program.Wait(std::chrono::seconds(5));
+        return FormatString("hello_xr ended with status %d, writing last:\n", status.value_or(-1)) +
+               program.ReadAll(std::chrono::seconds(5));
+    }
+
     /// Where a failure needs to tell which side of the frame handoff stopped.
     std::string DescribeHandoff() {
         CSharedBlock<CompositorSharedState_t> block;
@@ -149,6 +171,8 @@ TEST_F(Storms, AnApplicationRunsOnThroughWritesIntoEveryBlockAndNoWrongPoseIsVal
     std::mt19937 random(unSeed);
     const std::vector<std::string> blocks = ListNamedBlocks();
     ASSERT_GT(blocks.size(), 10u);
+    const auto listed = ListApplications();
+    ASSERT_FALSE(listed.empty());
     CPoseReader reader;
     for (const std::string& sBlock : blocks) {
         SCOPED_TRACE(sBlock);
@@ -157,12 +181,14 @@ TEST_F(Storms, AnApplicationRunsOnThroughWritesIntoEveryBlockAndNoWrongPoseIsVal
             continue; // Gone with its last holder since the list was made.
         Storm(*block, random);
         EXPECT_EQ(reader.Wrong(), 0);
-        ASSERT_FALSE(program.HasExited());
+        ASSERT_FALSE(program.HasExited()) << DescribeEnd(program);
         EXPECT_TRUE(
             WaitForHeadsetPicture([](const Picture_t& shown) { return CountCubePixels(shown) > 0; },
                                   nullptr, k_backWithin))
             << "the application's frames did not come back: " << DescribeHandoff();
-        ASSERT_FALSE(program.HasExited());
+        ASSERT_FALSE(program.HasExited()) << DescribeEnd(program);
+        EXPECT_TRUE(WaitFor([&] { return ListApplications() == listed; }, k_backWithin))
+            << "the application list did not come back";
         // Any change of its session's state is a line of its output.
         while (const auto sLine = program.ReadLine(os::CDeadline::AtTicks(0)))
             EXPECT_THAT(*sLine, testing::Not(testing::HasSubstr("XR_SESSION_STATE_")));
