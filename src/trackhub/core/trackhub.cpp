@@ -60,6 +60,12 @@ void CTrackHub::KeepTrackingState() {
     constexpr unsigned k_unQuietTurns = 100;
     m_keptTracking.TendAndLog(*pState, unChanges, k_unQuietTurns, "the tracking state",
                               m_scribbles);
+    // A storm that leaves the mark whole is never found above, nor the geometry written since
+    // the last write found.
+    if (m_devices.GetDisplay().KeepPublished(*pState)) {
+        m_scribbles.Log(LogLevel_Warning, "Another process wrote over the headset's geometry; "
+                                          "writing it again");
+    }
 }
 
 void CTrackHub::ProcessEvent(const VREventRecord_t& event) {
