@@ -139,12 +139,8 @@ void CSceneTransition::Publish() {
 }
 
 void CSceneTransition::KeepPublished() {
-    // Looked at without the lock first: it is taken only once the block reads wrong.
-    const ApplicationsState_t* pUnlocked = m_state.GetUnlocked();
-    if (!pUnlocked || IsPublishedIn(*pUnlocked))
-        return;
-    if (const auto pState = m_state.Lock(); pState && !IsPublishedIn(*pState))
-        WriteTo(*pState);
+    m_state.KeepWritten([this](const ApplicationsState_t& state) { return IsPublishedIn(state); },
+                        [this](ApplicationsState_t& state) { WriteTo(state); });
 }
 
 bool CSceneTransition::IsPublishedIn(const ApplicationsState_t& state) const {
