@@ -1,5 +1,6 @@
 #include "trackhub/apps/applist.h"
 
+#include "vrcore/ipc/keptwrites.h"
 #include "vrcore/paths.h"
 #include "vrcore/strings.h"
 
@@ -183,8 +184,9 @@ void CAppList::Publish() const {
 }
 
 void CAppList::KeepPublished() const {
-    m_state.KeepWritten([this](const ApplicationsState_t& state) { return IsPublishedIn(state); },
-                        [this](ApplicationsState_t& state) { WriteTo(state); });
+    KeepWritten(
+        m_state, [this](const ApplicationsState_t& state) { return IsPublishedIn(state); },
+        [this](ApplicationsState_t& state) { WriteTo(state); });
 }
 
 bool CAppList::IsPublishedIn(const ApplicationsState_t& state) const {

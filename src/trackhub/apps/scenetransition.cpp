@@ -1,6 +1,7 @@
 #include "trackhub/apps/scenetransition.h"
 
 #include "trackhub/apps/applauncher.h"
+#include "vrcore/ipc/keptwrites.h"
 #include "vrcore/strings.h"
 #include "vrcore/timer.h"
 
@@ -139,8 +140,9 @@ void CSceneTransition::Publish() {
 }
 
 void CSceneTransition::KeepPublished() {
-    m_state.KeepWritten([this](const ApplicationsState_t& state) { return IsPublishedIn(state); },
-                        [this](ApplicationsState_t& state) { WriteTo(state); });
+    KeepWritten(
+        m_state, [this](const ApplicationsState_t& state) { return IsPublishedIn(state); },
+        [this](ApplicationsState_t& state) { WriteTo(state); });
 }
 
 bool CSceneTransition::IsPublishedIn(const ApplicationsState_t& state) const {

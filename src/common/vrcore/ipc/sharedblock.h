@@ -76,16 +76,4 @@ public:
 
     CSharedBlockLock<Block> Lock() const { return CSharedBlockLock<Block>(*this); }
     Block* GetUnlocked() const { return static_cast<Block*>(this->GetPointer()); }
-
-    /// For the block's only writer of some fields, which keeps them in its own memory: writes them
-    /// again where another process wrote over them in place. The block is looked at without the
-    /// lock first, which is taken only once it reads wrong.
-    template <class IsWrittenIn, class WriteTo>
-    void KeepWritten(IsWrittenIn&& isWrittenIn, WriteTo&& writeTo) const {
-        const Block* pUnlocked = GetUnlocked();
-        if (!pUnlocked || isWrittenIn(*pUnlocked))
-            return;
-        if (const auto pState = Lock(); pState && !isWrittenIn(*pState))
-            writeTo(*pState);
-    }
 };
