@@ -178,6 +178,7 @@ void CFrameSteps::DoNonRenderingWork(const DevicePoses_t& poses, bool bMissingFr
 void CFrameSteps::PublishVsync(CompositorSharedState_t& state, uint32_t unVsyncId,
                                double flVsyncTime, const PhotonTiming_t& timing) const {
     SetFlags(state.unStateFlags, CompositorState_OutputActive, lastPresent.bFullscreen);
+    m_loop.output.PublishOutput(state);
     state.unCurrentVsyncId = unVsyncId;
     state.flVsyncTime = flVsyncTime;
     state.flFrameInterval = timing.flFrameInterval;

@@ -7,6 +7,10 @@
 #include "scenemixer/passes/distortparams.h"
 #include "tandril/events.h"
 
+#include <array>
+
+struct CompositorSharedState_t;
+
 namespace os {
 struct WindowBounds_t;
 }
@@ -58,6 +62,9 @@ public:
     /// Dims the display by one step while night mode lasts, and else brightens it.
     void UpdateNightMode();
     void Present(bool bWaitForGpuWork, RenderWaitMode eRenderWait, PresentResult_t& result);
+    /// Writes what clients need of the output into the block, as at the start, under its lock:
+    /// at every vsync, since another process may have written over it.
+    void PublishOutput(CompositorSharedState_t& state) const;
     ///@}
 
 private:
@@ -65,7 +72,8 @@ private:
     os::WindowBounds_t GetWindowBounds() const;
     bool CreateWindow(const os::WindowBounds_t& bounds);
     EVRInitError CreateGraphicsDevice(const os::WindowBounds_t& bounds);
-    void PublishOutput() const;
+    /// Takes what clients need of the output once it is made, and publishes it.
+    void PublishOutput();
     EVRInitError ShowWindows();
 
     void SetOutputOn(bool bOn);
@@ -88,6 +96,15 @@ private:
     bool m_bAchromaticDistortion = false;
     bool m_bHasVirtualDisplay = false;
     bool m_bDriverPresents = false; ///< Through a virtual display, or by composing itself.
+
+    /// What clients find of the output in the compositor's block, as it was made.
+    struct PublishedOutput_t {
+        vr::SharedTextureHandle_t ulFrameInfoBuffer = 0;
+        std::array<vr::SharedTextureHandle_t, 2> mirrorTextures{};
+        bool bDirectMode = false;
+        bool bForceSceneTextureIndexZero = false;
+    };
+    PublishedOutput_t m_published;
 
     CRequestFlag m_bringToFront;
     CRequestFlag m_sendToBack;

@@ -1,6 +1,7 @@
 #include "scenemixer/frameloop/hmddistort.h"
 
 #include "os/display/desktop.h"
+#include "scenemixer/frameloop/frameloop.h"
 #include "scenemixer/mirror/hmdwindow.h"
 #include "scenemixer/output/deviceproperties.h"
 #include "scenemixer/output/directmodedisplay.h"
@@ -148,18 +149,24 @@ EVRInitError CHmdDistort::CreateGraphicsDevice(const os::WindowBounds_t& bounds)
     });
 }
 
-void CHmdDistort::PublishOutput() const {
+void CHmdDistort::PublishOutput() {
     const CComposition& composition = m_pDevice->GetComposition();
-    const bool bForceIndexZero = ReadSetting("forceSceneTextureIndexZero");
+    m_published = {
+        .ulFrameInfoBuffer = composition.GetFrameInfoHandle(),
+        .mirrorTextures = {composition.GetMirrorTextureHandle(Eye_Left),
+                           composition.GetMirrorTextureHandle(Eye_Right)},
+        .bDirectMode = m_pWindow->IsDirectMode(),
+        .bForceSceneTextureIndexZero = ReadSetting("forceSceneTextureIndexZero"),
+    };
+    PublishOutput(*m_context.compositorState.Lock());
+}
 
-    const auto pState = m_context.compositorState.Lock();
-    pState->ulFrameInfoBuffer = composition.GetFrameInfoHandle();
-    pState->mirrorTextures = {composition.GetMirrorTextureHandle(Eye_Left),
-                              composition.GetMirrorTextureHandle(Eye_Right)};
-    if (m_pWindow->IsDirectMode())
-        pState->unStateFlags |= CompositorState_DirectMode;
-    if (bForceIndexZero)
-        pState->unModeFlags |= CompositorMode_ForceSceneTextureIndexZero;
+void CHmdDistort::PublishOutput(CompositorSharedState_t& state) const {
+    state.ulFrameInfoBuffer = m_published.ulFrameInfoBuffer;
+    state.mirrorTextures = m_published.mirrorTextures;
+    SetFlags(state.unStateFlags, CompositorState_DirectMode, m_published.bDirectMode);
+    SetFlags(state.unModeFlags, CompositorMode_ForceSceneTextureIndexZero,
+             m_published.bForceSceneTextureIndexZero);
 }
 
 EVRInitError CHmdDistort::ShowWindows() {

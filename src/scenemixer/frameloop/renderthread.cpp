@@ -114,10 +114,11 @@ void CRenderThread::KeepState() {
     const auto pState = m_loop.LockState();
     if (!pState.IsHeld())
         return;
-    // A second or more of quiet after the last write found.
+    // A third of a second of quiet after the last write found, or less at a slow frame rate.
     constexpr unsigned k_unQuietTurns = 30;
-    m_keptState.TendAndLog(*pState, unChanges, k_unQuietTurns, "the compositor's shared state",
-                           m_scribbles);
+    constexpr os::Duration k_quietAtMost = std::chrono::milliseconds(400);
+    m_keptState.TendAndLog(*pState, unChanges, k_unQuietTurns, k_quietAtMost,
+                           "the compositor's shared state", m_scribbles);
     // Its clients' copy, whatever another process wrote there.
     m_loop.Device().GetPresentFence().Publish(*pState);
 }

@@ -37,6 +37,7 @@ void CAppInfoManager::RunFrame() {
         m_list.Publish();
         m_scene.Publish();
     }
+    m_list.KeepPublished();
     m_scene.KeepPublished();
     if (const double flNow = GetSecondsSinceStart(); flNow >= m_flNextProcessCheck) {
         m_flNextProcessCheck = flNow + k_flProcessCheckSeconds;

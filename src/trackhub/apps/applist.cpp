@@ -1,5 +1,6 @@
 #include "trackhub/apps/applist.h"
 
+#include "vrcore/ipc/keptwrites.h"
 #include "vrcore/paths.h"
 #include "vrcore/strings.h"
 
@@ -178,13 +179,39 @@ bool CAppList::SetOptions(const AppRecord_t& record, AppOptions_t options) {
 }
 
 void CAppList::Publish() const {
-    const auto pState = m_state.Lock();
+    if (const auto pState = m_state.Lock())
+        WriteTo(*pState);
+}
+
+void CAppList::KeepPublished() const {
+    KeepWritten(
+        m_state, [this](const ApplicationsState_t& state) { return IsPublishedIn(state); },
+        [this](ApplicationsState_t& state) { WriteTo(state); });
+}
+
+bool CAppList::IsPublishedIn(const ApplicationsState_t& state) const {
+    if (state.unCount != m_records.size())
+        return false;
+    uint32_t unIndex = 0;
+    for (const auto& [sKey, record] : m_records) {
+        const SharedApplication_t& entry = state.entries[unIndex++];
+        // As SafeStrCopy wrote it, with its terminator.
+        if (entry.unProcessId != record.unProcessId || entry.unRevision != record.unRevision ||
+            StringFromBuffer(entry.key) != std::string_view(sKey).substr(0, entry.key.size() - 1))
+            return false;
+    }
+    return true;
+}
+
+void CAppList::WriteTo(ApplicationsState_t& state) const {
     uint32_t unCount = 0;
     for (const auto& [sKey, record] : m_records) {
-        SharedApplication_t& entry = pState->entries[unCount++];
+        SharedApplication_t& entry = state.entries[unCount++];
         entry = {.unProcessId = record.unProcessId, .unRevision = record.unRevision};
         SafeStrCopy(entry.key, sKey);
     }
-    pState->unCount = unCount;
-    RaiseListChanges(*pState);
+    state.unCount = unCount;
+    // Also after a rewrite over another process's writes: readers that kept what they found
+    // there read it again.
+    RaiseListChanges(state);
 }

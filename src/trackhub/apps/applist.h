@@ -51,6 +51,9 @@ public:
 
     /// Writes the list to the shared block, as after every change.
     void Publish() const;
+    /// Writes the list again where another process wrote over it in place: clients would
+    /// otherwise find a wrong list, or none, until the next change.
+    void KeepPublished() const;
 
     /// A process runs one application only, so it leaves any other.
     void SetProcess(const AppRecord_t& record, uint32_t unProcessId);
@@ -59,6 +62,8 @@ public:
     bool SetOptions(const AppRecord_t& record, AppOptions_t options);
 
 private:
+    bool IsPublishedIn(const ApplicationsState_t& state) const;
+    void WriteTo(ApplicationsState_t& state) const;
     bool ReadManifest(const std::string& sPath);
     void ReplaceApplicationsOf(const std::string& sPath, std::vector<AppManifest_t> manifests);
     bool HasRoomFor(const std::vector<AppManifest_t>& manifests) const;

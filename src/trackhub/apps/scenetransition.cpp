@@ -1,6 +1,7 @@
 #include "trackhub/apps/scenetransition.h"
 
 #include "trackhub/apps/applauncher.h"
+#include "vrcore/ipc/keptwrites.h"
 #include "vrcore/strings.h"
 #include "vrcore/timer.h"
 
@@ -139,12 +140,9 @@ void CSceneTransition::Publish() {
 }
 
 void CSceneTransition::KeepPublished() {
-    // Looked at without the lock first: it is taken only once the block reads wrong.
-    const ApplicationsState_t* pUnlocked = m_state.GetUnlocked();
-    if (!pUnlocked || IsPublishedIn(*pUnlocked))
-        return;
-    if (const auto pState = m_state.Lock(); pState && !IsPublishedIn(*pState))
-        WriteTo(*pState);
+    KeepWritten(
+        m_state, [this](const ApplicationsState_t& state) { return IsPublishedIn(state); },
+        [this](ApplicationsState_t& state) { WriteTo(state); });
 }
 
 bool CSceneTransition::IsPublishedIn(const ApplicationsState_t& state) const {

@@ -58,8 +58,15 @@ void CTrackHub::KeepTrackingState() {
     // Turns come at least every k_unEventWaitMs: a second or more of quiet after the last write
     // found.
     constexpr unsigned k_unQuietTurns = 100;
-    m_keptTracking.TendAndLog(*pState, unChanges, k_unQuietTurns, "the tracking state",
-                              m_scribbles);
+    constexpr os::Duration k_quietAtMost = std::chrono::seconds(1);
+    m_keptTracking.TendAndLog(*pState, unChanges, k_unQuietTurns, k_quietAtMost,
+                              "the tracking state", m_scribbles);
+    // A storm that leaves the mark whole is never found above, nor the geometry written since
+    // the last write found.
+    if (m_devices.GetDisplay().KeepPublished(*pState)) {
+        m_scribbles.Log(LogLevel_Warning, "Another process wrote over the headset's geometry; "
+                                          "writing it again");
+    }
 }
 
 void CTrackHub::ProcessEvent(const VREventRecord_t& event) {

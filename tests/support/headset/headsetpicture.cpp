@@ -27,12 +27,13 @@ Rgba_t HeadsetPicture_t::AtEye(int nEye, float flU, float flV) const {
               static_cast<uint32_t>(flV * unHeight));
 }
 
-std::optional<HeadsetPicture_t> GetHeadsetPicture(const CVirtualDesktop* pDesktop) {
+std::optional<HeadsetPicture_t> GetHeadsetPicture(const CVirtualDesktop* pDesktop,
+                                                  os::CDeadline deadline) {
     const auto pConnector = CPanelConnector::Find();
     if (pConnector && pConnector->GetDescription().eLink == EPanelLink::Desktop)
         return GrabWindow(pConnector->GetDescription(), pDesktop);
 
-    const std::optional<PanelPicture_t> shown = CapturePanel(k_patience);
+    const std::optional<PanelPicture_t> shown = CapturePanel(deadline);
     if (!shown)
         return std::nullopt;
     const Image_t& image = shown->image;

@@ -15,9 +15,11 @@ struct HeadsetPicture_t : Picture_t {
     Rgba_t AtEye(int nEye, float flU = 0.5f, float flV = 0.5f) const;
 };
 
-/// What the headset shows now, whichever output is chosen; nothing before the first present.
-/// The output "window" needs the desktop that it is on.
-std::optional<HeadsetPicture_t> GetHeadsetPicture(const CVirtualDesktop* pDesktop = nullptr);
+/// What the headset shows now, whichever output is chosen; nothing before the first present,
+/// or when the panel's stand-in does not answer by the deadline. The output "window" needs the
+/// desktop that it is on.
+std::optional<HeadsetPicture_t> GetHeadsetPicture(const CVirtualDesktop* pDesktop = nullptr,
+                                                  os::CDeadline deadline = k_patience);
 
 /// The first picture that the condition holds for; nothing when the deadline passes.
 template <typename Condition>
@@ -26,7 +28,8 @@ WaitForHeadsetPicture(Condition&& condition, const CVirtualDesktop* pDesktop = n
                       os::CDeadline deadline = k_patience) {
     std::optional<HeadsetPicture_t> picture;
     const bool bFound = WaitFor(
-        [&] { return (picture = GetHeadsetPicture(pDesktop)) && condition(*picture); }, deadline);
+        [&] { return (picture = GetHeadsetPicture(pDesktop, deadline)) && condition(*picture); },
+        deadline);
     return bFound ? picture : std::nullopt;
 }
 

@@ -8,7 +8,9 @@
 #include "support/headset/headsetpicture.h"
 #include "support/system/runningsystem.h"
 #include "tandril/tandril_api.h"
+#include "vrcommon/sharedstate/applicationsstate.h"
 #include "vrcommon/sharedstate/compositorstate.h"
+#include "vrcommon/sharedstate/trackingstate.h"
 #include "vrcore/strings.h"
 
 #include <cinttypes>
@@ -18,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -113,8 +116,30 @@ int CountCubePixels(const Picture_t& picture) {
     return nPixels;
 }
 
+/// The applications that a client finds listed, each with its process.
+std::vector<std::pair<std::string, uint32_t>> ListApplications() {
+    std::vector<std::pair<std::string, uint32_t>> applications;
+    const uint32_t unCount = vr::VRApplications()->GetApplicationRecordCount();
+    for (uint32_t unIndex = 0; unIndex < unCount; ++unIndex) {
+        char key[vr::k_unMaxApplicationKeyLength] = {};
+        if (vr::VRApplications()->GetApplicationKeyAtIndex(unIndex, key, sizeof(key)) !=
+            vr::VRApplicationError_None)
+            return {}; // The list changed under the count.
+        applications.emplace_back(key, vr::VRApplications()->GetProcessIdForApplication(key));
+    }
+    return applications;
+}
+
 class Storms : public RunningSystem {
 protected:
+    /// How the application ended, from what it wrote last: a sanitizer's report, a crash dump's
+    /// note, or nothing at all.
+    static std::string DescribeEnd(CChildProcess& program) {
+        const std::optional<int> status = program.Wait(std::chrono::seconds(5));
+        return FormatString("hello_xr ended with status %d, writing last:\n", status.value_or(-1)) +
+               program.ReadAll(std::chrono::seconds(5));
+    }
+
     /// Where a failure needs to tell which side of the frame handoff stopped.
     std::string DescribeHandoff() {
         CSharedBlock<CompositorSharedState_t> block;
@@ -149,6 +174,9 @@ TEST_F(Storms, AnApplicationRunsOnThroughWritesIntoEveryBlockAndNoWrongPoseIsVal
     std::mt19937 random(unSeed);
     const std::vector<std::string> blocks = ListNamedBlocks();
     ASSERT_GT(blocks.size(), 10u);
+    const auto listed = ListApplications();
+    ASSERT_FALSE(listed.empty());
+    const bool bOnDesktop = vr::VRSystem()->IsDisplayOnDesktop();
     CPoseReader reader;
     for (const std::string& sBlock : blocks) {
         SCOPED_TRACE(sBlock);
@@ -157,12 +185,17 @@ TEST_F(Storms, AnApplicationRunsOnThroughWritesIntoEveryBlockAndNoWrongPoseIsVal
             continue; // Gone with its last holder since the list was made.
         Storm(*block, random);
         EXPECT_EQ(reader.Wrong(), 0);
-        ASSERT_FALSE(program.HasExited());
+        ASSERT_FALSE(program.HasExited()) << DescribeEnd(program);
         EXPECT_TRUE(
             WaitForHeadsetPicture([](const Picture_t& shown) { return CountCubePixels(shown) > 0; },
                                   nullptr, k_backWithin))
             << "the application's frames did not come back: " << DescribeHandoff();
-        ASSERT_FALSE(program.HasExited());
+        ASSERT_FALSE(program.HasExited()) << DescribeEnd(program);
+        EXPECT_TRUE(WaitFor([&] { return ListApplications() == listed; }, k_backWithin))
+            << "the application list did not come back";
+        EXPECT_TRUE(WaitFor([&] { return vr::VRSystem()->IsDisplayOnDesktop() == bOnDesktop; },
+                            k_backWithin))
+            << "where the display is did not come back";
         // Any change of its session's state is a line of its output.
         while (const auto sLine = program.ReadLine(os::CDeadline::AtTicks(0)))
             EXPECT_THAT(*sLine, testing::Not(testing::HasSubstr("XR_SESSION_STATE_")));
@@ -171,6 +204,55 @@ TEST_F(Storms, AnApplicationRunsOnThroughWritesIntoEveryBlockAndNoWrongPoseIsVal
     ASSERT_TRUE(WaitFor([&] { return reader.Reads() >= k_nLeastPoseReads; }));
     EXPECT_EQ(reader.Wrong(), 0);
     EXPECT_FALSE(ServerProcess().HasExited());
+}
+
+// What the server publishes once comes back also after writes that leave each block's mark
+// whole, which tell nothing of themselves.
+TEST_F(Storms, WhatTheServerPublishedOnceComesBackAfterWritesInPlace) {
+    ASSERT_EQ(vr::VR_Init(vr::VRApplication_Background), vr::VRInitError_None);
+    CSharedBlock<TrackingState_t> tracking;
+    CSharedBlock<ApplicationsState_t> applications;
+    ASSERT_TRUE(tracking.Init() && applications.Init());
+    ASSERT_FALSE(ListApplications().empty());
+
+    const auto readProjection = [] {
+        std::array<float, 4> tangents;
+        vr::VRSystem()->GetProjectionRaw(vr::Eye_Left, &tangents[0], &tangents[1], &tangents[2],
+                                         &tangents[3]);
+        return FormatString("%g %g %g %g", tangents[0], tangents[1], tangents[2], tangents[3]);
+    };
+    const auto readEyeToHead = [] {
+        const vr::HmdMatrix34_t eyeToHead = vr::VRSystem()->GetEyeToHeadTransform(vr::Eye_Right);
+        return FormatString("%g %g %g", eyeToHead.m[0][3], eyeToHead.m[1][3], eyeToHead.m[2][3]);
+    };
+    const auto readApplications = [] {
+        std::string sListed;
+        for (const auto& [sKey, unProcessId] : ListApplications())
+            sListed += sKey + " " + std::to_string(unProcessId) + "\n";
+        return sListed;
+    };
+    const struct {
+        const char* pchWhat;
+        std::function<std::string()> read;
+        std::function<void()> writeOver;
+    } cases[] = {
+        {"a narrow projection", readProjection,
+         [&] {
+             tracking.GetUnlocked()->eyes[vr::Eye_Left].projection = {-0.1f, 0.1f, -0.1f, 0.1f};
+         }},
+        {"an eye far off", readEyeToHead,
+         [&] { tracking.GetUnlocked()->eyes[vr::Eye_Right].eyeToHead.m[0][3] = 3; }},
+        {"a key written over", readApplications,
+         [&] { applications.GetUnlocked()->entries[0].key[0] = '#'; }},
+        {"a shorter list", readApplications, [&] { --applications.GetUnlocked()->unCount; }},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.pchWhat);
+        const std::string sBefore = testCase.read();
+        testCase.writeOver();
+        EXPECT_TRUE(WaitFor([&] { return testCase.read() == sBefore; }, k_backWithin))
+            << "still " << testCase.read() << " in place of " << sBefore;
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "os/clock.h"
 #include "vrcore/log.h"
 #include "vrcore/logflood.h"
 
@@ -65,8 +66,11 @@ public:
     /// most once in unQuietTurns while such a storm goes on, whose writes would meet the owner's at
     /// every turn. Not again once the storm is over: by then the block's clients have gone on from
     /// what it holds, and a copy from before the storm would take them back. The copies kept during
-    /// a storm and just before it are never written back.
-    ETurn Tend(Block& block, unsigned unChangeCount, unsigned unQuietTurns) {
+    /// a storm and just before it are never written back. Turns that come slowly, as when the
+    /// machine or the storm itself holds the owner up, end the quiet after quietAtMost all the
+    /// same: the block's clients would otherwise wait that many slow turns for it.
+    ETurn Tend(Block& block, unsigned unChangeCount, unsigned unQuietTurns,
+               os::Duration quietAtMost = os::k_forever) {
         ETurn eTurn = ETurn::Kept;
         if (Keep(block, unChangeCount)) {
             eTurn = ETurn::Remade;
@@ -76,9 +80,10 @@ public:
             // made anew, and is left to Keep.
             m_unTurnsSinceSettled = 0;
             m_bCandidate = false;
-            if (m_unRewriteTurns == 0) {
+            if (m_unRewriteTurns == 0 || os::CDeadline::AtTicks(m_nQuietEndTicks).HasPassed()) {
                 WriteBack(block);
                 m_unRewriteTurns = unQuietTurns;
+                m_nQuietEndTicks = os::CDeadline(quietAtMost).Ticks();
                 eTurn = ETurn::StormFound;
             }
         }
@@ -90,8 +95,8 @@ public:
     /// Tend, which logs what it did to the block that pchWhat names: a storm of writes may come at
     /// every turn, and logs through the flood.
     void TendAndLog(Block& block, unsigned unChangeCount, unsigned unQuietTurns,
-                    const char* pchWhat, CLogFlood& storms) {
-        switch (Tend(block, unChangeCount, unQuietTurns)) {
+                    os::Duration quietAtMost, const char* pchWhat, CLogFlood& storms) {
+        switch (Tend(block, unChangeCount, unQuietTurns, quietAtMost)) {
         case ETurn::Kept:
             break;
         case ETurn::Remade:
@@ -145,4 +150,5 @@ private:
     bool m_bSettled = false;
     unsigned m_unTurnsSinceSettled = 0;
     unsigned m_unRewriteTurns = 0;
+    int64_t m_nQuietEndTicks = INT64_MAX; ///< Where the quiet ends, whatever the turns.
 };

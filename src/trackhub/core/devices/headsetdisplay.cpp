@@ -4,6 +4,7 @@
 #include "vrcommon/math/matrix34.h"
 
 #include <cmath>
+#include <cstring>
 
 using namespace vr;
 
@@ -36,7 +37,44 @@ int32_t FindOutputIndex(const DisplayRect_t& bounds) {
     return -1;
 }
 
+template <class T>
+bool IsSame(const T& one, const T& other) {
+    return std::memcmp(&one, &other, sizeof(T)) == 0;
+}
+
 } // namespace
+
+bool CHeadsetDisplay::Published_t::IsIn(const TrackingState_t& state) const {
+    return IsSame(state.eyes, eyes) && IsSame(state.windowBounds, windowBounds) &&
+           state.unRecommendedWidth == unRecommendedWidth &&
+           state.unRecommendedHeight == unRecommendedHeight &&
+           state.display.ulAdapterLuid == ulAdapterLuid &&
+           state.display.nOutputIndex == nOutputIndex &&
+           state.bDisplayDebug.ubValue == bDisplayDebug &&
+           state.display.bOnDesktop.ubValue == bOnDesktop &&
+           state.display.bRealDisplay.ubValue == bRealDisplay &&
+           state.display.bDisplayRedirected.ubValue == bDisplayRedirected;
+}
+
+void CHeadsetDisplay::Published_t::WriteTo(TrackingState_t& state) const {
+    state.eyes = eyes;
+    state.windowBounds = windowBounds;
+    state.unRecommendedWidth = unRecommendedWidth;
+    state.unRecommendedHeight = unRecommendedHeight;
+    state.display.ulAdapterLuid = ulAdapterLuid;
+    state.display.nOutputIndex = nOutputIndex;
+    state.bDisplayDebug = bDisplayDebug;
+    state.display.bOnDesktop = bOnDesktop;
+    state.display.bRealDisplay = bRealDisplay;
+    state.display.bDisplayRedirected = bDisplayRedirected;
+}
+
+bool CHeadsetDisplay::KeepPublished(TrackingState_t& state) const {
+    if (!m_bGeometryPublished || m_published.IsIn(state))
+        return false;
+    m_published.WriteTo(state);
+    return true;
+}
 
 void CHeadsetDisplay::OnDeviceAdded(ETrackedDeviceClass eClass) {
     if (eClass == TrackedDeviceClass_HMD) {
@@ -45,7 +83,10 @@ void CHeadsetDisplay::OnDeviceAdded(ETrackedDeviceClass eClass) {
         PublishAdapter();
         RememberHeadset();
     } else if (eClass == TrackedDeviceClass_DisplayRedirect) {
-        m_services.tracking.Lock()->display.bDisplayRedirected = true;
+        {
+            const auto pState = m_services.tracking.Lock();
+            pState->display.bDisplayRedirected = m_published.bDisplayRedirected = true;
+        }
         PublishAdapter();
     }
 }
@@ -100,15 +141,16 @@ void CHeadsetDisplay::PublishGeometry() {
                         m_services.GetProperty<bool>(k_unHeadset, Prop_DisplayDebugMode_Bool);
 
     const auto pState = m_services.tracking.Lock();
-    pState->windowBounds = bounds;
-    pState->bDisplayDebug = bDebug;
-    pState->display.bOnDesktop = bOnDesktop;
-    pState->display.bRealDisplay = bReal;
-    pState->display.nOutputIndex = nOutputIndex;
+    pState->windowBounds = m_published.windowBounds = bounds;
+    pState->bDisplayDebug = m_published.bDisplayDebug = bDebug;
+    pState->display.bOnDesktop = m_published.bOnDesktop = bOnDesktop;
+    pState->display.bRealDisplay = m_published.bRealDisplay = bReal;
+    pState->display.nOutputIndex = m_published.nOutputIndex = nOutputIndex;
     if (!m_bDriverSetsTargetSize) {
-        pState->unRecommendedWidth = unWidth;
-        pState->unRecommendedHeight = unHeight;
+        pState->unRecommendedWidth = m_published.unRecommendedWidth = unWidth;
+        pState->unRecommendedHeight = m_published.unRecommendedHeight = unHeight;
     }
+    m_bGeometryPublished = true;
 }
 
 void CHeadsetDisplay::PublishEye(IVRDisplayComponent& display, EVREye eEye) {
@@ -123,9 +165,9 @@ void CHeadsetDisplay::PublishEye(IVRDisplayComponent& display, EVREye eEye) {
                              &tangents.flBottom);
 
     const auto pState = m_services.tracking.Lock();
-    pState->eyes[eEye].viewport = viewport;
+    pState->eyes[eEye].viewport = m_published.eyes[eEye].viewport = viewport;
     if (!m_bDriverSetsProjection)
-        pState->eyes[eEye].projection = tangents;
+        pState->eyes[eEye].projection = m_published.eyes[eEye].projection = tangents;
 }
 
 void CHeadsetDisplay::PublishEyePositions() {
@@ -139,8 +181,9 @@ void CHeadsetDisplay::PublishEyePositions() {
     if (const auto pState = m_services.tracking.Lock(); !m_bDriverSetsEyeToHead) {
         for (const EVREye eEye : {Eye_Left, Eye_Right}) {
             const float flX = eEye == Eye_Left ? -flIpd / 2 : flIpd / 2;
-            SetEyeTransform(pState->eyes[eEye], Matrix34_FromTranslation({{flX, 0, flDepth}}),
-                            false);
+            const HmdMatrix34_t eyeToHead = Matrix34_FromTranslation({{flX, 0, flDepth}});
+            SetEyeTransform(pState->eyes[eEye], eyeToHead, false);
+            SetEyeTransform(m_published.eyes[eEye], eyeToHead, false);
         }
     }
     if (std::exchange(m_flAnnouncedIpd, flIpd).value_or(flIpd) != flIpd) {
@@ -152,8 +195,10 @@ void CHeadsetDisplay::PublishEyePositions() {
 
 void CHeadsetDisplay::PublishAdapter() {
     uint64_t ulLuid = 0;
-    if (m_services.drivers.GetGraphicsAdapterLuid(&ulLuid, nullptr))
-        m_services.tracking.Lock()->display.ulAdapterLuid = ulLuid;
+    if (m_services.drivers.GetGraphicsAdapterLuid(&ulLuid, nullptr)) {
+        const auto pState = m_services.tracking.Lock();
+        pState->display.ulAdapterLuid = m_published.ulAdapterLuid = ulLuid;
+    }
 }
 
 void CHeadsetDisplay::RememberHeadset() {
@@ -177,20 +222,22 @@ void CHeadsetDisplay::SetHmdEyeToHead(const HmdMatrix34_t& left, const HmdMatrix
         m_services.GetProperty<bool>(k_unHeadset, Prop_Hmd_EnableParallelRenderCameras_Bool);
     const auto pState = m_services.tracking.Lock();
     m_bDriverSetsEyeToHead = true;
-    SetEyeTransform(pState->eyes[Eye_Left], left, bParallel);
-    SetEyeTransform(pState->eyes[Eye_Right], right, bParallel);
+    for (EyeDisplay_t* pEyes : {pState->eyes.data(), m_published.eyes.data()}) {
+        SetEyeTransform(pEyes[Eye_Left], left, bParallel);
+        SetEyeTransform(pEyes[Eye_Right], right, bParallel);
+    }
 }
 
 void CHeadsetDisplay::SetHmdProjectionRaw(const HmdRect2_t& left, const HmdRect2_t& right) {
     const auto pState = m_services.tracking.Lock();
     m_bDriverSetsProjection = true;
-    pState->eyes[Eye_Left].projection = ToTangents(left);
-    pState->eyes[Eye_Right].projection = ToTangents(right);
+    pState->eyes[Eye_Left].projection = m_published.eyes[Eye_Left].projection = ToTangents(left);
+    pState->eyes[Eye_Right].projection = m_published.eyes[Eye_Right].projection = ToTangents(right);
 }
 
 void CHeadsetDisplay::SetHmdRecommendedRenderTargetSize(uint32_t unWidth, uint32_t unHeight) {
     const auto pState = m_services.tracking.Lock();
     m_bDriverSetsTargetSize = true;
-    pState->unRecommendedWidth = unWidth;
-    pState->unRecommendedHeight = unHeight;
+    pState->unRecommendedWidth = m_published.unRecommendedWidth = unWidth;
+    pState->unRecommendedHeight = m_published.unRecommendedHeight = unHeight;
 }

@@ -105,4 +105,32 @@ TEST(KeptBlock, WritesABlockWrittenOverInPlaceAgainAsItStoodBeforeTheStorm) {
     EXPECT_EQ(board.unPublished, 6u);
 }
 
+// Turns that come slowly end the quiet by its time limit; without one, only the turns do.
+TEST(KeptBlock, AStormFoundAgainAfterTheQuietsTimeLimitIsWrittenAgainWhateverTheTurns) {
+    constexpr unsigned k_unQuiet = 1000;
+    const struct {
+        os::Duration quietAtMost;
+        CKeptBoard::ETurn eFoundAgain;
+    } cases[] = {
+        {os::Duration::zero(), CKeptBoard::ETurn::StormFound},
+        {os::k_forever, CKeptBoard::ETurn::Kept},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.quietAtMost == os::k_forever ? "no time limit" : "no quiet");
+        CKeptBoard kept;
+        Board_t board{.unOwner = k_unOwner, .unPublished = 5};
+        for (int nTurn = 0; nTurn < 20; ++nTurn)
+            ASSERT_EQ(kept.Tend(board, 0, k_unQuiet, testCase.quietAtMost),
+                      CKeptBoard::ETurn::Kept);
+        board = {.unOwner = 0xdead, .unPublished = 99};
+        EXPECT_EQ(kept.Tend(board, 0, k_unQuiet, testCase.quietAtMost),
+                  CKeptBoard::ETurn::StormFound);
+
+        board = {.unOwner = 0xbeef, .unPublished = 98};
+        EXPECT_EQ(kept.Tend(board, 0, k_unQuiet, testCase.quietAtMost), testCase.eFoundAgain);
+        EXPECT_EQ(board.unPublished,
+                  testCase.eFoundAgain == CKeptBoard::ETurn::StormFound ? 5u : 98u);
+    }
+}
+
 } // namespace
