@@ -66,6 +66,11 @@ protected:
         }
         if (m_stranger)
             WebHelperSystem::TearDown();
+        // The stranger's program ends with its input; a user that still runs one is not removed.
+        if (m_holder) {
+            m_holder->CloseInput();
+            m_holder->Wait();
+        }
     }
 
     /// What the stranger's program was asked, once it has ended: its lines but the first.
