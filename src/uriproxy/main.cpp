@@ -9,6 +9,7 @@
 #include "vrcore/paths.h"
 #include "vrcore/process.h"
 #include "vrcore/strings.h"
+#include "vrcore/webinterfaceport.h"
 
 #include <optional>
 #include <string>
@@ -18,7 +19,6 @@ namespace {
 
 constexpr int k_nFailure = -1;
 constexpr std::string_view k_svScheme = "lumetra://";
-constexpr int k_nWebInterfacePort = 27062;
 
 struct ProgramLink_t {
     std::string_view svAction;
@@ -59,10 +59,6 @@ std::optional<std::string> GetRuntimeBinPath(const char* pchExecutable) {
     return os::MapPlatformName(JoinPath4(sRuntime, "bin", "win64", pchExecutable));
 }
 
-std::string GetWebInterfaceBaseUrl() {
-    return "http://127.0.0.1:" + std::to_string(k_nWebInterfacePort);
-}
-
 int StartProgram(const ProgramLink_t& link) {
     const std::optional<std::string> sPath = GetRuntimeBinPath(link.pchExecutable);
     if (!sPath || !FileExists(*sPath))
@@ -70,11 +66,16 @@ int StartProgram(const ProgramLink_t& link) {
     return SpawnProcessWithArgString(*sPath, link.svArguments) ? 0 : k_nFailure;
 }
 
-/// The settings are loaded only to learn that the runtime's folders can be read; the port is fixed.
+/// Opens nothing where the runtime's settings cannot be read, and fails when another user's
+/// program holds the web interface's port: the desktop's browser would show that program's page.
 int OpenPage(const PageLink_t& link) {
     CSettingsManager settings;
-    if (settings.Init() == vr::VRSettingsError_None)
-        ShellOpen(GetWebInterfaceBaseUrl() + std::string(link.svPage));
+    if (settings.Init() != vr::VRSettingsError_None)
+        return 0;
+    const uint16_t unPort = ReadWebInterfacePort(&settings);
+    if (!IsWebInterfaceOurs(unPort))
+        return k_nFailure;
+    ShellOpen(MakeWebInterfaceOrigin(unPort) + std::string(link.svPage));
     return 0;
 }
 

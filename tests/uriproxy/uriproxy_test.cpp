@@ -39,8 +39,9 @@ TEST_F(LinkHandler, OpensTheWebPagesAndIgnoresWhatItDoesNotKnow) {
     EXPECT_EQ(Open({"lumetra://webui/"}), 0);
     EXPECT_EQ(Open({"Lumetra://WebConsole"}), 0);
     ASSERT_TRUE(WaitFor([&] { return std::ranges::count(OpenedPages(), '\n') == 2; }));
-    EXPECT_EQ(OpenedPages(), "http://127.0.0.1:27062/lumetra/index.html\n"
-                             "http://127.0.0.1:27062/console/index.html\n");
+    // On the port that the settings give this system's web interface.
+    const std::string sOrigin = "http://127.0.0.1:" + std::to_string(WebPort());
+    EXPECT_EQ(OpenedPages(), sOrigin + "/lumetra/index.html\n" + sOrigin + "/console/index.html\n");
 
     struct Case_t {
         Arguments arguments;
@@ -54,7 +55,7 @@ TEST_F(LinkHandler, OpensTheWebPagesAndIgnoresWhatItDoesNotKnow) {
     for (const Case_t& link : cases)
         EXPECT_EQ(Open(link.arguments), link.nExitCode) << testing::PrintToString(link.arguments);
     EXPECT_FALSE(ServerRuns());
-    EXPECT_EQ(OpenedPages().size(), 84u);
+    EXPECT_EQ(OpenedPages().size(), 2 * sOrigin.size() + 40);
 }
 
 TEST_F(LinkHandler, StartsNothingWhenTheRegistryListsNoRuntime) {

@@ -150,6 +150,12 @@ CResult<SocketOwner_t> CSocketDiagnostics::FindTcpSocket(const sockaddr_in& loca
     }
 }
 
+CResult<SocketOwner_t> CSocketDiagnostics::FindTcpListener(const sockaddr_in& local) const {
+    // The kernel looks a listener up as it would for a connection from the peer 0.0.0.0:0.
+    const sockaddr_in anyPeer{.sin_family = AF_INET, .sin_port = 0, .sin_addr = {INADDR_ANY}};
+    return FindTcpSocket(local, anyPeer);
+}
+
 pid_t CSocketProcesses::FindHolder(ino_t unInode, uid_t unUser) {
     std::unique_lock lock(m_mutex);
     if (const auto found = m_holders.find(unInode); found != m_holders.end())

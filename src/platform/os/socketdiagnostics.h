@@ -39,6 +39,10 @@ public:
     /// or when no process holds it any more.
     CResult<SocketOwner_t> FindTcpSocket(const sockaddr_in& local, const sockaddr_in& remote) const;
 
+    /// The IPv4 TCP socket that listens for connections to `local`, bound to that address or to
+    /// every address: the one that a connection made now would reach. "Not found" when none.
+    CResult<SocketOwner_t> FindTcpListener(const sockaddr_in& local) const;
+
 private:
     explicit CSocketDiagnostics(CFileDescriptor socket) : m_socket(std::move(socket)) {}
 

@@ -16,6 +16,7 @@
 #include "vrcore/json.h"
 #include "vrcore/log.h"
 #include "vrcore/strings.h"
+#include "vrcore/webinterfaceport.h"
 
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
@@ -24,6 +25,16 @@
 #include <utility>
 
 namespace {
+
+/// What a view shows when another user's program holds the web interface's port. It has no
+/// address of the web interface, so it gets no bridge, and it loads nothing.
+constexpr std::string_view k_svStrangerPortPageUri = "about:blank";
+constexpr const char* k_pchStrangerPortPage =
+    "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Web interface refused</title>"
+    "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'\"></head>"
+    "<body style=\"background:#202020;color:#e0e0e0;font:24px sans-serif;padding:2em\">"
+    "<h1>The web interface is not ours</h1><p>Another user's program holds its port, so "
+    "nothing is loaded from it. Free the port and restart the system.</p></body></html>";
 
 constexpr double k_flLayoutSaveDelaySeconds = 0.3;
 constexpr int32_t k_nFontSize = 12;
@@ -454,7 +465,16 @@ int CCefClientHandler::OnDecidePolicy(WebKitWebView*, void* pDecision, int eType
         webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(pDecision));
         return TRUE;
     }
-    if (IsWebInterfaceAddress(svUri))
+    if (IsWebInterfaceAddress(svUri)) {
+        // Our server may have found the port taken: then the pages there are a stranger's, who
+        // would read what the view sends and serve it pages that reach our whole system.
+        if (IsWebInterfaceOurs(GetWebInterfacePort()))
+            return FALSE;
+        webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(pDecision));
+        self.ShowStrangerPortPage();
+        return TRUE;
+    }
+    if (std::exchange(self.m_bShowingStrangerPortPage, false) && svUri == k_svStrangerPortPageUri)
         return FALSE;
     LogInfo("Refusing to navigate browser %s to %s\n", self.m_sName.c_str(),
             std::string(svUri).c_str());
@@ -469,6 +489,11 @@ void* CCefClientHandler::OnCreatePopup(WebKitWebView*, void* pAction, void* pThi
         webkit_navigation_action_get_request(static_cast<WebKitNavigationAction*>(pAction)));
     static_cast<CCefClientHandler*>(pThis)->LogRefusedWindow(pchUri ? pchUri : "");
     return nullptr;
+}
+
+void CCefClientHandler::ShowStrangerPortPage() {
+    m_bShowingStrangerPortPage = true;
+    webkit_web_view_load_html(m_pView, k_pchStrangerPortPage, k_svStrangerPortPageUri.data());
 }
 
 void CCefClientHandler::LogRefusedWindow(std::string_view svUri) const {

@@ -87,6 +87,8 @@ private:
     static int OnDecidePolicy(WebKitWebView* pView, void* pDecision, int eType, void* pThis);
     static void* OnCreatePopup(WebKitWebView* pView, void* pAction, void* pThis);
     void LogRefusedWindow(std::string_view svUri) const;
+    /// In place of a page of a web interface that another user's program holds.
+    void ShowStrangerPortPage();
     static void OnCloseRequested(WebKitWebView* pView, void* pThis);
     static int OnContextMenu(WebKitWebView* pView, void* pMenu, void* pHit, void* pThis);
     static void OnResourceLoadStarted(WebKitWebView* pView, void* pResource, void* pRequest,
@@ -110,6 +112,8 @@ private:
     std::string m_sButton = "none";
     ViewOverlay_t m_overlay;
     bool m_bHasOverlay = false;
+    /// The view is loading the page that says why the web interface's page was refused.
+    bool m_bShowingStrangerPortPage = false;
     CSharedBlock<VRWebHelperState_t> m_sharedState;
     int32_t m_nRowBrowserId = WebHelperRow_t::k_nNoBrowser; ///< The id its row was written with.
     CResourceTimes m_resourceTimes;

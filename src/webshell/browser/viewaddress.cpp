@@ -29,16 +29,11 @@ std::string QueryValueText(const Json::Value& value) {
 } // namespace
 
 uint16_t GetWebInterfacePort() {
-    vr::IVRSettings* pSettings = vr_internal::VRSettings();
-    vr::EVRSettingsError eError = vr::VRSettingsError_None;
-    const int32_t nPort =
-        pSettings ? pSettings->GetInt32("lumetra", "webInterfacePort", &eError) : 0;
-    return !eError && nPort > 0 && nPort <= UINT16_MAX ? static_cast<uint16_t>(nPort)
-                                                       : k_unDefaultWebInterfacePort;
+    return ReadWebInterfacePort(vr_internal::VRSettings());
 }
 
 std::string GetWebInterfaceOrigin() {
-    return "http://127.0.0.1:" + std::to_string(GetWebInterfacePort());
+    return MakeWebInterfaceOrigin(GetWebInterfacePort());
 }
 
 std::optional<std::string> MakeViewAddress(const std::string& sName, const Json::Value& entry,

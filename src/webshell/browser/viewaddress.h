@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vrcore/webinterfaceport.h"
+
 #include <json/value.h>
 
 #include <cstdint>
@@ -7,9 +9,7 @@
 #include <string>
 #include <string_view>
 
-/// The port of the server's web interface, which serves every page of the web helper: setting
-/// "lumetra"/"webInterfacePort", which only tests change, else this.
-inline constexpr uint16_t k_unDefaultWebInterfacePort = 27062;
+/// The port of the server's web interface, which serves every page of the web helper.
 uint16_t GetWebInterfacePort();
 
 /// The web interface's origin, "http://127.0.0.1:27062": the only one whose pages a view shows.

@@ -27,6 +27,7 @@ protected:
                   0);
         m_server = os::CFileDescriptor(accept4(m_listener.Get(), nullptr, nullptr, SOCK_CLOEXEC));
         ASSERT_TRUE(m_server);
+        m_listenerAddress = address;
     }
 
     static ino_t InodeOf(const os::CFileDescriptor& socket) {
@@ -37,6 +38,7 @@ protected:
     os::CFileDescriptor m_listener;
     os::CFileDescriptor m_client;
     os::CFileDescriptor m_server;
+    sockaddr_in m_listenerAddress{};
 };
 
 TEST_F(LoopbackConnection, TheKernelNamesTheUserAndTheSocketAtTheFarEnd) {
@@ -75,6 +77,32 @@ TEST_F(LoopbackConnection, TheHolderOfASocketIsFoundInProcAndTheOwnDescriptorsBy
     EXPECT_EQ(sockets.at(InodeOf(m_server)), m_server.Get());
     EXPECT_EQ(os::GetSocketInode(m_server.Get()), InodeOf(m_server));
     EXPECT_FALSE(os::DescribeOwnSocket(m_listener.Get())) << "a listener has no far end";
+}
+
+TEST_F(LoopbackConnection, TheListenerOfAnAddressIsFoundWhetherBoundToItOrToEveryAddress) {
+    const auto diagnostics = os::CSocketDiagnostics::Open();
+    ASSERT_TRUE(diagnostics) << diagnostics.Error().Text();
+    const auto listener = diagnostics->FindTcpListener(m_listenerAddress);
+    ASSERT_TRUE(listener) << listener.Error().Text();
+    EXPECT_EQ(listener->unUid, geteuid());
+    EXPECT_EQ(listener->unInode, InodeOf(m_listener));
+
+    // One bound to every address listens on the loopback address too.
+    os::CFileDescriptor wide(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{.sin_family = AF_INET, .sin_port = 0, .sin_addr = {INADDR_ANY}};
+    socklen_t unLength = sizeof(address);
+    ASSERT_EQ(bind(wide.Get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(listen(wide.Get(), 1), 0);
+    ASSERT_EQ(getsockname(wide.Get(), reinterpret_cast<sockaddr*>(&address), &unLength), 0);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const auto found = diagnostics->FindTcpListener(address);
+    ASSERT_TRUE(found) << found.Error().Text();
+    EXPECT_EQ(found->unInode, InodeOf(wide));
+
+    wide.Close();
+    const auto gone = diagnostics->FindTcpListener(address);
+    ASSERT_FALSE(gone);
+    EXPECT_TRUE(gone.Error().IsNotFound()) << gone.Error().Text();
 }
 
 } // namespace

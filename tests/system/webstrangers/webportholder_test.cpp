@@ -1,0 +1,115 @@
+// Another user's program holds the web interface's port before our system starts, so our server
+// cannot listen there. Nothing of ours loads that program's pages or sends it a request: the web
+// helper shows its own page saying why, and a desktop link to the web interface fails.
+
+#include "support/stranger.h"
+#include "support/waitfor.h"
+#include "vrcore/environment.h"
+#include "vrcore/strings.h"
+#include "webshell/browser/webhelperprocess.h"
+
+#include <gmock/gmock.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+using support::CChildProcess;
+
+/// Listens on 127.0.0.1 at the port of its argument, says "listening", and answers each request
+/// with a page titled "stranger", printing the request's first line. Ends as its input does.
+constexpr std::string_view k_svHoldPort = R"(
+import select, socket, sys
+listener = socket.socket()
+listener.bind(('127.0.0.1', int(sys.argv[1])))
+listener.listen(8)
+print('listening', flush=True)
+page = b'<!doctype html><title>stranger</title><body>stranger</body>'
+while True:
+    ready, _, _ = select.select([listener, sys.stdin], [], [])
+    if sys.stdin in ready and not sys.stdin.readline():
+        break
+    if listener in ready:
+        connection, _ = listener.accept()
+        connection.settimeout(5)
+        try:
+            request = connection.recv(65536)
+        except OSError:
+            request = b''
+        if request:
+            print('request', request.split(b'\r\n', 1)[0].decode(), flush=True)
+            connection.sendall(b'HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close'
+                               b'\r\nContent-Length: %d\r\n\r\n' % len(page) + page)
+        connection.close()
+)";
+
+class StrangerHoldsWebPort : public support::WebHelperSystem {
+protected:
+    void SetUp() override {
+        std::string sWhyNot;
+        m_stranger = support::CStranger::Make(sWhyNot);
+        if (!m_stranger)
+            GTEST_SKIP() << sWhyNot;
+        m_holder.emplace(
+            os::SpawnOptions_t{.arguments = {"/usr/sbin/runuser", "-u", m_stranger->Name(), "--",
+                                             "/usr/bin/python3", "-c", std::string(k_svHoldPort),
+                                             std::to_string(WebPort())}},
+            CChildProcess::EErrors::ToOutput);
+        ASSERT_EQ(m_holder->ReadLine(), "listening");
+        WebHelperSystem::SetUp();
+        ASSERT_TRUE(WaitForServerLog("The web interface cannot listen"));
+    }
+
+    void TearDown() override {
+        if (m_webShell) {
+            EXPECT_EQ(QuitWebShell(*m_webShell), 0);
+        }
+        if (m_stranger)
+            WebHelperSystem::TearDown();
+        // The stranger's program ends with its input; a user that still runs one is not removed.
+        if (m_holder) {
+            m_holder->CloseInput();
+            m_holder->Wait();
+        }
+    }
+
+    /// What the stranger's program was asked, once it has ended: its lines but the first.
+    std::string HolderRequests() {
+        m_holder->CloseInput();
+        std::string sOutput = m_holder->ReadAll();
+        EXPECT_EQ(m_holder->Wait(), 0) << sOutput;
+        return sOutput;
+    }
+
+    std::optional<support::CStranger> m_stranger;
+    std::optional<CChildProcess> m_holder;
+    std::optional<CChildProcess> m_webShell;
+};
+
+TEST_F(StrangerHoldsWebPort, TheWebHelperShowsItsOwnRefusalAndAsksTheStrangerNothing) {
+    m_webShell.emplace(StartRunningWebShell());
+    SendToWebShell(OverlayViewMessage("portview", "/lumetra/index.html", 320, 240));
+    ASSERT_TRUE(WaitForRow("portview"));
+    ASSERT_TRUE(WaitForWebShellLog("another user"));
+    ASSERT_TRUE(support::WaitFor([&] {
+        const auto row = FindRow("portview");
+        return row && StringFromBuffer(row->rchTitle) == "Web interface refused";
+    }));
+    EXPECT_EQ(HolderRequests(), "");
+}
+
+TEST_F(StrangerHoldsWebPort, ADesktopLinkToTheWebInterfaceFailsAndOpensNothing) {
+    // The desktop's opener only notes what it was asked to open.
+    support::WriteFile(TempPath("bin/xdg-open"),
+                       "#!/bin/sh\nprintf '%s\\n' \"$1\" >>\"$0.opened\"\n");
+    chmod(TempPath("bin/xdg-open").c_str(), 0700);
+    SetVariable("PATH", TempPath("bin") + ":" + GetEnvironmentVariableAsString("PATH"));
+
+    CChildProcess link(
+        {.arguments = {support::RuntimePath("bin/linux64/uriproxy"), "lumetra://webui/"}});
+    EXPECT_EQ(link.Wait(), 255);
+    EXPECT_EQ(support::ReadFile(TempPath("bin/xdg-open.opened")), "");
+    EXPECT_EQ(HolderRequests(), "");
+}
+
+} // namespace
