@@ -19,6 +19,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -67,15 +70,24 @@ const char* CapabilityName(EVideoEncCapability eCapability) {
 
 /// The encoder's warnings that may come with every frame, on a busy machine: each kind writes
 /// its first line, and then one every 10 s with the count held back.
-CLogFlood g_slowStepLines;
 CLogFlood g_slowSubmitLines;
 CLogFlood g_idleWaitLines;
 CLogFlood g_lateStartLines;
 
+/// Each step that can be slow is a kind of its own, so that one slow step every frame holds back
+/// no other.
+CLogFlood& SlowStepLines(const char* pchStep) {
+    static std::mutex s_mutex;
+    static std::map<std::string, CLogFlood, std::less<>> s_floods;
+    const std::scoped_lock lock(s_mutex);
+    return s_floods.try_emplace(pchStep).first->second;
+}
+
 /// Names a step in the log when it took longer than its budget.
 void WarnIfSlow(int64_t nStepStart, double flBudgetMs, const char* pchStep) {
     if (const double flMilliseconds = MillisecondsSince(nStepStart); flMilliseconds > flBudgetMs)
-        TRLLogFlooded(g_slowStepLines, "[Perf warning] %0.3fms - %s", flMilliseconds, pchStep);
+        TRLLogFlooded(SlowStepLines(pchStep), "[Perf warning] %0.3fms - %s", flMilliseconds,
+                      pchStep);
 }
 
 /// The same for a whole block, on every way out of it.
