@@ -12,14 +12,14 @@ namespace {
 
 class Display : public ConnectedApplication {
 protected:
-    /// Both eyes see 45 degrees to each side.
-    void SetUp() override {
-        ConnectedApplication::SetUp();
-        const auto tracking = Server().LockTracking();
-        for (EyeDisplay_t& eye : tracking->eyes)
-            eye.projection = {-1, 1, -1, 1};
-        tracking->unRecommendedWidth = 1200;
-        tracking->unRecommendedHeight = 1000;
+    /// Both eyes see 45 degrees to each side: the simulated headset's lens spans its eye's half of
+    /// the panel, which is square here. The server keeps what it published in the tracking block,
+    /// so the geometry comes from the headset, as a person's would.
+    Display() {
+        SetSetting("driver_null", "displayWidth", 1280);
+        SetSetting("driver_null", "displayHeight", 640);
+        SetSetting("driver_null", "renderWidth", 1200);
+        SetSetting("driver_null", "renderHeight", 1000);
     }
 
     using Settings_t = std::map<const char*, float>;
