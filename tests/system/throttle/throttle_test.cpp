@@ -36,20 +36,26 @@ TEST_F(FrameLoop, AnApplicationSlowOnTheGpuIsThrottledAndRecovers) {
     uint32_t unLoad = 2000 * 30 / k_nRefreshRate;
     constexpr uint32_t k_unMostLoad = 16 * 2000;
     m_app->Send("load " + std::to_string(unLoad));
-    // Where a quiet machine's software GPU draws this load within the frame, no frame is late:
-    // the load grows after each sixty frames that the application makes without a prediction.
     uint32_t unFramesAtLoad = m_app->GetStatus().unFrames;
+    const auto growLoad = [&] {
+        if (unLoad >= k_unMostLoad)
+            return;
+        unLoad = unLoad * 3 / 2;
+        m_app->Send("load " + std::to_string(unLoad));
+        unFramesAtLoad = m_app->GetStatus().unFrames;
+    };
+    // Sixty frames at one load without the change awaited mean that the machine's software GPU
+    // draws it too fast: within the frame before the prediction, and after it, somewhere between
+    // a frame that is sometimes late (which keeps the prediction) and the period and a half that
+    // the throttle waits for.
+    const auto settledTooLight = [&] { return m_app->GetStatus().unFrames > unFramesAtLoad + 60; };
     EXPECT_TRUE(WaitFor(
         [&] {
             if (ReadFile(LogPath("scenemixer.txt")).find("[Compositor] Predict++: Predict=1") !=
                 std::string::npos)
                 return true;
-            const uint32_t unFrames = m_app->GetStatus().unFrames;
-            if (unLoad < k_unMostLoad && unFrames > unFramesAtLoad + 60) {
-                unLoad = unLoad * 3 / 2;
-                m_app->Send("load " + std::to_string(unLoad));
-                unFramesAtLoad = unFrames;
-            }
+            if (settledTooLight())
+                growLoad();
             return false;
         },
         k_adaptationPatience))
@@ -59,15 +65,14 @@ TEST_F(FrameLoop, AnApplicationSlowOnTheGpuIsThrottledAndRecovers) {
     constexpr std::string_view k_svThrottled = "[Compositor] Throttle++: Predict=1 Throttle=1";
     constexpr std::string_view k_svUnpredicted = "[Compositor] Predict--: Predict=0 Throttle=0";
     size_t unLoadSetAt = ReadFile(LogPath("scenemixer.txt")).size();
+    unFramesAtLoad = m_app->GetStatus().unFrames;
     ASSERT_TRUE(WaitFor(
         [&] {
             const std::string sLog = ReadFile(LogPath("scenemixer.txt"));
             if (sLog.find(k_svThrottled) != std::string::npos)
                 return true;
-            if (unLoad < k_unMostLoad &&
-                sLog.find(k_svUnpredicted, unLoadSetAt) != std::string::npos) {
-                unLoad = unLoad * 3 / 2;
-                m_app->Send("load " + std::to_string(unLoad));
+            if (sLog.find(k_svUnpredicted, unLoadSetAt) != std::string::npos || settledTooLight()) {
+                growLoad();
                 unLoadSetAt = sLog.size();
             }
             return false;
