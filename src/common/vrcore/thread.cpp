@@ -44,16 +44,21 @@ CThread::~CThread() {
 bool CThread::Start(uint32_t unStackSize) {
     const auto pLife = std::make_shared<Life_t>();
     {
-        std::scoped_lock lock(m_threadStateMutex, pLife->nativeMutex);
+        std::scoped_lock lock(m_threadStateMutex);
         if (m_pLife && !m_pLife->ended.Check())
             return false;
         if (m_pLife)
             m_pLife->JoinEnded();
-
-        auto native = os::CNativeThread::Start([this, pLife] { ThreadProc(*pLife); }, unStackSize);
-        if (!native)
-            return false;
-        pLife->native.emplace(*std::move(native));
+        {
+            // Let go before the thread's state: whoever finds the new life there may take this
+            // one at once.
+            std::scoped_lock nativeLock(pLife->nativeMutex);
+            auto native =
+                os::CNativeThread::Start([this, pLife] { ThreadProc(*pLife); }, unStackSize);
+            if (!native)
+                return false;
+            pLife->native.emplace(*std::move(native));
+        }
         m_pLife = pLife;
     }
 

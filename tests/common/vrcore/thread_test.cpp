@@ -99,7 +99,12 @@ TEST(Thread, OneTerminatedBeforeItsStartReturnsExitedImmediately) {
     g_bTerminatedInStart = false;
     const pid_t nStarter = gettid();
     class CHeldStart : public CTestThread {
-        bool Init() override { return syscall(SYS_tgkill, getpid(), m_nStarter, SIGUSR1) == 0; }
+        bool Init() override {
+            // Not while Start still holds the thread's state, which Terminate needs: a sanitizer
+            // delivers the signal at the next call that it watches, which may be Start's unlock.
+            (void)GetName();
+            return syscall(SYS_tgkill, getpid(), m_nStarter, SIGUSR1) == 0;
+        }
 
     public:
         pid_t m_nStarter = 0;
