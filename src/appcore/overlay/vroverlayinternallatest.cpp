@@ -166,7 +166,7 @@ void CVROverlayInternalLatest::GetKeyboardState(EKeyboardInputMode* peInputMode,
         StoreIfWanted(peInputMode, pState->eKeyboardInputMode);
         StoreIfWanted(peLineMode, pState->eKeyboardLineInputMode);
         StoreIfWanted(punFlags, pState->unKeyboardFlags);
-        StoreIfWanted(pbShown, pState->eKeyboardMode != EKeyboardMode::Hidden);
+        StoreIfWanted(pbShown, pState->IsKeyboardShown());
         StoreIfWanted(pulTarget, pState->ulKeyboardTargetOverlay);
     }
 }

@@ -146,7 +146,7 @@ void CLaserMouse::ProcessFrame(const Poses_t& poses, bool bClickOutsideAllowed) 
 
     bool bWanted = m_capture.unPanelId != 0 || m_bAutoActivated;
     if (!bWanted)
-        bWanted = m_pSharedState->Lock()->eKeyboardMode != EKeyboardMode::Hidden;
+        bWanted = m_pSharedState->Lock()->IsKeyboardShown();
     for (LaserPointer_t& pointer : m_pointers)
         pointer.bSendsDiscreteScroll = pointer.bSendsSmoothScroll = false;
     if (!UpdateLaserSource(poses, bWanted))

@@ -139,7 +139,7 @@ bool CLaserMouse::HandleMouseButton(uint32_t unIndex, const Poses_t& poses, Lase
 
 void CLaserMouse::HideKeyboardForClickElsewhere(const LaserHitTestOverlay_t& hovered) {
     const auto pState = m_pSharedState->Lock();
-    if (pState->eKeyboardMode == EKeyboardMode::Hidden || hovered.bGrabHandle ||
+    if (!pState->IsKeyboardShown() || hovered.bGrabHandle ||
         hovered.ulOverlay == pState->GetKeyboardOverlay() ||
         hovered.ulOverlay == pState->ulKeyboardTargetOverlay)
         return;

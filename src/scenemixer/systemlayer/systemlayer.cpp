@@ -445,7 +445,7 @@ void CSystemLayer::UpdateAfterInput(const RenderFrameState& frame,
     if (const auto pState = m_sharedState.Lock()) {
         m_fades.Publish(*pState, GetSecondsSinceStart());
         pState->bFrameFlag = false;
-        bKeyboardShown = pState->eKeyboardMode != EKeyboardMode::Hidden;
+        bKeyboardShown = pState->IsKeyboardShown();
 
         if (pState->HasSkyboxOverride())
             unSceneFlags |= SceneFlag_Skybox;

@@ -130,6 +130,23 @@ std::vector<std::pair<std::string, uint32_t>> ListApplications() {
     return applications;
 }
 
+/// The simulated headset and its two controllers, as an application finds them: of their
+/// classes, and tracked.
+bool AreDevicesAsStarted() {
+    constexpr vr::ETrackedDeviceClass k_classes[] = {vr::TrackedDeviceClass_HMD,
+                                                     vr::TrackedDeviceClass_Controller,
+                                                     vr::TrackedDeviceClass_Controller};
+    std::array<vr::TrackedDevicePose_t, std::size(k_classes)> poses;
+    vr::VRSystem()->GetDeviceToAbsoluteTrackingPose(vr::TrackingUniverseStanding, 0, poses.data(),
+                                                    poses.size());
+    for (vr::TrackedDeviceIndex_t unDevice = 0; unDevice < poses.size(); ++unDevice) {
+        if (vr::VRSystem()->GetTrackedDeviceClass(unDevice) != k_classes[unDevice] ||
+            !poses[unDevice].bPoseIsValid)
+            return false;
+    }
+    return true;
+}
+
 class Storms : public RunningSystem {
 protected:
     /// How the application ended, from what it wrote last: a sanitizer's report, a crash dump's
@@ -177,6 +194,7 @@ TEST_F(Storms, AnApplicationRunsOnThroughWritesIntoEveryBlockAndNoWrongPoseIsVal
     const auto listed = ListApplications();
     ASSERT_FALSE(listed.empty());
     const bool bOnDesktop = vr::VRSystem()->IsDisplayOnDesktop();
+    ASSERT_TRUE(AreDevicesAsStarted());
     CPoseReader reader;
     for (const std::string& sBlock : blocks) {
         SCOPED_TRACE(sBlock);
@@ -196,6 +214,9 @@ TEST_F(Storms, AnApplicationRunsOnThroughWritesIntoEveryBlockAndNoWrongPoseIsVal
         EXPECT_TRUE(WaitFor([&] { return vr::VRSystem()->IsDisplayOnDesktop() == bOnDesktop; },
                             k_backWithin))
             << "where the display is did not come back";
+        // A keyboard that nobody showed would hold the controllers' poses back.
+        EXPECT_TRUE(WaitFor(AreDevicesAsStarted, k_backWithin))
+            << "the devices' classes or poses did not come back";
         // Any change of its session's state is a line of its output.
         while (const auto sLine = program.ReadLine(os::CDeadline::AtTicks(0)))
             EXPECT_THAT(*sLine, testing::Not(testing::HasSubstr("XR_SESSION_STATE_")));

@@ -293,7 +293,7 @@ void Keyboard_Switch(SystemLayerSharedState_t& state, uint32_t unIndex) {
 
 EVROverlayError Keyboard_Hide(SystemLayerSharedState_t& state) {
     SystemLayerOverlay_t* pKeyboard = state.GetOverlay(state.GetKeyboardOverlay());
-    if (!pKeyboard || state.unKeyboardOwnerPid == 0 || state.eKeyboardMode == EKeyboardMode::Hidden)
+    if (!pKeyboard || state.unKeyboardOwnerPid == 0 || !state.IsKeyboardShown())
         return VROverlayError_RequestFailed;
 
     const VREventData_t data{.keyboard = {.ulUserValue = state.ulKeyboardUserValue,

@@ -288,6 +288,12 @@ struct SystemLayerSharedState_t {
     /// Empty for such a handle.
     std::string_view GetOverlayKey(vr::VROverlayHandle_t ulOverlay) const;
 
+    /// Whether the keyboard is shown: a mode that another process wrote over reads as hidden.
+    bool IsKeyboardShown() const {
+        return eKeyboardMode == EKeyboardMode::ForOverlay ||
+               eKeyboardMode == EKeyboardMode::ForApplication;
+    }
+
     /// Whether a client's skybox shows in place of the system's sky.
     bool HasSkyboxOverride() const { return ulSkyboxOverrideTextures[0] != 0; }
 

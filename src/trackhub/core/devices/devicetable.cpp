@@ -37,7 +37,7 @@ void CDeviceTable::Publish(uint32_t unDriver, TrackedDeviceIndex_t unDevice,
         pState->devices[unDevice].eClass = eClass;
         pState->currentSamples[unDevice].eResult = TrackingResult_Uninitialized;
     }
-    RefreshPrediction(unDevice);
+    ReadPrediction(unDevice);
     m_classes[unDevice] = eClass;
     m_published.set(unDevice);
     for (const EarlyReport_t& report : std::exchange(m_earlyReports, {})) {
@@ -63,7 +63,13 @@ bool CDeviceTable::IsDeviceConnected(TrackedDeviceIndex_t unDevice) const {
 }
 
 void CDeviceTable::RefreshPrediction(TrackedDeviceIndex_t unDevice) {
+    const std::scoped_lock lock(m_mutex);
+    ReadPrediction(unDevice);
+}
+
+void CDeviceTable::ReadPrediction(TrackedDeviceIndex_t unDevice) {
     const bool bOff = m_services.GetProperty<bool>(unDevice, Prop_DoNotApplyPrediction_Bool);
+    m_predictionOff[unDevice] = bOff;
     m_services.tracking.Lock()->devices[unDevice].bPredictionOff = bOff;
 }
 
@@ -91,23 +97,23 @@ void CDeviceTable::OnVendorSpecificEvent(uint32_t unDriver, TrackedDeviceIndex_t
            [=, this] { m_services.events.QueueEvent(eType, unDevice, data, flTimeOffset); });
 }
 
-void CDeviceTable::RepublishAfterChange() {
-    const unsigned unChanges = m_services.tracking.GetChangeCount();
-    if (std::exchange(m_unTrackingChanges, unChanges) == unChanges)
-        return;
+void CDeviceTable::KeepRecords(TrackingState_t& state) const {
     for (TrackedDeviceIndex_t unDevice = 0; unDevice < m_published.size(); ++unDevice) {
         if (!m_published[unDevice])
             continue;
-        m_services.tracking.Lock()->devices[unDevice].eClass = m_classes[unDevice];
-        RefreshPrediction(unDevice);
+        TrackedDeviceRecord_t& record = state.devices[unDevice];
+        if (record.eClass != m_classes[unDevice])
+            record.eClass = m_classes[unDevice];
+        if (record.bPredictionOff != m_predictionOff[unDevice])
+            record.bPredictionOff = m_predictionOff[unDevice];
     }
 }
 
 void CDeviceTable::PublishSample(TrackedDeviceIndex_t unDevice, const PoseSample_t& sample,
                                  bool bConnected) {
-    RepublishAfterChange();
     {
         const auto pState = m_services.tracking.Lock();
+        KeepRecords(*pState);
         pState->PublishSample(unDevice, sample);
         pState->devices[unDevice].bConnected = bConnected;
     }

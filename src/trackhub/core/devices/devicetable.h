@@ -51,9 +51,12 @@ private:
     void Report(uint32_t unDriver, vr::TrackedDeviceIndex_t unDevice, Function publish);
     void PublishSample(vr::TrackedDeviceIndex_t unDevice, const PoseSample_t& sample,
                        bool bConnected);
-    /// Once another process has cut the tracking block short, which leaves it zero, writes the
-    /// published devices' records again. Needs m_mutex.
-    void RepublishAfterChange();
+    /// Needs m_mutex.
+    void ReadPrediction(vr::TrackedDeviceIndex_t unDevice);
+    /// Writes the published devices' records again where they differ from what was published:
+    /// another process may have cut the block short, which leaves it zero, or written over it in
+    /// place, which nothing else tells. At each sample, under the block's lock; needs m_mutex.
+    void KeepRecords(TrackingState_t& state) const;
 
     const DeviceServices_t& m_services;
     CAdvancedPrediction& m_prediction;
@@ -62,6 +65,6 @@ private:
     std::bitset<vr::k_unMaxTrackedDeviceCount> m_published;
     std::bitset<vr::k_unMaxTrackedDeviceCount> m_connected;
     std::array<vr::ETrackedDeviceClass, vr::k_unMaxTrackedDeviceCount> m_classes{};
-    unsigned m_unTrackingChanges = 0; ///< Of the tracking block, as last written again.
+    std::bitset<vr::k_unMaxTrackedDeviceCount> m_predictionOff;
     std::vector<EarlyReport_t> m_earlyReports;
 };
