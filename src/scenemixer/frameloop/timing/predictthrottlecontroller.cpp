@@ -3,12 +3,33 @@
 #include "vrcore/log.h"
 #include "vrcore/tracing.h"
 
+#include <cmath>
+
 namespace {
 
 constexpr uint32_t k_unMaxAdaptivePredict = 2;
+/// Eleven vsyncs in twelve sat out: at 90 Hz, still 7.5 frames a second.
+constexpr uint32_t k_unMaxAdaptiveThrottle = 11;
 constexpr int32_t k_nMaxThrottleOverride = 7;
 constexpr int32_t k_nMaxPredictBeyondThrottle = 3;
 constexpr uint32_t k_unFramesSearchedForLateOnes = 10;
+
+// The compositor's vsyncs a present, as a mean of its recent presents, that move its pace a step:
+// a little over halfway up, and well down, so that a present missed now and then moves nothing.
+constexpr float k_flPresentVsyncsUp = 0.55f;
+constexpr float k_flPresentVsyncsDown = 0.75f;
+/// The room that an application's frames keep within the vsyncs that they are paced to.
+constexpr float k_flFrameMargin = 1.1f;
+
+/// From its poses to its frame's completion the application works on the processor too.
+float GetFrameMs(const vr::FrameTiming_t& timing) {
+    return std::max(timing.flTotalRenderGpuMs, timing.flNewFrameReadyMs - timing.flNewPosesReadyMs);
+}
+
+template <class Window>
+float GetMeanOf(const Window& window) {
+    return static_cast<float>(window.GetSum()) / static_cast<float>(window.GetCount());
+}
 
 struct Thresholds_t {
     uint32_t unLateFramesToRaise;
@@ -57,18 +78,66 @@ void CPredictThrottleController::OnFrameFinished(const FrameRecord_t& record,
         ClearSamples();
         // A throttle above the prediction would never come down again.
         m_target = {};
+        m_unApplicationVsyncs = 1;
         return;
     }
 
     const vr::FrameTiming_t& timing = record.timing;
+    if (timing.unNumFramePresents) {
+        m_shownVsyncs.Push(std::min(timing.unNumFramePresents + timing.unNumDroppedFrames,
+                                    k_unMaxAdaptiveThrottle + 1));
+        m_shownFrameMs.Push(GetFrameMs(timing));
+    }
     if (!timing.unVsyncsUntilFirstView || !timing.unNumFramePresents || timing.unNumDroppedFrames)
         return;
     m_vsyncsUntilReady.Push(timing.unVsyncsUntilReady);
-    m_gpuMs.Push(timing.flTotalRenderGpuMs);
+    m_frameMs.Push(GetFrameMs(timing));
     EtwWriteStringF(
         "[Compositor] Id=%d Finished readyForUse=%d firstUse=%d numPresents=%d totalGpu=%fms",
         record.unFrameId, timing.unVsyncsUntilReady, timing.unVsyncsUntilFirstView,
         timing.unNumFramePresents, timing.flTotalRenderGpuMs);
+}
+
+void CPredictThrottleController::OnPresented(uint32_t unVsyncs) {
+    if (unVsyncs == 0)
+        return;
+    m_presentVsyncs.Push(std::min(unVsyncs, k_unMaxAdaptiveThrottle + 1));
+    if (m_presentVsyncs.IsFull())
+        FollowCompositor();
+}
+
+void CPredictThrottleController::FollowCompositor() {
+    const float flMean = GetMeanOf(m_presentVsyncs);
+    uint32_t unVsyncs = m_unCompositorVsyncs;
+    if (flMean >= static_cast<float>(unVsyncs) + k_flPresentVsyncsUp)
+        ++unVsyncs;
+    else if (unVsyncs > 1 && flMean <= static_cast<float>(unVsyncs) - k_flPresentVsyncsDown)
+        --unVsyncs;
+    if (unVsyncs == m_unCompositorVsyncs)
+        return;
+    m_unCompositorVsyncs = unVsyncs;
+    m_presentVsyncs.Clear();
+    LogInfo("[Compositor] Presenting at every %u vsyncs", unVsyncs);
+}
+
+void CPredictThrottleController::FollowApplication(const PacingConditions_t& conditions) {
+    if (!m_shownVsyncs.IsFull())
+        return;
+    uint32_t& unVsyncs = m_unApplicationVsyncs;
+    const float flNeededVsyncs =
+        m_shownFrameMs.GetMean() * k_flFrameMargin / conditions.flFrameIntervalMs;
+    // Shown late for want of its own time, not for the compositor's, which it follows apart.
+    if (GetMeanOf(m_shownVsyncs) >= static_cast<float>(unVsyncs) + k_flPresentVsyncsUp &&
+        flNeededVsyncs > static_cast<float>(unVsyncs) && unVsyncs <= k_unMaxAdaptiveThrottle) {
+        ++unVsyncs;
+    } else if (unVsyncs > 1 && flNeededVsyncs < static_cast<float>(unVsyncs - 1)) {
+        --unVsyncs;
+    } else {
+        return;
+    }
+    m_shownVsyncs.Clear();
+    m_shownFrameMs.Clear();
+    LogInfo("[Compositor] Application shown at every %u vsyncs", unVsyncs);
 }
 
 void CPredictThrottleController::Adapt(const PacingConditions_t& conditions) {
@@ -76,6 +145,7 @@ void CPredictThrottleController::Adapt(const PacingConditions_t& conditions) {
     RaisePrediction(conditions);
     AdaptThrottle(conditions);
     LowerPrediction(conditions);
+    FollowApplication(conditions);
     ApplyDemands(conditions);
 }
 
@@ -96,19 +166,30 @@ void CPredictThrottleController::RaisePrediction(const PacingConditions_t& condi
 }
 
 void CPredictThrottleController::AdaptThrottle(const PacingConditions_t& conditions) {
-    if (!m_gpuMs.IsFull())
+    if (!m_frameMs.IsFull())
         return;
     const Thresholds_t thresholds = GetThresholds(conditions);
     auto& [unPredict, unThrottle] = m_target;
     const float flLoad =
-        m_gpuMs.GetMean() / conditions.flFrameIntervalMs - static_cast<float>(unThrottle);
+        m_frameMs.GetMean() / conditions.flFrameIntervalMs - static_cast<float>(unThrottle);
 
-    if (unThrottle < unPredict && flLoad > thresholds.flThrottleUpLoad) {
+    // Beyond the most that late frames predict, a frame that still does not fit is throttled and
+    // predicted further together: its display time holds only where it is shown when said.
+    const bool bMayRaise = unThrottle < unPredict || (unThrottle >= k_unMaxAdaptivePredict &&
+                                                      unThrottle < k_unMaxAdaptiveThrottle);
+    if (bMayRaise && flLoad > thresholds.flThrottleUpLoad) {
         ++unThrottle;
+        unPredict = std::max(unPredict, unThrottle);
         OnChanged("Throttle++");
-    } else if (unThrottle > 0 && unThrottle == unPredict &&
+    } else if (unThrottle > GetShownBehind() && unThrottle == unPredict &&
                flLoad + 1 < thresholds.flThrottleDownLoad) {
-        --unThrottle;
+        // Straight to the fewest vsyncs that the frames fit, and the prediction with it, as they
+        // went up together.
+        const float flFits =
+            m_frameMs.GetMean() / conditions.flFrameIntervalMs - thresholds.flThrottleDownLoad;
+        const auto unFits = static_cast<uint32_t>(std::max(std::floor(flFits) + 1, 0.0f));
+        unThrottle = std::max({std::min(unFits, unThrottle - 1), GetShownBehind()});
+        unPredict = std::min(unPredict, std::max(unThrottle, k_unMaxAdaptivePredict));
         ClearSamples();
     } else {
         return;
@@ -116,9 +197,13 @@ void CPredictThrottleController::AdaptThrottle(const PacingConditions_t& conditi
     m_unFirstCountedFrameId = conditions.unFrameId + 1;
 }
 
+uint32_t CPredictThrottleController::GetShownBehind() const {
+    return std::max(m_unCompositorVsyncs, m_unApplicationVsyncs) - 1;
+}
+
 void CPredictThrottleController::LowerPrediction(const PacingConditions_t& conditions) {
     const uint32_t unFrames = GetThresholds(conditions).unTimelyFramesToLower;
-    if (m_target.unPredict == 0 || m_vsyncsUntilReady.GetCount() < unFrames ||
+    if (m_target.unPredict <= GetShownBehind() || m_vsyncsUntilReady.GetCount() < unFrames ||
         m_vsyncsUntilReady.CountAbove(m_target.unPredict, unFrames) > 0) {
         return;
     }
@@ -133,6 +218,10 @@ void CPredictThrottleController::ApplyDemands(const PacingConditions_t& conditio
         unThrottle = 1;
         unPredict = std::max(unPredict, 1u);
     }
+    // Woken more often than its frames are shown, the application would make frames that are
+    // never shown, each for a display time that never comes.
+    unThrottle = std::max(unThrottle, GetShownBehind());
+    unPredict = std::max(unPredict, GetShownBehind());
 
     const PacingOverrides_t& overrides = conditions.overrides;
     if (conditions.bMotionSmoothing && overrides.bForceMotionSmoothing)
@@ -157,5 +246,5 @@ void CPredictThrottleController::OnChanged(const char* pchChange) {
 
 void CPredictThrottleController::ClearSamples() {
     m_vsyncsUntilReady.Clear();
-    m_gpuMs.Clear();
+    m_frameMs.Clear();
 }
