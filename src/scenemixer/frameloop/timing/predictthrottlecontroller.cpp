@@ -20,6 +20,9 @@ constexpr float k_flPresentVsyncsUp = 0.55f;
 constexpr float k_flPresentVsyncsDown = 0.75f;
 /// The room that an application's frames keep within the vsyncs that they are paced to.
 constexpr float k_flFrameMargin = 1.1f;
+/// How far within one vsync fewer its frames must fit before it is paced to that: frames that
+/// take about a whole number of vsyncs would otherwise move the pace up and down.
+constexpr float k_flVsyncsToSpareBeforeLowering = 0.3f;
 
 /// From its poses to its frame's completion the application works on the processor too.
 float GetFrameMs(const vr::FrameTiming_t& timing) {
@@ -130,7 +133,8 @@ void CPredictThrottleController::FollowApplication(const PacingConditions_t& con
     if (GetMeanOf(m_shownVsyncs) >= static_cast<float>(unVsyncs) + k_flPresentVsyncsUp &&
         flNeededVsyncs > static_cast<float>(unVsyncs) && unVsyncs <= k_unMaxAdaptiveThrottle) {
         ++unVsyncs;
-    } else if (unVsyncs > 1 && flNeededVsyncs < static_cast<float>(unVsyncs - 1)) {
+    } else if (unVsyncs > 1 && flNeededVsyncs + k_flVsyncsToSpareBeforeLowering <
+                                   static_cast<float>(unVsyncs - 1)) {
         --unVsyncs;
     } else {
         return;
