@@ -20,13 +20,13 @@ constexpr float k_flPresentVsyncsUp = 0.55f;
 constexpr float k_flPresentVsyncsDown = 0.75f;
 /// The room that an application's frames keep within the vsyncs that they are paced to.
 constexpr float k_flFrameMargin = 1.1f;
-/// How far within one vsync fewer its frames must fit before it is paced to that: frames that
-/// take about a whole number of vsyncs would otherwise move the pace up and down.
-constexpr float k_flVsyncsToSpareBeforeLowering = 0.3f;
+/// How much more room its frames must leave within one vsync fewer before it is paced to that:
+/// frames that take about a whole number of vsyncs would otherwise move the pace up and down.
+constexpr float k_flRoomBeforeLowering = 1.2f;
 
-/// From its poses to its frame's completion the application works on the processor too.
+/// The application works on the processor too, from the end of one wait for poses to the next.
 float GetFrameMs(const vr::FrameTiming_t& timing) {
-    return std::max(timing.flTotalRenderGpuMs, timing.flNewFrameReadyMs - timing.flNewPosesReadyMs);
+    return std::max(timing.flTotalRenderGpuMs, timing.flClientFrameIntervalMs);
 }
 
 template <class Window>
@@ -133,8 +133,8 @@ void CPredictThrottleController::FollowApplication(const PacingConditions_t& con
     if (GetMeanOf(m_shownVsyncs) >= static_cast<float>(unVsyncs) + k_flPresentVsyncsUp &&
         flNeededVsyncs > static_cast<float>(unVsyncs) && unVsyncs <= k_unMaxAdaptiveThrottle) {
         ++unVsyncs;
-    } else if (unVsyncs > 1 && flNeededVsyncs + k_flVsyncsToSpareBeforeLowering <
-                                   static_cast<float>(unVsyncs - 1)) {
+    } else if (unVsyncs > 1 &&
+               flNeededVsyncs * k_flRoomBeforeLowering < static_cast<float>(unVsyncs - 1)) {
         --unVsyncs;
     } else {
         return;

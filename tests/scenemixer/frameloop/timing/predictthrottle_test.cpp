@@ -20,8 +20,7 @@ protected:
             record.timing.unVsyncsUntilFirstView = unVsyncsUntilReady;
             record.timing.unVsyncsUntilReady = unVsyncsUntilReady;
             record.timing.flTotalRenderGpuMs = flGpuMs;
-            record.timing.flNewPosesReadyMs = 1;
-            record.timing.flNewFrameReadyMs = 1 + m_flCpuMs;
+            record.timing.flClientFrameIntervalMs = m_flCpuMs;
             m_controller.OnFrameFinished(record, m_bSceneVisible);
         }
         return {m_controller.GetFramesToPredict(), m_controller.GetFramesToThrottle()};
@@ -37,7 +36,7 @@ protected:
     PacingConditions_t m_conditions{.flFrameIntervalMs = 10};
     uint64_t m_ulVsync = 0;
     uint32_t m_unDropped = 0;
-    float m_flCpuMs = 0; ///< From the poses to the frame's completion.
+    float m_flCpuMs = 0; ///< Between the application's waits for poses.
     bool m_bSceneVisible = true;
 };
 
