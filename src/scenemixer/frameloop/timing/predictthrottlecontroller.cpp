@@ -20,9 +20,6 @@ constexpr float k_flPresentVsyncsUp = 0.55f;
 constexpr float k_flPresentVsyncsDown = 0.75f;
 /// The room that an application's frames keep within the vsyncs that they are paced to.
 constexpr float k_flFrameMargin = 1.1f;
-/// How much more room its frames must leave within one vsync fewer before it is paced to that:
-/// frames that take about a whole number of vsyncs would otherwise move the pace up and down.
-constexpr float k_flRoomBeforeLowering = 1.2f;
 
 /// The application works on the processor too, from the end of one wait for poses to the next.
 float GetFrameMs(const vr::FrameTiming_t& timing) {
@@ -90,6 +87,7 @@ void CPredictThrottleController::OnFrameFinished(const FrameRecord_t& record,
         m_shownVsyncs.Push(std::min(timing.unNumFramePresents + timing.unNumDroppedFrames,
                                     k_unMaxAdaptiveThrottle + 1));
         m_shownFrameMs.Push(GetFrameMs(timing));
+        m_shownWithDrops.Push(timing.unNumDroppedFrames ? 1 : 0);
     }
     if (!timing.unVsyncsUntilFirstView || !timing.unNumFramePresents || timing.unNumDroppedFrames)
         return;
@@ -127,20 +125,29 @@ void CPredictThrottleController::FollowApplication(const PacingConditions_t& con
     if (!m_shownVsyncs.IsFull())
         return;
     uint32_t& unVsyncs = m_unApplicationVsyncs;
-    const float flNeededVsyncs =
-        m_shownFrameMs.GetMean() * k_flFrameMargin / conditions.flFrameIntervalMs;
-    // Shown late for want of its own time, not for the compositor's, which it follows apart.
-    if (GetMeanOf(m_shownVsyncs) >= static_cast<float>(unVsyncs) + k_flPresentVsyncsUp &&
+    const auto NeededVsyncs = [&](float flFrameMs) {
+        return flFrameMs * k_flFrameMargin / conditions.flFrameIntervalMs;
+    };
+    const float flNeededVsyncs = NeededVsyncs(m_shownFrameMs.GetMean());
+    // Shown late for want of its own time, not for the compositor's, which it follows apart; and
+    // only where the compositor's drops leave too few frames to throttle on.
+    const bool bDropsHideLateness = 2 * m_shownWithDrops.GetSum() >= m_shownWithDrops.GetCount();
+    if (bDropsHideLateness &&
+        GetMeanOf(m_shownVsyncs) >= static_cast<float>(unVsyncs) + k_flPresentVsyncsUp &&
         flNeededVsyncs > static_cast<float>(unVsyncs) && unVsyncs <= k_unMaxAdaptiveThrottle) {
         ++unVsyncs;
-    } else if (unVsyncs > 1 &&
-               flNeededVsyncs * k_flRoomBeforeLowering < static_cast<float>(unVsyncs - 1)) {
+    } else if (unVsyncs > 1 && NeededVsyncs(m_shownFrameMs.GetRecencyWeightedMax()) <
+                                   static_cast<float>(unVsyncs - 1)) {
+        // Only once even its longer frames fit: woken more often, an application shares the
+        // machine with itself more, and frames that take about a whole number of vsyncs would
+        // move the pace up and down.
         --unVsyncs;
     } else {
         return;
     }
     m_shownVsyncs.Clear();
     m_shownFrameMs.Clear();
+    m_shownWithDrops.Clear();
     LogInfo("[Compositor] Application shown at every %u vsyncs", unVsyncs);
 }
 

@@ -81,5 +81,6 @@ private:
     // Of every frame shown, whatever the compositor dropped meanwhile.
     CSampleWindow<uint32_t, 20> m_shownVsyncs;
     CSampleWindow<float, 20> m_shownFrameMs;
+    CSampleWindow<uint32_t, 20> m_shownWithDrops; ///< 1 for a frame that the compositor dropped.
     uint32_t m_unApplicationVsyncs = 1; ///< Between the application's frames, as they are shown.
 };
