@@ -17,7 +17,7 @@ namespace {
 constexpr unsigned k_unBusyProcessesPerCore = 3;
 /// The frames that the pacing has to settle on the load, and those that are measured then: the
 /// records of the compositor's ring, which holds 128.
-constexpr uint32_t k_unSettlingFrames = 200;
+constexpr uint32_t k_unSettlingFrames = 300;
 constexpr uint32_t k_unMeasuredFrames = 100;
 /// Enough for the frames above at a sixth of the panel's rate.
 constexpr os::Duration k_framesPatience = 120s;

@@ -4,6 +4,7 @@
 #include "vrcore/tracing.h"
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -18,6 +19,11 @@ constexpr uint32_t k_unFramesSearchedForLateOnes = 10;
 // a little over halfway up, and well down, so that a present missed now and then moves nothing.
 constexpr float k_flPresentVsyncsUp = 0.55f;
 constexpr float k_flPresentVsyncsDown = 0.75f;
+/// The vsyncs that an application's frames are shown later than it is paced, as a mean, that move
+/// its pace up: one frame in four.
+constexpr float k_flShownVsyncsUp = 0.25f;
+/// The most windows of frames that a lower pace waits for, after it did not hold before.
+constexpr uint32_t k_unMostLoweringHold = 16;
 /// The room that an application's frames keep within the vsyncs that they are paced to.
 constexpr float k_flFrameMargin = 1.1f;
 
@@ -78,7 +84,8 @@ void CPredictThrottleController::OnFrameFinished(const FrameRecord_t& record,
         ClearSamples();
         // A throttle above the prediction would never come down again.
         m_target = {};
-        m_unApplicationVsyncs = 1;
+        m_unApplicationVsyncs = m_unApplicationVsyncsBefore = 1;
+        m_unLoweringHold = m_unWindowsBeforeLowering = 0;
         return;
     }
 
@@ -86,7 +93,9 @@ void CPredictThrottleController::OnFrameFinished(const FrameRecord_t& record,
     if (timing.unNumFramePresents) {
         m_shownVsyncs.Push(std::min(timing.unNumFramePresents + timing.unNumDroppedFrames,
                                     k_unMaxAdaptiveThrottle + 1));
-        m_shownFrameMs.Push(GetFrameMs(timing));
+        // Whether a frame is shown on time takes its processor's and its GPU's time one after
+        // the other, where throttling by the longer of the two assumes that they overlap.
+        m_shownFrameMs.Push(timing.flTotalRenderGpuMs + timing.flClientFrameIntervalMs);
         m_shownWithDrops.Push(timing.unNumDroppedFrames ? 1 : 0);
     }
     if (!timing.unVsyncsUntilFirstView || !timing.unNumFramePresents || timing.unNumDroppedFrames)
@@ -129,26 +138,45 @@ void CPredictThrottleController::FollowApplication(const PacingConditions_t& con
         return flFrameMs * k_flFrameMargin / conditions.flFrameIntervalMs;
     };
     const float flNeededVsyncs = NeededVsyncs(m_shownFrameMs.GetMean());
-    // Shown late for want of its own time, not for the compositor's, which it follows apart; and
-    // only where the compositor's drops leave too few frames to throttle on.
+    // Shown late for want of its own time, not for the compositor's, which it follows apart: a
+    // frame that the compositor dropped says so only where its own time does not fit; one shown
+    // late beside its prediction says so itself.
     const bool bDropsHideLateness = 2 * m_shownWithDrops.GetSum() >= m_shownWithDrops.GetCount();
-    if (bDropsHideLateness &&
-        GetMeanOf(m_shownVsyncs) >= static_cast<float>(unVsyncs) + k_flPresentVsyncsUp &&
-        flNeededVsyncs > static_cast<float>(unVsyncs) && unVsyncs <= k_unMaxAdaptiveThrottle) {
+    const bool bOwnLateness = bDropsHideLateness ? flNeededVsyncs > static_cast<float>(unVsyncs)
+                                                 : m_target.unPredict > m_target.unThrottle;
+    if (bOwnLateness &&
+        GetMeanOf(m_shownVsyncs) >= static_cast<float>(unVsyncs) + k_flShownVsyncsUp &&
+        unVsyncs <= k_unMaxAdaptiveThrottle) {
         ++unVsyncs;
     } else if (unVsyncs > 1 && NeededVsyncs(m_shownFrameMs.GetRecencyWeightedMax()) <
                                    static_cast<float>(unVsyncs - 1)) {
         // Only once even its longer frames fit: woken more often, an application shares the
         // machine with itself more, and frames that take about a whole number of vsyncs would
-        // move the pace up and down.
+        // move the pace up and down. Each time that a lower pace did not hold, it waits twice as
+        // many frames before it tries again.
+        if (m_unWindowsBeforeLowering > 0) {
+            --m_unWindowsBeforeLowering;
+            m_shownVsyncs.Clear();
+            return;
+        }
         --unVsyncs;
+        m_bLowered = true;
     } else {
         return;
     }
+    if (unVsyncs > m_unApplicationVsyncsBefore && std::exchange(m_bLowered, false))
+        m_unLoweringHold = std::min(2 * std::max(m_unLoweringHold, 1u), k_unMostLoweringHold);
+    m_unApplicationVsyncsBefore = unVsyncs;
+    m_unWindowsBeforeLowering = m_unLoweringHold;
     m_shownVsyncs.Clear();
     m_shownFrameMs.Clear();
     m_shownWithDrops.Clear();
     LogInfo("[Compositor] Application shown at every %u vsyncs", unVsyncs);
+    if (GetShownBehind() > m_target.unThrottle) {
+        m_target.unThrottle = GetShownBehind();
+        m_target.unPredict = std::max(m_target.unPredict, m_target.unThrottle);
+        OnChanged("Throttle++");
+    }
 }
 
 void CPredictThrottleController::Adapt(const PacingConditions_t& conditions) {
