@@ -21,6 +21,8 @@ constexpr uint32_t k_unSettlingFrames = 300;
 constexpr uint32_t k_unMeasuredFrames = 100;
 /// Enough for the frames above at a sixth of the panel's rate.
 constexpr os::Duration k_framesPatience = 120s;
+/// A machine whose load changes keeps the pacing moving; some minutes see it still for long enough.
+constexpr os::Duration k_settlingPatience = 150s;
 
 /// Keeps a core busy until it is killed.
 CHILD_PROCESS(Spin) {
@@ -99,6 +101,17 @@ protected:
         return shown;
     }
 
+    bool HasPacingChangeAfter(size_t unLogSize) const {
+        const std::string sLog = ReadFile(LogPath("scenemixer.txt"));
+        return std::ranges::any_of(k_pacingChanges, [&](std::string_view svChange) {
+            return sLog.find(svChange, unLogSize) != std::string::npos;
+        });
+    }
+
+    /// The application's; the compositor's own pace moves it only where it is the slower.
+    static constexpr std::string_view k_pacingChanges[] = {
+        "[Compositor] Predict", "[Compositor] Throttle", "[Compositor] Application shown at"};
+
     std::vector<CChildProcess> m_busy;
 };
 
@@ -113,9 +126,17 @@ TEST_F(BusyMachine, HelloXrIsToldWhenItsFramesAreShown) {
         return state.unSceneFocusProcessId == program.Id();
     }));
 
+    // The pacing has settled once as many frames as are measured pass without a change of it.
     LoadEveryCore();
     for (uint32_t unSettled = 0; unSettled < k_unSettlingFrames; unSettled += k_unMeasuredFrames)
         ASSERT_TRUE(WaitForRecordsAfter(GetNewestRecord(), k_unMeasuredFrames));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const size_t unLogSize = ReadFile(LogPath("scenemixer.txt")).size();
+            return WaitForRecordsAfter(GetNewestRecord(), k_unMeasuredFrames) &&
+                   !HasPacingChangeAfter(unLogSize);
+        },
+        k_settlingPatience));
     const uint32_t unFirstRecord = GetNewestRecord();
     const int64_t nStartTicks = os::GetTicks();
     ASSERT_TRUE(WaitForRecordsAfter(unFirstRecord, k_unMeasuredFrames));

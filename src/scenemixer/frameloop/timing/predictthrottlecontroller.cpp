@@ -237,7 +237,11 @@ void CPredictThrottleController::AdaptThrottle(const PacingConditions_t& conditi
 }
 
 uint32_t CPredictThrottleController::GetShownBehind() const {
-    return std::max(m_unCompositorVsyncs, m_unApplicationVsyncs) - 1;
+    // The application is woken only in the compositor's turns, so its frames are as many vsyncs
+    // apart as a whole number of those.
+    const uint32_t unTurns =
+        (m_unApplicationVsyncs + m_unCompositorVsyncs - 1) / m_unCompositorVsyncs;
+    return unTurns * m_unCompositorVsyncs - 1;
 }
 
 void CPredictThrottleController::LowerPrediction(const PacingConditions_t& conditions) {
