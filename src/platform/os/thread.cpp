@@ -4,6 +4,7 @@
 #include "os/files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -82,6 +83,19 @@ CStatus SetProcessNiceness(uint32_t unProcessId, int nNiceness) {
     for (const std::string& sThreadId : *threads)
         static_cast<void>(SetThreadNiceness(std::stoul(sThreadId), nNiceness));
     return SetThreadNiceness(unProcessId, nNiceness);
+}
+
+CStartThreadsAtNiceness::CStartThreadsAtNiceness(int nNiceness) {
+    const auto unThreadId = static_cast<id_t>(GetCurrentThreadId());
+    // -1 is a niceness too, so only errno tells a failure.
+    errno = 0;
+    m_nOwnNiceness = getpriority(PRIO_PROCESS, unThreadId);
+    m_bApplied = errno == 0 && setpriority(PRIO_PROCESS, unThreadId, nNiceness) == 0;
+}
+
+CStartThreadsAtNiceness::~CStartThreadsAtNiceness() {
+    if (m_bApplied)
+        static_cast<void>(SetThreadNiceness(GetCurrentThreadId(), m_nOwnNiceness));
 }
 
 CStatus RequestExactTimers() {

@@ -43,6 +43,24 @@ void SetThreadName(uint32_t unThreadId, std::string_view svName);
 CStatus SetThreadNiceness(uint32_t unThreadId, int nNiceness);
 CStatus SetProcessNiceness(uint32_t unProcessId, int nNiceness);
 
+/// While it lives, the calling thread runs at the niceness given, and so does every thread that it
+/// starts meanwhile, for good: that is how threads that a library starts inside one of its calls
+/// get it. Then the calling thread has its own niceness again. False where the niceness was
+/// refused.
+class CStartThreadsAtNiceness {
+public:
+    explicit CStartThreadsAtNiceness(int nNiceness);
+    ~CStartThreadsAtNiceness();
+    CStartThreadsAtNiceness(const CStartThreadsAtNiceness&) = delete;
+    CStartThreadsAtNiceness& operator=(const CStartThreadsAtNiceness&) = delete;
+
+    explicit operator bool() const { return m_bApplied; }
+
+private:
+    int m_nOwnNiceness = 0;
+    bool m_bApplied = false;
+};
+
 /// Has the sleeps of the calling thread, and of those it starts, end as exactly as they can.
 CStatus RequestExactTimers();
 

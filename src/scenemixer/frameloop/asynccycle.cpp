@@ -224,6 +224,7 @@ double CAsyncCycle::FinishPresent() {
         // It is not the one that the present expected, if the GPU made that late.
         m_steps.AdoptNewestVsync();
     }
+    m_signalThread.OnPresented(unVsyncs);
     if (unVsyncs != 1)
         EtwWriteStringF("[Compositor] Bad present: FramesSinceLastPresent=%d", unVsyncs);
     if (unVsyncs > 1)
