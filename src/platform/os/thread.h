@@ -61,6 +61,30 @@ private:
     bool m_bApplied = false;
 };
 
+/// Has the thread run ahead of every thread of the ordinary policy on the machine, as a thread
+/// that must keep pace with a display does. Niceness ranks a thread only among those of its own
+/// session or control group, so that a busy session elsewhere holds it up whatever its niceness.
+/// Threads that it starts have the ordinary policy. Takes a right that most users lack.
+CStatus SetThreadRealtime(uint32_t unThreadId);
+
+/// While it lives, the calling thread runs ahead of ordinary threads as above, and every thread
+/// that it starts meanwhile does so for good, as CStartThreadsAtNiceness does with a niceness.
+/// Then the calling thread has its own policy again. False where that was refused.
+class CStartThreadsRealtime {
+public:
+    CStartThreadsRealtime();
+    ~CStartThreadsRealtime();
+    CStartThreadsRealtime(const CStartThreadsRealtime&) = delete;
+    CStartThreadsRealtime& operator=(const CStartThreadsRealtime&) = delete;
+
+    explicit operator bool() const { return m_bApplied; }
+
+private:
+    int m_nOwnPolicy = 0;
+    int m_nOwnPriority = 0;
+    bool m_bApplied = false;
+};
+
 /// Has the sleeps of the calling thread, and of those it starts, end as exactly as they can.
 CStatus RequestExactTimers();
 

@@ -2,6 +2,8 @@
 
 #include "os/thread.h"
 
+#include <optional>
+
 namespace gpu {
 namespace {
 
@@ -43,12 +45,14 @@ CLogicalDevice::~CLogicalDevice() {
 EResult CLogicalDevice::Init(bool bHighPriority) {
     if (bHighPriority && m_adapter.bGlobalPriority && Create(true) == VK_SUCCESS) {
     } else if (bHighPriority && m_adapter.desc.bSoftware) {
-        // A device on the processor runs its queue on threads that it starts with the device. As
-        // favoured as the process's own, its work goes ahead of other processes' as a GPU's
-        // high-priority queue's would; at the same niceness as theirs, a busy machine would hold
-        // every frame up.
-        const os::CStartThreadsAtNiceness favoured(k_nHighPriorityNiceness);
-        if (!favoured)
+        // A device on the processor runs its queue on threads that it starts with the device. Run
+        // ahead of ordinary threads, as the process's time-critical ones do, its work goes ahead of
+        // other processes' as a GPU's high-priority queue's would; where that is refused, at least
+        // as favoured as those threads within the process's own session. Level with other
+        // processes, a busy machine would hold every frame up.
+        const os::CStartThreadsRealtime realtime;
+        std::optional<os::CStartThreadsAtNiceness> favoured;
+        if (!realtime && !favoured.emplace(k_nHighPriorityNiceness))
             Log(ELogLevel::Info, "%s grants no high priority: this user may not favour its threads",
                 m_adapter.properties.deviceName);
         GPU_TRY(Check(Create(false), "vkCreateDevice"));
