@@ -1,3 +1,4 @@
+#include "support/headset/headsetpicture.h"
 #include "support/sceneapp/frameloop.h"
 #include "vrcore/strings.h"
 #include "vrcore/timer.h"
@@ -116,7 +117,8 @@ protected:
 };
 
 // Frames that cannot keep up with the panel on a busy machine are paced to whole vsyncs, and the
-// period that xrWaitFrame predicts is the one at which the compositor's records show them.
+// period that xrWaitFrame predicts is the one at which the compositor's records show them. The
+// compositor itself still puts a picture on the panel at every vsync, as the panel counts them.
 TEST_F(BusyMachine, HelloXrIsToldWhenItsFramesAreShown) {
     CChildProcess program = StartStockProgram(
         {.arguments = {"hello_xr", "-g", "Vulkan2"},
@@ -139,8 +141,13 @@ TEST_F(BusyMachine, HelloXrIsToldWhenItsFramesAreShown) {
         k_settlingPatience));
     const uint32_t unFirstRecord = GetNewestRecord();
     const int64_t nStartTicks = os::GetTicks();
+    const std::optional<HeadsetPicture_t> firstPicture = GetHeadsetPicture();
     ASSERT_TRUE(WaitForRecordsAfter(unFirstRecord, k_unMeasuredFrames));
+    const std::optional<HeadsetPicture_t> lastPicture = GetHeadsetPicture();
     const int64_t nEndTicks = os::GetTicks();
+    ASSERT_TRUE(firstPicture && lastPicture);
+    const uint64_t ulVsyncs = lastPicture->ulVsync - firstPicture->ulVsync;
+    const uint64_t ulPictures = lastPicture->ulNumber - firstPicture->ulNumber;
     const ShownFrames_t shown = ReadShownFrames(unFirstRecord, k_unMeasuredFrames);
     m_busy.clear();
 
@@ -151,6 +158,8 @@ TEST_F(BusyMachine, HelloXrIsToldWhenItsFramesAreShown) {
     const double flPredictedNs = periods[periods.size() / 2];
     EXPECT_NEAR(flPredictedNs, shown.GetDisplayPeriodNs(), 0.1 * shown.GetDisplayPeriodNs())
         << shown.unFrames << " frames over " << shown.unVsyncs << " vsyncs";
+
+    EXPECT_EQ(ulPictures, ulVsyncs) << "pictures at as many vsyncs of the panel";
 
     program.CloseInput();
     EXPECT_EQ(program.Wait(), 0);
