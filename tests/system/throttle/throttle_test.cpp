@@ -38,11 +38,17 @@ TEST_F(FrameLoop, AnApplicationSlowOnTheGpuIsThrottledAndRecovers) {
     m_app->Send("load " + std::to_string(unLoad));
     // Where a quiet machine's software GPU draws this load within the frame, no frame is late:
     // the load grows after each sixty frames that the application makes without a prediction.
+    // On a busy machine, frames that the compositor drops as it starts, whose own time does not fit
+    // a vsync either, are throttled and predicted together at once.
+    const auto IsPredicted = [&] {
+        const std::string sLog = ReadFile(LogPath("scenemixer.txt"));
+        return sLog.find("[Compositor] Predict++: Predict=1") != std::string::npos ||
+               sLog.find("[Compositor] Throttle++: Predict=1") != std::string::npos;
+    };
     uint32_t unFramesAtLoad = m_app->GetStatus().unFrames;
     EXPECT_TRUE(WaitFor(
         [&] {
-            if (ReadFile(LogPath("scenemixer.txt")).find("[Compositor] Predict++: Predict=1") !=
-                std::string::npos)
+            if (IsPredicted())
                 return true;
             const uint32_t unFrames = m_app->GetStatus().unFrames;
             if (unLoad < k_unMostLoad && unFrames > unFramesAtLoad + 60) {
