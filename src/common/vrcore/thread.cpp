@@ -182,6 +182,12 @@ bool ThreadSetPriority(ThreadId_t unThread, int32_t nPriority) {
 
     const bool bValid =
         nPriority >= k_nThreadPriorityIdle && nPriority <= k_nThreadPriorityTimeCritical;
+    // A time-critical thread runs ahead of every ordinary thread, as the name promises; a
+    // niceness would rank it only within its own session.
+    if (bValid && nPriority == k_nThreadPriorityTimeCritical && os::SetThreadRealtime(unThread)) {
+        LogInfo("Set thread %u priority to: %d, ahead of ordinary threads\n", unThread, nPriority);
+        return true;
+    }
     const os::CStatus status =
         bValid ? os::SetThreadNiceness(unThread, -nPriority) : os::CError(EINVAL);
     if (status) {

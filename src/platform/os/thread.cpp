@@ -4,7 +4,9 @@
 #include "os/files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
+#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -13,6 +15,18 @@ namespace os {
 namespace {
 
 using Body_t = std::function<void()>;
+
+/// The lowest real-time priority: such a thread goes ahead of every ordinary one, and the
+/// machine's own real-time threads (interrupt handlers, watchdogs) go ahead of it.
+constexpr int k_nRealtimePriority = 1;
+
+/// Round robin, so that two such threads of equal priority on one processor take turns.
+CStatus SetRealtime(uint32_t unThreadId, int nFlags) {
+    const sched_param param{.sched_priority = k_nRealtimePriority};
+    return sched_setscheduler(static_cast<pid_t>(unThreadId), SCHED_RR | nFlags, &param) == 0
+               ? CStatus()
+               : CError::Last();
+}
 
 /// Thread-local data lies in the stack, and the C library needs room there as well.
 constexpr size_t k_unLeastStackSize = 256 * 1024;
@@ -82,6 +96,37 @@ CStatus SetProcessNiceness(uint32_t unProcessId, int nNiceness) {
     for (const std::string& sThreadId : *threads)
         static_cast<void>(SetThreadNiceness(std::stoul(sThreadId), nNiceness));
     return SetThreadNiceness(unProcessId, nNiceness);
+}
+
+CStartThreadsAtNiceness::CStartThreadsAtNiceness(int nNiceness) {
+    const auto unThreadId = static_cast<id_t>(GetCurrentThreadId());
+    // -1 is a niceness too, so only errno tells a failure.
+    errno = 0;
+    m_nOwnNiceness = getpriority(PRIO_PROCESS, unThreadId);
+    m_bApplied = errno == 0 && setpriority(PRIO_PROCESS, unThreadId, nNiceness) == 0;
+}
+
+CStartThreadsAtNiceness::~CStartThreadsAtNiceness() {
+    if (m_bApplied)
+        static_cast<void>(SetThreadNiceness(GetCurrentThreadId(), m_nOwnNiceness));
+}
+
+CStatus SetThreadRealtime(uint32_t unThreadId) {
+    return SetRealtime(unThreadId, SCHED_RESET_ON_FORK);
+}
+
+CStartThreadsRealtime::CStartThreadsRealtime() {
+    sched_param own{};
+    m_nOwnPolicy = sched_getscheduler(0);
+    m_bApplied =
+        m_nOwnPolicy >= 0 && sched_getparam(0, &own) == 0 && SetRealtime(GetCurrentThreadId(), 0);
+    m_nOwnPriority = own.sched_priority;
+}
+
+CStartThreadsRealtime::~CStartThreadsRealtime() {
+    const sched_param own{.sched_priority = m_nOwnPriority};
+    if (m_bApplied)
+        static_cast<void>(sched_setscheduler(0, m_nOwnPolicy, &own));
 }
 
 CStatus RequestExactTimers() {

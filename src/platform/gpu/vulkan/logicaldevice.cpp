@@ -1,5 +1,9 @@
 #include "gpu/vulkan/logicaldevice.h"
 
+#include "os/thread.h"
+
+#include <optional>
+
 namespace gpu {
 namespace {
 
@@ -16,6 +20,9 @@ VkPhysicalDeviceFeatures ChooseFeatures(const VkPhysicalDeviceFeatures& offered)
         chosen.*pFeature = offered.*pFeature;
     return chosen;
 }
+
+/// As favoured as the threads that wait for it: a process's time-critical threads run at -15.
+constexpr int k_nHighPriorityNiceness = -15;
 
 } // namespace
 
@@ -36,8 +43,22 @@ CLogicalDevice::~CLogicalDevice() {
 }
 
 EResult CLogicalDevice::Init(bool bHighPriority) {
-    if (bHighPriority && (!m_adapter.bGlobalPriority || Create(true) != VK_SUCCESS))
+    if (bHighPriority && m_adapter.bGlobalPriority && Create(true) == VK_SUCCESS) {
+    } else if (bHighPriority && m_adapter.desc.bSoftware) {
+        // A device on the processor runs its queue on threads that it starts with the device. Run
+        // ahead of ordinary threads, as the process's time-critical ones do, its work goes ahead of
+        // other processes' as a GPU's high-priority queue's would; where that is refused, at least
+        // as favoured as those threads within the process's own session. Level with other
+        // processes, a busy machine would hold every frame up.
+        const os::CStartThreadsRealtime realtime;
+        std::optional<os::CStartThreadsAtNiceness> favoured;
+        if (!realtime && !favoured.emplace(k_nHighPriorityNiceness))
+            Log(ELogLevel::Info, "%s grants no high priority: this user may not favour its threads",
+                m_adapter.properties.deviceName);
+        GPU_TRY(Check(Create(false), "vkCreateDevice"));
+    } else if (bHighPriority) {
         Log(ELogLevel::Info, "%s grants no high priority", m_adapter.properties.deviceName);
+    }
     if (!m_device)
         GPU_TRY(Check(Create(false), "vkCreateDevice"));
     volkLoadDeviceTable(this, m_device);

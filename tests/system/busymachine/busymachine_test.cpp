@@ -1,0 +1,168 @@
+#include "support/headset/headsetpicture.h"
+#include "support/sceneapp/frameloop.h"
+#include "vrcore/strings.h"
+#include "vrcore/timer.h"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <cinttypes>
+#include <fstream>
+#include <thread>
+
+using namespace support;
+
+namespace {
+
+/// Three busy processes for each core: a load of 45 on 15 cores.
+constexpr unsigned k_unBusyProcessesPerCore = 3;
+/// The frames that the pacing has to settle on the load, and those that are measured then: the
+/// records of the compositor's ring, which holds 128.
+constexpr uint32_t k_unSettlingFrames = 300;
+constexpr uint32_t k_unMeasuredFrames = 100;
+/// Enough for the frames above at a sixth of the panel's rate.
+constexpr os::Duration k_framesPatience = 120s;
+/// A machine whose load changes keeps the pacing moving; some minutes see it still for long enough.
+constexpr os::Duration k_settlingPatience = 150s;
+
+/// Keeps a core busy until it is killed.
+CHILD_PROCESS(Spin) {
+    volatile uint64_t ulTurns = 0;
+    for (;;)
+        ulTurns = ulTurns + 1;
+}
+
+/// What the compositor's records say of the application's frames, oldest first.
+struct ShownFrames_t {
+    uint32_t unFrames = 0;
+    uint32_t unVsyncs = 0;       ///< With a present, or without one.
+    uint32_t unMissedVsyncs = 0; ///< Without a present.
+    double flSecondsPerVsync = 0;
+
+    double GetDisplayPeriodNs() const {
+        return unFrames ? 1e9 * flSecondsPerVsync * unVsyncs / unFrames : 0;
+    }
+};
+
+/// The predicted display periods that the process's xrWaitFrame gave between two moments, from
+/// the trace.
+std::vector<double> ReadPredictedPeriods(const std::string& sTracePath, uint32_t unProcessId,
+                                         int64_t nFromTicks, int64_t nToTicks) {
+    std::vector<double> periods;
+    std::ifstream trace(sTracePath);
+    for (std::string sLine; std::getline(trace, sLine);) {
+        int64_t nTicks;
+        uint32_t unId;
+        long long nPeriod;
+        if (std::sscanf(sLine.c_str(),
+                        "%" SCNd64 " %u %*s %*s xrWaitFrame: predictedDisplayTime=%*d "
+                        "predictedDisplayPeriod=%lld",
+                        &nTicks, &unId, &nPeriod) == 3 &&
+            unId == unProcessId && nTicks > nFromTicks && nTicks < nToTicks) {
+            periods.push_back(static_cast<double>(nPeriod));
+        }
+    }
+    return periods;
+}
+
+class BusyMachine : public FrameLoop {
+protected:
+    BusyMachine() { SetVariable("LUMETRA_TRACE_FILE", LogPath("trace")); }
+
+    void LoadEveryCore() {
+        const unsigned unCores = std::max(std::thread::hardware_concurrency(), 1u);
+        for (unsigned unProcess = 0; unProcess < unCores * k_unBusyProcessesPerCore; ++unProcess)
+            m_busy.push_back(StartChild("Spin"));
+    }
+
+    uint32_t GetNewestRecord() { return m_state.Lock()->frameTimings.local.unNewestIndex; }
+
+    /// Fewer than the ring holds, which the index goes round.
+    [[nodiscard]] bool WaitForRecordsAfter(uint32_t unRecord, uint32_t unCount) {
+        constexpr uint32_t k_unRing = decltype(FrameTimingRings_t::local)::k_unCapacity;
+        return WaitForState(
+            [&](const CompositorSharedState_t& state) {
+                return (state.frameTimings.local.unNewestIndex + k_unRing - unRecord) % k_unRing >=
+                       unCount;
+            },
+            k_framesPatience);
+    }
+
+    /// The records after unRecord, as many as given; fewer than the ring holds.
+    ShownFrames_t ReadShownFrames(uint32_t unRecord, uint32_t unCount) {
+        const auto pState = m_state.Lock();
+        ShownFrames_t shown{.flSecondsPerVsync = pState->flFrameInterval};
+        for (uint32_t unIndex = unRecord + 1; unIndex <= unRecord + unCount; ++unIndex) {
+            const vr::FrameTiming_t timing = pState->frameTimings.local.Read(unIndex);
+            if (timing.unNumFramePresents == 0)
+                continue;
+            ++shown.unFrames;
+            shown.unVsyncs += timing.unNumFramePresents + timing.unNumDroppedFrames;
+        }
+        return shown;
+    }
+
+    bool HasPacingChangeAfter(size_t unLogSize) const {
+        const std::string sLog = ReadFile(LogPath("scenemixer.txt"));
+        return std::ranges::any_of(k_pacingChanges, [&](std::string_view svChange) {
+            return sLog.find(svChange, unLogSize) != std::string::npos;
+        });
+    }
+
+    /// The application's; the compositor's own pace moves it only where it is the slower.
+    static constexpr std::string_view k_pacingChanges[] = {
+        "[Compositor] Predict", "[Compositor] Throttle", "[Compositor] Application shown at"};
+
+    std::vector<CChildProcess> m_busy;
+};
+
+// Frames that cannot keep up with the panel on a busy machine are paced to whole vsyncs, and the
+// period that xrWaitFrame predicts is the one at which the compositor's records show them. The
+// compositor itself still puts a picture on the panel at every vsync, as the panel counts them.
+TEST_F(BusyMachine, HelloXrIsToldWhenItsFramesAreShown) {
+    CChildProcess program = StartStockProgram(
+        {.arguments = {"hello_xr", "-g", "Vulkan2"},
+         .environment = {{"XR_RUNTIME_JSON", RuntimePath("quarnxr_linux64.json")}}});
+    ASSERT_TRUE(WaitFor([&] { return m_state.Init(); }));
+    ASSERT_TRUE(WaitForState([&](const CompositorSharedState_t& state) {
+        return state.unSceneFocusProcessId == program.Id();
+    }));
+
+    // The pacing has settled once as many frames as are measured pass without a change of it.
+    LoadEveryCore();
+    for (uint32_t unSettled = 0; unSettled < k_unSettlingFrames; unSettled += k_unMeasuredFrames)
+        ASSERT_TRUE(WaitForRecordsAfter(GetNewestRecord(), k_unMeasuredFrames));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const size_t unLogSize = ReadFile(LogPath("scenemixer.txt")).size();
+            return WaitForRecordsAfter(GetNewestRecord(), k_unMeasuredFrames) &&
+                   !HasPacingChangeAfter(unLogSize);
+        },
+        k_settlingPatience));
+    const uint32_t unFirstRecord = GetNewestRecord();
+    const int64_t nStartTicks = os::GetTicks();
+    const std::optional<HeadsetPicture_t> firstPicture = GetHeadsetPicture();
+    ASSERT_TRUE(WaitForRecordsAfter(unFirstRecord, k_unMeasuredFrames));
+    const std::optional<HeadsetPicture_t> lastPicture = GetHeadsetPicture();
+    const int64_t nEndTicks = os::GetTicks();
+    ASSERT_TRUE(firstPicture && lastPicture);
+    const uint64_t ulVsyncs = lastPicture->ulVsync - firstPicture->ulVsync;
+    const uint64_t ulPictures = lastPicture->ulNumber - firstPicture->ulNumber;
+    const ShownFrames_t shown = ReadShownFrames(unFirstRecord, k_unMeasuredFrames);
+    m_busy.clear();
+
+    std::vector<double> periods =
+        ReadPredictedPeriods(LogPath("trace"), program.Id(), nStartTicks, nEndTicks);
+    ASSERT_FALSE(periods.empty());
+    std::ranges::nth_element(periods, periods.begin() + periods.size() / 2);
+    const double flPredictedNs = periods[periods.size() / 2];
+    EXPECT_NEAR(flPredictedNs, shown.GetDisplayPeriodNs(), 0.1 * shown.GetDisplayPeriodNs())
+        << shown.unFrames << " frames over " << shown.unVsyncs << " vsyncs";
+
+    EXPECT_EQ(ulPictures, ulVsyncs) << "pictures at as many vsyncs of the panel";
+
+    program.CloseInput();
+    EXPECT_EQ(program.Wait(), 0);
+}
+
+} // namespace
