@@ -4,11 +4,17 @@
 #include "os/files.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <sched.h>
+#include <string_view>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace os {
@@ -20,8 +26,97 @@ using Body_t = std::function<void()>;
 /// machine's own real-time threads (interrupt handlers, watchdogs) go ahead of it.
 constexpr int k_nRealtimePriority = 1;
 
+// How long a thread ahead of ordinary ones may run without waiting, in microseconds of processor
+// time. A frame's work on a busy machine's software GPU waits many times within 50 ms; a thread
+// that runs on past the first bound spins, and would starve every ordinary thread of its
+// processor where the kernel throttles real-time threads not at all. There the process's threads
+// go back to the ordinary policy for good; the kernel ends the process at the second, should they
+// not have.
+constexpr rlim_t k_ulRealtimeRunUs = 200'000;
+constexpr rlim_t k_ulRealtimeRunKillUs = 2'000'000;
+
+/// Set once a thread of the process ran too long ahead of ordinary ones; none does again.
+std::atomic<bool> s_bRealtimeWithdrawn{false};
+/// SIGXCPU's handling before the bound's: a library of the process may bound its own threads too,
+/// each with its copy of this layer, and the program may handle the signal itself.
+struct sigaction s_previousOnRunTooLong {};
+
+bool IsRealtimePolicy(int nPolicy) {
+    nPolicy &= ~SCHED_RESET_ON_FORK;
+    return nPolicy == SCHED_RR || nPolicy == SCHED_FIFO;
+}
+
+/// Every thread of the process that runs ahead of ordinary ones goes back to the ordinary policy,
+/// with its niceness. Only system calls, as in a signal handler. True where one did.
+bool WithdrawRealtime() {
+    const int nTasks = open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (nTasks < 0)
+        return false;
+    bool bWithdrawn = false;
+    alignas(8) char entries[4096];
+    for (long lRead; (lRead = syscall(SYS_getdents64, nTasks, entries, sizeof(entries))) > 0;) {
+        for (long lOffset = 0; lOffset < lRead;) {
+            // A linux_dirent64: inode, offset, record length, type, then the name.
+            uint16_t unRecordLength;
+            std::memcpy(&unRecordLength, entries + lOffset + 16, sizeof(unRecordLength));
+            const char* pchName = entries + lOffset + 19;
+            lOffset += unRecordLength;
+            pid_t nThread = 0;
+            for (; *pchName >= '0' && *pchName <= '9'; ++pchName)
+                nThread = nThread * 10 + (*pchName - '0');
+            const sched_param ordinary{.sched_priority = 0};
+            if (nThread > 0 && IsRealtimePolicy(sched_getscheduler(nThread)) &&
+                sched_setscheduler(nThread, SCHED_OTHER, &ordinary) == 0) {
+                bWithdrawn = true;
+            }
+        }
+    }
+    close(nTasks);
+    return bWithdrawn;
+}
+
+/// The kernel's SIGXCPU for a real-time thread that reached the first bound. It may reach another
+/// thread than that one, which may block the signal, so every such thread of the process goes.
+void OnRealtimeRunTooLong(int nSignal, siginfo_t* pInfo, void* pContext) {
+    const int nSavedErrno = errno;
+    s_bRealtimeWithdrawn.store(true, std::memory_order_relaxed);
+    if (WithdrawRealtime()) {
+        constexpr std::string_view k_svMessage =
+            "A thread ran too long ahead of ordinary ones: this process's threads run as "
+            "ordinary ones from now on\n";
+        static_cast<void>(write(STDERR_FILENO, k_svMessage.data(), k_svMessage.size()));
+    }
+    const struct sigaction& previous = s_previousOnRunTooLong;
+    errno = nSavedErrno;
+    if (previous.sa_flags & SA_SIGINFO)
+        previous.sa_sigaction(nSignal, pInfo, pContext);
+    else if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN)
+        previous.sa_handler(nSignal);
+}
+
+/// Before the first thread runs ahead of ordinary ones: the bounds above, and the handler of the
+/// first. False where the bound cannot be set; then no thread runs ahead.
+bool BoundRealtimeRuns() {
+    static const bool s_bBounded = [] {
+        rlimit limit{};
+        if (getrlimit(RLIMIT_RTTIME, &limit) != 0)
+            return false;
+        limit.rlim_max = std::min(limit.rlim_max, k_ulRealtimeRunKillUs);
+        limit.rlim_cur = std::min({limit.rlim_cur, limit.rlim_max, k_ulRealtimeRunUs});
+        struct sigaction action {};
+        action.sa_sigaction = OnRealtimeRunTooLong;
+        action.sa_flags = SA_RESTART | SA_SIGINFO;
+        sigemptyset(&action.sa_mask);
+        return setrlimit(RLIMIT_RTTIME, &limit) == 0 &&
+               sigaction(SIGXCPU, &action, &s_previousOnRunTooLong) == 0;
+    }();
+    return s_bBounded && !s_bRealtimeWithdrawn.load(std::memory_order_relaxed);
+}
+
 /// Round robin, so that two such threads of equal priority on one processor take turns.
 CStatus SetRealtime(uint32_t unThreadId, int nFlags) {
+    if (!BoundRealtimeRuns())
+        return CError(EPERM);
     const sched_param param{.sched_priority = k_nRealtimePriority};
     return sched_setscheduler(static_cast<pid_t>(unThreadId), SCHED_RR | nFlags, &param) == 0
                ? CStatus()

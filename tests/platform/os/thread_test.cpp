@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <future>
 #include <sched.h>
 #include <sys/resource.h>
 #include <thread>
@@ -76,3 +79,50 @@ TEST(ThreadRealtime, ThreadsStartedAfterwardsHaveTheOrdinaryPolicyUnlessStartedT
 }
 
 } // namespace
+
+bool RunsAheadOfOrdinaryThreads() {
+    const int nPolicy = GetPolicy();
+    return nPolicy == SCHED_RR || nPolicy == SCHED_FIFO;
+}
+
+// A thread ahead of ordinary ones that never waits would hold its processor from every ordinary
+// thread for as long as it spins, where the kernel does not throttle it. It, and a thread that
+// waited, go back to the ordinary policy, the process lives on, and no thread runs ahead again.
+// In a child of its own, since that lasts for the rest of the process.
+TEST(ThreadRealtime, AThreadThatSpinsAheadOfOrdinaryOnesRunsAsAnOrdinaryOneSoon) {
+    std::thread([] {
+        if (!os::SetThreadRealtime(os::GetCurrentThreadId()))
+            GTEST_SKIP() << "This user may not run threads ahead of ordinary ones";
+    }).join();
+    if (testing::Test::IsSkipped())
+        return;
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            bool bWaiterAhead = false;
+            std::promise<void> spun;
+            std::thread waiter([&, bSpun = spun.get_future()] {
+                bWaiterAhead = static_cast<bool>(os::SetThreadRealtime(os::GetCurrentThreadId()));
+                bSpun.wait();
+                bWaiterAhead = RunsAheadOfOrdinaryThreads();
+            });
+            bool bSpinnerAhead = false;
+            std::thread([&] {
+                if (!os::SetThreadRealtime(os::GetCurrentThreadId()))
+                    return;
+                // Far past the bound, should the bound not hold.
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (RunsAheadOfOrdinaryThreads() && std::chrono::steady_clock::now() < deadline)
+                    ;
+                bSpinnerAhead = RunsAheadOfOrdinaryThreads();
+            }).join();
+            spun.set_value();
+            waiter.join();
+            bool bStartedAhead = true;
+            std::thread([&] {
+                bStartedAhead = static_cast<bool>(os::SetThreadRealtime(os::GetCurrentThreadId()));
+            }).join();
+            std::exit(!bSpinnerAhead && !bWaiterAhead && !bStartedAhead ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "ran too long ahead of ordinary ones");
+}
