@@ -34,9 +34,8 @@ CHILD_PROCESS(Spin) {
 
 /// What the compositor's records say of the application's frames, oldest first.
 struct ShownFrames_t {
-    uint32_t unFrames = 0;
-    uint32_t unVsyncs = 0;       ///< With a present, or without one.
-    uint32_t unMissedVsyncs = 0; ///< Without a present.
+    uint32_t unFrames = 0; ///< The application's.
+    uint32_t unVsyncs = 0; ///< With a present, or without one.
     double flSecondsPerVsync = 0;
 
     double GetDisplayPeriodNs() const {
@@ -96,10 +95,37 @@ protected:
             const vr::FrameTiming_t timing = pState->frameTimings.local.Read(unIndex);
             if (timing.unNumFramePresents == 0)
                 continue;
-            ++shown.unFrames;
+            // The compositor's own frames, while the application did not respond, carry none of
+            // its times, and their vsyncs are those that its next frame came late by.
+            shown.unFrames += timing.flNewFrameReadyMs != 0;
             shown.unVsyncs += timing.unNumFramePresents + timing.unNumDroppedFrames;
         }
         return shown;
+    }
+
+    struct Window_t {
+        int64_t nStartTicks = 0;
+        int64_t nEndTicks = 0;
+        uint64_t ulVsyncs = 0; ///< Of the panel.
+        uint64_t ulPictures = 0;
+        ShownFrames_t shown;
+    };
+
+    /// The next frames, as many as are measured; none where they did not come in time.
+    std::optional<Window_t> MeasureWindow() {
+        const uint32_t unFirstRecord = GetNewestRecord();
+        Window_t window{.nStartTicks = os::GetTicks()};
+        const std::optional<HeadsetPicture_t> firstPicture = GetHeadsetPicture();
+        if (!WaitForRecordsAfter(unFirstRecord, k_unMeasuredFrames))
+            return std::nullopt;
+        const std::optional<HeadsetPicture_t> lastPicture = GetHeadsetPicture();
+        window.nEndTicks = os::GetTicks();
+        if (!firstPicture || !lastPicture)
+            return std::nullopt;
+        window.ulVsyncs = lastPicture->ulVsync - firstPicture->ulVsync;
+        window.ulPictures = lastPicture->ulNumber - firstPicture->ulNumber;
+        window.shown = ReadShownFrames(unFirstRecord, k_unMeasuredFrames);
+        return window;
     }
 
     bool HasPacingChangeAfter(size_t unLogSize) const {
@@ -128,34 +154,36 @@ TEST_F(BusyMachine, HelloXrIsToldWhenItsFramesAreShown) {
         return state.unSceneFocusProcessId == program.Id();
     }));
 
-    // The pacing has settled once as many frames as are measured pass without a change of it.
+    // The pacing settles on the load first.
     LoadEveryCore();
     for (uint32_t unSettled = 0; unSettled < k_unSettlingFrames; unSettled += k_unMeasuredFrames)
         ASSERT_TRUE(WaitForRecordsAfter(GetNewestRecord(), k_unMeasuredFrames));
+    // A window in which the pacing changed mixes two paces, and the next is measured; the panel's
+    // vsyncs without a picture count in every window.
+    std::optional<Window_t> steady;
+    uint64_t ulVsyncs = 0, ulPictures = 0;
     ASSERT_TRUE(WaitFor(
         [&] {
             const size_t unLogSize = ReadFile(LogPath("scenemixer.txt")).size();
-            return WaitForRecordsAfter(GetNewestRecord(), k_unMeasuredFrames) &&
-                   !HasPacingChangeAfter(unLogSize);
+            const std::optional<Window_t> window = MeasureWindow();
+            if (!window)
+                return false;
+            ulVsyncs += window->ulVsyncs;
+            ulPictures += window->ulPictures;
+            if (HasPacingChangeAfter(unLogSize))
+                return false;
+            steady = window;
+            return true;
         },
         k_settlingPatience));
-    const uint32_t unFirstRecord = GetNewestRecord();
-    const int64_t nStartTicks = os::GetTicks();
-    const std::optional<HeadsetPicture_t> firstPicture = GetHeadsetPicture();
-    ASSERT_TRUE(WaitForRecordsAfter(unFirstRecord, k_unMeasuredFrames));
-    const std::optional<HeadsetPicture_t> lastPicture = GetHeadsetPicture();
-    const int64_t nEndTicks = os::GetTicks();
-    ASSERT_TRUE(firstPicture && lastPicture);
-    const uint64_t ulVsyncs = lastPicture->ulVsync - firstPicture->ulVsync;
-    const uint64_t ulPictures = lastPicture->ulNumber - firstPicture->ulNumber;
-    const ShownFrames_t shown = ReadShownFrames(unFirstRecord, k_unMeasuredFrames);
     m_busy.clear();
 
-    std::vector<double> periods =
-        ReadPredictedPeriods(LogPath("trace"), program.Id(), nStartTicks, nEndTicks);
+    std::vector<double> periods = ReadPredictedPeriods(LogPath("trace"), program.Id(),
+                                                       steady->nStartTicks, steady->nEndTicks);
     ASSERT_FALSE(periods.empty());
     std::ranges::nth_element(periods, periods.begin() + periods.size() / 2);
     const double flPredictedNs = periods[periods.size() / 2];
+    const ShownFrames_t& shown = steady->shown;
     EXPECT_NEAR(flPredictedNs, shown.GetDisplayPeriodNs(), 0.1 * shown.GetDisplayPeriodNs())
         << shown.unFrames << " frames over " << shown.unVsyncs << " vsyncs";
 

@@ -86,12 +86,20 @@ void CPredictThrottleController::OnFrameFinished(const FrameRecord_t& record,
         m_target = {};
         m_unApplicationVsyncs = m_unApplicationVsyncsBefore = 1;
         m_unLoweringHold = m_unWindowsBeforeLowering = 0;
+        m_unVsyncsWithoutFrame = 0;
         return;
     }
 
     const vr::FrameTiming_t& timing = record.timing;
+    const uint32_t unVsyncs = timing.unNumFramePresents + timing.unNumDroppedFrames;
+    if (!record.bSubmitted) {
+        // Taken by the compositor in the application's stead while it did not respond: its
+        // vsyncs are those that the application's next frame came late by.
+        m_unVsyncsWithoutFrame += unVsyncs;
+        return;
+    }
     if (timing.unNumFramePresents) {
-        m_shownVsyncs.Push(std::min(timing.unNumFramePresents + timing.unNumDroppedFrames,
+        m_shownVsyncs.Push(std::min(unVsyncs + std::exchange(m_unVsyncsWithoutFrame, 0),
                                     k_unMaxAdaptiveThrottle + 1));
         // Whether a frame is shown on time takes its processor's and its GPU's time one after
         // the other, where throttling by the longer of the two assumes that they overlap.
@@ -140,10 +148,13 @@ void CPredictThrottleController::FollowApplication(const PacingConditions_t& con
     const float flNeededVsyncs = NeededVsyncs(m_shownFrameMs.GetMean());
     // Shown late for want of its own time, not for the compositor's, which it follows apart: a
     // frame that the compositor dropped says so only where its own time does not fit; one shown
-    // late beside its prediction says so itself.
+    // late beside its prediction says so itself. Beyond the most that late frames predict, the
+    // prediction goes up with the throttle, so that a frame shown later than both is late itself.
     const bool bDropsHideLateness = 2 * m_shownWithDrops.GetSum() >= m_shownWithDrops.GetCount();
-    const bool bOwnLateness = bDropsHideLateness ? flNeededVsyncs > static_cast<float>(unVsyncs)
-                                                 : m_target.unPredict > m_target.unThrottle;
+    const bool bLateBesidePrediction =
+        m_target.unPredict > m_target.unThrottle || m_target.unThrottle >= k_unMaxAdaptivePredict;
+    const bool bOwnLateness =
+        bDropsHideLateness ? flNeededVsyncs > static_cast<float>(unVsyncs) : bLateBesidePrediction;
     if (bOwnLateness &&
         GetMeanOf(m_shownVsyncs) >= static_cast<float>(unVsyncs) + k_flShownVsyncsUp &&
         unVsyncs <= k_unMaxAdaptiveThrottle) {

@@ -82,7 +82,8 @@ private:
     CSampleWindow<uint32_t, 20> m_shownVsyncs;
     CSampleWindow<float, 20> m_shownFrameMs;
     CSampleWindow<uint32_t, 20> m_shownWithDrops; ///< 1 for a frame that the compositor dropped.
-    uint32_t m_unApplicationVsyncs = 1; ///< Between the application's frames, as they are shown.
+    uint32_t m_unVsyncsWithoutFrame = 0; ///< Since the last frame shown that was the application's.
+    uint32_t m_unApplicationVsyncs = 1;  ///< Between the application's frames, as they are shown.
     uint32_t m_unApplicationVsyncsBefore = 1;
     bool m_bLowered = false;       ///< The last change of the pace lowered it.
     uint32_t m_unLoweringHold = 0; ///< Windows of frames that a lower pace waits for.

@@ -15,6 +15,7 @@ protected:
             }
             m_controller.Adapt(m_conditions);
             FrameRecord_t record{.unFrameId = m_conditions.unFrameId++};
+            record.bSubmitted = true;
             record.timing.unNumFramePresents = 1;
             record.timing.unNumDroppedFrames = m_unDropped;
             record.timing.unVsyncsUntilFirstView = unVsyncsUntilReady;
@@ -24,6 +25,16 @@ protected:
             m_controller.OnFrameFinished(record, m_bSceneVisible);
         }
         return {m_controller.GetFramesToPredict(), m_controller.GetFramesToThrottle()};
+    }
+
+    /// Frames of the compositor's own, one a vsync, while the application does not respond.
+    void TakeFramesInTheApplicationsStead(uint32_t unFrames) {
+        for (uint32_t unFrame = 0; unFrame < unFrames; ++unFrame) {
+            FrameRecord_t record{.unFrameId = m_conditions.unFrameId++};
+            record.timing.unNumFramePresents = 1;
+            m_controller.OnFrameFinished(record, m_bSceneVisible);
+            ++m_ulVsync;
+        }
     }
 
     uint64_t GetVsyncsPerFrame(uint32_t unVsyncsUntilReady, float flGpuMs) {
@@ -119,6 +130,19 @@ TEST_F(PredictThrottle, TheCompositorsOwnDropsThrottleOnlyFramesThatDoNotFitAndA
     RunFrames(100, 1, 15);
     m_unDropped = 0;
     EXPECT_EQ(RunFrames(60, 1, 5), Pacing_t(0, 0));
+}
+
+// Whose frames come so late that the compositor takes frames of its own meanwhile: those are not
+// the application's, and its frames are shown as seldom as the vsyncs between them say.
+TEST_F(PredictThrottle, FramesThatTheCompositorTookMeanwhileDoNotHideHowLateAnApplicationIs) {
+    // Its processor's and its GPU's time, one after the other, are shown at every sixth vsync,
+    // where either alone would fit three.
+    m_flCpuMs = 25;
+    for (int nFrame = 0; nFrame < 300; ++nFrame) {
+        RunFrames(1, 4, 25);
+        TakeFramesInTheApplicationsStead(5);
+    }
+    EXPECT_EQ(RunFrames(1, 4, 25), Pacing_t(5, 5));
 }
 
 TEST_F(PredictThrottle, DemandsHoldOverWhatWasMeasured) {
