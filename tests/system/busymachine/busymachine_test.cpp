@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <csignal>
 #include <fstream>
+#include <sys/prctl.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace support;
 
@@ -25,8 +28,10 @@ constexpr os::Duration k_framesPatience = 120s;
 /// A machine whose load changes keeps the pacing moving; some minutes see it still for long enough.
 constexpr os::Duration k_settlingPatience = 150s;
 
-/// Keeps a core busy until it is killed.
+/// Keeps a core busy until it is killed, from a session of its own, as a program that runs beside
+/// the application rather than one that the application's own session started.
 CHILD_PROCESS(Spin) {
+    setsid();
     volatile uint64_t ulTurns = 0;
     for (;;)
         ulTurns = ulTurns + 1;
