@@ -1,9 +1,5 @@
 #include "gpu/vulkan/logicaldevice.h"
 
-#include "os/thread.h"
-
-#include <optional>
-
 namespace gpu {
 namespace {
 
@@ -26,6 +22,11 @@ constexpr int k_nHighPriorityNiceness = -15;
 
 } // namespace
 
+CFavouredThreads::CFavouredThreads() {
+    if (!m_realtime)
+        m_favoured.emplace(k_nHighPriorityNiceness);
+}
+
 CLogicalDevice::Counters_t& CLogicalDevice::GetProcessCounters() {
     static Counters_t s_counters{};
     return s_counters;
@@ -45,14 +46,11 @@ CLogicalDevice::~CLogicalDevice() {
 EResult CLogicalDevice::Init(bool bHighPriority) {
     if (bHighPriority && m_adapter.bGlobalPriority && Create(true) == VK_SUCCESS) {
     } else if (bHighPriority && m_adapter.desc.bSoftware) {
-        // A device on the processor runs its queue on threads that it starts with the device. Run
-        // ahead of ordinary threads, as the process's time-critical ones do, its work goes ahead of
-        // other processes' as a GPU's high-priority queue's would; where that is refused, at least
-        // as favoured as those threads within the process's own session. Level with other
-        // processes, a busy machine would hold every frame up.
-        const os::CStartThreadsRealtime realtime;
-        std::optional<os::CStartThreadsAtNiceness> favoured;
-        if (!realtime && !favoured.emplace(k_nHighPriorityNiceness))
+        // A device on the processor runs its queue on threads that it starts with the device.
+        // Favoured, its work goes ahead of other processes' as a GPU's high-priority queue's would;
+        // level with other processes, a busy machine would hold every frame up.
+        const CFavouredThreads favoured;
+        if (!favoured)
             Log(ELogLevel::Info, "%s grants no high priority: this user may not favour its threads",
                 m_adapter.properties.deviceName);
         GPU_TRY(Check(Create(false), "vkCreateDevice"));
