@@ -192,7 +192,8 @@ bool ThreadSetPriority(ThreadId_t unThread, int32_t nPriority) {
             return true;
         }
         LogInfo("Thread %u may not run ahead of ordinary threads: %s\n", unThread,
-                realtime.Error().Text().c_str());
+                os::WasRealtimeWithdrawn() ? "one of this process's ran too long without waiting"
+                                           : realtime.Error().Text().c_str());
     }
     const os::CStatus status =
         bValid ? os::SetThreadNiceness(unThread, -nPriority) : os::CError(EINVAL);

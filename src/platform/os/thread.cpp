@@ -27,13 +27,14 @@ using Body_t = std::function<void()>;
 constexpr int k_nRealtimePriority = 1;
 
 // How long a thread ahead of ordinary ones may run without waiting, in microseconds of processor
-// time. A frame's work on a busy machine's software GPU waits many times within 50 ms; a thread
-// that runs on past the first bound spins, and would starve every ordinary thread of its
-// processor where the kernel throttles real-time threads not at all. There the process's threads
-// go back to the ordinary policy for good; the kernel ends the process at the second, should they
-// not have.
-constexpr rlim_t k_ulRealtimeRunUs = 200'000;
-constexpr rlim_t k_ulRealtimeRunKillUs = 2'000'000;
+// time. A frame's work on a busy machine's software GPU waits many times within 50 ms, and a
+// shader that the software GPU builds for a new pipeline on the calling thread takes some hundred
+// milliseconds; a thread that runs on past the first bound spins, and would starve every ordinary
+// thread of its processor where the kernel throttles real-time threads not at all. There the
+// process's threads go back to the ordinary policy for good; the kernel ends the process at the
+// second, should they not have.
+constexpr rlim_t k_ulRealtimeRunUs = 1'000'000;
+constexpr rlim_t k_ulRealtimeRunKillUs = 4'000'000;
 
 /// Set once a thread of the process ran too long ahead of ordinary ones; none does again.
 std::atomic<bool> s_bRealtimeWithdrawn{false};
@@ -204,6 +205,10 @@ CStartThreadsAtNiceness::CStartThreadsAtNiceness(int nNiceness) {
 CStartThreadsAtNiceness::~CStartThreadsAtNiceness() {
     if (m_bApplied)
         static_cast<void>(SetThreadNiceness(GetCurrentThreadId(), m_nOwnNiceness));
+}
+
+bool WasRealtimeWithdrawn() {
+    return s_bRealtimeWithdrawn.load(std::memory_order_relaxed);
 }
 
 CStatus SetThreadRealtime(uint32_t unThreadId) {

@@ -67,6 +67,10 @@ private:
 /// Threads that it starts have the ordinary policy. Takes a right that most users lack.
 CStatus SetThreadRealtime(uint32_t unThreadId);
 
+/// A thread of the process ran too long ahead of ordinary ones without waiting, which spins: from
+/// then on none runs ahead, and SetThreadRealtime() fails.
+bool WasRealtimeWithdrawn();
+
 /// While it lives, the calling thread runs ahead of ordinary threads as above, and every thread
 /// that it starts meanwhile does so for good, as CStartThreadsAtNiceness does with a niceness.
 /// Then the calling thread has its own policy again. False where that was refused.

@@ -122,7 +122,10 @@ TEST(ThreadRealtime, AThreadThatSpinsAheadOfOrdinaryOnesRunsAsAnOrdinaryOneSoon)
             std::thread([&] {
                 bStartedAhead = static_cast<bool>(os::SetThreadRealtime(os::GetCurrentThreadId()));
             }).join();
-            std::exit(!bSpinnerAhead && !bWaiterAhead && !bStartedAhead ? 0 : 1);
+            std::exit(!bSpinnerAhead && !bWaiterAhead && !bStartedAhead &&
+                              os::WasRealtimeWithdrawn()
+                          ? 0
+                          : 1);
         },
         testing::ExitedWithCode(0), "ran too long ahead of ordinary ones");
 }
