@@ -4,7 +4,6 @@
 #include "os/files.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -35,12 +34,6 @@ constexpr int k_nRealtimePriority = 1;
 // second, should they not have.
 constexpr rlim_t k_ulRealtimeRunUs = 1'000'000;
 constexpr rlim_t k_ulRealtimeRunKillUs = 4'000'000;
-
-/// Set once a thread of the process ran too long ahead of ordinary ones; none does again.
-std::atomic<bool> s_bRealtimeWithdrawn{false};
-/// SIGXCPU's handling before the bound's: a library of the process may bound its own threads too,
-/// each with its copy of this layer, and the program may handle the signal itself.
-struct sigaction s_previousOnRunTooLong {};
 
 bool IsRealtimePolicy(int nPolicy) {
     nPolicy &= ~SCHED_RESET_ON_FORK;
@@ -76,47 +69,86 @@ bool WithdrawRealtime() {
     return bWithdrawn;
 }
 
+/// Once a thread of the process ran too long ahead of ordinary ones, the first bound is the
+/// second: the mark, which every copy of this layer in the process reads, that none runs ahead
+/// again.
+bool IsRealtimeWithdrawn() {
+    rlimit limit{};
+    return getrlimit(RLIMIT_RTTIME, &limit) != 0 || limit.rlim_cur >= limit.rlim_max;
+}
+
 /// The kernel's SIGXCPU for a real-time thread that reached the first bound. It may reach another
 /// thread than that one, which may block the signal, so every such thread of the process goes.
-void OnRealtimeRunTooLong(int nSignal, siginfo_t* pInfo, void* pContext) {
+/// Only system calls, as in any signal handler.
+void OnRealtimeRunTooLong(int) {
     const int nSavedErrno = errno;
-    s_bRealtimeWithdrawn.store(true, std::memory_order_relaxed);
+    rlimit limit{};
+    if (getrlimit(RLIMIT_RTTIME, &limit) == 0) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_RTTIME, &limit);
+    }
     if (WithdrawRealtime()) {
         constexpr std::string_view k_svMessage =
             "A thread ran too long ahead of ordinary ones: this process's threads run as "
             "ordinary ones from now on\n";
         static_cast<void>(write(STDERR_FILENO, k_svMessage.data(), k_svMessage.size()));
     }
-    const struct sigaction& previous = s_previousOnRunTooLong;
     errno = nSavedErrno;
-    if (previous.sa_flags & SA_SIGINFO)
-        previous.sa_sigaction(nSignal, pInfo, pContext);
-    else if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN)
-        previous.sa_handler(nSignal);
 }
 
-/// Before the first thread runs ahead of ordinary ones: the bounds above, and the handler of the
-/// first. False where the bound cannot be set; then no thread runs ahead.
-bool BoundRealtimeRuns() {
-    static const bool s_bBounded = [] {
+/// The bounds above, and the handler of the first where the signal has none yet: another copy of
+/// this layer in the process may have installed its own, or the program its. The handler lies in
+/// the library of this copy, which may be unloaded: then the signal's default, which ends the
+/// process at the first bound, takes its place.
+class CRealtimeRunBound {
+public:
+    CRealtimeRunBound() {
         rlimit limit{};
         if (getrlimit(RLIMIT_RTTIME, &limit) != 0)
-            return false;
+            return;
         limit.rlim_max = std::min(limit.rlim_max, k_ulRealtimeRunKillUs);
         limit.rlim_cur = std::min({limit.rlim_cur, limit.rlim_max, k_ulRealtimeRunUs});
+        if (setrlimit(RLIMIT_RTTIME, &limit) != 0)
+            return;
+        m_bBounded = true;
+        struct sigaction current {};
+        if (sigaction(SIGXCPU, nullptr, &current) != 0 || current.sa_handler != SIG_DFL)
+            return;
         struct sigaction action {};
-        action.sa_sigaction = OnRealtimeRunTooLong;
-        action.sa_flags = SA_RESTART | SA_SIGINFO;
+        action.sa_handler = OnRealtimeRunTooLong;
+        action.sa_flags = SA_RESTART;
         sigemptyset(&action.sa_mask);
-        return setrlimit(RLIMIT_RTTIME, &limit) == 0 &&
-               sigaction(SIGXCPU, &action, &s_previousOnRunTooLong) == 0;
-    }();
-    return s_bBounded && !s_bRealtimeWithdrawn.load(std::memory_order_relaxed);
+        m_bHandles = sigaction(SIGXCPU, &action, nullptr) == 0;
+    }
+
+    ~CRealtimeRunBound() {
+        struct sigaction current {};
+        if (m_bHandles && sigaction(SIGXCPU, nullptr, &current) == 0 &&
+            current.sa_handler == OnRealtimeRunTooLong) {
+            signal(SIGXCPU, SIG_DFL);
+        }
+    }
+
+    CRealtimeRunBound(const CRealtimeRunBound&) = delete;
+    CRealtimeRunBound& operator=(const CRealtimeRunBound&) = delete;
+
+    bool IsBounded() const { return m_bBounded; }
+
+private:
+    bool m_bBounded = false;
+    bool m_bHandles = false;
+};
+
+/// Before the first thread runs ahead of ordinary ones. False where the bound cannot be set; then
+/// no thread runs ahead.
+bool BoundRealtimeRuns() {
+    static const CRealtimeRunBound s_bound;
+    return s_bound.IsBounded();
 }
 
 /// Round robin, so that two such threads of equal priority on one processor take turns.
 CStatus SetRealtime(uint32_t unThreadId, int nFlags) {
-    if (!BoundRealtimeRuns())
+    if (!BoundRealtimeRuns() || IsRealtimeWithdrawn())
         return CError(EPERM);
     const sched_param param{.sched_priority = k_nRealtimePriority};
     return sched_setscheduler(static_cast<pid_t>(unThreadId), SCHED_RR | nFlags, &param) == 0
@@ -208,7 +240,7 @@ CStartThreadsAtNiceness::~CStartThreadsAtNiceness() {
 }
 
 bool WasRealtimeWithdrawn() {
-    return s_bRealtimeWithdrawn.load(std::memory_order_relaxed);
+    return BoundRealtimeRuns() && IsRealtimeWithdrawn();
 }
 
 CStatus SetThreadRealtime(uint32_t unThreadId) {
