@@ -187,6 +187,19 @@ bool ThreadSetPriority(ThreadId_t unThread, int32_t nPriority) {
 
     const bool bValid =
         nPriority >= k_nThreadPriorityIdle && nPriority <= k_nThreadPriorityTimeCritical;
+    // A time-critical thread runs ahead of every ordinary thread, as the name promises; a
+    // niceness would rank it only within its own session.
+    if (bValid && nPriority == k_nThreadPriorityTimeCritical) {
+        const os::CStatus realtime = os::SetThreadRealtime(unThread);
+        if (realtime) {
+            LogInfo("Set thread %u priority to: %d, ahead of ordinary threads\n", unThread,
+                    nPriority);
+            return true;
+        }
+        LogInfo("Thread %u may not run ahead of ordinary threads: %s\n", unThread,
+                os::WasRealtimeWithdrawn() ? "one of this process's ran too long without waiting"
+                                           : realtime.Error().Text().c_str());
+    }
     const os::CStatus status =
         bValid ? os::SetThreadNiceness(unThread, -nPriority) : os::CError(EINVAL);
     if (status) {

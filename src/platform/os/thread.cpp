@@ -4,15 +4,157 @@
 #include "os/files.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <sched.h>
+#include <string_view>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace os {
 namespace {
 
 using Body_t = std::function<void()>;
+
+/// The lowest real-time priority: such a thread goes ahead of every ordinary one, and the
+/// machine's own real-time threads (interrupt handlers, watchdogs) go ahead of it.
+constexpr int k_nRealtimePriority = 1;
+
+// How long a thread ahead of ordinary ones may run without waiting, in microseconds of processor
+// time. A frame's work on a busy machine's software GPU waits many times within 50 ms, and a
+// shader that the software GPU builds for a new pipeline on the calling thread takes some hundred
+// milliseconds; a thread that runs on past the first bound spins, and would starve every ordinary
+// thread of its processor where the kernel throttles real-time threads not at all. There the
+// process's threads go back to the ordinary policy for good; the kernel ends the process at the
+// second, should they not have.
+constexpr rlim_t k_ulRealtimeRunUs = 1'000'000;
+constexpr rlim_t k_ulRealtimeRunKillUs = 4'000'000;
+
+bool IsRealtimePolicy(int nPolicy) {
+    nPolicy &= ~SCHED_RESET_ON_FORK;
+    return nPolicy == SCHED_RR || nPolicy == SCHED_FIFO;
+}
+
+/// Every thread of the process that runs ahead of ordinary ones goes back to the ordinary policy,
+/// with its niceness. Only system calls, as in a signal handler. True where one did.
+bool WithdrawRealtime() {
+    const int nTasks = open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (nTasks < 0)
+        return false;
+    bool bWithdrawn = false;
+    alignas(8) char entries[4096];
+    for (long lRead; (lRead = syscall(SYS_getdents64, nTasks, entries, sizeof(entries))) > 0;) {
+        for (long lOffset = 0; lOffset < lRead;) {
+            // A linux_dirent64: inode, offset, record length, type, then the name.
+            uint16_t unRecordLength;
+            std::memcpy(&unRecordLength, entries + lOffset + 16, sizeof(unRecordLength));
+            const char* pchName = entries + lOffset + 19;
+            lOffset += unRecordLength;
+            pid_t nThread = 0;
+            for (; *pchName >= '0' && *pchName <= '9'; ++pchName)
+                nThread = nThread * 10 + (*pchName - '0');
+            const sched_param ordinary{.sched_priority = 0};
+            if (nThread > 0 && IsRealtimePolicy(sched_getscheduler(nThread)) &&
+                sched_setscheduler(nThread, SCHED_OTHER, &ordinary) == 0) {
+                bWithdrawn = true;
+            }
+        }
+    }
+    close(nTasks);
+    return bWithdrawn;
+}
+
+/// Once a thread of the process ran too long ahead of ordinary ones, the first bound is the
+/// second: the mark, which every copy of this layer in the process reads, that none runs ahead
+/// again.
+bool IsRealtimeWithdrawn() {
+    rlimit limit{};
+    return getrlimit(RLIMIT_RTTIME, &limit) != 0 || limit.rlim_cur >= limit.rlim_max;
+}
+
+/// The kernel's SIGXCPU for a real-time thread that reached the first bound. It may reach another
+/// thread than that one, which may block the signal, so every such thread of the process goes.
+/// Only system calls, as in any signal handler.
+void OnRealtimeRunTooLong(int) {
+    const int nSavedErrno = errno;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_RTTIME, &limit) == 0) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_RTTIME, &limit);
+    }
+    if (WithdrawRealtime()) {
+        constexpr std::string_view k_svMessage =
+            "A thread ran too long ahead of ordinary ones: this process's threads run as "
+            "ordinary ones from now on\n";
+        static_cast<void>(write(STDERR_FILENO, k_svMessage.data(), k_svMessage.size()));
+    }
+    errno = nSavedErrno;
+}
+
+/// The bounds above, and the handler of the first where the signal has none yet: another copy of
+/// this layer in the process may have installed its own, or the program its. The handler lies in
+/// the library of this copy, which may be unloaded: then the signal's default, which ends the
+/// process at the first bound, takes its place.
+class CRealtimeRunBound {
+public:
+    CRealtimeRunBound() {
+        rlimit limit{};
+        if (getrlimit(RLIMIT_RTTIME, &limit) != 0)
+            return;
+        limit.rlim_max = std::min(limit.rlim_max, k_ulRealtimeRunKillUs);
+        limit.rlim_cur = std::min({limit.rlim_cur, limit.rlim_max, k_ulRealtimeRunUs});
+        if (setrlimit(RLIMIT_RTTIME, &limit) != 0)
+            return;
+        m_bBounded = true;
+        struct sigaction current {};
+        if (sigaction(SIGXCPU, nullptr, &current) != 0 || current.sa_handler != SIG_DFL)
+            return;
+        struct sigaction action {};
+        action.sa_handler = OnRealtimeRunTooLong;
+        action.sa_flags = SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        m_bHandles = sigaction(SIGXCPU, &action, nullptr) == 0;
+    }
+
+    ~CRealtimeRunBound() {
+        struct sigaction current {};
+        if (m_bHandles && sigaction(SIGXCPU, nullptr, &current) == 0 &&
+            current.sa_handler == OnRealtimeRunTooLong) {
+            signal(SIGXCPU, SIG_DFL);
+        }
+    }
+
+    CRealtimeRunBound(const CRealtimeRunBound&) = delete;
+    CRealtimeRunBound& operator=(const CRealtimeRunBound&) = delete;
+
+    bool IsBounded() const { return m_bBounded; }
+
+private:
+    bool m_bBounded = false;
+    bool m_bHandles = false;
+};
+
+/// Before the first thread runs ahead of ordinary ones. False where the bound cannot be set; then
+/// no thread runs ahead.
+bool BoundRealtimeRuns() {
+    static const CRealtimeRunBound s_bound;
+    return s_bound.IsBounded();
+}
+
+/// Round robin, so that two such threads of equal priority on one processor take turns.
+CStatus SetRealtime(uint32_t unThreadId, int nFlags) {
+    if (!BoundRealtimeRuns() || IsRealtimeWithdrawn())
+        return CError(EPERM);
+    const sched_param param{.sched_priority = k_nRealtimePriority};
+    return sched_setscheduler(static_cast<pid_t>(unThreadId), SCHED_RR | nFlags, &param) == 0
+               ? CStatus()
+               : CError::Last();
+}
 
 /// Thread-local data lies in the stack, and the C library needs room there as well.
 constexpr size_t k_unLeastStackSize = 256 * 1024;
@@ -82,6 +224,41 @@ CStatus SetProcessNiceness(uint32_t unProcessId, int nNiceness) {
     for (const std::string& sThreadId : *threads)
         static_cast<void>(SetThreadNiceness(std::stoul(sThreadId), nNiceness));
     return SetThreadNiceness(unProcessId, nNiceness);
+}
+
+CStartThreadsAtNiceness::CStartThreadsAtNiceness(int nNiceness) {
+    const auto unThreadId = static_cast<id_t>(GetCurrentThreadId());
+    // -1 is a niceness too, so only errno tells a failure.
+    errno = 0;
+    m_nOwnNiceness = getpriority(PRIO_PROCESS, unThreadId);
+    m_bApplied = errno == 0 && setpriority(PRIO_PROCESS, unThreadId, nNiceness) == 0;
+}
+
+CStartThreadsAtNiceness::~CStartThreadsAtNiceness() {
+    if (m_bApplied)
+        static_cast<void>(SetThreadNiceness(GetCurrentThreadId(), m_nOwnNiceness));
+}
+
+bool WasRealtimeWithdrawn() {
+    return BoundRealtimeRuns() && IsRealtimeWithdrawn();
+}
+
+CStatus SetThreadRealtime(uint32_t unThreadId) {
+    return SetRealtime(unThreadId, SCHED_RESET_ON_FORK);
+}
+
+CStartThreadsRealtime::CStartThreadsRealtime() {
+    sched_param own{};
+    m_nOwnPolicy = sched_getscheduler(0);
+    m_bApplied =
+        m_nOwnPolicy >= 0 && sched_getparam(0, &own) == 0 && SetRealtime(GetCurrentThreadId(), 0);
+    m_nOwnPriority = own.sched_priority;
+}
+
+CStartThreadsRealtime::~CStartThreadsRealtime() {
+    const sched_param own{.sched_priority = m_nOwnPriority};
+    if (m_bApplied)
+        static_cast<void>(sched_setscheduler(0, m_nOwnPolicy, &own));
 }
 
 CStatus RequestExactTimers() {

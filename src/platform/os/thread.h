@@ -43,6 +43,52 @@ void SetThreadName(uint32_t unThreadId, std::string_view svName);
 CStatus SetThreadNiceness(uint32_t unThreadId, int nNiceness);
 CStatus SetProcessNiceness(uint32_t unProcessId, int nNiceness);
 
+/// While it lives, the calling thread runs at the niceness given, and so does every thread that it
+/// starts meanwhile, for good: that is how threads that a library starts inside one of its calls
+/// get it. Then the calling thread has its own niceness again. False where the niceness was
+/// refused.
+class CStartThreadsAtNiceness {
+public:
+    explicit CStartThreadsAtNiceness(int nNiceness);
+    ~CStartThreadsAtNiceness();
+    CStartThreadsAtNiceness(const CStartThreadsAtNiceness&) = delete;
+    CStartThreadsAtNiceness& operator=(const CStartThreadsAtNiceness&) = delete;
+
+    explicit operator bool() const { return m_bApplied; }
+
+private:
+    int m_nOwnNiceness = 0;
+    bool m_bApplied = false;
+};
+
+/// Has the thread run ahead of every thread of the ordinary policy on the machine, as a thread
+/// that must keep pace with a display does. Niceness ranks a thread only among those of its own
+/// session or control group, so that a busy session elsewhere holds it up whatever its niceness.
+/// Threads that it starts have the ordinary policy. Takes a right that most users lack.
+CStatus SetThreadRealtime(uint32_t unThreadId);
+
+/// A thread of the process ran too long ahead of ordinary ones without waiting, which spins: from
+/// then on none runs ahead, and SetThreadRealtime() fails.
+bool WasRealtimeWithdrawn();
+
+/// While it lives, the calling thread runs ahead of ordinary threads as above, and every thread
+/// that it starts meanwhile does so for good, as CStartThreadsAtNiceness does with a niceness.
+/// Then the calling thread has its own policy again. False where that was refused.
+class CStartThreadsRealtime {
+public:
+    CStartThreadsRealtime();
+    ~CStartThreadsRealtime();
+    CStartThreadsRealtime(const CStartThreadsRealtime&) = delete;
+    CStartThreadsRealtime& operator=(const CStartThreadsRealtime&) = delete;
+
+    explicit operator bool() const { return m_bApplied; }
+
+private:
+    int m_nOwnPolicy = 0;
+    int m_nOwnPriority = 0;
+    bool m_bApplied = false;
+};
+
 /// Has the sleeps of the calling thread, and of those it starts, end as exactly as they can.
 CStatus RequestExactTimers();
 

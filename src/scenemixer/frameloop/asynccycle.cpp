@@ -17,6 +17,9 @@ constexpr float k_flMinApplicationSeconds = 0.003f;
 constexpr double k_flRunningStartLead = 0.0005;
 constexpr double k_flTextureSetLead = 0.002;
 
+/// Of the longest recent margin from the late latch to the present.
+constexpr float k_flPresentMarginRoom = 0.25f;
+
 constexpr uint32_t k_unSignalThreadTimeoutMs = 1;
 constexpr uint32_t k_unMaxVsyncsSinceFrame = 3;
 
@@ -113,8 +116,10 @@ void CAsyncCycle::PlanDeadlines(Cycle_t& cycle) {
     cycle.report.flPhotonTime = cycle.timing.GetDisplayTime(cycle.flTargetTime);
 
     const double flPresentTime = cycle.flTargetTime - k_flRunningStartSeconds;
-    cycle.flDeadline =
-        flPresentTime - m_presentMargins.GetRecencyWeightedMax() + controls.flPresentOffsetSeconds;
+    // The longest recent margin with room for a longer one: the slower the GPU's work, the more
+    // it varies, and one that ends past the vsync leaves that vsync without a picture.
+    const float flMargin = m_presentMargins.GetRecencyWeightedMax() * (1 + k_flPresentMarginRoom);
+    cycle.flDeadline = flPresentTime - flMargin + controls.flPresentOffsetSeconds;
 
     double flClientDeadline = cycle.flDeadline;
     if (cycle.bTextureSetInPlace) {
@@ -225,6 +230,7 @@ double CAsyncCycle::FinishPresent() {
         // It is not the one that the present expected, if the GPU made that late.
         m_steps.AdoptNewestVsync();
     }
+    m_signalThread.OnPresented(unVsyncs);
     if (unVsyncs != 1)
         EtwWriteStringF("[Compositor] Bad present: FramesSinceLastPresent=%d", unVsyncs);
     if (unVsyncs > 1)

@@ -81,6 +81,7 @@ void CAsyncFrameLog::RecordSubmission(const SubmissionSlot_t& submission,
     m_unFrameId = submission.unFrameId;
     FrameRecord_t& record = m_steps.records.FindOrAppend(m_unFrameId);
     record.unSubmitVsyncId = submission.unSubmitVsyncId;
+    record.bSubmitted = true;
     record.timing.flSystemTimeInSeconds = submission.flReferenceTime;
     CopyClientTiming(record.timing, submission);
     const uint32_t unPredicted =

@@ -69,6 +69,11 @@ void CSignalThread::OnFrameFinished(const FrameRecord_t& record) {
     m_controller.OnFrameFinished(record, m_loop.frameManager.GetSceneAlpha() >= 1);
 }
 
+void CSignalThread::OnPresented(uint32_t unVsyncs) {
+    const std::scoped_lock lock(m_mutex);
+    m_controller.OnPresented(unVsyncs);
+}
+
 std::optional<CSignalThread::Pacing_t>
 CSignalThread::Pace(const Vsync_t& vsync, const PacingConditions_t& conditions, bool bAdapt) {
     const std::scoped_lock lock(m_mutex);

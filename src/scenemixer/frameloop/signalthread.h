@@ -29,6 +29,8 @@ public:
 
     void SignalClient(const Vsync_t& vsync);
     void OnFrameFinished(const FrameRecord_t& record);
+    /// The vsyncs since the present before, once the compositor's present has reached the panel.
+    void OnPresented(uint32_t unVsyncs);
 
 private:
     struct Pacing_t {

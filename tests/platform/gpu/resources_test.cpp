@@ -1,8 +1,16 @@
 #include "painter.h"
 
+#include "os/thread.h"
+
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <numeric>
+#include <sched.h>
+#include <set>
+#include <string>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -214,6 +222,40 @@ TEST_F(Gpu, ABadCommandIsLoggedAndChangesNothing) {
         command();
         EXPECT_FALSE(m_log.TakeErrors().empty());
         EXPECT_EQ(ReadPicture(*pTarget).pixels, k_corners);
+    }
+}
+
+/// The process's threads with their policies, by thread id.
+std::map<pid_t, int> GetThreadPolicies() {
+    std::map<pid_t, int> policies;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        const pid_t nThread = std::stoi(task.path().filename().string());
+        policies[nThread] = sched_getscheduler(nThread) & ~SCHED_RESET_ON_FORK;
+    }
+    return policies;
+}
+
+// A device on the processor works on threads of its own: those of a device whose work goes ahead of
+// other processes' run ahead of ordinary threads, its queue's among them, so that a busy machine
+// holds it up no more than a GPU's high-priority queue; those of an ordinary one do not.
+TEST_F(Gpu, TheThreadsOfAHighPriorityDeviceOnTheProcessorRunAheadOfOrdinaryOnes) {
+    if (!m_pDevice->GetAdapter().bSoftware)
+        GTEST_SKIP() << "The GPU runs its work on threads of its own";
+    for (const bool bHighPriority : {false, true}) {
+        SCOPED_TRACE(bHighPriority);
+        const std::map<pid_t, int> before = GetThreadPolicies();
+        const CRef<IDevice> pDevice = CreateDevice({.bHighPriority = bHighPriority});
+        ASSERT_TRUE(pDevice);
+        std::set<int> startedPolicies;
+        for (const auto& [nThread, nPolicy] : GetThreadPolicies()) {
+            if (!before.contains(nThread))
+                startedPolicies.insert(nPolicy);
+        }
+        EXPECT_EQ(GetThreadPolicies().at(static_cast<pid_t>(os::GetCurrentThreadId())),
+                  SCHED_OTHER);
+        if (bHighPriority && geteuid() != 0)
+            continue; // Whether the user may is up to the machine.
+        EXPECT_EQ(startedPolicies, std::set<int>{bHighPriority ? SCHED_RR : SCHED_OTHER});
     }
 }
 

@@ -36,6 +36,13 @@ TEST_F(FrameLoop, AnApplicationSlowOnTheGpuIsThrottledAndRecovers) {
     uint32_t unLoad = 2000 * 30 / k_nRefreshRate;
     constexpr uint32_t k_unMostLoad = 16 * 2000;
     m_app->Send("load " + std::to_string(unLoad));
+    // On a busy machine, frames that the compositor drops as it starts, whose own time does not fit
+    // a vsync either, are throttled and predicted together at once.
+    const auto IsPredicted = [&] {
+        const std::string sLog = ReadFile(LogPath("scenemixer.txt"));
+        return sLog.find("[Compositor] Predict++: Predict=1") != std::string::npos ||
+               sLog.find("[Compositor] Throttle++: Predict=1") != std::string::npos;
+    };
     uint32_t unFramesAtLoad = m_app->GetStatus().unFrames;
     const auto growLoad = [&] {
         if (unLoad >= k_unMostLoad)
@@ -51,8 +58,7 @@ TEST_F(FrameLoop, AnApplicationSlowOnTheGpuIsThrottledAndRecovers) {
     const auto settledTooLight = [&] { return m_app->GetStatus().unFrames > unFramesAtLoad + 60; };
     EXPECT_TRUE(WaitFor(
         [&] {
-            if (ReadFile(LogPath("scenemixer.txt")).find("[Compositor] Predict++: Predict=1") !=
-                std::string::npos)
+            if (IsPredicted())
                 return true;
             if (settledTooLight())
                 growLoad();

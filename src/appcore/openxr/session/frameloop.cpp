@@ -44,6 +44,9 @@ XrResult CQxrFrameLoop::WaitFrame(XrFrameState& state) {
     if (m_session.GetState() == XR_SESSION_STATE_SYNCHRONIZED)
         state.shouldRender = false;
     EtwWriteStringF("xrWaitFrame: vsync=%u", frame.unVsyncIndex);
+    EtwWriteStringF("xrWaitFrame: predictedDisplayTime=%lld predictedDisplayPeriod=%lld",
+                    static_cast<long long>(state.predictedDisplayTime),
+                    static_cast<long long>(state.predictedDisplayPeriod));
 
     const std::lock_guard lock(m_countMutex);
     ++m_ulWaited;

@@ -17,7 +17,15 @@ VkPhysicalDeviceFeatures ChooseFeatures(const VkPhysicalDeviceFeatures& offered)
     return chosen;
 }
 
+/// As favoured as the threads that wait for it: a process's time-critical threads run at -15.
+constexpr int k_nHighPriorityNiceness = -15;
+
 } // namespace
+
+CFavouredThreads::CFavouredThreads() {
+    if (!m_realtime)
+        m_favoured.emplace(k_nHighPriorityNiceness);
+}
 
 CLogicalDevice::Counters_t& CLogicalDevice::GetProcessCounters() {
     static Counters_t s_counters{};
@@ -36,8 +44,19 @@ CLogicalDevice::~CLogicalDevice() {
 }
 
 EResult CLogicalDevice::Init(bool bHighPriority) {
-    if (bHighPriority && (!m_adapter.bGlobalPriority || Create(true) != VK_SUCCESS))
+    if (bHighPriority && m_adapter.bGlobalPriority && Create(true) == VK_SUCCESS) {
+    } else if (bHighPriority && m_adapter.desc.bSoftware) {
+        // A device on the processor runs its queue on threads that it starts with the device.
+        // Favoured, its work goes ahead of other processes' as a GPU's high-priority queue's would;
+        // level with other processes, a busy machine would hold every frame up.
+        const CFavouredThreads favoured;
+        if (!favoured)
+            Log(ELogLevel::Info, "%s grants no high priority: this user may not favour its threads",
+                m_adapter.properties.deviceName);
+        GPU_TRY(Check(Create(false), "vkCreateDevice"));
+    } else if (bHighPriority) {
         Log(ELogLevel::Info, "%s grants no high priority", m_adapter.properties.deviceName);
+    }
     if (!m_device)
         GPU_TRY(Check(Create(false), "vkCreateDevice"));
     volkLoadDeviceTable(this, m_device);

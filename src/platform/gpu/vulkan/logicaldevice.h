@@ -2,10 +2,27 @@
 
 #include "gpu/vulkan/instance.h"
 #include "gpu/vulkan/report.h"
+#include "os/thread.h"
 
 #include <atomic>
+#include <optional>
 
 namespace gpu {
+
+/// While it lives, the threads that the calling thread starts run ahead of ordinary threads, as a
+/// process's time-critical ones do, or where that is refused, as favoured as those within the
+/// process's own session: the threads that a high-priority device works on. False where neither
+/// was granted.
+class CFavouredThreads {
+public:
+    CFavouredThreads();
+
+    explicit operator bool() const { return m_realtime || (m_favoured && *m_favoured); }
+
+private:
+    os::CStartThreadsRealtime m_realtime;
+    std::optional<os::CStartThreadsAtNiceness> m_favoured;
+};
 
 /// A VkDevice with its function table: `vk.vkCreateImage(vk, ...)`. Usable on any thread.
 class CLogicalDevice : public VolkDeviceTable {

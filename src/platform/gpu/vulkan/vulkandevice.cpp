@@ -40,7 +40,14 @@ public:
 
     EResult Init(bool bHighPriority) {
         GPU_TRY(m_vk.Init(bHighPriority));
-        m_queue.emplace(m_vk);
+        {
+            // The queue's thread tells when work has finished, which the device's callers wait for:
+            // as favoured as they are, on a busy machine.
+            std::optional<CFavouredThreads> favoured;
+            if (bHighPriority)
+                favoured.emplace();
+            m_queue.emplace(m_vk);
+        }
         return m_context.emplace(*this, m_vk, *m_queue).Init();
     }
 

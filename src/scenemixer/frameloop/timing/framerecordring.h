@@ -12,6 +12,9 @@ struct FrameRecord_t {
     uint32_t unGpuTimingReference; ///< The compositor's vsync when the frame's GPU work began.
     bool bFinished;
     bool bHasDepth;
+    /// False for a frame that the compositor took in the application's stead, for the vsyncs at
+    /// which an application that does not respond had none.
+    bool bSubmitted;
 };
 
 /// The frames in flight, in the order in which the compositor heard of them.

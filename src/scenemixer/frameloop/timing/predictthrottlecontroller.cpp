@@ -3,12 +3,39 @@
 #include "vrcore/log.h"
 #include "vrcore/tracing.h"
 
+#include <cmath>
+#include <utility>
+
 namespace {
 
 constexpr uint32_t k_unMaxAdaptivePredict = 2;
+/// Eleven vsyncs in twelve sat out: at 90 Hz, still 7.5 frames a second.
+constexpr uint32_t k_unMaxAdaptiveThrottle = 11;
 constexpr int32_t k_nMaxThrottleOverride = 7;
 constexpr int32_t k_nMaxPredictBeyondThrottle = 3;
 constexpr uint32_t k_unFramesSearchedForLateOnes = 10;
+
+// The compositor's vsyncs a present, as a mean of its recent presents, that move its pace a step:
+// a little over halfway up, and well down, so that a present missed now and then moves nothing.
+constexpr float k_flPresentVsyncsUp = 0.55f;
+constexpr float k_flPresentVsyncsDown = 0.75f;
+/// The vsyncs that an application's frames are shown later than it is paced, as a mean, that move
+/// its pace up: one frame in four.
+constexpr float k_flShownVsyncsUp = 0.25f;
+/// The most windows of frames that a lower pace waits for, after it did not hold before.
+constexpr uint32_t k_unMostLoweringHold = 16;
+/// The room that an application's frames keep within the vsyncs that they are paced to.
+constexpr float k_flFrameMargin = 1.1f;
+
+/// The application works on the processor too, from the end of one wait for poses to the next.
+float GetFrameMs(const vr::FrameTiming_t& timing) {
+    return std::max(timing.flTotalRenderGpuMs, timing.flClientFrameIntervalMs);
+}
+
+template <class Window>
+float GetMeanOf(const Window& window) {
+    return static_cast<float>(window.GetSum()) / static_cast<float>(window.GetCount());
+}
 
 struct Thresholds_t {
     uint32_t unLateFramesToRaise;
@@ -57,18 +84,110 @@ void CPredictThrottleController::OnFrameFinished(const FrameRecord_t& record,
         ClearSamples();
         // A throttle above the prediction would never come down again.
         m_target = {};
+        m_unApplicationVsyncs = m_unApplicationVsyncsBefore = 1;
+        m_unLoweringHold = m_unWindowsBeforeLowering = 0;
+        m_unVsyncsWithoutFrame = 0;
         return;
     }
 
     const vr::FrameTiming_t& timing = record.timing;
+    const uint32_t unVsyncs = timing.unNumFramePresents + timing.unNumDroppedFrames;
+    if (!record.bSubmitted) {
+        // Taken by the compositor in the application's stead while it did not respond: its
+        // vsyncs are those that the application's next frame came late by.
+        m_unVsyncsWithoutFrame += unVsyncs;
+        return;
+    }
+    if (timing.unNumFramePresents) {
+        m_shownVsyncs.Push(std::min(unVsyncs + std::exchange(m_unVsyncsWithoutFrame, 0),
+                                    k_unMaxAdaptiveThrottle + 1));
+        // Whether a frame is shown on time takes its processor's and its GPU's time one after
+        // the other, where throttling by the longer of the two assumes that they overlap.
+        m_shownFrameMs.Push(timing.flTotalRenderGpuMs + timing.flClientFrameIntervalMs);
+        m_shownWithDrops.Push(timing.unNumDroppedFrames ? 1 : 0);
+    }
     if (!timing.unVsyncsUntilFirstView || !timing.unNumFramePresents || timing.unNumDroppedFrames)
         return;
     m_vsyncsUntilReady.Push(timing.unVsyncsUntilReady);
-    m_gpuMs.Push(timing.flTotalRenderGpuMs);
+    m_frameMs.Push(GetFrameMs(timing));
     EtwWriteStringF(
         "[Compositor] Id=%d Finished readyForUse=%d firstUse=%d numPresents=%d totalGpu=%fms",
         record.unFrameId, timing.unVsyncsUntilReady, timing.unVsyncsUntilFirstView,
         timing.unNumFramePresents, timing.flTotalRenderGpuMs);
+}
+
+void CPredictThrottleController::OnPresented(uint32_t unVsyncs) {
+    if (unVsyncs == 0)
+        return;
+    m_presentVsyncs.Push(std::min(unVsyncs, k_unMaxAdaptiveThrottle + 1));
+    if (m_presentVsyncs.IsFull())
+        FollowCompositor();
+}
+
+void CPredictThrottleController::FollowCompositor() {
+    const float flMean = GetMeanOf(m_presentVsyncs);
+    uint32_t unVsyncs = m_unCompositorVsyncs;
+    if (flMean >= static_cast<float>(unVsyncs) + k_flPresentVsyncsUp)
+        ++unVsyncs;
+    else if (unVsyncs > 1 && flMean <= static_cast<float>(unVsyncs) - k_flPresentVsyncsDown)
+        --unVsyncs;
+    if (unVsyncs == m_unCompositorVsyncs)
+        return;
+    m_unCompositorVsyncs = unVsyncs;
+    m_presentVsyncs.Clear();
+    LogInfo("[Compositor] Presenting at every %u vsyncs", unVsyncs);
+}
+
+void CPredictThrottleController::FollowApplication(const PacingConditions_t& conditions) {
+    if (!m_shownVsyncs.IsFull())
+        return;
+    uint32_t& unVsyncs = m_unApplicationVsyncs;
+    const auto NeededVsyncs = [&](float flFrameMs) {
+        return flFrameMs * k_flFrameMargin / conditions.flFrameIntervalMs;
+    };
+    const float flNeededVsyncs = NeededVsyncs(m_shownFrameMs.GetMean());
+    // Shown late for want of its own time, not for the compositor's, which it follows apart: a
+    // frame that the compositor dropped says so only where its own time does not fit; one shown
+    // late beside its prediction says so itself. Beyond the most that late frames predict, the
+    // prediction goes up with the throttle, so that a frame shown later than both is late itself.
+    const bool bDropsHideLateness = 2 * m_shownWithDrops.GetSum() >= m_shownWithDrops.GetCount();
+    const bool bLateBesidePrediction =
+        m_target.unPredict > m_target.unThrottle || m_target.unThrottle >= k_unMaxAdaptivePredict;
+    const bool bOwnLateness =
+        bDropsHideLateness ? flNeededVsyncs > static_cast<float>(unVsyncs) : bLateBesidePrediction;
+    if (bOwnLateness &&
+        GetMeanOf(m_shownVsyncs) >= static_cast<float>(unVsyncs) + k_flShownVsyncsUp &&
+        unVsyncs <= k_unMaxAdaptiveThrottle) {
+        ++unVsyncs;
+    } else if (unVsyncs > 1 && NeededVsyncs(m_shownFrameMs.GetRecencyWeightedMax()) <
+                                   static_cast<float>(unVsyncs - 1)) {
+        // Only once even its longer frames fit: woken more often, an application shares the
+        // machine with itself more, and frames that take about a whole number of vsyncs would
+        // move the pace up and down. Each time that a lower pace did not hold, it waits twice as
+        // many frames before it tries again.
+        if (m_unWindowsBeforeLowering > 0) {
+            --m_unWindowsBeforeLowering;
+            m_shownVsyncs.Clear();
+            return;
+        }
+        --unVsyncs;
+        m_bLowered = true;
+    } else {
+        return;
+    }
+    if (unVsyncs > m_unApplicationVsyncsBefore && std::exchange(m_bLowered, false))
+        m_unLoweringHold = std::min(2 * std::max(m_unLoweringHold, 1u), k_unMostLoweringHold);
+    m_unApplicationVsyncsBefore = unVsyncs;
+    m_unWindowsBeforeLowering = m_unLoweringHold;
+    m_shownVsyncs.Clear();
+    m_shownFrameMs.Clear();
+    m_shownWithDrops.Clear();
+    LogInfo("[Compositor] Application shown at every %u vsyncs", unVsyncs);
+    if (GetShownBehind() > m_target.unThrottle) {
+        m_target.unThrottle = GetShownBehind();
+        m_target.unPredict = std::max(m_target.unPredict, m_target.unThrottle);
+        OnChanged("Throttle++");
+    }
 }
 
 void CPredictThrottleController::Adapt(const PacingConditions_t& conditions) {
@@ -76,6 +195,7 @@ void CPredictThrottleController::Adapt(const PacingConditions_t& conditions) {
     RaisePrediction(conditions);
     AdaptThrottle(conditions);
     LowerPrediction(conditions);
+    FollowApplication(conditions);
     ApplyDemands(conditions);
 }
 
@@ -96,19 +216,30 @@ void CPredictThrottleController::RaisePrediction(const PacingConditions_t& condi
 }
 
 void CPredictThrottleController::AdaptThrottle(const PacingConditions_t& conditions) {
-    if (!m_gpuMs.IsFull())
+    if (!m_frameMs.IsFull())
         return;
     const Thresholds_t thresholds = GetThresholds(conditions);
     auto& [unPredict, unThrottle] = m_target;
     const float flLoad =
-        m_gpuMs.GetMean() / conditions.flFrameIntervalMs - static_cast<float>(unThrottle);
+        m_frameMs.GetMean() / conditions.flFrameIntervalMs - static_cast<float>(unThrottle);
 
-    if (unThrottle < unPredict && flLoad > thresholds.flThrottleUpLoad) {
+    // Beyond the most that late frames predict, a frame that still does not fit is throttled and
+    // predicted further together: its display time holds only where it is shown when said.
+    const bool bMayRaise = unThrottle < unPredict || (unThrottle >= k_unMaxAdaptivePredict &&
+                                                      unThrottle < k_unMaxAdaptiveThrottle);
+    if (bMayRaise && flLoad > thresholds.flThrottleUpLoad) {
         ++unThrottle;
+        unPredict = std::max(unPredict, unThrottle);
         OnChanged("Throttle++");
-    } else if (unThrottle > 0 && unThrottle == unPredict &&
+    } else if (unThrottle > GetShownBehind() && unThrottle == unPredict &&
                flLoad + 1 < thresholds.flThrottleDownLoad) {
-        --unThrottle;
+        // Straight to the fewest vsyncs that the frames fit, and the prediction with it, as they
+        // went up together.
+        const float flFits =
+            m_frameMs.GetMean() / conditions.flFrameIntervalMs - thresholds.flThrottleDownLoad;
+        const auto unFits = static_cast<uint32_t>(std::max(std::floor(flFits) + 1, 0.0f));
+        unThrottle = std::max({std::min(unFits, unThrottle - 1), GetShownBehind()});
+        unPredict = std::min(unPredict, std::max(unThrottle, k_unMaxAdaptivePredict));
         ClearSamples();
     } else {
         return;
@@ -116,9 +247,17 @@ void CPredictThrottleController::AdaptThrottle(const PacingConditions_t& conditi
     m_unFirstCountedFrameId = conditions.unFrameId + 1;
 }
 
+uint32_t CPredictThrottleController::GetShownBehind() const {
+    // The application is woken only in the compositor's turns, so its frames are as many vsyncs
+    // apart as a whole number of those.
+    const uint32_t unTurns =
+        (m_unApplicationVsyncs + m_unCompositorVsyncs - 1) / m_unCompositorVsyncs;
+    return unTurns * m_unCompositorVsyncs - 1;
+}
+
 void CPredictThrottleController::LowerPrediction(const PacingConditions_t& conditions) {
     const uint32_t unFrames = GetThresholds(conditions).unTimelyFramesToLower;
-    if (m_target.unPredict == 0 || m_vsyncsUntilReady.GetCount() < unFrames ||
+    if (m_target.unPredict <= GetShownBehind() || m_vsyncsUntilReady.GetCount() < unFrames ||
         m_vsyncsUntilReady.CountAbove(m_target.unPredict, unFrames) > 0) {
         return;
     }
@@ -133,6 +272,10 @@ void CPredictThrottleController::ApplyDemands(const PacingConditions_t& conditio
         unThrottle = 1;
         unPredict = std::max(unPredict, 1u);
     }
+    // Woken more often than its frames are shown, the application would make frames that are
+    // never shown, each for a display time that never comes.
+    unThrottle = std::max(unThrottle, GetShownBehind());
+    unPredict = std::max(unPredict, GetShownBehind());
 
     const PacingOverrides_t& overrides = conditions.overrides;
     if (conditions.bMotionSmoothing && overrides.bForceMotionSmoothing)
@@ -157,5 +300,5 @@ void CPredictThrottleController::OnChanged(const char* pchChange) {
 
 void CPredictThrottleController::ClearSamples() {
     m_vsyncsUntilReady.Clear();
-    m_gpuMs.Clear();
+    m_frameMs.Clear();
 }

@@ -15,14 +15,26 @@ protected:
             }
             m_controller.Adapt(m_conditions);
             FrameRecord_t record{.unFrameId = m_conditions.unFrameId++};
+            record.bSubmitted = true;
             record.timing.unNumFramePresents = 1;
             record.timing.unNumDroppedFrames = m_unDropped;
             record.timing.unVsyncsUntilFirstView = unVsyncsUntilReady;
             record.timing.unVsyncsUntilReady = unVsyncsUntilReady;
             record.timing.flTotalRenderGpuMs = flGpuMs;
+            record.timing.flClientFrameIntervalMs = m_flCpuMs;
             m_controller.OnFrameFinished(record, m_bSceneVisible);
         }
         return {m_controller.GetFramesToPredict(), m_controller.GetFramesToThrottle()};
+    }
+
+    /// Frames of the compositor's own, one a vsync, while the application does not respond.
+    void TakeFramesInTheApplicationsStead(uint32_t unFrames) {
+        for (uint32_t unFrame = 0; unFrame < unFrames; ++unFrame) {
+            FrameRecord_t record{.unFrameId = m_conditions.unFrameId++};
+            record.timing.unNumFramePresents = 1;
+            m_controller.OnFrameFinished(record, m_bSceneVisible);
+            ++m_ulVsync;
+        }
     }
 
     uint64_t GetVsyncsPerFrame(uint32_t unVsyncsUntilReady, float flGpuMs) {
@@ -35,18 +47,52 @@ protected:
     PacingConditions_t m_conditions{.flFrameIntervalMs = 10};
     uint64_t m_ulVsync = 0;
     uint32_t m_unDropped = 0;
+    float m_flCpuMs = 0; ///< Between the application's waits for poses.
     bool m_bSceneVisible = true;
 };
 
-TEST_F(PredictThrottle, LateFramesArePredictedFurtherAndOnlyAHeavyGpuLoadIsThrottled) {
+TEST_F(PredictThrottle, LateFramesArePredictedFurtherAndOnlyAHeavyLoadIsThrottled) {
     RunFrames(3, 2, 5);
     EXPECT_EQ(RunFrames(30, 1, 5), Pacing_t(0, 0));
     EXPECT_EQ(RunFrames(100, 2, 11), Pacing_t(1, 0));
     EXPECT_EQ(RunFrames(100, 2, 12), Pacing_t(1, 1));
     EXPECT_EQ(GetVsyncsPerFrame(2, 12), 2u);
-    EXPECT_EQ(RunFrames(200, 9, 90), Pacing_t(2, 2));
+    // Nine vsyncs of work get nine, with the prediction beside them; a hundred get the most.
+    EXPECT_EQ(RunFrames(300, 9, 90), Pacing_t(8, 8));
+    EXPECT_EQ(GetVsyncsPerFrame(9, 90), 9u);
+    EXPECT_EQ(RunFrames(800, 9, 1000), Pacing_t(11, 11));
     EXPECT_EQ(RunFrames(100, 1, 2), Pacing_t(0, 0));
     EXPECT_EQ(GetVsyncsPerFrame(1, 2), 1u);
+
+    // The same on the processor.
+    m_flCpuMs = 15;
+    EXPECT_EQ(RunFrames(100, 2, 2), Pacing_t(1, 1));
+    EXPECT_EQ(GetVsyncsPerFrame(2, 2), 2u);
+    m_flCpuMs = 2;
+    EXPECT_EQ(RunFrames(100, 1, 2), Pacing_t(0, 0));
+}
+
+TEST_F(PredictThrottle, AnApplicationIsPacedNoFasterThanTheCompositorPresents) {
+    const auto Present = [&](uint32_t unVsyncs) {
+        for (int nPresent = 0; nPresent < 30; ++nPresent)
+            m_controller.OnPresented(unVsyncs);
+    };
+    // A present late now and then changes nothing.
+    for (int nTurn = 0; nTurn < 10; ++nTurn) {
+        Present(1);
+        m_controller.OnPresented(3);
+    }
+    EXPECT_EQ(RunFrames(30, 1, 2), Pacing_t(0, 0));
+
+    Present(2);
+    EXPECT_EQ(RunFrames(2, 1, 2), Pacing_t(1, 1));
+    EXPECT_EQ(GetVsyncsPerFrame(1, 2), 2u);
+    Present(3);
+    EXPECT_EQ(RunFrames(2, 1, 2), Pacing_t(2, 2));
+    // The prediction comes down a vsync at a time, as it does after late frames.
+    Present(1);
+    Present(1);
+    EXPECT_EQ(RunFrames(60, 1, 2), Pacing_t(0, 0));
 }
 
 TEST_F(PredictThrottle, MotionSmoothingThrottlesAfterTwoLateFrames) {
@@ -67,13 +113,36 @@ TEST_F(PredictThrottle, AChangeOfPredictionSkipsNoVsyncAndUsesNoneTwice) {
     }
 }
 
-TEST_F(PredictThrottle, TheCompositorsOwnDropsDoNotCountAndAFadeEndsThrottling) {
+TEST_F(PredictThrottle, TheCompositorsOwnDropsThrottleOnlyFramesThatDoNotFitAndAFadeEndsIt) {
+    // They teach nothing of the frames' lateness, but frames shown late for want of their own time
+    // are paced as they are shown.
     m_unDropped = 1;
-    EXPECT_EQ(RunFrames(100, 2, 15), Pacing_t(0, 0));
+    EXPECT_EQ(RunFrames(100, 2, 5), Pacing_t(0, 0));
+    EXPECT_EQ(RunFrames(100, 2, 15), Pacing_t(1, 1));
     m_unDropped = 0;
     EXPECT_EQ(RunFrames(100, 2, 15), Pacing_t(1, 1));
     m_bSceneVisible = false;
     EXPECT_EQ(RunFrames(3, 2, 15), Pacing_t(0, 0));
+
+    // Once they fit a vsync, they are no longer held back.
+    m_bSceneVisible = true;
+    m_unDropped = 1;
+    RunFrames(100, 1, 15);
+    m_unDropped = 0;
+    EXPECT_EQ(RunFrames(60, 1, 5), Pacing_t(0, 0));
+}
+
+// Whose frames come so late that the compositor takes frames of its own meanwhile: those are not
+// the application's, and its frames are shown as seldom as the vsyncs between them say.
+TEST_F(PredictThrottle, FramesThatTheCompositorTookMeanwhileDoNotHideHowLateAnApplicationIs) {
+    // Its processor's and its GPU's time, one after the other, are shown at every sixth vsync,
+    // where either alone would fit three.
+    m_flCpuMs = 25;
+    for (int nFrame = 0; nFrame < 300; ++nFrame) {
+        RunFrames(1, 4, 25);
+        TakeFramesInTheApplicationsStead(5);
+    }
+    EXPECT_EQ(RunFrames(1, 4, 25), Pacing_t(5, 5));
 }
 
 TEST_F(PredictThrottle, DemandsHoldOverWhatWasMeasured) {
