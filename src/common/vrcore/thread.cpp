@@ -196,9 +196,11 @@ bool ThreadSetPriority(ThreadId_t unThread, int32_t nPriority) {
                     nPriority);
             return true;
         }
-        LogInfo("Thread %u may not run ahead of ordinary threads: %s\n", unThread,
-                os::WasRealtimeWithdrawn() ? "one of this process's ran too long without waiting"
-                                           : realtime.Error().Text().c_str());
+        const std::string sReason =
+            !os::IsRealtimeGranted()     ? "the process's rtprio limit grants none (ulimit -r)"
+            : os::WasRealtimeWithdrawn() ? "one of this process's ran too long without waiting"
+                                         : realtime.Error().Text();
+        LogInfo("Thread %u may not run ahead of ordinary threads: %s\n", unThread, sReason.c_str());
     }
     const os::CStatus status =
         bValid ? os::SetThreadNiceness(unThread, -nPriority) : os::CError(EINVAL);

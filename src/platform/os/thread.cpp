@@ -146,9 +146,10 @@ bool BoundRealtimeRuns() {
     return s_bound.IsBounded();
 }
 
-/// Round robin, so that two such threads of equal priority on one processor take turns.
+/// Round robin, so that two such threads of equal priority on one processor take turns. The grant
+/// comes first: where there is none, nothing of the process changes.
 CStatus SetRealtime(uint32_t unThreadId, int nFlags) {
-    if (!BoundRealtimeRuns() || IsRealtimeWithdrawn())
+    if (!IsRealtimeGranted() || !BoundRealtimeRuns() || IsRealtimeWithdrawn())
         return CError(EPERM);
     const sched_param param{.sched_priority = k_nRealtimePriority};
     return sched_setscheduler(static_cast<pid_t>(unThreadId), SCHED_RR | nFlags, &param) == 0
@@ -237,6 +238,12 @@ CStartThreadsAtNiceness::CStartThreadsAtNiceness(int nNiceness) {
 CStartThreadsAtNiceness::~CStartThreadsAtNiceness() {
     if (m_bApplied)
         static_cast<void>(SetThreadNiceness(GetCurrentThreadId(), m_nOwnNiceness));
+}
+
+bool IsRealtimeGranted() {
+    rlimit limit{};
+    return getrlimit(RLIMIT_RTPRIO, &limit) == 0 &&
+           limit.rlim_cur >= static_cast<rlim_t>(k_nRealtimePriority);
 }
 
 bool WasRealtimeWithdrawn() {

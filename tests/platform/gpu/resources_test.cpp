@@ -1,6 +1,7 @@
 #include "painter.h"
 
 #include "os/thread.h"
+#include "support/rtpriolimit.h"
 
 #include <cstring>
 #include <filesystem>
@@ -236,15 +237,24 @@ std::map<pid_t, int> GetThreadPolicies() {
 }
 
 // A device on the processor works on threads of its own: those of a device whose work goes ahead of
-// other processes' run ahead of ordinary threads, its queue's among them, so that a busy machine
-// holds it up no more than a GPU's high-priority queue; those of an ordinary one do not.
+// other processes' run ahead of ordinary threads where the machine's owner grants it, its queue's
+// among them, so that a busy machine holds it up no more than a GPU's high-priority queue; those
+// of an ordinary one, or without the grant, do not.
 TEST_F(Gpu, TheThreadsOfAHighPriorityDeviceOnTheProcessorRunAheadOfOrdinaryOnes) {
     if (!m_pDevice->GetAdapter().bSoftware)
         GTEST_SKIP() << "The GPU runs its work on threads of its own";
-    for (const bool bHighPriority : {false, true}) {
-        SCOPED_TRACE(bHighPriority);
+    struct Case_t {
+        bool bHighPriority;
+        rlim_t ulRtprioLimit;
+        bool bAhead;
+    };
+    for (const Case_t& test :
+         {Case_t{false, 1, false}, Case_t{true, 0, false}, Case_t{true, 1, true}}) {
+        SCOPED_TRACE(testing::Message()
+                     << test.bHighPriority << " at rtprio " << test.ulRtprioLimit);
+        const support::CRtprioLimit granted(test.ulRtprioLimit);
         const std::map<pid_t, int> before = GetThreadPolicies();
-        const CRef<IDevice> pDevice = CreateDevice({.bHighPriority = bHighPriority});
+        const CRef<IDevice> pDevice = CreateDevice({.bHighPriority = test.bHighPriority});
         ASSERT_TRUE(pDevice);
         std::set<int> startedPolicies;
         for (const auto& [nThread, nPolicy] : GetThreadPolicies()) {
@@ -253,9 +263,9 @@ TEST_F(Gpu, TheThreadsOfAHighPriorityDeviceOnTheProcessorRunAheadOfOrdinaryOnes)
         }
         EXPECT_EQ(GetThreadPolicies().at(static_cast<pid_t>(os::GetCurrentThreadId())),
                   SCHED_OTHER);
-        if (bHighPriority && geteuid() != 0)
+        if (test.bAhead && (!granted || geteuid() != 0))
             continue; // Whether the user may is up to the machine.
-        EXPECT_EQ(startedPolicies, std::set<int>{bHighPriority ? SCHED_RR : SCHED_OTHER});
+        EXPECT_EQ(startedPolicies, std::set<int>{test.bAhead ? SCHED_RR : SCHED_OTHER});
     }
 }
 

@@ -1,4 +1,5 @@
 #include "os/thread.h"
+#include "support/rtpriolimit.h"
 
 #include <gtest/gtest.h>
 
@@ -47,10 +48,43 @@ int GetPolicy() {
     return sched_getscheduler(0) & ~SCHED_RESET_ON_FORK;
 }
 
+/// A process whose owner lets it run threads ahead of ordinary ones.
+class ThreadRealtime : public testing::Test {
+protected:
+    const support::CRtprioLimit m_granted{1};
+};
+
+// The rtprio limit decides, also for a process that could take more, as root can: at 0 a thread
+// stays ordinary and is told why, at 1 or more it runs ahead of ordinary ones. Each in a thread of
+// its own, whose policy goes with it.
+TEST(RealtimeGrant, OnlyTheRtprioLimitLetsAThreadRunAheadOfOrdinaryOnes) {
+    for (const rlim_t ulLimit : {rlim_t{0}, rlim_t{1}, rlim_t{99}}) {
+        SCOPED_TRACE(ulLimit);
+        const support::CRtprioLimit limit(ulLimit);
+        if (!limit)
+            GTEST_SKIP() << "This user may not raise its rtprio limit to " << ulLimit;
+        EXPECT_EQ(os::IsRealtimeGranted(), ulLimit > 0);
+        int nError = 0, nPolicy = -1;
+        std::thread([&] {
+            const os::CStatus status = os::SetThreadRealtime(os::GetCurrentThreadId());
+            nError = status ? 0 : status.Error().Code();
+            nPolicy = GetPolicy();
+        }).join();
+        if (ulLimit == 0) {
+            EXPECT_EQ(nError, EPERM);
+            EXPECT_EQ(nPolicy, SCHED_OTHER);
+        } else if (nError == 0) {
+            EXPECT_EQ(nPolicy, SCHED_RR);
+        } else {
+            EXPECT_EQ(nError, EPERM) << "where the user lacks the right as well";
+        }
+    }
+}
+
 // A time-critical thread starts its helpers with the ordinary policy; threads that a library starts
 // on behalf of one that favours them inherit its policy for good. Each in threads of their own,
 // whose policy goes with them.
-TEST(ThreadRealtime, ThreadsStartedAfterwardsHaveTheOrdinaryPolicyUnlessStartedToRunAhead) {
+TEST_F(ThreadRealtime, ThreadsStartedAfterwardsHaveTheOrdinaryPolicyUnlessStartedToRunAhead) {
     bool bApplied = false;
     int nDuring = -1, nStartedDuring = -1, nAfter = -1, nSet = -1, nStartedAfterSet = -1;
     std::thread([&] {
@@ -89,7 +123,7 @@ bool RunsAheadOfOrdinaryThreads() {
 // thread for as long as it spins, where the kernel does not throttle it. It, and a thread that
 // waited, go back to the ordinary policy, the process lives on, and no thread runs ahead again.
 // In a child of its own, since that lasts for the rest of the process.
-TEST(ThreadRealtime, AThreadThatSpinsAheadOfOrdinaryOnesRunsAsAnOrdinaryOneSoon) {
+TEST_F(ThreadRealtime, AThreadThatSpinsAheadOfOrdinaryOnesRunsAsAnOrdinaryOneSoon) {
     std::thread([] {
         if (!os::SetThreadRealtime(os::GetCurrentThreadId()))
             GTEST_SKIP() << "This user may not run threads ahead of ordinary ones";

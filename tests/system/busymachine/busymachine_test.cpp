@@ -1,4 +1,5 @@
 #include "support/headset/headsetpicture.h"
+#include "support/rtpriolimit.h"
 #include "support/sceneapp/frameloop.h"
 #include "vrcore/strings.h"
 #include "vrcore/timer.h"
@@ -73,6 +74,14 @@ class BusyMachine : public FrameLoop {
 protected:
     BusyMachine() { SetVariable("LUMETRA_TRACE_FILE", LogPath("trace")); }
 
+    void SetUp() override {
+        if (!m_rtprio)
+            GTEST_SKIP() << "This user may not raise the rtprio limit, which the machine's owner "
+                            "sets (limits.conf's rtprio), to 1: the compositor's threads would be "
+                            "ordinary ones, which a busy machine holds up";
+        FrameLoop::SetUp();
+    }
+
     void LoadEveryCore() {
         const unsigned unCores = std::max(std::thread::hardware_concurrency(), 1u);
         for (unsigned unProcess = 0; unProcess < unCores * k_unBusyProcessesPerCore; ++unProcess)
@@ -144,6 +153,9 @@ protected:
     static constexpr std::string_view k_pacingChanges[] = {
         "[Compositor] Predict", "[Compositor] Throttle", "[Compositor] Application shown at"};
 
+    /// The machine's owner lets the system run its threads ahead of ordinary ones, as `ulimit -r 1`
+    /// before starting it does: the server, and the compositor that it starts, inherit the limit.
+    const CRtprioLimit m_rtprio{1};
     std::vector<CChildProcess> m_busy;
 };
 
