@@ -17,35 +17,6 @@ namespace {
 
 using support::CChildProcess;
 
-/// Listens on 127.0.0.1 at the port of its argument, says "listening", and answers each request
-/// with a page titled "stranger", printing the request's first line. Ends as its input does.
-constexpr std::string_view k_svHoldPort = R"(
-import select, socket, sys
-listener = socket.socket()
-# Our server's connections that it closed before it went may still wait out their time.
-listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-listener.bind(('127.0.0.1', int(sys.argv[1])))
-listener.listen(8)
-print('listening', flush=True)
-page = b'<!doctype html><title>stranger</title><body>stranger</body>'
-while True:
-    ready, _, _ = select.select([listener, sys.stdin], [], [])
-    if sys.stdin in ready and not sys.stdin.readline():
-        break
-    if listener in ready:
-        connection, _ = listener.accept()
-        connection.settimeout(5)
-        try:
-            request = connection.recv(65536)
-        except OSError:
-            request = b''
-        if request:
-            print('request', request.split(b'\r\n', 1)[0].decode(), flush=True)
-            connection.sendall(b'HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close'
-                               b'\r\nContent-Length: %d\r\n\r\n' % len(page) + page)
-        connection.close()
-)";
-
 /// A user of the machine who is not us, and their program that holds the web interface's port.
 class StrangerOnWebPort : public support::WebHelperSystem {
 protected:
@@ -70,12 +41,8 @@ protected:
     }
 
     void TakePort() {
-        m_holder.emplace(
-            os::SpawnOptions_t{.arguments = {"/usr/sbin/runuser", "-u", m_stranger->Name(), "--",
-                                             "/usr/bin/python3", "-c", std::string(k_svHoldPort),
-                                             std::to_string(WebPort())}},
-            CChildProcess::EErrors::ToOutput);
-        ASSERT_EQ(m_holder->ReadLine(), "listening");
+        m_holder.emplace(m_stranger->HoldPort(WebPort()));
+        ASSERT_FALSE(HasFailure());
     }
 
     /// What the stranger's program was asked, once it has ended: its lines but the first.
