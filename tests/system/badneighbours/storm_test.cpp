@@ -174,6 +174,30 @@ protected:
             state.ulPresentFenceTarget, state.ulPresentFenceSignalled, state.unSubmitSlotIndex,
             state.unSuspendingProcessId);
     }
+
+    /// Where a failure needs to tell what the application was given of the head: its pose at the
+    /// next frame's time, and the origins of the seated and standing spaces. The headset's picture
+    /// is kept beside it.
+    static std::string DescribeHead(const std::string& sBlock) {
+        if (const auto shown = GetHeadsetPicture())
+            SavePicture(*shown, "storm-" + sBlock);
+        const auto describe = [](const vr::HmdMatrix34_t& m) {
+            return FormatString("at %g %g %g facing %g %g %g", m.m[0][3], m.m[1][3], m.m[2][3],
+                                -m.m[0][2], -m.m[1][2], -m.m[2][2]);
+        };
+        std::string sHead;
+        for (const auto eOrigin : {vr::TrackingUniverseRaw, vr::TrackingUniverseSeated}) {
+            vr::TrackedDevicePose_t head{};
+            vr::VRSystem()->GetDeviceToAbsoluteTrackingPose(eOrigin, 0.02f, &head, 1);
+            sHead +=
+                FormatString("head in %d %s%s; ", eOrigin, head.bPoseIsValid ? "" : "(invalid) ",
+                             describe(head.xfDeviceToAbsoluteTracking).c_str());
+        }
+        return sHead + "seated zero " +
+               describe(vr::VRSystem()->GetSeatedZeroPoseToStandingAbsoluteTrackingPose()) +
+               ", raw zero " +
+               describe(vr::VRSystem()->GetRawZeroPoseToStandingAbsoluteTrackingPose());
+    }
 };
 
 TEST_F(Storms, AnApplicationRunsOnThroughWritesIntoEveryBlockAndNoWrongPoseIsValid) {
@@ -207,7 +231,8 @@ TEST_F(Storms, AnApplicationRunsOnThroughWritesIntoEveryBlockAndNoWrongPoseIsVal
         EXPECT_TRUE(
             WaitForHeadsetPicture([](const Picture_t& shown) { return CountCubePixels(shown) > 0; },
                                   nullptr, k_backWithin))
-            << "the application's frames did not come back: " << DescribeHandoff();
+            << "the application's frames did not come back: " << DescribeHandoff() << "; "
+            << DescribeHead(sBlock);
         ASSERT_FALSE(program.HasExited()) << DescribeEnd(program);
         EXPECT_TRUE(WaitFor([&] { return ListApplications() == listed; }, k_backWithin))
             << "the application list did not come back";
