@@ -7,6 +7,7 @@
 #include "os/sharedmemory.h"
 #include "support/headset/headsetpicture.h"
 #include "support/system/runningsystem.h"
+#include "tandril/internal/scenemixersysteminternal.h"
 #include "tandril/tandril_api.h"
 #include "vrcommon/sharedstate/applicationsstate.h"
 #include "vrcommon/sharedstate/compositorstate.h"
@@ -250,6 +251,25 @@ TEST_F(Storms, AnApplicationRunsOnThroughWritesIntoEveryBlockAndNoWrongPoseIsVal
     ASSERT_TRUE(WaitFor([&] { return reader.Reads() >= k_nLeastPoseReads; }));
     EXPECT_EQ(reader.Wrong(), 0);
     EXPECT_FALSE(ServerProcess().HasExited());
+}
+
+// The flags that the compositor decides at each frame come back to what it decided, also after
+// another process wrote them over, or the server wrote back the flags as they stood before a storm.
+TEST_F(Storms, TheCompositorPutsItsBehaviourFlagsRightAfterAStaleWriteBack) {
+    CChildProcess program = StartStockProgram(
+        {.arguments = {"stdbuf", "-oL", "hello_xr", "-g", "Vulkan2"},
+         .environment = {{"XR_RUNTIME_JSON", RuntimePath("quarnxr_linux64.json")}}});
+    ASSERT_TRUE(program.WaitForLine("XR_SESSION_STATE_FOCUSED"));
+    ASSERT_EQ(vr::VR_Init(vr::VRApplication_Background), vr::VRInitError_None);
+    auto* pInternal = static_cast<vr::ISceneMixerSystemInternal*>(
+        vr::VR_GetGenericInterface(vr::ISceneMixerSystemInternal_Version, nullptr));
+    ASSERT_TRUE(pInternal);
+    // The simulated headset asks for no pause, and the compositor mirrors that.
+    constexpr auto k_eFlag = vr::SystemBehaviorFlag_DriverRequestsApplicationPause;
+    ASSERT_TRUE(WaitFor([&] { return !pInternal->HasSystemBehaviorFlag(k_eFlag); }));
+    pInternal->AddOrRemoveSystemBehaviorFlag(k_eFlag, true);
+    EXPECT_TRUE(WaitFor([&] { return !pInternal->HasSystemBehaviorFlag(k_eFlag); }, k_backWithin))
+        << "the compositor left a pause that nobody asked for";
 }
 
 // What the server publishes once comes back also after writes that leave each block's mark
