@@ -75,8 +75,11 @@ protected:
     CInputComponents m_inputs;
     std::atomic<vr::PropertyContainerHandle_t> m_ulContainer = vr::k_ulInvalidPropertyContainer;
 
-private:
+    // Under the lock.
     bool IsActive() const { return m_unDevice != vr::k_unTrackedDeviceIndexInvalid; }
+    vr::TrackedDeviceIndex_t GetIndex() const { return m_unDevice; }
+
+private:
     void WriteCommonProperties() const;
     vr::DriverPose_t GetRestPose() const;
     void ChangePose(const std::function<void(vr::DriverPose_t&)>& change);

@@ -5,6 +5,8 @@
 #include "driver_null/simulatedpanel.h"
 
 #include "basestations/stationconfiguration.h"
+#include "vrcommon/math/matrix34.h"
+#include "vrcommon/math/scalar.h"
 #include "vrcommon/math/vector.h"
 #include "vrcore/json.h"
 #include "vrcore/strings.h"
@@ -202,6 +204,22 @@ void CSimulatedHeadset::AddCommands() {
         const auto flIpd = static_cast<float>(arguments.TakeNumber(0.04, 0.09));
         arguments.ExpectEnd();
         SetProperty(Prop_UserIpdMeters_Float, flIpd);
+        return "";
+    });
+    // Displays turned outwards, each by the angle, whose cameras the system keeps parallel.
+    m_commands.Add("cant", "DEGREES", [this](CArguments& arguments) {
+        const float flRadians = DegreesToRadians(static_cast<float>(arguments.TakeNumber(-45, 45)));
+        arguments.ExpectEnd();
+        SetProperty(Prop_Hmd_EnableParallelRenderCameras_Bool, true);
+        std::array<HmdMatrix34_t, 2> eyes;
+        for (const EVREye eEye : {Eye_Left, Eye_Right}) {
+            const float flSide = eEye == Eye_Left ? -1.0f : 1.0f;
+            eyes[eEye] = Matrix34_FromYaw(-flSide * flRadians);
+            Matrix34_SetTranslation(eyes[eEye], {{flSide * k_flRestIpd / 2, 0, 0}});
+        }
+        const std::scoped_lock lock(m_mutex);
+        if (IsActive())
+            m_services.pHost->SetDisplayEyeToHead(GetIndex(), eyes[Eye_Left], eyes[Eye_Right]);
         return "";
     });
     // A tracking recording, with or without the camera, the screen and the sound.

@@ -7,6 +7,32 @@ namespace {
 
 constexpr const char* k_pchPython = "/usr/bin/python3";
 
+constexpr std::string_view k_svHoldPort = R"(
+import select, socket, sys
+listener = socket.socket()
+listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+listener.bind(('127.0.0.1', int(sys.argv[1])))
+listener.listen(8)
+print('listening', flush=True)
+page = b'<!doctype html><title>stranger</title><body>stranger</body>'
+while True:
+    ready, _, _ = select.select([listener, sys.stdin], [], [])
+    if sys.stdin in ready and not sys.stdin.readline():
+        break
+    if listener in ready:
+        connection, _ = listener.accept()
+        connection.settimeout(5)
+        try:
+            request = connection.recv(65536)
+        except OSError:
+            request = b''
+        if request:
+            print('request', request.split(b'\r\n', 1)[0].decode(), flush=True)
+            connection.sendall(b'HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close'
+                               b'\r\nContent-Length: %d\r\n\r\n' % len(page) + page)
+        connection.close()
+)";
+
 /// Runs a program to its end and gives its exit code.
 int Run(Arguments arguments) {
     CChildProcess program({.arguments = std::move(arguments)}, CChildProcess::EErrors::ToOutput);
@@ -40,14 +66,24 @@ CStranger::~CStranger() {
         Run({"/usr/sbin/userdel", m_sName});
 }
 
-std::string CStranger::RunPython(std::string_view svProgram, const Arguments& arguments) const {
+CChildProcess CStranger::StartPython(std::string_view svProgram, const Arguments& arguments) const {
     Arguments command{"/usr/sbin/runuser",   "-u", m_sName, "--", k_pchPython, "-c",
                       std::string(svProgram)};
     command.insert(command.end(), arguments.begin(), arguments.end());
-    CChildProcess program({.arguments = std::move(command)}, CChildProcess::EErrors::ToOutput);
+    return CChildProcess({.arguments = std::move(command)}, CChildProcess::EErrors::ToOutput);
+}
+
+std::string CStranger::RunPython(std::string_view svProgram, const Arguments& arguments) const {
+    CChildProcess program = StartPython(svProgram, arguments);
     std::string sOutput = program.ReadAll();
     program.Wait();
     return sOutput;
+}
+
+CChildProcess CStranger::HoldPort(uint16_t unPort) const {
+    CChildProcess holder = StartPython(k_svHoldPort, {std::to_string(unPort)});
+    EXPECT_EQ(holder.ReadLine(), "listening");
+    return holder;
 }
 
 } // namespace support

@@ -33,8 +33,16 @@ public:
     /// standard error included.
     std::string RunPython(std::string_view svProgram, const Arguments& arguments) const;
 
+    /// Starts a program of this user's that listens on 127.0.0.1 at the port, also while the
+    /// connections that our server closed there wait out their time; it has said "listening"
+    /// when this returns.
+    /// It answers each request with a page titled "stranger", and prints "request " and the
+    /// request's first line. It ends as its input does; a user that still runs one is not removed.
+    CChildProcess HoldPort(uint16_t unPort) const;
+
 private:
     explicit CStranger(std::string sName) : m_sName(std::move(sName)) {}
+    CChildProcess StartPython(std::string_view svProgram, const Arguments& arguments) const;
 
     std::string m_sName;
 };

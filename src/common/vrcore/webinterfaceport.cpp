@@ -1,7 +1,7 @@
 #include "vrcore/webinterfaceport.h"
 
 #include "os/socketdiagnostics.h"
-#include "vrcore/log.h"
+#include "vrcore/logflood.h"
 
 #include <arpa/inet.h>
 #include <unistd.h>
@@ -19,10 +19,15 @@ std::string MakeWebInterfaceOrigin(uint16_t unPort) {
 }
 
 bool IsWebInterfaceOurs(uint16_t unPort) {
+    // A page that keeps asking, as a WebSocket that opens again each second, is refused often.
+    static CLogFlood s_unknownListeners;
+    static CLogFlood s_strangeListeners;
     const auto diagnostics = os::CSocketDiagnostics::Open();
     if (!diagnostics) {
-        LogInfo("Web interface: port %u refused: its listener's user cannot be learnt (%s)\n",
-                unPort, diagnostics.Error().Text().c_str());
+        s_unknownListeners.Log(
+            LogLevel_Info,
+            "Web interface: port %u refused: its listener's user cannot be learnt (%s)\n", unPort,
+            diagnostics.Error().Text().c_str());
         return false;
     }
     sockaddr_in address{.sin_family = AF_INET, .sin_port = htons(unPort), .sin_addr = {}};
@@ -31,14 +36,18 @@ bool IsWebInterfaceOurs(uint16_t unPort) {
     if (!listener) {
         if (listener.Error().IsNotFound())
             return true;
-        LogInfo("Web interface: port %u refused: its listener's user cannot be learnt (%s)\n",
-                unPort, listener.Error().Text().c_str());
+        s_unknownListeners.Log(
+            LogLevel_Info,
+            "Web interface: port %u refused: its listener's user cannot be learnt (%s)\n", unPort,
+            listener.Error().Text().c_str());
         return false;
     }
     if (listener->unUid != geteuid()) {
-        LogInfo("Web interface: port %u refused: another user (uid %u) listens there, not our "
-                "server; nothing is loaded from it\n",
-                unPort, static_cast<unsigned>(listener->unUid));
+        s_strangeListeners.Log(
+            LogLevel_Info,
+            "Web interface: port %u refused: another user (uid %u) listens there, not our "
+            "server; nothing is loaded from it\n",
+            unPort, static_cast<unsigned>(listener->unUid));
         return false;
     }
     return true;

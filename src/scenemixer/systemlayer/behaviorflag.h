@@ -11,10 +11,14 @@ class CBehaviorFlag {
 public:
     explicit CBehaviorFlag(vr::ESystemBehaviorFlag eFlag) : m_eFlag(eFlag) {}
 
-    /// Returns whether that changed the flag. Repeating a value takes no lock.
+    /// Returns whether that changed the flag. Repeating a value takes no lock while the flags
+    /// hold it: another process may have written them over, and the server have written back
+    /// what they held a while before, which this puts right.
     bool Set(bool bOn) {
-        return std::exchange(m_bOn, bOn) != bOn &&
-               vr_internal::SceneMixerSystemInternal()->AddOrRemoveSystemBehaviorFlag(m_eFlag, bOn);
+        vr::ISceneMixerSystemInternal* pSystem = vr_internal::SceneMixerSystemInternal();
+        if (std::exchange(m_bOn, bOn) == bOn && pSystem->HasSystemBehaviorFlag(m_eFlag) == bOn)
+            return false;
+        return pSystem->AddOrRemoveSystemBehaviorFlag(m_eFlag, bOn);
     }
 
 private:

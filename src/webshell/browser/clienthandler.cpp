@@ -12,6 +12,8 @@
 #include "tandril/overlay.h"
 #include "tandril/settings.h"
 #include "vrcommon/context/interfacecontext.h"
+#include "vrcommon/resources/localizationindex.h"
+#include "vrcommon/resources/localizationmanager.h"
 #include "vrcore/environment.h"
 #include "vrcore/json.h"
 #include "vrcore/log.h"
@@ -29,12 +31,28 @@ namespace {
 /// What a view shows when another user's program holds the web interface's port. It has no
 /// address of the web interface, so it gets no bridge, and it loads nothing.
 constexpr std::string_view k_svStrangerPortPageUri = "about:blank";
-constexpr const char* k_pchStrangerPortPage =
-    "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Web interface refused</title>"
-    "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'\"></head>"
-    "<body style=\"background:#202020;color:#e0e0e0;font:24px sans-serif;padding:2em\">"
-    "<h1>The web interface is not ours</h1><p>Another user's program holds its port, so "
-    "nothing is loaded from it. Free the port and restart the system.</p></body></html>";
+
+/// The runtime's text of a token in the user's language, ready for a page's markup. The web
+/// interface, which gives its pages their texts, is the very thing that is missing here.
+std::string PageText(const CLocalizationManager& localization, const std::string& sToken) {
+    gchar* pchEscaped = g_markup_escape_text(localization.LocalizeToken("", sToken).c_str(), -1);
+    std::string sText(pchEscaped);
+    g_free(pchEscaped);
+    return sText;
+}
+
+std::string MakeStrangerPortPage() {
+    CLocalizationManager localization;
+    localization.SetLanguage(GetQuarnUILanguage());
+    localization.LoadStringTable("");
+    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" +
+           PageText(localization, "Web_PortRefused_Title") +
+           "</title><meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'\">"
+           "</head><body style=\"background:#202020;color:#e0e0e0;font:24px sans-serif;"
+           "padding:2em\"><h1>" +
+           PageText(localization, "Web_PortRefused_Heading") + "</h1><p>" +
+           PageText(localization, "Web_PortRefused_Explanation") + "</p></body></html>";
+}
 
 constexpr double k_flLayoutSaveDelaySeconds = 0.3;
 constexpr int32_t k_nFontSize = 12;
@@ -493,7 +511,8 @@ void* CCefClientHandler::OnCreatePopup(WebKitWebView*, void* pAction, void* pThi
 
 void CCefClientHandler::ShowStrangerPortPage() {
     m_bShowingStrangerPortPage = true;
-    webkit_web_view_load_html(m_pView, k_pchStrangerPortPage, k_svStrangerPortPageUri.data());
+    webkit_web_view_load_html(m_pView, MakeStrangerPortPage().c_str(),
+                              k_svStrangerPortPageUri.data());
 }
 
 void CCefClientHandler::LogRefusedWindow(std::string_view svUri) const {

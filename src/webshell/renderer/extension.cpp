@@ -46,10 +46,67 @@ JSValueRef OnFocusChanged(JSContextRef ctx, JSObjectRef, JSObjectRef, size_t unA
     return JSValueMakeUndefined(ctx);
 }
 
+/// A WebSocket's opening request passes no hook of the engine's, as a page's other requests
+/// pass "send-request": the page's own constructor asks first, and one that may not reach its
+/// address gets a socket that fails as one whose server is gone, so that the page tries again as
+/// it would then. The check is handed in, never left where the page's scripts could call it.
+constexpr char k_szWebSocketCheck[] = R"(
+((mayReach) => {
+    const NativeWebSocket = window.WebSocket;
+    const FailedSocket = (url) => {
+        const socket = new EventTarget();
+        const closed = () => {
+            throw new DOMException("The socket is closed", "InvalidStateError");
+        };
+        Object.defineProperties(socket, {
+            url: {value: url}, readyState: {value: NativeWebSocket.CLOSED},
+            bufferedAmount: {value: 0}, protocol: {value: ""}, extensions: {value: ""},
+            send: {value: closed}, close: {value: () => {}},
+        });
+        Object.assign(socket, {binaryType: "blob", onopen: null, onmessage: null, onerror: null,
+                               onclose: null});
+        setTimeout(() => {
+            for (const event of [new Event("error"),
+                                 new CloseEvent("close", {code: 1006, wasClean: false})]) {
+                socket.dispatchEvent(event);
+                socket[`on${event.type}`]?.call(socket, event);
+            }
+        });
+        return socket;
+    };
+    class WebSocket extends NativeWebSocket {
+        constructor(url, protocols) {
+            const address = new URL(url, location.href);
+            if (!mayReach(address.href.replace(/^ws(s?):/i, "http$1:")))
+                return FailedSocket(address.href);
+            super(url, protocols);
+        }
+    }
+    window.WebSocket = WebSocket;
+})
+)";
+
+JSValueRef OnMayReach(JSContextRef ctx, JSObjectRef, JSObjectRef, size_t unArgumentCount,
+                      const JSValueRef arguments[], JSValueRef*) {
+    const bool bMayReach =
+        unArgumentCount == 1 && JSValueIsString(ctx, arguments[0]) &&
+        CWebShellRendererHandler::Get().MayReach(js::ToString(ctx, arguments[0]));
+    return JSValueMakeBoolean(ctx, bMayReach);
+}
+
+void InstallWebSocketCheck(JSGlobalContextRef ctx) {
+    const JSValueRef install = js::Evaluate(ctx, k_szWebSocketCheck, "websocket check", 1);
+    if (!js::IsFunction(ctx, install))
+        return;
+    const JSValueRef check = JSObjectMakeFunctionWithCallback(ctx, nullptr, &OnMayReach);
+    JSObjectCallAsFunction(ctx, js::AsObject(ctx, install), nullptr, 1, &check, nullptr);
+}
+
 void OnWindowObjectCleared(WebKitScriptWorld* pWorld, WebKitWebPage* pPage, WebKitFrame* pFrame,
                            gpointer) {
-    CWebShellRendererHandler::Get().OnContextCreated(pPage, pFrame,
-                                                     GlobalContextOf(pFrame, pWorld));
+    JSGlobalContextRef ctx = GlobalContextOf(pFrame, pWorld);
+    InstallWebSocketCheck(ctx);
+    CWebShellRendererHandler::Get().OnContextCreated(pPage, pFrame, ctx);
 }
 
 void OnFocusWorldCleared(WebKitScriptWorld* pWorld, WebKitWebPage*, WebKitFrame* pFrame, gpointer) {

@@ -10,6 +10,7 @@
 #include "vrcore/process.h"
 #include "vrcore/strings.h"
 #include "vrcore/tracing.h"
+#include "vrcore/webinterfaceport.h"
 #include "webshell/common/webinterfaceaddress.h"
 #include "webshell/common/webmessages.h"
 #include "webshell/common/webshellinit.h"
@@ -53,16 +54,25 @@ bool CWebShellRendererHandler::IsWebInterfacePage(WebKitWebPage* pPage, WebKitFr
     return webshell::IsWebInterfaceAddress(pchUri ? pchUri : "", m_unWebInterfacePort);
 }
 
-void CWebShellRendererHandler::OnSendRequest(WebKitURIRequest* pRequest) {
+bool CWebShellRendererHandler::MayReach(std::string_view svAddress) const {
+    // A page loaded while our server listened keeps asking the same address after the server
+    // has gone, when another user's program may have taken the port.
+    return !webshell::IsWebInterfaceAddress(svAddress, m_unWebInterfacePort) ||
+           IsWebInterfaceOurs(m_unWebInterfacePort);
+}
+
+bool CWebShellRendererHandler::OnSendRequest(WebKitURIRequest* pRequest) {
     // The secret lets the web interface tell the web helper from any other local program, so it
     // goes to the web interface's own port only, never to another server on this machine.
     const char* pchUri = webkit_uri_request_get_uri(pRequest);
     if (!pchUri || !webshell::IsWebInterfaceAddress(pchUri, m_unWebInterfacePort))
-        return;
+        return true;
+    if (!MayReach(pchUri))
+        return false;
     if (!m_webServerState) {
         CReadOnlySharedBlock<WebServerState_t> block;
         if (!block.Init())
-            return;
+            return true;
         m_webServerState.emplace(std::move(block));
     }
     const uint64_t ulSecret = m_webServerState->Lock()->ulSecret;
@@ -70,6 +80,7 @@ void CWebShellRendererHandler::OnSendRequest(WebKitURIRequest* pRequest) {
     if (ulSecret && pHeaders)
         soup_message_headers_replace(pHeaders, "x-lumetra-secret",
                                      std::to_string(ulSecret).c_str());
+    return true;
 }
 
 bool CWebShellRendererHandler::ReadOwnRow(WebKitWebPage* pPage) {
@@ -133,8 +144,8 @@ void CWebShellRendererHandler::OnPageCreated(WebKitWebPage* pPage) {
     g_signal_connect(
         pPage, "send-request",
         G_CALLBACK(+[](WebKitWebPage*, WebKitURIRequest* pRequest, WebKitURIResponse*, gpointer) {
-            Get().OnSendRequest(pRequest);
-            return FALSE;
+            // True cancels the request; the page sees a failed load.
+            return static_cast<gboolean>(!Get().OnSendRequest(pRequest));
         }),
         nullptr);
     g_object_weak_ref(

@@ -68,8 +68,13 @@ public:
     /// The web interface's own port: only its pages get the bridge.
     void SetWebInterfacePort(uint16_t unPort) { m_unWebInterfacePort = unPort; }
     void OnPageCreated(WebKitWebPage* pPage);
-    /// Gives a request to the web interface the secret by which it knows the web helper.
-    void OnSendRequest(WebKitURIRequest* pRequest);
+    /// Gives a request to the web interface the secret by which it knows the web helper. False
+    /// when it is to be cancelled, since another user's program holds the web interface's port.
+    bool OnSendRequest(WebKitURIRequest* pRequest);
+    /// Whether a page of this process may send a request or open a WebSocket to an address: any
+    /// address but the web interface's, and that one while our own server listens there. One look
+    /// at the kernel's sockets for the web interface's address, none for any other.
+    bool MayReach(std::string_view svAddress) const;
 
     // Script contexts.
     void OnContextCreated(WebKitWebPage* pPage, WebKitFrame* pFrame, JSGlobalContextRef ctx);

@@ -7,6 +7,7 @@
 #include "os/sharedmemory.h"
 #include "support/headset/headsetpicture.h"
 #include "support/system/runningsystem.h"
+#include "tandril/internal/scenemixersysteminternal.h"
 #include "tandril/tandril_api.h"
 #include "vrcommon/sharedstate/applicationsstate.h"
 #include "vrcommon/sharedstate/compositorstate.h"
@@ -174,6 +175,30 @@ protected:
             state.ulPresentFenceTarget, state.ulPresentFenceSignalled, state.unSubmitSlotIndex,
             state.unSuspendingProcessId);
     }
+
+    /// Where a failure needs to tell what the application was given of the head: its pose at the
+    /// next frame's time, and the origins of the seated and standing spaces. The headset's picture
+    /// is kept beside it.
+    static std::string DescribeHead(const std::string& sBlock) {
+        if (const auto shown = GetHeadsetPicture())
+            SavePicture(*shown, "storm-" + sBlock);
+        const auto describe = [](const vr::HmdMatrix34_t& m) {
+            return FormatString("at %g %g %g facing %g %g %g", m.m[0][3], m.m[1][3], m.m[2][3],
+                                -m.m[0][2], -m.m[1][2], -m.m[2][2]);
+        };
+        std::string sHead;
+        for (const auto eOrigin : {vr::TrackingUniverseRaw, vr::TrackingUniverseSeated}) {
+            vr::TrackedDevicePose_t head{};
+            vr::VRSystem()->GetDeviceToAbsoluteTrackingPose(eOrigin, 0.02f, &head, 1);
+            sHead +=
+                FormatString("head in %d %s%s; ", eOrigin, head.bPoseIsValid ? "" : "(invalid) ",
+                             describe(head.xfDeviceToAbsoluteTracking).c_str());
+        }
+        return sHead + "seated zero " +
+               describe(vr::VRSystem()->GetSeatedZeroPoseToStandingAbsoluteTrackingPose()) +
+               ", raw zero " +
+               describe(vr::VRSystem()->GetRawZeroPoseToStandingAbsoluteTrackingPose());
+    }
 };
 
 TEST_F(Storms, AnApplicationRunsOnThroughWritesIntoEveryBlockAndNoWrongPoseIsValid) {
@@ -207,7 +232,8 @@ TEST_F(Storms, AnApplicationRunsOnThroughWritesIntoEveryBlockAndNoWrongPoseIsVal
         EXPECT_TRUE(
             WaitForHeadsetPicture([](const Picture_t& shown) { return CountCubePixels(shown) > 0; },
                                   nullptr, k_backWithin))
-            << "the application's frames did not come back: " << DescribeHandoff();
+            << "the application's frames did not come back: " << DescribeHandoff() << "; "
+            << DescribeHead(sBlock);
         ASSERT_FALSE(program.HasExited()) << DescribeEnd(program);
         EXPECT_TRUE(WaitFor([&] { return ListApplications() == listed; }, k_backWithin))
             << "the application list did not come back";
@@ -225,6 +251,25 @@ TEST_F(Storms, AnApplicationRunsOnThroughWritesIntoEveryBlockAndNoWrongPoseIsVal
     ASSERT_TRUE(WaitFor([&] { return reader.Reads() >= k_nLeastPoseReads; }));
     EXPECT_EQ(reader.Wrong(), 0);
     EXPECT_FALSE(ServerProcess().HasExited());
+}
+
+// The flags that the compositor decides at each frame come back to what it decided, also after
+// another process wrote them over, or the server wrote back the flags as they stood before a storm.
+TEST_F(Storms, TheCompositorPutsItsBehaviourFlagsRightAfterAStaleWriteBack) {
+    CChildProcess program = StartStockProgram(
+        {.arguments = {"stdbuf", "-oL", "hello_xr", "-g", "Vulkan2"},
+         .environment = {{"XR_RUNTIME_JSON", RuntimePath("quarnxr_linux64.json")}}});
+    ASSERT_TRUE(program.WaitForLine("XR_SESSION_STATE_FOCUSED"));
+    ASSERT_EQ(vr::VR_Init(vr::VRApplication_Background), vr::VRInitError_None);
+    auto* pInternal = static_cast<vr::ISceneMixerSystemInternal*>(
+        vr::VR_GetGenericInterface(vr::ISceneMixerSystemInternal_Version, nullptr));
+    ASSERT_TRUE(pInternal);
+    // The simulated headset asks for no pause, and the compositor mirrors that.
+    constexpr auto k_eFlag = vr::SystemBehaviorFlag_DriverRequestsApplicationPause;
+    ASSERT_TRUE(WaitFor([&] { return !pInternal->HasSystemBehaviorFlag(k_eFlag); }));
+    pInternal->AddOrRemoveSystemBehaviorFlag(k_eFlag, true);
+    EXPECT_TRUE(WaitFor([&] { return !pInternal->HasSystemBehaviorFlag(k_eFlag); }, k_backWithin))
+        << "the compositor left a pause that nobody asked for";
 }
 
 // What the server publishes once comes back also after writes that leave each block's mark

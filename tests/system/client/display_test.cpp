@@ -44,11 +44,11 @@ TEST_F(Display, ProjectionsFollowTheTangents) {
     EXPECT_NEAR(projection.m[2][2], -1.0001f, 1e-6);
     EXPECT_FLOAT_EQ(Internal().GetCachedEyeProjection(Eye_Right).m[1][1], 1);
 
-    // A left display that is turned outwards by ten degrees.
-    const HmdMatrix34_t turn = Matrix34_FromYaw(DegreesToRadians(10.0f));
-    for (int nRow = 0; nRow < 3; ++nRow)
-        std::copy_n(turn.m[nRow], 3, Server().LockTracking()->eyes[Eye_Left].rotation.m[nRow]);
+    // Displays that are turned outwards by ten degrees, whose cameras are kept parallel.
+    ASSERT_EQ(DebugRequest(k_unTrackedDeviceIndex_Hmd, "cant 10"), "ok");
     EXPECT_THAT(GetDegrees(Eye_Left), Pointwise(FloatNear(0.01f), {-55, 35, -45, 45}));
+    EXPECT_THAT(GetDegrees(Eye_Right), Pointwise(FloatNear(0.01f), {-35, 55, -45, 45}));
+    EXPECT_FLOAT_EQ(System().GetEyeToHeadTransform(Eye_Left).m[0][0], 1);
     EXPECT_EQ(GetDegrees(EVREye(-7)), GetDegrees(Eye_Left));
     EXPECT_FLOAT_EQ(Internal().GetUnadjustedProjectionMatrix(EVREye(1000), 1, 2).m[0][0], 1);
 }

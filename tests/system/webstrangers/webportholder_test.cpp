@@ -1,6 +1,7 @@
-// Another user's program holds the web interface's port before our system starts, so our server
-// cannot listen there. Nothing of ours loads that program's pages or sends it a request: the web
-// helper shows its own page saying why, and a desktop link to the web interface fails.
+// Another user's program holds the web interface's port, before our system starts, so that our
+// server cannot listen there, or after our server has gone. Nothing of ours loads that program's
+// pages or sends it a request: the web helper shows its own page saying why, a page that it loaded
+// from our server asks the stranger nothing, and a desktop link to the web interface fails.
 
 #include "support/stranger.h"
 #include "support/waitfor.h"
@@ -16,48 +17,14 @@ namespace {
 
 using support::CChildProcess;
 
-/// Listens on 127.0.0.1 at the port of its argument, says "listening", and answers each request
-/// with a page titled "stranger", printing the request's first line. Ends as its input does.
-constexpr std::string_view k_svHoldPort = R"(
-import select, socket, sys
-listener = socket.socket()
-listener.bind(('127.0.0.1', int(sys.argv[1])))
-listener.listen(8)
-print('listening', flush=True)
-page = b'<!doctype html><title>stranger</title><body>stranger</body>'
-while True:
-    ready, _, _ = select.select([listener, sys.stdin], [], [])
-    if sys.stdin in ready and not sys.stdin.readline():
-        break
-    if listener in ready:
-        connection, _ = listener.accept()
-        connection.settimeout(5)
-        try:
-            request = connection.recv(65536)
-        except OSError:
-            request = b''
-        if request:
-            print('request', request.split(b'\r\n', 1)[0].decode(), flush=True)
-            connection.sendall(b'HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close'
-                               b'\r\nContent-Length: %d\r\n\r\n' % len(page) + page)
-        connection.close()
-)";
-
-class StrangerHoldsWebPort : public support::WebHelperSystem {
+/// A user of the machine who is not us, and their program that holds the web interface's port.
+class StrangerOnWebPort : public support::WebHelperSystem {
 protected:
     void SetUp() override {
         std::string sWhyNot;
         m_stranger = support::CStranger::Make(sWhyNot);
         if (!m_stranger)
             GTEST_SKIP() << sWhyNot;
-        m_holder.emplace(
-            os::SpawnOptions_t{.arguments = {"/usr/sbin/runuser", "-u", m_stranger->Name(), "--",
-                                             "/usr/bin/python3", "-c", std::string(k_svHoldPort),
-                                             std::to_string(WebPort())}},
-            CChildProcess::EErrors::ToOutput);
-        ASSERT_EQ(m_holder->ReadLine(), "listening");
-        WebHelperSystem::SetUp();
-        ASSERT_TRUE(WaitForServerLog("The web interface cannot listen"));
     }
 
     void TearDown() override {
@@ -73,6 +40,11 @@ protected:
         }
     }
 
+    void TakePort() {
+        m_holder.emplace(m_stranger->HoldPort(WebPort()));
+        ASSERT_FALSE(HasFailure());
+    }
+
     /// What the stranger's program was asked, once it has ended: its lines but the first.
     std::string HolderRequests() {
         m_holder->CloseInput();
@@ -84,6 +56,27 @@ protected:
     std::optional<support::CStranger> m_stranger;
     std::optional<CChildProcess> m_holder;
     std::optional<CChildProcess> m_webShell;
+};
+
+class StrangerHoldsWebPort : public StrangerOnWebPort {
+protected:
+    void SetUp() override {
+        StrangerOnWebPort::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_NO_FATAL_FAILURE(TakePort());
+        WebHelperSystem::SetUp();
+        ASSERT_TRUE(WaitForServerLog("The web interface cannot listen"));
+    }
+};
+
+class StrangerTakesWebPort : public StrangerOnWebPort {
+protected:
+    void SetUp() override {
+        StrangerOnWebPort::SetUp();
+        if (!IsSkipped())
+            WebHelperSystem::SetUp();
+    }
 };
 
 TEST_F(StrangerHoldsWebPort, TheWebHelperShowsItsOwnRefusalAndAsksTheStrangerNothing) {
@@ -109,6 +102,28 @@ TEST_F(StrangerHoldsWebPort, ADesktopLinkToTheWebInterfaceFailsAndOpensNothing) 
         {.arguments = {support::RuntimePath("bin/linux64/uriproxy"), "lumetra://webui/"}});
     EXPECT_EQ(link.Wait(), 255);
     EXPECT_EQ(support::ReadFile(TempPath("bin/xdg-open.opened")), "");
+    EXPECT_EQ(HolderRequests(), "");
+}
+
+TEST_F(StrangerTakesWebPort, APageLoadedFromOurServerAsksTheStrangerNothingAfterIt) {
+    m_webShell.emplace(StartRunningWebShell());
+    // The console opens its WebSocket again each second while it is closed.
+    SendToWebShell(OverlayViewMessage("consoleview", "/console/index.html", 320, 240));
+    ASSERT_TRUE(support::WaitFor([&] {
+        const auto row = FindRow("consoleview");
+        return row && StringFromBuffer(row->rchTitle) == "Console";
+    }));
+
+    // A browser process that is held up, as under a debugger, ends with the server only once it
+    // runs again; its web process meanwhile runs the page on.
+    m_webShell->Signal(os::ESignal::Stop);
+    KillServer();
+    ASSERT_NO_FATAL_FAILURE(TakePort());
+    const bool bRefused = WaitForLog("webshell_consoleview.txt", "another user");
+    m_webShell->Signal(os::ESignal::Continue);
+    EXPECT_TRUE(bRefused);
+    EXPECT_EQ(m_webShell->Wait(), 0);
+    m_webShell.reset();
     EXPECT_EQ(HolderRequests(), "");
 }
 

@@ -109,6 +109,10 @@ uint16_t CBridgeBrowser::OtherPort() const {
     return m_pBrowser->other.unPort;
 }
 
+void CBridgeBrowser::StopWebInterface() {
+    soup_server_disconnect(m_pBrowser->webInterface.pServer);
+}
+
 std::vector<std::string> CBridgeBrowser::SecretsSent(bool bWebInterface) const {
     return bWebInterface ? m_pBrowser->webInterface.secrets : m_pBrowser->other.secrets;
 }

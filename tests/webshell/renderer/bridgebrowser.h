@@ -41,6 +41,8 @@ public:
 
     uint16_t WebInterfacePort() const;
     uint16_t OtherPort() const;
+    /// Ends the web interface's server, as a server that goes: its port is free for anybody.
+    void StopWebInterface();
     /// The secret that each request to that port carried, in order; empty where it had none.
     std::vector<std::string> SecretsSent(bool bWebInterface) const;
 

@@ -34,6 +34,7 @@ protected:
     std::vector<std::string> MessagesFromPage() const { return m_pBrowser->MessagesFromPage(); }
     uint16_t WebInterfacePort() const { return m_pBrowser->WebInterfacePort(); }
     uint16_t OtherPort() const { return m_pBrowser->OtherPort(); }
+    void StopWebInterface() { m_pBrowser->StopWebInterface(); }
     std::vector<std::string> SecretsSent(bool bWebInterface) const {
         return m_pBrowser->SecretsSent(bWebInterface);
     }

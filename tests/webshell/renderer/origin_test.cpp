@@ -1,5 +1,6 @@
 #include "bridgepage.h"
 
+#include "support/stranger.h"
 #include "vrcommon/sharedstate/webserverstate.h"
 
 #include <gmock/gmock.h>
@@ -41,6 +42,47 @@ TEST_F(BridgeFaults, TheSecretGoesOnlyToTheWebInterfacesPort) {
     EXPECT_THAT(SecretsSent(true),
                 testing::AllOf(testing::SizeIs(testing::Ge(2u)), testing::Each(sSecret)));
     EXPECT_THAT(SecretsSent(false), testing::ElementsAre(""));
+}
+
+// A page loaded from the web interface went on sending its requests to the web interface's port
+// after the server had gone, to whichever user's program then held it.
+TEST_F(BridgeFaults, APageSendsNothingToAStrangerWhoTookTheWebInterfacesPort) {
+    std::string sWhyNot;
+    const std::optional<CStranger> stranger = CStranger::Make(sWhyNot);
+    if (!stranger)
+        GTEST_SKIP() << sWhyNot;
+    OpenPage("/index.html");
+    StopWebInterface();
+    CChildProcess holder = stranger->HoldPort(WebInterfacePort());
+    ASSERT_FALSE(HasFailure());
+
+    const struct {
+        const char* pchKind;
+        const char* pchBody;
+        const char* pchAnswer;
+    } requests[] = {
+        {"fetch",
+         "try { await fetch('/frame.html'); return 'sent'; } "
+         "catch (error) { return 'failed'; }",
+         "\"failed\""},
+        {"XHR",
+         "return await new Promise((resolve) => { const request = new XMLHttpRequest(); "
+         "request.onload = () => resolve('sent'); request.onerror = () => resolve('failed'); "
+         "request.open('GET', '/frame.html'); request.send(); })",
+         "\"failed\""},
+        // It fails as a socket whose server is gone, so that a page tries again as it would then.
+        {"WebSocket",
+         "return await new Promise((resolve) => { "
+         "const socket = new WebSocket(`ws://${location.host}/mailbox`); "
+         "socket.onopen = () => resolve('sent'); "
+         "socket.onclose = (event) => resolve(`closed ${event.code}`); })",
+         "\"closed 1006\""},
+    };
+    for (const auto& request : requests)
+        EXPECT_EQ(Run(request.pchBody), request.pchAnswer) << request.pchKind;
+    holder.CloseInput();
+    EXPECT_EQ(holder.ReadAll(), "");
+    EXPECT_EQ(holder.Wait(), 0);
 }
 
 // A change of the overlay list's stamp alone, with no overlay created or destroyed, must reach
