@@ -139,6 +139,13 @@ void CPredictThrottleController::FollowCompositor() {
 }
 
 void CPredictThrottleController::FollowApplication(const PacingConditions_t& conditions) {
+    // Motion smoothing pairs only frames a few vsyncs apart, and shows one at every vsync: the
+    // application stays within what late frames predict, and its frames go on coming at a phase
+    // that drifts, each of which the estimation may take.
+    if (conditions.bMotionSmoothing) {
+        m_unApplicationVsyncs = 1;
+        return;
+    }
     if (!m_shownVsyncs.IsFull())
         return;
     uint32_t& unVsyncs = m_unApplicationVsyncs;
@@ -225,8 +232,9 @@ void CPredictThrottleController::AdaptThrottle(const PacingConditions_t& conditi
 
     // Beyond the most that late frames predict, a frame that still does not fit is throttled and
     // predicted further together: its display time holds only where it is shown when said.
-    const bool bMayRaise = unThrottle < unPredict || (unThrottle >= k_unMaxAdaptivePredict &&
-                                                      unThrottle < k_unMaxAdaptiveThrottle);
+    const bool bMayRaise = unThrottle < unPredict ||
+                           (!conditions.bMotionSmoothing && unThrottle >= k_unMaxAdaptivePredict &&
+                            unThrottle < k_unMaxAdaptiveThrottle);
     if (bMayRaise && flLoad > thresholds.flThrottleUpLoad) {
         ++unThrottle;
         unPredict = std::max(unPredict, unThrottle);
@@ -273,9 +281,18 @@ void CPredictThrottleController::ApplyDemands(const PacingConditions_t& conditio
         unPredict = std::max(unPredict, 1u);
     }
     // Woken more often than its frames are shown, the application would make frames that are
-    // never shown, each for a display time that never comes.
-    unThrottle = std::max(unThrottle, GetShownBehind());
-    unPredict = std::max(unPredict, GetShownBehind());
+    // never shown, each for a display time that never comes. Raised only for that, the pace comes
+    // down with it: frames that the compositor drops never measure that they would fit.
+    const uint32_t unBehind = GetShownBehind();
+    if (unBehind < m_unFollowedBehind) {
+        if (unThrottle == m_unFollowedBehind)
+            unThrottle = unBehind;
+        if (unPredict == m_unFollowedBehind)
+            unPredict = std::max(unBehind, unThrottle);
+    }
+    m_unFollowedBehind = unBehind;
+    unThrottle = std::max(unThrottle, unBehind);
+    unPredict = std::max(unPredict, unBehind);
 
     const PacingOverrides_t& overrides = conditions.overrides;
     if (conditions.bMotionSmoothing && overrides.bForceMotionSmoothing)

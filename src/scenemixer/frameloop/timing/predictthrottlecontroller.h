@@ -77,6 +77,7 @@ private:
 
     CSampleWindow<uint32_t, 30> m_presentVsyncs;
     uint32_t m_unCompositorVsyncs = 1; ///< Between the compositor's presents, as it now goes.
+    uint32_t m_unFollowedBehind = 0;   ///< GetShownBehind() as the last demands applied it.
 
     // Of every frame shown, whatever the compositor dropped meanwhile.
     CSampleWindow<uint32_t, 20> m_shownVsyncs;

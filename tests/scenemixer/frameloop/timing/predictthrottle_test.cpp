@@ -95,11 +95,37 @@ TEST_F(PredictThrottle, AnApplicationIsPacedNoFasterThanTheCompositorPresents) {
     EXPECT_EQ(RunFrames(60, 1, 2), Pacing_t(0, 0));
 }
 
+// Frames that the compositor drops never measure that they would fit fewer vsyncs: the pace that
+// followed the compositor down comes back up with it.
+TEST_F(PredictThrottle, APaceThatFollowedTheCompositorRecoversWithIt) {
+    m_conditions.bMotionSmoothing = true;
+    m_unDropped = 1;
+    // The compositor's pace moves a vsync for each 30 presents.
+    for (int nPresent = 0; nPresent < 4 * 30; ++nPresent)
+        m_controller.OnPresented(5);
+    EXPECT_EQ(RunFrames(2, 1, 2), Pacing_t(4, 4));
+    for (int nPresent = 0; nPresent < 4 * 30; ++nPresent)
+        m_controller.OnPresented(1);
+    EXPECT_EQ(RunFrames(2, 1, 2), Pacing_t(0, 0));
+    EXPECT_EQ(GetVsyncsPerFrame(1, 2), 1u);
+}
+
 TEST_F(PredictThrottle, MotionSmoothingThrottlesAfterTwoLateFrames) {
     m_conditions.bMotionSmoothing = true;
     RunFrames(2, 2, 9);
     EXPECT_EQ(RunFrames(25, 1, 9), Pacing_t(1, 1));
     EXPECT_EQ(RunFrames(10, 1, 9), Pacing_t(0, 0));
+}
+
+// Motion smoothing pairs only frames a few vsyncs apart: however slow the frames, late or dropped,
+// the application is paced no further than late frames predict.
+TEST_F(PredictThrottle, MotionSmoothingPacesNoFurtherThanLateFramesPredict) {
+    m_conditions.bMotionSmoothing = true;
+    for (const uint32_t unDropped : {0u, 3u}) {
+        m_unDropped = unDropped;
+        EXPECT_EQ(RunFrames(300, 9, 90), Pacing_t(2, 2)) << unDropped;
+        EXPECT_EQ(GetVsyncsPerFrame(9, 90), 3u) << unDropped;
+    }
 }
 
 TEST_F(PredictThrottle, AChangeOfPredictionSkipsNoVsyncAndUsesNoneTwice) {
