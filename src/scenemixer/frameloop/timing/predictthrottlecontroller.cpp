@@ -285,10 +285,15 @@ void CPredictThrottleController::ApplyDemands(const PacingConditions_t& conditio
     // down with it: frames that the compositor drops never measure that they would fit.
     const uint32_t unBehind = GetShownBehind();
     if (unBehind < m_unFollowedBehind) {
+        const Pacing_t followed = m_target;
         if (unThrottle == m_unFollowedBehind)
             unThrottle = unBehind;
         if (unPredict == m_unFollowedBehind)
             unPredict = std::max(unBehind, unThrottle);
+        if (unPredict < followed.unPredict)
+            OnChanged("Predict--");
+        else if (unThrottle < followed.unThrottle)
+            ClearSamples();
     }
     m_unFollowedBehind = unBehind;
     unThrottle = std::max(unThrottle, unBehind);
