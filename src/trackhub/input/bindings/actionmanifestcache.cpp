@@ -99,7 +99,8 @@ LoadedManifest_t CActionManifestCache::LoadOpenXrManifest(const std::string& sAp
         return Forget(sAppKey, keeping);
 
     Failure_t failure;
-    const auto pManifest = ParseActionManifest(source.sOpenXrText, {}, failure);
+    const auto pManifest =
+        ParseActionManifest(source.sOpenXrText, {}, failure, FailureLines(keeping));
     if (!pManifest) {
         if (keeping.bReport)
             Report(sAppKey, {}, {failure.pchToken, "OpenXR"});
@@ -133,7 +134,7 @@ LoadedManifest_t CActionManifestCache::LoadManifestFile(const std::string& sAppK
         return entry.good;
 
     Failure_t failure;
-    const auto pManifest = ParseActionManifest(sText, sPath, failure);
+    const auto pManifest = ParseActionManifest(sText, sPath, failure, FailureLines(keeping));
     if (!pManifest) {
         if (keeping.bReport)
             Report(sAppKey, sPath, failure);
@@ -175,22 +176,28 @@ std::string CActionManifestCache::FindLegacyActions() const {
 
 std::shared_ptr<CInputActionManifest>
 CActionManifestCache::ParseActionManifest(const std::string& sText, const std::string& sPath,
-                                          Failure_t& failure) {
-    Json::Value root;
-    if (Json_ParseString(sText, root) != JsonResult_Ok) {
-        failure.pchToken = "#ActionManifestError_JSONParseError";
+                                          Failure_t& failure, CLogFlood* pFailureLines) {
+    const auto Fail = [&](const char* pchToken, const std::string& sError) {
+        if (pFailureLines) {
+            pFailureLines->Log(LogLevel_Error, "[Input] Failed to parse action manifest %s: %s\n",
+                               sPath.c_str(), sError.c_str());
+        } else {
+            LogWithLevel(LogLevel_Error, "[Input] Failed to parse action manifest %s: %s\n",
+                         sPath.c_str(), sError.c_str());
+        }
+        failure.pchToken = pchToken;
         return nullptr;
-    }
+    };
+    Json::Value root;
+    if (std::string sError; Json_ParseString(sText, root, &sError) != JsonResult_Ok)
+        return Fail("#ActionManifestError_JSONParseError", sError);
     auto pManifest = std::make_shared<CInputActionManifest>();
     if (pManifest->LoadFromJson(root, StripFilename(sPath),
                                 GetLocaleCodeForLanguage(GetQuarnUILanguage()),
                                 &failure.sParameter)) {
         return pManifest;
     }
-    LogWithLevel(LogLevel_Error, "[Input] Failed to parse action manifest %s: %s\n", sPath.c_str(),
-                 failure.sParameter.c_str());
-    failure.pchToken = "#ActionManifestError_ManifestParseError";
-    return nullptr;
+    return Fail("#ActionManifestError_ManifestParseError", failure.sParameter);
 }
 
 void CActionManifestCache::Report(const std::string& sAppKey, const std::string& sPath,
