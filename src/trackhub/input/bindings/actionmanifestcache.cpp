@@ -177,27 +177,32 @@ std::string CActionManifestCache::FindLegacyActions() const {
 std::shared_ptr<CInputActionManifest>
 CActionManifestCache::ParseActionManifest(const std::string& sText, const std::string& sPath,
                                           Failure_t& failure, CLogFlood* pFailureLines) {
-    const auto Fail = [&](const char* pchToken, const std::string& sError) {
+    // Without a flood, the parser writes its own line.
+    Json::Value root;
+    std::string sError;
+    if (Json_ParseString(sText, root, pFailureLines ? &sError : nullptr) != JsonResult_Ok) {
         if (pFailureLines) {
             pFailureLines->Log(LogLevel_Error, "[Input] Failed to parse action manifest %s: %s\n",
                                sPath.c_str(), sError.c_str());
-        } else {
-            LogWithLevel(LogLevel_Error, "[Input] Failed to parse action manifest %s: %s\n",
-                         sPath.c_str(), sError.c_str());
         }
-        failure.pchToken = pchToken;
+        failure.pchToken = "#ActionManifestError_JSONParseError";
         return nullptr;
-    };
-    Json::Value root;
-    if (std::string sError; Json_ParseString(sText, root, &sError) != JsonResult_Ok)
-        return Fail("#ActionManifestError_JSONParseError", sError);
+    }
     auto pManifest = std::make_shared<CInputActionManifest>();
     if (pManifest->LoadFromJson(root, StripFilename(sPath),
                                 GetLocaleCodeForLanguage(GetQuarnUILanguage()),
                                 &failure.sParameter)) {
         return pManifest;
     }
-    return Fail("#ActionManifestError_ManifestParseError", failure.sParameter);
+    if (pFailureLines) {
+        pFailureLines->Log(LogLevel_Error, "[Input] Failed to parse action manifest %s: %s\n",
+                           sPath.c_str(), failure.sParameter.c_str());
+    } else {
+        LogWithLevel(LogLevel_Error, "[Input] Failed to parse action manifest %s: %s\n",
+                     sPath.c_str(), failure.sParameter.c_str());
+    }
+    failure.pchToken = "#ActionManifestError_ManifestParseError";
+    return nullptr;
 }
 
 void CActionManifestCache::Report(const std::string& sAppKey, const std::string& sPath,
