@@ -177,14 +177,19 @@ std::string CActionManifestCache::FindLegacyActions() const {
 std::shared_ptr<CInputActionManifest>
 CActionManifestCache::ParseActionManifest(const std::string& sText, const std::string& sPath,
                                           Failure_t& failure, CLogFlood* pFailureLines) {
+    const auto LogFailure = [&](const std::string& sWhy) {
+        constexpr const char* k_pchLine = "[Input] Failed to parse action manifest %s: %s\n";
+        if (pFailureLines)
+            pFailureLines->Log(LogLevel_Error, k_pchLine, sPath.c_str(), sWhy.c_str());
+        else
+            LogWithLevel(LogLevel_Error, k_pchLine, sPath.c_str(), sWhy.c_str());
+    };
     // Without a flood, the parser writes its own line.
     Json::Value root;
     std::string sError;
     if (Json_ParseString(sText, root, pFailureLines ? &sError : nullptr) != JsonResult_Ok) {
-        if (pFailureLines) {
-            pFailureLines->Log(LogLevel_Error, "[Input] Failed to parse action manifest %s: %s\n",
-                               sPath.c_str(), sError.c_str());
-        }
+        if (pFailureLines)
+            LogFailure(sError);
         failure.pchToken = "#ActionManifestError_JSONParseError";
         return nullptr;
     }
@@ -194,13 +199,7 @@ CActionManifestCache::ParseActionManifest(const std::string& sText, const std::s
                                 &failure.sParameter)) {
         return pManifest;
     }
-    if (pFailureLines) {
-        pFailureLines->Log(LogLevel_Error, "[Input] Failed to parse action manifest %s: %s\n",
-                           sPath.c_str(), failure.sParameter.c_str());
-    } else {
-        LogWithLevel(LogLevel_Error, "[Input] Failed to parse action manifest %s: %s\n",
-                     sPath.c_str(), failure.sParameter.c_str());
-    }
+    LogFailure(failure.sParameter);
     failure.pchToken = "#ActionManifestError_ManifestParseError";
     return nullptr;
 }
