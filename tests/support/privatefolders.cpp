@@ -60,6 +60,22 @@ CPrivateFolders::~CPrivateFolders() {
     fs::remove_all(m_sRoot, ignored);
 }
 
+CPrivateHome::CPrivateHome() : m_sRoot(MakeRootFolder()) {
+    const std::string sHome = m_sRoot + "/home";
+    fs::create_directory(sHome);
+    setenv("HOME", sHome.c_str(), 1);
+    for (const char* pchName : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME",
+                                "XDG_CACHE_HOME", "VR_CONFIG_PATH", "VR_LOG_PATH"})
+        unsetenv(pchName);
+    // The shaders that the software GPU compiles stay warm across test programs.
+    setenv("MESA_SHADER_CACHE_DIR", BuildPath("shadercache").c_str(), 1);
+}
+
+CPrivateHome::~CPrivateHome() {
+    std::error_code ignored;
+    fs::remove_all(m_sRoot, ignored);
+}
+
 void CPrivateFolders::SetVariable(const std::string& sName,
                                   const std::optional<std::string>& sValue) {
     const char* pchOld = getenv(sName.c_str());

@@ -79,6 +79,19 @@ private:
     std::map<std::string, std::optional<std::string>> m_savedVariables;
 };
 
+/// For the whole of a test program: a home of its own, where the settings, logs and caches go of
+/// every test that makes no private folders, instead of the home of whoever runs the tests. The
+/// folders of a test's own CPrivateFolders take its place while they live.
+class CPrivateHome {
+public:
+    CPrivateHome();
+    CPrivateHome(const CPrivateHome&) = delete;
+    ~CPrivateHome();
+
+private:
+    std::string m_sRoot;
+};
+
 /// Names the build folder for a test program that runs from a copy elsewhere.
 inline constexpr const char* k_pchBuildFolderVariable = "LUMETRA_TEST_BUILD_FOLDER";
 /// A path below the build folder, and below the runtime folder in it ("bin/linux64/trackhub").

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -105,64 +106,65 @@ protected:
         return holder;
     }
 
+    /// The mutex of every case, open before its scribbles.
+    void SetUp() override {
+        auto mutex = CNamedMutex::OpenOrCreate(k_pchName);
+        ASSERT_TRUE(mutex);
+        m_mutex.emplace(std::move(*mutex));
+    }
+
+    /// The holder lets go when told and ends well.
+    static void EndHolder(CChildProcess& holder) {
+        holder.CloseInput();
+        EXPECT_EQ(holder.Wait(), 0);
+    }
+
     const uint32_t m_unSeed = std::random_device()();
+    const testing::ScopedTrace m_seedTrace{__FILE__, __LINE__, "seed " + std::to_string(m_unSeed)};
+    std::optional<CNamedMutex> m_mutex;
 };
 
 TEST_P(ScribbledMutex, IsTakenWhenNobodyHoldsIt) {
-    SCOPED_TRACE("seed " + std::to_string(m_unSeed));
-    auto mutex = CNamedMutex::OpenOrCreate(k_pchName);
-    ASSERT_TRUE(mutex);
     ASSERT_NO_FATAL_FAILURE(Scribble(GetParam(), m_unSeed));
-    ASSERT_TRUE(IsLocked(mutex->Lock(k_patience)));
-    EXPECT_TRUE(mutex->Unlock());
+    ASSERT_TRUE(IsLocked(m_mutex->Lock(k_patience)));
+    EXPECT_TRUE(m_mutex->Unlock());
     EXPECT_TRUE(StartChild("TakeMutex").WaitForLine("locked"));
 }
 
 TEST_P(ScribbledMutex, ItsHolderInAnotherProcessLetsGoAndTheWaiterTakesIt) {
-    SCOPED_TRACE("seed " + std::to_string(m_unSeed));
-    auto mutex = CNamedMutex::OpenOrCreate(k_pchName);
-    ASSERT_TRUE(mutex);
     auto holder = StartScribbledHolder();
     ASSERT_FALSE(HasFatalFailure());
     holder.WriteLine("unlock");
     ASSERT_TRUE(holder.WaitForLine("free"));
-    EXPECT_TRUE(IsLocked(mutex->Lock(k_patience)));
-    EXPECT_TRUE(mutex->Unlock());
-    holder.CloseInput();
-    EXPECT_EQ(holder.Wait(), 0);
+    EXPECT_TRUE(IsLocked(m_mutex->Lock(k_patience)));
+    EXPECT_TRUE(m_mutex->Unlock());
+    EndHolder(holder);
 }
 
 TEST_P(ScribbledMutex, AWaiterTakesItAsAbandonedFromAHolderThatKeepsIt) {
-    SCOPED_TRACE("seed " + std::to_string(m_unSeed));
-    auto mutex = CNamedMutex::OpenOrCreate(k_pchName);
-    ASSERT_TRUE(mutex);
     auto holder = StartScribbledHolder();
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_EQ(mutex->Lock(k_patience), ELockResult::Abandoned);
+    EXPECT_EQ(m_mutex->Lock(k_patience), ELockResult::Abandoned);
 
     // The holder lets go of what it no longer holds without harm, and another waits for this
     // thread as for any holder.
     holder.WriteLine("unlock");
     ASSERT_TRUE(holder.WaitForLine("free"));
-    EXPECT_EQ(mutex->Lock(std::chrono::milliseconds(0)), ELockResult::Locked);
+    EXPECT_EQ(m_mutex->Lock(std::chrono::milliseconds(0)), ELockResult::Locked);
     auto waiter = StartChild("TakeMutex");
     EXPECT_FALSE(waiter.WaitForLine("locked", CDeadline(std::chrono::milliseconds(200))));
-    EXPECT_TRUE(mutex->Unlock());
-    EXPECT_TRUE(mutex->Unlock());
+    EXPECT_TRUE(m_mutex->Unlock());
+    EXPECT_TRUE(m_mutex->Unlock());
     EXPECT_TRUE(waiter.WaitForLine("locked"));
-    holder.CloseInput();
-    EXPECT_EQ(holder.Wait(), 0);
+    EndHolder(holder);
 }
 
 TEST_P(ScribbledMutex, ThisThreadHoldingItLetsGoForOthers) {
-    SCOPED_TRACE("seed " + std::to_string(m_unSeed));
-    auto mutex = CNamedMutex::OpenOrCreate(k_pchName);
-    ASSERT_TRUE(mutex);
-    ASSERT_TRUE(IsLocked(mutex->Lock()));
-    ASSERT_TRUE(IsLocked(mutex->Lock()));
+    ASSERT_TRUE(IsLocked(m_mutex->Lock()));
+    ASSERT_TRUE(IsLocked(m_mutex->Lock()));
     ASSERT_NO_FATAL_FAILURE(Scribble(GetParam(), m_unSeed));
-    mutex->Unlock();
-    mutex->Unlock();
+    m_mutex->Unlock();
+    m_mutex->Unlock();
     EXPECT_TRUE(StartChild("TakeMutex").WaitForLine("locked"));
 
     // And the thread's other mutexes are as they were.
@@ -174,10 +176,7 @@ TEST_P(ScribbledMutex, ThisThreadHoldingItLetsGoForOthers) {
 // Whoever comes first makes the record anew, and those who find it made leave it as it is: no
 // lock taken since is lost to a second making.
 TEST_P(ScribbledMutex, HoldersThatFindItAtOnceTakeItInTurnAndOnlyTheFirstAsAbandoned) {
-    SCOPED_TRACE("seed " + std::to_string(m_unSeed));
     constexpr size_t k_unHolders = 8;
-    auto mutex = CNamedMutex::OpenOrCreate(k_pchName);
-    ASSERT_TRUE(mutex);
     std::vector<CChildProcess> holders;
     for (size_t unHolder = 0; unHolder < k_unHolders; ++unHolder) {
         holders.push_back(StartChild("LockOnceWhenTold"));

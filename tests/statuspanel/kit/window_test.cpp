@@ -8,6 +8,10 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QSettings>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -76,6 +80,17 @@ TEST_F(WindowKit, TheDividerKeepsItsLinesWithoutColours) {
     divider.setContentsMargins(3, 4, 5, 6);
     EXPECT_EQ(divider.sizeHint(), QSize(100, 4 + 6 + 2));
     EXPECT_EQ(CQHorizontalSpacerWidget(10).width(), 10) << "at scale 1";
+}
+
+TEST_F(WindowKit, WhatAWindowRemembersGoesIntoTheTestProgramsOwnHome) {
+    // A window keeps its place and page in the settings of the program's user: a test that
+    // makes no folders of its own writes them into a home of its program, never the real one.
+    const passwd* pUser = getpwuid(geteuid());
+    ASSERT_NE(pUser, nullptr);
+    const QString sHome = qEnvironmentVariable("HOME");
+    EXPECT_NE(sHome, QString::fromLocal8Bit(pUser->pw_dir));
+    EXPECT_TRUE(QSettings().fileName().startsWith(sHome + '/'))
+        << QSettings().fileName().toStdString();
 }
 
 } // namespace

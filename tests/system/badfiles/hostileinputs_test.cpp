@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <sstream>
 
@@ -183,5 +184,23 @@ TEST_P(HostileInputs, GiveOneLineAndTakeNoProcessDown) {
 
 INSTANTIATE_TEST_SUITE_P(, HostileInputs, testing::ValuesIn(k_hostileInputs),
                          [](const auto& info) { return info.param.pchName; });
+
+using HostileInputFloods = HostileInputs;
+
+TEST_F(HostileInputFloods, ADeepManifestAskedForAgainAndAgainGivesItsLineAndThenACount) {
+    WriteDeepActionManifest<k_unDeepNesting>(*this);
+    StartSystem();
+    RunHubCtl({"--appmanifest", TempPath("hostile.deep.vrmanifest")});
+    const auto start = std::chrono::steady_clock::now();
+    for (int n = 0; n < 30; ++n)
+        ASSERT_EQ(Get("/api/actionmanifest?app_key=hostile.deep").nStatus, 404);
+    const double flSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_TRUE(WaitForServerLog("nested deeper than 256 levels"));
+    EXPECT_EQ(StopServer(), 0);
+    // The first line, then one with the count for each ten seconds.
+    EXPECT_LE(CountServerLines("nested deeper than 256 levels"),
+              1 + static_cast<size_t>(flSeconds / 10));
+}
 
 } // namespace

@@ -291,6 +291,13 @@ TEST_F(Storms, WhatTheServerPublishedOnceComesBackAfterWritesInPlace) {
         const vr::HmdMatrix34_t eyeToHead = vr::VRSystem()->GetEyeToHeadTransform(vr::Eye_Right);
         return FormatString("%g %g %g", eyeToHead.m[0][3], eyeToHead.m[1][3], eyeToHead.m[2][3]);
     };
+    const auto readHands = [] {
+        return FormatString("%u %u",
+                            vr::VRSystem()->GetTrackedDeviceIndexForControllerRole(
+                                vr::TrackedControllerRole_LeftHand),
+                            vr::VRSystem()->GetTrackedDeviceIndexForControllerRole(
+                                vr::TrackedControllerRole_RightHand));
+    };
     const auto readApplications = [] {
         std::string sListed;
         for (const auto& [sKey, unProcessId] : ListApplications())
@@ -308,6 +315,8 @@ TEST_F(Storms, WhatTheServerPublishedOnceComesBackAfterWritesInPlace) {
          }},
         {"an eye far off", readEyeToHead,
          [&] { tracking.GetUnlocked()->eyes[vr::Eye_Right].eyeToHead.m[0][3] = 3; }},
+        {"a hand given to another device", readHands,
+         [&] { tracking.GetUnlocked()->unRightHandDevice = 905969666; }},
         {"a key written over", readApplications,
          [&] { applications.GetUnlocked()->entries[0].key[0] = '#'; }},
         {"a shorter list", readApplications, [&] { --applications.GetUnlocked()->unCount; }},

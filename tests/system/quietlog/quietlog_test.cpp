@@ -19,6 +19,7 @@ namespace {
 
 /// 20 KB in a minute.
 constexpr double k_flMostBytesPerSecond = 20.0 * 1024 / 60;
+constexpr auto k_sessionLength = std::chrono::seconds(60);
 
 class QuietLog : public StreamedFrames {
 protected:
@@ -73,10 +74,11 @@ TEST_F(QuietLog, ASteadySessionWritesNoLineForEachFrameOrRecord) {
     ASSERT_NO_FATAL_FAILURE(StartStreaming());
     ASSERT_TRUE(WaitForDecoded(30));
 
-    // Three hundred frames and tracking records: a line for each would be many kilobytes.
+    // A minute of frames and tracking records: a line for each would be hundreds of kilobytes, and
+    // what is logged once in a while comes several times.
     const auto before = LogSizes();
     const auto start = std::chrono::steady_clock::now();
-    for (int n = 0; n < 6; ++n)
+    while (std::chrono::steady_clock::now() - start < k_sessionLength)
         ASSERT_TRUE(WaitForDecoded(50));
     const double flSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -1,5 +1,5 @@
 // scripts/run's virtual X display admits only the run's own processes, and a run that is killed
-// leaves nothing of its system running, its X server included, nor its folder.
+// leaves nothing of its system running, its X server included, nor its folder or its X socket.
 
 #include "os/clock.h"
 #include "support/privatefolders.h"
@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -124,6 +125,10 @@ TEST_F(RunScript, AKilledRunLeavesNothingRunningAndItsDisplayAdmitsOnlyTheRun) {
     ASSERT_TRUE(folder) << "the run did not come up";
     const std::string sDisplay(TrimString(support::ReadFile(*folder / "webdisplay")));
     const std::string sAuthority = *folder / "run" / "xauthority";
+    // The X server's socket: one that another server makes there later is another file.
+    const std::string sSocket = "/tmp/.X11-unix/X" + sDisplay;
+    struct stat socketStatus {};
+    ASSERT_EQ(stat(sSocket.c_str(), &socketStatus), 0) << sSocket;
     EXPECT_FALSE(ProcessesNaming(sAuthority).empty()) << "the X server takes its cookies there";
 
     // The run's own processes show the cookie; nobody else has it.
@@ -154,6 +159,13 @@ TEST_F(RunScript, AKilledRunLeavesNothingRunningAndItsDisplayAdmitsOnlyTheRun) {
     EXPECT_TRUE(support::WaitFor([&] { return !std::filesystem::exists(*folder, m_error); },
                                  k_endAllowance))
         << "the run's folder, with its X server's cookie, is left";
+    EXPECT_TRUE(support::WaitFor(
+        [&] {
+            struct stat status {};
+            return stat(sSocket.c_str(), &status) != 0 || status.st_ino != socketStatus.st_ino;
+        },
+        k_endAllowance))
+        << "the X server's socket is left: " << sSocket;
 }
 
 } // namespace

@@ -159,10 +159,14 @@ TEST_F(TethraRun, TheStoresLinkMakesTheStreamingSpeakersAndTheirToneReachesTheHe
     ASSERT_TRUE(sound.WaitUntilListening());
     CChildProcess run = StartRun({"--seconds", "600"});
 
-    EXPECT_TRUE(WaitFor([] {
-        return Output({"pactl", "list", "short", "sinks"}).find("quarn_streaming_speakers") !=
-               std::string::npos;
-    })) << ReadFile(LogPath("driver_tethra.txt"));
+    // Within ten seconds of the command, with nothing for the person to answer.
+    EXPECT_TRUE(WaitFor(
+        [] {
+            return Output({"pactl", "list", "short", "sinks"}).find("quarn_streaming_speakers") !=
+                   std::string::npos;
+        },
+        10s * os::k_nBuildSlowdown))
+        << ReadFile(LogPath("driver_tethra.txt"));
 
     // The driver makes the speakers anew in the headset's format, which ends a stream on them:
     // the tone is played again until the headset plays it.

@@ -1,14 +1,20 @@
 #include "appcore/openxr/backends/compositor.h"
 
 #include "appcore/core/clientobjects.h"
+#include "appcore/openxr/core/xrtime.h"
 #include "appcore/openxr/instance/deviceproperties.h"
 #include "appcore/openxr/session/session.h"
 #include "vrcommon/sharedstate/systembehavior.h"
 #include "vrcore/log.h"
 
+#include <algorithm>
+
 using namespace vr;
 
 namespace {
+
+/// Beyond every frame's lead on its display, at any refresh rate and throttling.
+constexpr XrDuration k_nFarthestPrediction = 1'000'000'000;
 
 void UpdateFocus(CQxrSession& session) {
     const bool bWasFocused = session.GetState() == XR_SESSION_STATE_FOCUSED;
@@ -20,6 +26,12 @@ void UpdateFocus(CQxrSession& session) {
 }
 
 } // namespace
+
+XrTime CQxrCompositor::FollowPrediction(XrTime nPredicted, const CFrameData& previous) {
+    // The previous frame's was held so too: times keep rising, as xrEndFrame requires.
+    return std::max(std::min(nPredicted, GetXrTimeNow() + k_nFarthestPrediction),
+                    previous.nPredictedDisplayTime + 1);
+}
 
 XrResult CQxrCompositor::BeginSession(XrViewConfigurationType eType) {
     return m_session.GetInstance().CheckViewConfigurationType(eType);

@@ -40,6 +40,12 @@ public:
     virtual void UpdateSessionState();
 
 protected:
+    /// The display time to give a frame whose display was predicted for nPredicted: after the
+    /// previous frame's, and never further ahead of now than any prediction reaches. A prediction
+    /// made from what another process wrote over would otherwise hold every later frame at its
+    /// time, for good.
+    static XrTime FollowPrediction(XrTime nPredicted, const CFrameData& previous);
+
     /// The last step of EndFrame: a ready session is synchronized, and may become visible at once.
     void OnFrameEnded(bool bMayRender);
 

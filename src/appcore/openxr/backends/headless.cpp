@@ -16,7 +16,7 @@ XrResult CQxrCompositorHeadless::WaitFrame(CFrameData& frame, const CFrameData& 
     // A time that the application can locate spaces for.
     state.predictedDisplayPeriod = GetDisplayPeriod();
     state.predictedDisplayTime =
-        std::max(GetXrTimeNow() + state.predictedDisplayPeriod, previous.nPredictedDisplayTime + 1);
+        FollowPrediction(GetXrTimeNow() + state.predictedDisplayPeriod, previous);
     state.shouldRender = false;
     frame.nPredictedDisplayTime = state.predictedDisplayTime;
     return XR_SUCCESS;

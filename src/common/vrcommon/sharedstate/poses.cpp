@@ -25,12 +25,19 @@ const PoseSample_t& Nearer(TimedSample_t earlier, TimedSample_t later, double fl
     return *(later.flTime - flTime < flTime - earlier.flTime ? later : earlier).pSample;
 }
 
+/// The predictions reach a tenth of a second past the sample that they came from. One that lies
+/// far further, as another process may have written it, ends them.
+constexpr double k_flFarthestPredictionSeconds = 10;
+
 const PoseSample_t& SearchFuture(std::span<const PoseSample_t> future, TimedSample_t earlier,
                                  double flTime) {
+    const double flFarthest = earlier.flTime + k_flFarthestPredictionSeconds;
     for (const PoseSample_t& sample : future) {
         if (!ReadSharedBool(sample.bPoseValid))
             break;
         const TimedSample_t entry{&sample, TicksToSecondsSinceStart(sample.nReceivedTicks)};
+        if (!(entry.flTime <= flFarthest))
+            break;
         if (entry.flTime > flTime)
             return Nearer(earlier, entry, flTime);
         if (entry.flTime >= earlier.flTime)

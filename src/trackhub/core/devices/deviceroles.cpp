@@ -47,6 +47,7 @@ void CDeviceRoles::ProcessEvent(const VREventRecord_t& event) {
 }
 
 void CDeviceRoles::RunFrame() {
+    KeepHandsPublished();
     if (!std::exchange(m_bStale, false))
         return;
 
@@ -129,6 +130,20 @@ void CDeviceRoles::ApplyTrackerSetting(Device_t& tracker) {
         .SetString(m_services.GetContainer(tracker.unIndex), Prop_ControllerType_String,
                    fields[1].empty() ? tracker.sOwnControllerType : fields[1]);
     m_services.events.QueueEvent(VREvent_TrackedDeviceRoleChanged, tracker.unIndex);
+}
+
+/// Another process may have written over the hands in the block. Clients that read them meanwhile
+/// read them again at the role change, as after a change of hands.
+void CDeviceRoles::KeepHandsPublished() {
+    {
+        const auto pState = m_services.tracking.Lock();
+        if (!pState.IsHeld() || (pState->unLeftHandDevice == m_hands.unLeft &&
+                                 pState->unRightHandDevice == m_hands.unRight))
+            return;
+        pState->unLeftHandDevice = m_hands.unLeft;
+        pState->unRightHandDevice = m_hands.unRight;
+    }
+    m_services.events.QueueSimpleEvent(VREvent_TrackedDeviceRoleChanged);
 }
 
 void CDeviceRoles::PublishHands(const Hands_t& hands) {

@@ -30,6 +30,7 @@ private:
     std::optional<HandCandidate_t> GetHandCandidate(const Device_t& device) const;
     void ApplyTrackerSetting(Device_t& tracker);
     void PublishHands(const Hands_t& hands);
+    void KeepHandsPublished();
 
     const DeviceServices_t& m_services;
     CDevicePaths m_paths;

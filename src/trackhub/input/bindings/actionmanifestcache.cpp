@@ -99,7 +99,8 @@ LoadedManifest_t CActionManifestCache::LoadOpenXrManifest(const std::string& sAp
         return Forget(sAppKey, keeping);
 
     Failure_t failure;
-    const auto pManifest = ParseActionManifest(source.sOpenXrText, {}, failure);
+    const auto pManifest =
+        ParseActionManifest(source.sOpenXrText, {}, failure, FailureLines(keeping));
     if (!pManifest) {
         if (keeping.bReport)
             Report(sAppKey, {}, {failure.pchToken, "OpenXR"});
@@ -133,7 +134,7 @@ LoadedManifest_t CActionManifestCache::LoadManifestFile(const std::string& sAppK
         return entry.good;
 
     Failure_t failure;
-    const auto pManifest = ParseActionManifest(sText, sPath, failure);
+    const auto pManifest = ParseActionManifest(sText, sPath, failure, FailureLines(keeping));
     if (!pManifest) {
         if (keeping.bReport)
             Report(sAppKey, sPath, failure);
@@ -175,9 +176,20 @@ std::string CActionManifestCache::FindLegacyActions() const {
 
 std::shared_ptr<CInputActionManifest>
 CActionManifestCache::ParseActionManifest(const std::string& sText, const std::string& sPath,
-                                          Failure_t& failure) {
+                                          Failure_t& failure, CLogFlood* pFailureLines) {
+    const auto LogFailure = [&](const std::string& sWhy) {
+        constexpr const char* k_pchLine = "[Input] Failed to parse action manifest %s: %s\n";
+        if (pFailureLines)
+            pFailureLines->Log(LogLevel_Error, k_pchLine, sPath.c_str(), sWhy.c_str());
+        else
+            LogWithLevel(LogLevel_Error, k_pchLine, sPath.c_str(), sWhy.c_str());
+    };
+    // Without a flood, the parser writes its own line.
     Json::Value root;
-    if (Json_ParseString(sText, root) != JsonResult_Ok) {
+    std::string sError;
+    if (Json_ParseString(sText, root, pFailureLines ? &sError : nullptr) != JsonResult_Ok) {
+        if (pFailureLines)
+            LogFailure(sError);
         failure.pchToken = "#ActionManifestError_JSONParseError";
         return nullptr;
     }
@@ -187,8 +199,7 @@ CActionManifestCache::ParseActionManifest(const std::string& sText, const std::s
                                 &failure.sParameter)) {
         return pManifest;
     }
-    LogWithLevel(LogLevel_Error, "[Input] Failed to parse action manifest %s: %s\n", sPath.c_str(),
-                 failure.sParameter.c_str());
+    LogFailure(failure.sParameter);
     failure.pchToken = "#ActionManifestError_ManifestParseError";
     return nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include "trackhub/input/inputservices.h"
 #include "vrcommon/input/inputactionmanifest.h"
+#include "vrcore/logflood.h"
 
 #include <map>
 #include <memory>
@@ -81,8 +82,14 @@ private:
                                            const CInputActionManifest& bindings,
                                            const std::string& sPath) const;
     std::string FindLegacyActions() const;
+    /// A failure is a line in the log; with a flood, only when the flood lets it through.
     static std::shared_ptr<CInputActionManifest>
-    ParseActionManifest(const std::string& sText, const std::string& sPath, Failure_t& failure);
+    ParseActionManifest(const std::string& sText, const std::string& sPath, Failure_t& failure,
+                        CLogFlood* pFailureLines = nullptr);
+    /// Where a failure of this load goes: those who only look may ask again and again.
+    CLogFlood* FailureLines(const Keeping_t& keeping) {
+        return keeping.bReport ? nullptr : &m_lookFailureLines;
+    }
     void Report(const std::string& sAppKey, const std::string& sPath,
                 const Failure_t& failure) const;
 
@@ -91,4 +98,5 @@ private:
     /// Held while a manifest is read, parsed and reported.
     std::mutex m_mutex;
     Entries_t m_entries;
+    CLogFlood m_lookFailureLines;
 };

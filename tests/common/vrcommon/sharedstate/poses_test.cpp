@@ -83,6 +83,10 @@ TEST_F(Poses, TheNearestAllowedSampleIsChosen) {
     EXPECT_EQ(Find(1, -100, {}).vPosition.v[0], -100);
     EXPECT_FALSE(Find(64, -100, {}).bPoseValid);
 
+    // What another process left far past the current sample is no prediction of it.
+    m_state.futureSamples[1][0] = MakeSample(1e6, {{5}});
+    EXPECT_EQ(Find(1, 2e6, {}).vPosition.v[0], -100);
+
     m_state.currentSamples[1].bPoseValid = false;
     EXPECT_FALSE(Find(1, -96, {}).bPoseValid);
 }

@@ -137,8 +137,7 @@ XrResult CQxrCompositorTandril::WaitFrame(CFrameData& frame, const CFrameData& p
 
     const Prediction_t prediction = Predict(bSplitThreads);
     state.shouldRender = m_bHavePoses;
-    state.predictedDisplayTime =
-        std::max(prediction.nDisplayTime, previous.nPredictedDisplayTime + 1);
+    state.predictedDisplayTime = FollowPrediction(prediction.nDisplayTime, previous);
     state.predictedDisplayPeriod = prediction.nPeriod;
     frame.unVsyncIndex = prediction.unVsyncIndex;
     frame.nPredictedDisplayTime = state.predictedDisplayTime;

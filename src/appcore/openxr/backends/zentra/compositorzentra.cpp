@@ -74,7 +74,7 @@ XrResult CQxrCompositorZentra::WaitFrame(CFrameData& frame, const CFrameData& pr
     state.shouldRender = true;
     // Time goes on even when the governor has just shortened the prediction.
     state.predictedDisplayTime =
-        std::max(TicksToNanoseconds(prediction.nDisplayTicks), previous.nPredictedDisplayTime + 1);
+        FollowPrediction(TicksToNanoseconds(prediction.nDisplayTicks), previous);
     state.predictedDisplayPeriod = TicksToNanoseconds(prediction.nPeriodTicks);
     frame.nPredictedDisplayTime = state.predictedDisplayTime;
     return XR_SUCCESS;
