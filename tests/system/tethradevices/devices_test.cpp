@@ -117,6 +117,15 @@ TEST_F(StreamedDevices, TheHeadsetAppearsWithItsTypesPropertiesAndThePosesSent) 
     EXPECT_NEAR(pose.vVelocity.v[0], 0, 1e-6);
 }
 
+TEST_F(StreamedDevices, TheHeadsetsDebugRequestsReachTheSessionServer) {
+    ASSERT_NO_FATAL_FAILURE(StartHeadsetAndApplication());
+    std::array<char, 256> reply{};
+    vr::VRDebug()->DriverDebugRequest(vr::k_unTrackedDeviceIndex_Hmd,
+                                      R"(trlserver:{"id":1,"method":"reboot"})", reply.data(),
+                                      reply.size());
+    EXPECT_STREQ(reply.data(), R"({"error":"Unknown method: \"reboot\"","id":1})");
+}
+
 TEST_F(StreamedDevices, EachControllerAppearsOnceWithItsFamilysFiles) {
     ASSERT_NO_FATAL_FAILURE(StartHeadsetAndApplication());
     vr::IVRSystem& system = *vr::VRSystem();
@@ -422,6 +431,19 @@ TEST_F(StreamedHands, TheWantedKindSwitchesTheHandToItsTrackerAndTheControllerDi
         return tracker && vr::VRSystem()->IsTrackedDeviceConnected(*tracker) &&
                !vr::VRSystem()->IsTrackedDeviceConnected(m_unLeftController);
     }));
+}
+
+TEST_F(StreamedHands, HandsThatAppearAskTheSystemForTheDashboardTutorial) {
+    ASSERT_NO_FATAL_FAILURE(StartWithHandTrackers());
+    // The request goes to the compositor's system layer once, whichever hand came first.
+    ASSERT_TRUE(WaitFor([&] {
+        return Controller(1, "trl_hand_interaction_augmented") &&
+               Controller(2, "trl_hand_interaction_augmented");
+    }));
+    EXPECT_TRUE(WaitForLog("trackhub.txt", "Requesting dashboard tutorial"));
+    const std::string sLog = support::ReadFile(LogPath("trackhub.txt"));
+    EXPECT_EQ(sLog.find("Requesting dashboard tutorial"),
+              sLog.rfind("Requesting dashboard tutorial"));
 }
 
 TEST_F(StreamedHands, GesturesPosesAndBonesReachTheApplication) {

@@ -135,8 +135,15 @@ void TRLSessionDeviceHost::SetAudioVolumeSync(bool bOn) {
 void TRLSessionDeviceHost::RefreshSettings() {
     m_host.GetServer()->PushDriverSettings();
 }
-void TRLSessionDeviceHost::RequestDashboardTutorial() {}
-void TRLSessionDeviceHost::HandleDebugRequest(const char*, char*, uint32_t) {}
+void TRLSessionDeviceHost::RequestDashboardTutorial() {
+    if (ITRLSessionMailbox* pMailbox = m_host.GetServer()->Mailbox())
+        pMailbox->RequestDashboardTutorial();
+}
+void TRLSessionDeviceHost::HandleDebugRequest(const char* pchRequest, char* pchResponse,
+                                              uint32_t unSize) {
+    if (ITRLSessionMailbox* pMailbox = m_host.GetServer()->Mailbox())
+        pMailbox->HandleDebugRequest(pchRequest, pchResponse, unSize);
+}
 bool TRLSessionDeviceHost::IsHMDAdded() {
     ITRLHeadsetDevice* pHeadset = m_host.GetHeadset();
     return pHeadset && pHeadset->IsActivated();

@@ -17,4 +17,8 @@ public:
     /// The events thread's watch step: shader overrides.
     virtual void OnWatchStep() = 0;
     virtual void SendDashboardTabs(bool bForce) = 0;
+    /// From a hand-tracking device as it activates, on the host's threads.
+    virtual void RequestDashboardTutorial() = 0;
+    /// The headset's debug requests, on the host's threads.
+    virtual void HandleDebugRequest(const char* pchRequest, char* pchResponse, uint32_t unSize) = 0;
 };

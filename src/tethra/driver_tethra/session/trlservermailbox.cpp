@@ -54,6 +54,10 @@ void TRLServerMailbox::Init() {
     m_mailbox.RegisterHandler("user_interaction_click_info", [this](const Json::Value& message) {
         OnUserInteractionClick(message);
     });
+    // Here rather than with the request, which a device makes on the host's threads while this
+    // mailbox is pumped on the frame thread; a dismissal counts only once it was asked for.
+    m_mailbox.RegisterHandler("dashboard_tutorial_dismissed",
+                              [this](const Json::Value&) { OnTutorialDismissed(); });
 
     CVariableTransport& values = m_host.GetValues();
     values.AddVariableListener(
@@ -239,19 +243,19 @@ void TRLServerMailbox::SendDashboardTabs(bool bForce) {
 }
 
 void TRLServerMailbox::RequestDashboardTutorial() {
-    if (m_bTutorialRequested ||
-        m_interfaces.settings.GetBool(k_pchDriverSection, "requestedDashboardTutorialForHands"))
+    if (m_interfaces.settings.GetBool(k_pchDriverSection, "requestedDashboardTutorialForHands"))
+        return;
+    // Once; both hands may activate at once.
+    if (m_bTutorialRequested.exchange(true))
         return;
     TRLLogMessage(false, "Requesting dashboard tutorial\n");
-    m_mailbox.RegisterHandler("dashboard_tutorial_dismissed",
-                              [this](const Json::Value&) { OnTutorialDismissed(); });
     Json::Value request;
     request["type"] = "request_dashboard_tutorial";
     request["returnAddress"] = k_pchMailboxName;
-    if (const vr::EVRMailboxError eError = m_mailbox.SendJsonMessage(k_pchSystemLayer, request))
+    if (const vr::EVRMailboxError eError = m_mailbox.SendJsonMessage(k_pchSystemLayer, request)) {
         TRLLogMessage(false, "Failed to request dashboard tutorial (%d)\n", eError);
-    else
-        m_bTutorialRequested = true;
+        m_bTutorialRequested = false;
+    }
 }
 
 void TRLServerMailbox::OnTutorialDismissed() {

@@ -80,5 +80,5 @@ private:
     TRLShaderOverrides m_shaderOverrides;
     bool m_bWatchForShaderChanges = false;
     std::atomic<bool> m_bHandTrackingEnabled = false;
-    bool m_bTutorialRequested = false;
+    std::atomic<bool> m_bTutorialRequested = false;
 };

@@ -81,6 +81,17 @@ void TRLSessionMailbox::SendDashboardTabs(bool bForce) {
         m_mailbox->SendDashboardTabs(bForce);
 }
 
+void TRLSessionMailbox::RequestDashboardTutorial() {
+    if (m_mailbox)
+        m_mailbox->RequestDashboardTutorial();
+}
+
+void TRLSessionMailbox::HandleDebugRequest(const char* pchRequest, char* pchResponse,
+                                           uint32_t unSize) {
+    if (m_mailbox)
+        m_mailbox->HandleDebugRequest(pchRequest, pchResponse, unSize);
+}
+
 const CVRMailboxBase& TRLSessionMailbox::GetMailbox() const {
     return m_mailbox ? m_mailbox->GetMailbox() : m_unusedMailbox;
 }

@@ -21,6 +21,8 @@ public:
     void OnConnectionLost() override;
     void OnWatchStep() override;
     void SendDashboardTabs(bool bForce) override;
+    void RequestDashboardTutorial() override;
+    void HandleDebugRequest(const char* pchRequest, char* pchResponse, uint32_t unSize) override;
 
     /// The mailbox through which the session sends, also its statistics row.
     const CVRMailboxBase& GetMailbox() const;
