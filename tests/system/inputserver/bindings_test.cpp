@@ -223,6 +223,32 @@ TEST_F(ServerBindings, AClientThatKeepsAskingIsCutOff) {
               CVRMsg_Input_GetActionBindingsResponse::LoadResult_Failed);
 }
 
+// Another process writing over the numbers that the server publishes has the client ask at every
+// frame: it is not cut off for that, and the numbers come back.
+TEST_F(ServerBindings, AClientWhoseBlockIsWrittenOverIsServedOnAndTheBlockComesBack) {
+    Connect();
+    SetManifest();
+    AwaitBindingEvent(VREvent_Input_BindingLoadSuccessful);
+    ASSERT_THAT(GetLoaded(), ElementsAre("lumetra_controller:default"));
+    const InputConnectionState_t published = *m_connection.Lock();
+    for (uint32_t unRequest = 1; unRequest <= 250; ++unRequest) {
+        {
+            const auto pConnection = m_connection.Lock();
+            pConnection->unBindingsChecksum = unRequest * 2654435761u;
+            pConnection->unChangeCounter += unRequest;
+            pConnection->unFlags = unRequest % 2 ? 0 : 0xff;
+        }
+        const auto response = GetBindings();
+        ASSERT_EQ(response.load_result(), response.LoadResult_Loaded) << "request " << unRequest;
+        ASSERT_EQ(response.binding_json_size(), 1);
+    }
+    const InputConnectionState_t mended = *m_connection.Lock();
+    EXPECT_EQ(mended.unBindingsChecksum, published.unBindingsChecksum);
+    EXPECT_EQ(mended.unChangeCounter, published.unChangeCounter);
+    EXPECT_TRUE(mended.unFlags & InputConnectionState_t::Flag_Created);
+    EXPECT_THAT(GetLoaded(), ElementsAre("lumetra_controller:default"));
+}
+
 TEST_F(ServerBindings, AnOverlaysClaimsLastAsLongAsItIsConnected) {
     Connect();
     CReadOnlySharedBlock<InputState_t> state;

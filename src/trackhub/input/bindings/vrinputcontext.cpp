@@ -29,6 +29,7 @@ bool CVRInputContext::Init() {
         const auto pConnection = m_connection.Lock();
         pConnection->unFlags = InputConnectionState_t::Flag_Created;
         pConnection->unBindingsChecksum = 0;
+        m_published = {0, pConnection->unChangeCounter};
     }
     m_source.sUrl = GetStartupManifestUrl(*m_pClient);
     if (!m_source.sUrl.empty())
@@ -138,15 +139,35 @@ void CVRInputContext::WriteActionProperties() const {
 
 void CVRInputContext::PublishChange(uint32_t unChecksum, bool bLegacy) {
     const auto pConnection = m_connection.Lock();
-    pConnection->unBindingsChecksum = unChecksum;
-    ++pConnection->unChangeCounter;
+    Publish(*pConnection, unChecksum);
     pConnection->unFlags = InputConnectionState_t::Flag_Created |
                            (bLegacy ? InputConnectionState_t::Flag_LegacyInput : 0);
 }
 
 void CVRInputContext::PublishChange() {
     const uint32_t unChecksum = GetBindingsChecksum();
+    Publish(*m_connection.Lock(), unChecksum);
+}
+
+void CVRInputContext::Publish(InputConnectionState_t& connection, uint32_t unChecksum) {
+    // Counted on from what the server wrote, not from what another process may have left.
+    m_published = {unChecksum, m_published.unChangeCounter + 1};
+    connection.unBindingsChecksum = m_published.unBindingsChecksum;
+    connection.unChangeCounter = m_published.unChangeCounter;
+}
+
+bool CVRInputContext::MendConnection() {
     const auto pConnection = m_connection.Lock();
-    pConnection->unBindingsChecksum = unChecksum;
-    ++pConnection->unChangeCounter;
+    if (pConnection->unBindingsChecksum == m_published.unBindingsChecksum &&
+        pConnection->unChangeCounter == m_published.unChangeCounter &&
+        pConnection->unFlags & InputConnectionState_t::Flag_Created) {
+        return false;
+    }
+    pConnection->unBindingsChecksum = m_published.unBindingsChecksum;
+    pConnection->unChangeCounter = m_published.unChangeCounter;
+    pConnection->unFlags |= InputConnectionState_t::Flag_Created;
+    m_writtenOver.Log(LogLevel_Warning,
+                      "Another process writes over the input state of %s; writing it again",
+                      m_pClient->GetName().c_str());
+    return true;
 }

@@ -4,6 +4,7 @@
 #include "trackhub/input/bindings/actionmanifestcache.h"
 #include "trackhub/input/devices/controllertypes.h"
 #include "trackhub/input/sharing/craftyardcallback.h"
+#include "vrcore/logflood.h"
 
 #include <condition_variable>
 
@@ -100,6 +101,9 @@ private:
     /// Has the client ask for its bindings again. The first also says what kind of input it has.
     void PublishChange(uint32_t unChecksum, bool bLegacy);
     void PublishChange();
+    void Publish(InputConnectionState_t& connection, uint32_t unChecksum);
+    /// Writes again what the server published where another process wrote over it; true then.
+    bool MendConnection();
 
     void ClearOpenXrInput();
     bool AddOpenXrBinding(const std::string& sText, const std::string& sFolder, uint32_t unNumber,
@@ -121,6 +125,14 @@ private:
     std::map<std::string, ControllerBindingState_t> m_bindings; ///< By controller type.
     uint64_t m_ulLoadCount = 0;
     uint32_t m_unRequestCount = 0;
+
+    /// What the server last wrote of the numbers that only it writes in the block.
+    struct PublishedVersion_t {
+        uint32_t unBindingsChecksum = 0;
+        uint32_t unChangeCounter = 0;
+    };
+    PublishedVersion_t m_published;
+    CLogFlood m_writtenOver;
 };
 
 /// The action manifest that a client named when it connected; empty when it named none.

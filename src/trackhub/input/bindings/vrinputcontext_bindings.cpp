@@ -248,6 +248,9 @@ void CVRInputContext::LoadTemporaryActionBindings(const std::string& sController
 
 void CVRInputContext::GetActionBindings(Response& response) {
     const Lock lock(m_mutex);
+    // A client that finds numbers in its block that the server never wrote asks again at each
+    // frame, through no fault of its own, and is not to be given up on for it.
+    const bool bProvoked = MendConnection();
     bool bPending = false;
     for (const auto& [sType, state] : m_bindings) {
         bPending |=
@@ -267,7 +270,7 @@ void CVRInputContext::GetActionBindings(Response& response) {
         response.set_action_manifest_json(std::move(manifest.sText));
         response.set_action_manifest_path(std::move(manifest.sPath));
     }
-    if (GuardAgainstRunawayRequests(response.load_result()))
+    if (!bProvoked && GuardAgainstRunawayRequests(response.load_result()))
         response.set_load_result(Response::LoadResult_Failed);
 }
 
