@@ -137,7 +137,7 @@ void CCollisionBoundsFade::Update(const CollisionBoundsFadeParams_t& params,
         // All stay hidden.
     } else if (WasRelocalisedJustNow(flNow) ||
                (m_services.systemLayer.IsValid() &&
-                m_services.systemLayer.GetUnlocked()->bForceBoundsVisible)) {
+                m_services.systemLayer.GetUnlocked()->AreBoundsForcedVisible())) {
         std::fill(targets.begin(), targets.end(), 1.0f);
     } else if (params.bTestOutside && quads.size() >= 2 &&
                !m_services.chaperone.IsDefaultPerimeter() &&

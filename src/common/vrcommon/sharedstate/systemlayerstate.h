@@ -294,6 +294,10 @@ struct SystemLayerSharedState_t {
                eKeyboardMode == EKeyboardMode::ForApplication;
     }
 
+    /// Whether a client holds the play area's walls in sight. A client writes 1; any other byte
+    /// is what another process left, and would hold them there for good, as nobody asked.
+    bool AreBoundsForcedVisible() const { return bForceBoundsVisible.ubValue == 1; }
+
     /// Whether a client's skybox shows in place of the system's sky.
     bool HasSkyboxOverride() const { return ulSkyboxOverrideTextures[0] != 0; }
 
