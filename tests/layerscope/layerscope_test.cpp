@@ -196,9 +196,10 @@ TEST_F(OverlayViewer, ShowsAnotherProcesssOverlayAndWorksIt) {
     // A click in the middle of the picture is one at the middle of the overlay's mouse units.
     const int nMiddleX = static_cast<int>((picture.unLeft + picture.unRight + 1) / 2);
     const int nMiddleY = static_cast<int>((picture.unTop + picture.unBottom + 1) / 2);
-    // As a hand on the mouse does: the viewer maps the pointer's place on the desktop.
-    const QPoint middle = viewer.mapToGlobal(QPoint(nMiddleX, nMiddleY));
-    m_desktop->MovePointer(middle.x(), middle.y());
+    // As a hand on the mouse does, over where the window really is: the window manager may have
+    // moved it after the viewer last heard where it lies.
+    m_desktop->MovePointerOver(viewer.winId(), static_cast<int16_t>(nMiddleX),
+                               static_cast<int16_t>(nMiddleY));
     m_desktop->ClickAtPointer(1);
     // The press is a move to the pointer, then the button.
     std::vector<std::string> events;
