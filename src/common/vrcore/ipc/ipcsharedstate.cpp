@@ -109,51 +109,30 @@ void CVRIPCSharedState::Close() {
     m_pMutex.reset();
 }
 
+bool CVRIPCSharedState::TakeThreads() const {
+    IPC::SharedBlockTakes_t& takes = *m_pTakes;
+    if (takes.threads.try_lock_for(std::chrono::milliseconds(k_unStallTimeoutMs)))
+        return true;
+    if (!takes.bHeldLongLogged.exchange(true, std::memory_order_relaxed))
+        LogWithLevel(LogLevel_Error,
+                     "Shared state %s has been locked by a thread of this process for over %u ms; "
+                     "copying it without that thread's lock\n",
+                     m_sName.c_str(), k_unStallTimeoutMs);
+    return false;
+}
+
 bool CVRIPCSharedState::TakeMutex() const {
     std::atomic<bool>& bStalled = m_pTakes->bStalled;
-    if (bStalled.load(std::memory_order_relaxed))
-        return false;
-    if (m_pMutex->Wait(k_unStallTimeoutMs))
-        return Held();
+    if (m_pMutex->Wait(bStalled.load(std::memory_order_relaxed) ? 0 : k_unStallTimeoutMs)) {
+        bStalled.store(false, std::memory_order_relaxed);
+        return true;
+    }
     if (!bStalled.exchange(true, std::memory_order_relaxed))
         LogWithLevel(LogLevel_Error,
                      "Shared state %s has been locked by another process for over %u ms; "
                      "going on without it until it is free\n",
                      m_sName.c_str(), k_unStallTimeoutMs);
     return false;
-}
-
-bool CVRIPCSharedState::TakeOrCopy(std::byte* pCopy) const {
-    IPC::SharedBlockTakes_t& takes = *m_pTakes;
-    for (bool bWaited = false;; bWaited = true) {
-        ++takes.nCopying;
-        if (m_pMutex->Wait(0)) {
-            --takes.nCopying;
-            takes.bStalled.store(false, std::memory_order_relaxed);
-            return Held();
-        }
-        // A thread of this process that holds it lets go soon, and a copy beside its writes
-        // could tear: that one is waited for, once. The holder that another process keeps may
-        // write as the block is copied.
-        if (bWaited || takes.nHeld.load() == 0) {
-            std::memcpy(pCopy, GetPointer(), m_unSize);
-            --takes.nCopying;
-            return false;
-        }
-        --takes.nCopying;
-        if (m_pMutex->Wait(k_unStallTimeoutMs)) {
-            takes.bStalled.store(false, std::memory_order_relaxed);
-            return Held();
-        }
-    }
-}
-
-bool CVRIPCSharedState::Held() const {
-    ++m_pTakes->nHeld;
-    // A copy never waits while it is counted, so this is a copy's length at most.
-    while (m_pTakes->nCopying.load() > 0)
-        std::this_thread::yield();
-    return true;
 }
 
 void CVRIPCSharedStateLock::AlignedDelete_t::operator()(std::byte* pBytes) const {
@@ -169,12 +148,11 @@ CVRIPCSharedStateLock::CVRIPCSharedStateLock(const CVRIPCSharedState& state)
     VR_ASSERT_MSG(!m_pOuterLeaf || m_pOuterLeaf->m_sName == state.m_sName,
                   "Somebody locked a non-leaf shared memory %s while %s was already locked",
                   state.m_sName.c_str(), m_pOuterLeaf->m_sName.c_str());
-    m_bHeld = state.TakeMutex();
+    m_bThreads = state.TakeThreads();
+    m_bHeld = m_bThreads && state.TakeMutex();
     if (!m_bHeld) {
         m_pCopy.reset(static_cast<std::byte*>(::operator new[](state.m_unSize, k_copyAlignment)));
-        m_bHeld = state.TakeOrCopy(m_pCopy.get());
-        if (m_bHeld)
-            m_pCopy.reset();
+        std::memcpy(m_pCopy.get(), state.GetPointer(), state.m_unSize);
     }
     if (state.m_bLeaf)
         t_pHeldLeaf = &state;
@@ -183,8 +161,8 @@ CVRIPCSharedStateLock::CVRIPCSharedStateLock(const CVRIPCSharedState& state)
 CVRIPCSharedStateLock::~CVRIPCSharedStateLock() {
     if (t_pHeldLeaf == &m_state)
         t_pHeldLeaf = m_pOuterLeaf;
-    if (m_bHeld) {
-        --m_state.m_pTakes->nHeld;
+    if (m_bHeld)
         m_state.m_pMutex->unlock();
-    }
+    if (m_bThreads)
+        m_state.m_pTakes->threads.unlock();
 }

@@ -33,8 +33,11 @@ struct SharedStateHandles_t {
 /// stop everybody else. So a take waits at most k_unStallTimeoutMs, well within a client's wait
 /// for an answer, so that a request whose handler meets such a block is still answered; one that
 /// times out marks the block stalled, logs once in this process and goes on without the lock. While
-/// it is stalled, takes only try the mutex, and the first one that gets it ends the stall. A copy
-/// taken without the lock never overlaps the hold of another thread of this process.
+/// it is stalled, takes only try the mutex, and the first one that gets it ends the stall.
+///
+/// The threads of this process take a lock of their own first, which no other process can reach:
+/// two of them never hold the block together, and a copy taken without the mutex never overlaps
+/// the hold of another, even where another process wrote over the mutex's record.
 class CVRIPCSharedState {
 public:
     static constexpr uint32_t k_unStallTimeoutMs = 250;
@@ -66,14 +69,12 @@ private:
     void Adopt(std::unique_ptr<IPC::ISharedMem> pMemory, std::unique_ptr<IPC::IMutex> pMutex,
                uint32_t unSize, std::string_view sName, bool bLeaf);
 
-    /// True when the mutex is now held by the calling thread; false once it has waited in vain,
-    /// or at once while the block is stalled.
+    /// True when no other thread of this process holds the block, or copies it, any more; false
+    /// once one has held it for k_unStallTimeoutMs, which no hold should.
+    bool TakeThreads() const;
+    /// With the threads of this process kept out: true when the mutex is now held by the calling
+    /// thread; false once it has waited in vain, or at once while the block is stalled.
     bool TakeMutex() const;
-    /// With the mutex not taken: takes it after all where a thread of this process holds it,
-    /// else copies the block. True when the mutex is now held.
-    bool TakeOrCopy(std::byte* pCopy) const;
-    /// Counts the calling thread's new hold, once copies that started before it have ended.
-    bool Held() const;
 
     std::unique_ptr<IPC::ISharedMem> m_pMemory;
     std::unique_ptr<IPC::IMutex> m_pMutex;
@@ -110,6 +111,7 @@ private:
 
     const CVRIPCSharedState& m_state;
     const CVRIPCSharedState* m_pOuterLeaf;
+    bool m_bThreads = false; ///< Other threads of this process are kept out.
     bool m_bHeld = false;
     std::unique_ptr<std::byte[], AlignedDelete_t> m_pCopy;
 };

@@ -1,3 +1,4 @@
+#include "os/sharedmemory.h"
 #include "support/privatesystem.h"
 #include "vrcore/asserthandler.h"
 #include "vrcore/ipc/sharedblock.h"
@@ -112,6 +113,29 @@ TEST_F(SharedBlock, OnceStalledATakeStillWaitsForAThreadOfThisProcessThatHoldsIt
     }
     waiter.join();
     EXPECT_TRUE(bGotTheBlock);
+}
+
+// Another process may write over the mutex's record, after which a waiter takes it as abandoned:
+// a thread of this process still waits for another that holds the block.
+TEST_F(SharedBlock, TwoThreadsOfThisProcessNeverHoldItTogetherWhateverIsWrittenOverItsMutex) {
+    CSharedBlock<Score_t> score;
+    ASSERT_TRUE(score.Init());
+    std::atomic<bool> bTaken = false;
+    std::jthread waiter;
+    {
+        const auto held = score.Lock();
+        ASSERT_TRUE(held.IsHeld());
+        const auto record = os::CSharedMemory::Open(
+            "ScoreMutex" + GetSharedResourceNamespaceSuffix() + "-IPCWrapper.mutex");
+        ASSERT_TRUE(record);
+        std::ranges::fill(record->Bytes(), std::byte{0});
+        waiter = std::jthread([&] {
+            const auto taken = score.Lock();
+            bTaken = true;
+        });
+        EXPECT_FALSE(WaitFor([&] { return bTaken.load(); }, k_halfTheStallTime));
+    }
+    EXPECT_TRUE(WaitFor([&] { return bTaken.load(); }));
 }
 
 /// Large enough that copying it takes a while.

@@ -5,15 +5,16 @@
 
 namespace IPC {
 
-/// Fixed in size, so that it allocates nothing and nothing in it is torn down at exit.
+/// Fixed in size, and never torn down: a thread that takes a block while the process exits still
+/// finds its entry whole.
 SharedBlockTakes_t& FindSharedBlockTakes(std::string_view sName) {
     struct Entry_t {
         std::array<char, 64> rchName;
         SharedBlockTakes_t takes;
     };
-    static std::array<Entry_t, 64> s_entries;
-    static SharedBlockTakes_t s_others;
-    static std::mutex s_mutex;
+    static auto& s_entries = *new std::array<Entry_t, 64>();
+    static auto& s_others = *new SharedBlockTakes_t();
+    static auto& s_mutex = *new std::mutex();
     if (sName.empty() || sName.size() >= s_entries[0].rchName.size())
         return s_others;
     const std::scoped_lock lock(s_mutex);
