@@ -34,7 +34,7 @@ TRLPoseRecord_t IdentityPose(float flX, float flY, float flZ) {
     pose.position = {flX, flY, flZ};
     pose.orientation = {1, 0, 0, 0};
     pose.driverFromHeadRotation = {1, 0, 0, 0};
-    pose.unState = TRLPoseState_Valid;
+    SetPoseState(pose, TRLPoseState_Valid);
     return pose;
 }
 

@@ -130,7 +130,7 @@ std::string CHeadsetCommands::Run(std::string_view svLine) {
             pose.orientation = {values[3], values[4], values[5], values[6]};
             pose.velocity = {};
             pose.angularVelocity = {};
-            pose.unState = static_cast<uint8_t>(nState);
+            SetPoseState(pose, static_cast<uint8_t>(nState));
         });
         return "ok";
     }

@@ -36,6 +36,14 @@ TRLRecordPtr MakeTrackingRecord(const TrackingRecordFields_t& fields, size_t unV
     return pRecord;
 }
 
+void SetPoseState(TRLPoseRecord_t& pose, uint8_t unState) {
+    pose.unState = unState;
+    pose.usTrackingResult = static_cast<uint16_t>(
+        unState == TRLPoseState_Valid       ? vr::TrackingResult_Running_OK
+        : unState == TRLPoseState_Connected ? vr::TrackingResult_Running_OutOfRange
+                                            : vr::TrackingResult_Uninitialized);
+}
+
 std::optional<TRLHapticRequest_t> ReadHapticRecord(const TRLRecord_t& record) {
     const auto payload = TRLReadDeviceRecord<TRLHapticRecordPayload_t>(record.Payload());
     if (!payload)

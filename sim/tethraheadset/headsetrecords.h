@@ -65,6 +65,10 @@ inline constexpr size_t k_unTrackingValueRoom =
 /// k_unTrackingValueRoom); the caller fills those and sets the length.
 TRLRecordPtr MakeTrackingRecord(const TrackingRecordFields_t& fields, size_t unValueBytes);
 
+/// Gives the pose its state (ETRLPoseState) and the tracking result that a headset reports with
+/// it: running for a valid pose, out of range for one that is only connected.
+void SetPoseState(TRLPoseRecord_t& pose, uint8_t unState);
+
 /// The record's header in front of a wire layout that starts with one, copied whole.
 template <class Record>
 TRLRecordPtr MakeDeviceRecord(uint8_t unType, const Record& layout) {

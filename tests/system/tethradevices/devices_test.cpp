@@ -115,6 +115,8 @@ TEST_F(StreamedDevices, TheHeadsetAppearsWithItsTypesPropertiesAndThePosesSent) 
     // 30 degrees about y: within 0.1 degree.
     EXPECT_NEAR(std::atan2(m[0][2], m[0][0]) * 180 / M_PI, 30, 0.1);
     EXPECT_NEAR(pose.vVelocity.v[0], 0, 1e-6);
+    // As a tracked headset reports it, so that the compositor places what follows the head.
+    EXPECT_EQ(pose.eTrackingResult, vr::TrackingResult_Running_OK);
 }
 
 TEST_F(StreamedDevices, TheHeadsetsDebugRequestsReachTheSessionServer) {
