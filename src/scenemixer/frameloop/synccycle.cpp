@@ -293,7 +293,7 @@ void CSyncCycle::UseSubmittedPoses(Cycle_t& cycle) {
 }
 
 void CSyncCycle::RefreshSwapTextureSets(uint32_t unVersion) {
-    if (unVersion == m_unSwapTextureSetVersion)
+    if (!m_pDriverDirect || unVersion == m_unSwapTextureSetVersion)
         return;
     LogInfo("Creating swap texture sets (version: %d)\n", unVersion);
     const vr::EVRInitError eError =

@@ -4,6 +4,8 @@
 #include "scenemixer/frameloop/timing/interleavedreprojection.h"
 #include "tandril/driverdirect.h"
 
+#include <optional>
+
 /// The frame cycle that goes in step with the application: it hands out poses, waits for the frame
 /// and presents it. One that takes the GPU more than a vsync is presented twice.
 class CSyncCycle {
@@ -55,7 +57,9 @@ private:
     bool m_bLegacySubmissionLogged = false;
     PerEye_t<uint32_t> m_lastGoodTextureIndices{};
 
-    uint32_t m_unSwapTextureSetVersion = 0;
+    /// Whose resolve textures are open: none until the first cycle opens them, since a driver
+    /// that composes reads the system layer only from textures that it made itself.
+    std::optional<uint32_t> m_unSwapTextureSetVersion;
     bool m_bSwapTextureSetFailureLogged = false;
 
     CInterleavedReprojection m_interleaving;
