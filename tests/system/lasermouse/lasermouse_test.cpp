@@ -2,6 +2,7 @@
 #include "support/system/laser.h"
 #include "support/system/runningsystem.h"
 #include "tandril/internal/inputinternal.h"
+#include "tandril/settings.h"
 #include "tandril/tandril_api.h"
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcommon/mailbox/vrmailbox.h"
@@ -34,8 +35,7 @@ public:
         InitInterfaceContext(
             [](const char* pchName) { return VR_GetGenericInterface(pchName, nullptr); }, false);
         EXPECT_EQ(m_mailbox.Register(k_pchDashboardMailbox), VRMailboxError_None);
-        for (const char* pchType : {"show_dashboard_requested", "hide_dashboard_requested",
-                                    "dashboard_tutorial_dismissed"})
+        for (const char* pchType : {"show_dashboard_requested", "hide_dashboard_requested"})
             m_mailbox.RegisterHandler(
                 pchType, [this](const Json::Value& message) { m_requests.push_back(message); });
     }
@@ -60,15 +60,6 @@ public:
     bool HasRequest() {
         m_mailbox.PumpMessages();
         return !m_requests.empty();
-    }
-
-    /// Its answer comes to this mailbox.
-    void RequestTutorial() {
-        Json::Value message;
-        message["type"] = "request_dashboard_tutorial";
-        message["returnAddress"] = k_pchDashboardMailbox;
-        message["message_id"] = 7;
-        EXPECT_EQ(m_mailbox.SendJsonMessage(k_pchSystemLayerMailbox, message), VRMailboxError_None);
     }
 
     /// Replaces the scene that the overlay of that key shows, as the dashboard's pages do.
@@ -421,9 +412,16 @@ TEST_F(LaserMouse, TheBeamIsDrawnFromTheControllerToTheOverlayItHits) {
                                               InHead(0.5f));
 }
 
-TEST_F(LaserMouse, OpeningTheDashboardAnswersTheTutorialsRequest) {
+/// The system's first start on the simulated headset, whose own play area it uses.
+class LaserMouseOnFirstStart : public LaserMouse {
+protected:
+    LaserMouseOnFirstStart() {
+        SetSetting("lumetra", "haveStartedTutorialForNativeChaperoneDriver", false);
+    }
+};
+
+TEST_F(LaserMouseOnFirstStart, OpeningTheDashboardEndsTheTutorialForGood) {
     DashboardUI dashboard;
-    dashboard.RequestTutorial();
     // With no scene application the tutorial shows at once, and waits for the dashboard.
     ASSERT_TRUE(WaitForLog("scenemixer.txt", "Showing dashboard tutorial overlay"));
     EXPECT_FALSE(dashboard.HasRequest());
@@ -433,10 +431,10 @@ TEST_F(LaserMouse, OpeningTheDashboardAnswersTheTutorialsRequest) {
     Press("system", false);
     ASSERT_TRUE(show);
     EXPECT_EQ((*show)["type"].asString(), "show_dashboard_requested");
-    const auto dismissed = dashboard.WaitForRequest();
-    ASSERT_TRUE(dismissed);
-    EXPECT_EQ((*dismissed)["type"].asString(), "dashboard_tutorial_dismissed");
-    EXPECT_EQ((*dismissed)["message_id"].asInt(), 7);
+    EXPECT_TRUE(WaitForLog("scenemixer.txt", "Dismissing dashboard tutorial overlay."));
+    EXPECT_TRUE(WaitFor([] {
+        return VRSettings()->GetBool("lumetra", "haveStartedTutorialForNativeChaperoneDriver");
+    }));
 }
 
 /// Who takes the laser over for a page that allows it: the head of a headset without controllers,
