@@ -20,6 +20,9 @@ using Clock = std::chrono::steady_clock;
 /// How long the driver waits for another accepted video packet before it forces a new stream.
 constexpr auto k_acceptTimeout = std::chrono::milliseconds(400);
 
+constexpr std::string_view k_svTimedOut = "Timed out waiting for another accepted video packet, "
+                                          "trying to force the stream reset";
+
 class Throttle : public StreamedFrames {
 protected:
     /// Small tiles, so that pictures come often and encode fast.
@@ -56,6 +59,40 @@ protected:
     }
 
     unsigned Acknowledgements() { return JsonMember(Video(), "acks").asUInt(); }
+
+    /// Withholds the headset's acknowledgements until a throttle has ended, and says whether one
+    /// did; unEventsBefore is then the count of throttles that ended before it. To the driver a
+    /// headset that acknowledges nothing is also one that takes no video: 400 ms after the last
+    /// acknowledgement it forces a new stream, which has no frame in flight and so never
+    /// throttles. Five frames go out within those 400 ms only while they come faster than one in
+    /// 80 ms, which a busy machine's frames may not; a stream forced anew first is let recover
+    /// with acknowledgements, and they are withheld again. bSkipped says whether the headset
+    /// heard of a second with skipped frames while they were withheld.
+    bool WithholdAcknowledgementsUntilThrottled(size_t& unEventsBefore, bool& bSkipped) {
+        const os::CDeadline deadline(k_patience);
+        while (!deadline.HasPassed()) {
+            unEventsBefore = ThrottleEvents().size();
+            const size_t unTimeOutsBefore = CountInServerLog(k_svTimedOut);
+            bSkipped = false;
+            if (Headset().Run("acks off") != "ok")
+                return false;
+            if (!WaitFor(
+                    [&] {
+                        bSkipped = bSkipped || Latest("nFramesSkippedPS") > 0;
+                        return ThrottleEvents().size() > unEventsBefore ||
+                               CountInServerLog(k_svTimedOut) > unTimeOutsBefore;
+                    },
+                    deadline))
+                return false;
+            // A throttle that ends at the frame that forces the new stream is logged first.
+            if (ThrottleEvents().size() > unEventsBefore)
+                return true;
+            if (Headset().Run("acks on") != "ok" ||
+                !WaitFor([&] { return Latest("dPresThr") == 1.0; }, deadline) || !WaitForDecoded(5))
+                return false;
+        }
+        return false;
+    }
 };
 
 /// Whether a step from one value of the factor to the next is the fall that a throttle of d
@@ -87,12 +124,14 @@ TEST_F(Throttle, WithheldAcknowledgementsThrottleTheFramesAndTheFactorFallsAndRe
     // A second in which no frame was skipped.
     ASSERT_TRUE(WaitFor([&] { return Latest("nFramesSkippedPS") == 0; }))
         << testing::PrintToString(Statistic("nFramesSkippedPS"));
-    const size_t unEventsBefore = ThrottleEvents().size();
-
-    ASSERT_EQ(Headset().Run("acks off"), "ok");
     // More than four frames in flight throttle: the driver skips frames, and counts them per
     // second.
-    EXPECT_TRUE(WaitFor([&] { return Latest("nFramesSkippedPS") > 0; }))
+    size_t unEventsBefore = 0;
+    bool bSkipped = false;
+    ASSERT_TRUE(WithholdAcknowledgementsUntilThrottled(unEventsBefore, bSkipped))
+        << "throttles of " << testing::PrintToString(ThrottleEvents()) << " us, "
+        << CountInServerLog(k_svTimedOut) << " streams forced anew";
+    EXPECT_TRUE(bSkipped || WaitFor([&] { return Latest("nFramesSkippedPS") > 0; }))
         << testing::PrintToString(Statistic("nFramesSkippedPS"));
 
     // After 300 ms a throttle ends with its duration logged, and the factor falls by
@@ -126,10 +165,8 @@ TEST_F(Throttle, WithheldAcknowledgementsThrottleTheFramesAndTheFactorFallsAndRe
 TEST_F(Throttle, AHeadsetThatTakesNoVideoIsGivenANewStreamAfter400Milliseconds) {
     ASSERT_NO_FATAL_FAILURE(StartStreaming());
     ASSERT_TRUE(WaitForDecoded(5));
-    const std::string_view svTimedOut = "Timed out waiting for another accepted video packet, "
-                                        "trying to force the stream reset";
     // The first pictures may come slowly enough to time out once.
-    const size_t unTimeOutsBefore = CountInServerLog(svTimedOut);
+    const size_t unTimeOutsBefore = CountInServerLog(k_svTimedOut);
 
     ASSERT_EQ(Headset().Run("accept off"), "ok");
     // The driver counts from the last acknowledgement that it received, which the headset sent
@@ -142,7 +179,7 @@ TEST_F(Throttle, AHeadsetThatTakesNoVideoIsGivenANewStreamAfter400Milliseconds) 
             unAcks = unNow;
             fewerSeen = asked;
         }
-        return CountInServerLog(svTimedOut) > unTimeOutsBefore;
+        return CountInServerLog(k_svTimedOut) > unTimeOutsBefore;
     }));
     EXPECT_GE(Clock::now() - fewerSeen, k_acceptTimeout);
 
