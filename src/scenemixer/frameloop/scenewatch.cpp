@@ -3,6 +3,7 @@
 #include "tandril/internal/applicationsinternal.h"
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcommon/sharedstate/globalevents.h"
+#include "vrcore/timer.h"
 
 namespace {
 
@@ -31,6 +32,8 @@ bool CSceneWatch::Update(const vr::HmdMatrix34_t& xfHead, bool bMissingFrames,
         m_loop.context.FadeGrid(flHidden * k_flFadeInSeconds, false);
     }
     m_bWasMissingFrames = bMissingFrames;
+    if (!bMissingFrames)
+        m_fade.Stop();
 
     ReportResponsiveness();
     return bDropped;
@@ -82,12 +85,14 @@ bool CSceneWatch::DropFrameIfDue() {
 void CSceneWatch::FadeStalledScene(const vr::HmdMatrix34_t& xfHead, float flFrameInterval) {
     if (m_loop.context.compositorState.GetUnlocked()->unSceneFocusProcessId == 0 ||
         m_loop.frameManager.GetSceneAlphaTarget() <= 0) {
+        m_fade.Stop();
         return;
     }
     const float flWanted =
         m_loop.context.bDoNotFadeToGrid ? 1 : GetStalledSceneAlpha(m_xfRenderedHead, xfHead);
     const float flAlpha = m_loop.frameManager.GetSceneAlpha();
-    const float flNewAlpha = m_fade.Step(flAlpha, flWanted, flFrameInterval);
+    const float flNewAlpha =
+        m_fade.Step(flAlpha, flWanted, GetSecondsSinceStart(), flFrameInterval);
 
     // An alpha comes back rounded, since the shared state holds one less it.
     if (1 - flNewAlpha != 1 - flAlpha)

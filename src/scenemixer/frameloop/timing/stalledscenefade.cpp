@@ -31,8 +31,11 @@ float GetStalledSceneAlpha(const vr::HmdMatrix34_t& renderedHead, const vr::HmdM
                     FadeBetween(flMetres, 0.03f, 0.1f) * FadeBetween(flDegrees, 20, 40));
 }
 
-float CStalledSceneFade::Step(float flAlpha, float flWantedAlpha, float flFrameInterval) {
-    const float flStep = k_flAlphaPerSecond * flFrameInterval;
+float CStalledSceneFade::Step(float flAlpha, float flWantedAlpha, double flNow,
+                              float flFrameInterval) {
+    const double flSeconds = m_flLastStepTime ? flNow - *m_flLastStepTime : flFrameInterval;
+    m_flLastStepTime = flNow;
+    const float flStep = k_flAlphaPerSecond * static_cast<float>(std::max(flSeconds, 0.0));
     const bool bRising = flWantedAlpha >= std::min(flAlpha + flStep, 1.0f);
     m_flHold = bRising ? m_flHold - flStep : k_flHoldAlpha;
     return std::min({m_flHold < 0 ? flAlpha + flStep : flAlpha, flWantedAlpha, 1.0f});

@@ -73,12 +73,36 @@ TEST(StalledSceneFade, HidesTheFrameAsTheHeadLeavesItAndPausesBeforeShowingItAga
     EXPECT_EQ(AlphaAt(Matrix34_FromYaw(NAN)), k_flMinSceneAlpha);
 
     CStalledSceneFade fade;
-    float flAlpha = fade.Step(1, 0.2f, 0.01f);
+    double flNow = 0;
+    float flAlpha = fade.Step(1, 0.2f, flNow, 0.01f);
     for (int nFrame = 0; nFrame < 9; ++nFrame)
-        EXPECT_EQ(flAlpha = fade.Step(flAlpha, 1, 0.01f), 0.2f);
+        EXPECT_EQ(flAlpha = fade.Step(flAlpha, 1, flNow += 0.01, 0.01f), 0.2f);
     for (int nFrame = 0; nFrame < 25; ++nFrame)
-        flAlpha = fade.Step(flAlpha, 1, 0.01f);
+        flAlpha = fade.Step(flAlpha, 1, flNow += 0.01, 0.01f);
     EXPECT_EQ(flAlpha, 1);
+}
+
+// On a busy machine the cycles come far apart: the scene comes back after as many seconds as on
+// an idle one, rather than after as many cycles.
+TEST(StalledSceneFade, ShowsTheFrameAgainAfterTheSameTimeHoweverFarApartTheCyclesCome) {
+    for (const double flCycleSeconds : {0.01, 0.1, 1.0}) {
+        SCOPED_TRACE(flCycleSeconds);
+        CStalledSceneFade fade;
+        double flNow = 0;
+        float flAlpha = fade.Step(1, k_flMinSceneAlpha, flNow, 1 / 90.0f);
+        while (flNow < 0.45)
+            flAlpha = fade.Step(flAlpha, 1, flNow += flCycleSeconds, 1 / 90.0f);
+        EXPECT_EQ(flAlpha, 1);
+    }
+}
+
+// A fade that begins long after the last one stepped still pauses before the scene comes back.
+TEST(StalledSceneFade, PausesAgainInAStallThatBeginsAfterTheSceneWentOn) {
+    CStalledSceneFade fade;
+    float flAlpha = fade.Step(1, 0.2f, 0, 0.01f);
+    fade.Stop();
+    EXPECT_EQ(flAlpha = fade.Step(flAlpha, 0.2f, 100, 0.01f), 0.2f);
+    EXPECT_EQ(fade.Step(flAlpha, 1, 100.01, 0.01f), 0.2f);
 }
 
 } // namespace
