@@ -16,6 +16,7 @@
 #include <chrono>
 #include <filesystem>
 #include <sstream>
+#include <thread>
 
 using namespace support;
 using testing::HasSubstr;
@@ -201,6 +202,35 @@ TEST_F(HostileInputFloods, ADeepManifestAskedForAgainAndAgainGivesItsLineAndThen
     // The first line, then one with the count for each ten seconds.
     EXPECT_LE(CountServerLines("nested deeper than 256 levels"),
               1 + static_cast<size_t>(flSeconds / 10));
+}
+
+/// Requests from several clients at once, so that many of the web server's threads meet it.
+void AskForDeepActionManifestAtOnce(HostileInputs& test, int nRequests) {
+    constexpr int k_nClients = 8;
+    std::vector<std::jthread> clients;
+    for (int nClient = 0; nClient < k_nClients; ++nClient) {
+        clients.emplace_back([&test, nRequests] {
+            for (int n = 0; n < nRequests / k_nClients; ++n)
+                EXPECT_EQ(test.Get("/api/actionmanifest?app_key=hostile.deep").nStatus, 404);
+        });
+    }
+}
+
+TEST_F(HostileInputFloods, ADeepManifestAskedForHundredsOfTimesCostsTheServerNothingLasting) {
+    // What a few requests cost once: the web server's threads and their first buffers.
+    constexpr uint64_t k_ulMostLastingGrowthBytes = 8 << 20;
+    WriteDeepActionManifest<k_unDeepNesting>(*this);
+    StartSystem();
+    RunHubCtl({"--appmanifest", TempPath("hostile.deep.vrmanifest")});
+    AskForDeepActionManifestAtOnce(*this, 64);
+    const std::optional<uint64_t> ulAfterTheFirst = GetResidentBytes(ServerProcess().Id());
+    ASSERT_TRUE(ulAfterTheFirst);
+
+    AskForDeepActionManifestAtOnce(*this, 800);
+    const std::optional<uint64_t> ulAfterAll = GetResidentBytes(ServerProcess().Id());
+    ASSERT_TRUE(ulAfterAll);
+    EXPECT_LT(*ulAfterAll, *ulAfterTheFirst + k_ulMostLastingGrowthBytes);
+    EXPECT_EQ(StopServer(), 0);
 }
 
 } // namespace
