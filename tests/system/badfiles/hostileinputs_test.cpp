@@ -99,9 +99,12 @@ void AskForDeepActionManifest(HostileInputs& test) {
     EXPECT_EQ(test.Get("/api/actionmanifest?app_key=hostile.deep").nStatus, 404);
 }
 
+/// The settings file cannot take it: the change is refused, and the setting stays as it was.
 void ChangeASetting(HostileInputs& test) {
-    EXPECT_THAT(test.RunHubCtl({"--set-settings-string", "hostile.asked", "yes"}),
-                HasSubstr("hostile.asked"));
+    EXPECT_EQ(test.RunHubCtl({"--set-settings-string", "hostile.asked", "yes"}),
+              "Error setting hostile.asked\n");
+    EXPECT_THAT(test.RunHubCtl({"--settings-string", "hostile.asked"}),
+                testing::Not(HasSubstr("hostile.asked=")));
 }
 
 bool IsFifo(const std::string& sPath) {
@@ -109,12 +112,17 @@ bool IsFifo(const std::string& sPath) {
     return lstat(sPath.c_str(), &status) == 0 && S_ISFIFO(status.st_mode);
 }
 
-/// While the server runs, the settings path becomes a link to a FIFO, as it might to a device.
+/// While the server runs, the settings path becomes a link to a FIFO, as it might to a device. What
+/// was saved before stays.
 void LinkTheSettingsToAFifoAndChangeASetting(HostileInputs& test) {
+    EXPECT_EQ(test.RunHubCtl({"--set-settings-string", "hostile.before", "saved"}),
+              "hostile.before=saved\n");
+    EXPECT_THAT(ReadFile(test.SettingsPath()), HasSubstr("\"before\" : \"saved\""));
     ASSERT_EQ(mkfifo(test.TempPath("settings.fifo").c_str(), 0600), 0);
     std::filesystem::remove(test.SettingsPath());
     std::filesystem::create_symlink(test.TempPath("settings.fifo"), test.SettingsPath());
     ChangeASetting(test);
+    EXPECT_EQ(test.RunHubCtl({"--settings-string", "hostile.before"}), "hostile.before=saved\n");
 }
 
 void RegisterApplicationWithAFifoForItsImage(HostileInputs& test) {
