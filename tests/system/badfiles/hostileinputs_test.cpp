@@ -1,7 +1,8 @@
 // Inputs made to take a process down: a document nested far deeper than any real one, and a FIFO or
 // a link to an endless device where a file should be. Each is answered with one line in the log
-// of the process that met it; the server lives on, answers the next request, and grows by no more
-// than a document's worth of memory.
+// of the process that met it; the server lives on, answers the next request, and neither it nor a
+// tool that meets the input grows by more than a document's worth of memory beyond what it holds
+// without the input.
 
 #include "support/residentmemory.h"
 #include "support/system/runningsystem.h"
@@ -9,7 +10,6 @@
 
 #include <gmock/gmock.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,13 +27,6 @@ constexpr uint64_t k_ulMostGrowthKiB = 50 << 10;
 constexpr size_t k_unDeepNesting = 200'000;
 /// As deep as a document may be, which the parser must reach on the web server's small stacks too.
 constexpr size_t k_unDeepestAllowed = 255;
-
-/// The most that any child of this test that has ended held in its memory.
-uint64_t PeakResidentKiBOfEndedChildren() {
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return usage.ru_maxrss;
-}
 
 class HostileInputs;
 
@@ -57,14 +50,17 @@ public:
 
     std::string SettingsPath() const { return ConfigPath("lumetra.vrsettings"); }
 
-    /// Runs hubctl to its end, which must come; gives its output.
-    std::string RunHubCtl(Arguments arguments) const {
+    /// Runs hubctl to its end, which must come; gives its output, and keeps how much it held.
+    std::string RunHubCtl(Arguments arguments) {
         arguments.insert(arguments.begin(), RuntimePath("bin/linux64/hubctl"));
-        CChildProcess tool = StartProgram(arguments);
-        std::string sOutput = tool.ReadAll();
-        EXPECT_TRUE(tool.Wait().has_value()) << arguments[1] << " never ended: " << sOutput;
-        return sOutput;
+        MeasuredRun_t run = RunMeasured(arguments);
+        EXPECT_TRUE(run.nExitCode.has_value()) << arguments[1] << " never ended: " << run.sOutput;
+        m_toolPeaksKiB.push_back(run.ulPeakResidentKiB);
+        return run.sOutput;
     }
+
+    /// The peak of each hubctl that ran, in KiB.
+    std::vector<uint64_t> m_toolPeaksKiB;
 
     HttpResponse_t Get(const std::string& sPath) const {
         return SendHttpRequest(WebPort(), {.sPath = sPath});
@@ -166,21 +162,26 @@ const HostileInput_t k_hostileInputs[] = {
 
 TEST_P(HostileInputs, GiveOneLineAndTakeNoProcessDown) {
     const HostileInput_t& input = GetParam();
+    // What the server and the tool hold without the input, some of which meet it as they start.
+    StartSystem();
+    RunHubCtl({"--settings-string", "lumetra.loglevel"});
+    const uint64_t ulServerWithoutKiB = PeakResidentKiB(ServerProcess().Id());
+    const uint64_t ulToolWithoutKiB = std::exchange(m_toolPeaksKiB, {}).at(0);
+    ASSERT_GT(ulToolWithoutKiB, 0u);
+    ASSERT_EQ(StopServer(), 0);
+    // The input meets a system as it first starts, before it has saved its settings.
+    std::filesystem::remove(SettingsPath());
+
     input.prepare(*this);
     StartSystem();
-    const uint32_t unServer = ServerProcess().Id();
-    const uint64_t ulServerAtStartKiB = PeakResidentKiB(unServer);
-
     input.act(*this);
     EXPECT_TRUE(WaitForServerLog(input.pchLine));
     // It lives, and still answers.
     EXPECT_EQ(Get("/api/applications").nStatus, 200);
     EXPECT_FALSE(ServerProcess().HasExited());
-    EXPECT_LT(PeakResidentKiB(unServer), ulServerAtStartKiB + k_ulMostGrowthKiB);
-    // A tool that reads the same files holds less than the server: it has grown when it holds more
-    // than the server at its start, and 50 MB besides.
-    EXPECT_LT(PeakResidentKiBOfEndedChildren(), ulServerAtStartKiB + k_ulMostGrowthKiB)
-        << "a tool grew";
+    EXPECT_LT(PeakResidentKiB(ServerProcess().Id()), ulServerWithoutKiB + k_ulMostGrowthKiB);
+    for (const uint64_t ulToolKiB : m_toolPeaksKiB)
+        EXPECT_LT(ulToolKiB, ulToolWithoutKiB + k_ulMostGrowthKiB) << "a hubctl grew";
     EXPECT_EQ(StopServer(), 0);
 
     EXPECT_EQ(CountServerLines(input.pchLine), 1u);
