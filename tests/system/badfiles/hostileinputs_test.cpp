@@ -4,6 +4,7 @@
 // tool that meets the input grows by more than a document's worth of memory beyond what it holds
 // without the input.
 
+#include "os/slowdown.h"
 #include "support/residentmemory.h"
 #include "support/system/runningsystem.h"
 #include "trackhub/webinterface/webclient.h"
@@ -226,6 +227,11 @@ void AskForDeepActionManifestAtOnce(HostileInputs& test, int nRequests) {
 }
 
 TEST_F(HostileInputFloods, ADeepManifestAskedForHundredsOfTimesCostsTheServerNothingLasting) {
+#if defined(LUMETRA_ADDRESS_SANITIZER) || defined(LUMETRA_THREAD_SANITIZER)
+    // Its allocator stands in for the C library's, whose keeping of freed blocks this is about,
+    // and keeps a cache of its own for each of the web server's threads that a request reaches.
+    GTEST_SKIP() << "A sanitizer's allocator keeps what it keeps for each thread";
+#endif
     // What a few requests cost once: the web server's threads and their first buffers.
     constexpr uint64_t k_ulMostLastingGrowthBytes = 8 << 20;
     WriteDeepActionManifest<k_unDeepNesting>(*this);
