@@ -117,6 +117,26 @@ int CountCubePixels(const Picture_t& picture) {
     return nPixels;
 }
 
+/// Whether hello_xr's cubes of both hands, low on either side, are in the left eye.
+bool AreHandCubesShown(const Picture_t& picture) {
+    const uint32_t unEyeWidth = picture.unWidth / 2;
+    const auto countIn = [&](uint32_t unFromX, uint32_t unToX) {
+        int nPixels = 0;
+        for (uint32_t y = picture.unHeight * 13 / 20; y < picture.unHeight * 7 / 8; ++y) {
+            for (uint32_t x = unEyeWidth * unFromX / 20; x < unEyeWidth * unToX / 20; ++x)
+                nPixels += picture.At(x, y).IsNear(k_green, 60);
+        }
+        return nPixels;
+    };
+    return countIn(3, 8) > 0 && countIn(13, 18) > 0;
+}
+
+/// Both hello_xr's cubes ahead and those of the hands: its head and hands are where the system
+/// has them.
+bool IsApplicationSceneShown(const Picture_t& picture) {
+    return CountCubePixels(picture) > 0 && AreHandCubesShown(picture);
+}
+
 /// The applications that a client finds listed, each with its process.
 std::vector<std::pair<std::string, uint32_t>> ListApplications() {
     std::vector<std::pair<std::string, uint32_t>> applications;
@@ -207,9 +227,10 @@ TEST_F(Storms, AnApplicationRunsOnThroughWritesIntoEveryBlockAndNoWrongPoseIsVal
         {.arguments = {"stdbuf", "-oL", "hello_xr", "-g", "Vulkan2"},
          .environment = {{"XR_RUNTIME_JSON", RuntimePath("quarnxr_linux64.json")}}});
     ASSERT_TRUE(program.WaitForLine("XR_SESSION_STATE_FOCUSED"));
-    ASSERT_TRUE(
-        WaitForHeadsetPicture([](const Picture_t& shown) { return CountCubePixels(shown) > 0; }));
+    ASSERT_TRUE(WaitForHeadsetPicture(IsApplicationSceneShown));
     ASSERT_EQ(vr::VR_Init(vr::VRApplication_Background), vr::VRInitError_None);
+    // The head stands in the middle of the play area, far from its walls.
+    ASSERT_TRUE(WaitFor([] { return !vr::VRChaperone()->GetBoundsVisible(); }));
 
     const uint32_t unSeed = std::random_device()();
     SCOPED_TRACE("seed " + std::to_string(unSeed));
@@ -229,17 +250,18 @@ TEST_F(Storms, AnApplicationRunsOnThroughWritesIntoEveryBlockAndNoWrongPoseIsVal
         Storm(*block, random);
         EXPECT_EQ(reader.Wrong(), 0);
         ASSERT_FALSE(program.HasExited()) << DescribeEnd(program);
-        EXPECT_TRUE(
-            WaitForHeadsetPicture([](const Picture_t& shown) { return CountCubePixels(shown) > 0; },
-                                  nullptr, k_backWithin))
-            << "the application's frames did not come back: " << DescribeHandoff() << "; "
-            << DescribeHead(sBlock);
+        EXPECT_TRUE(WaitForHeadsetPicture(IsApplicationSceneShown, nullptr, k_backWithin))
+            << "the application's frames, with its head and hands where they are, did not come "
+               "back: "
+            << DescribeHandoff() << "; " << DescribeHead(sBlock);
         ASSERT_FALSE(program.HasExited()) << DescribeEnd(program);
         EXPECT_TRUE(WaitFor([&] { return ListApplications() == listed; }, k_backWithin))
             << "the application list did not come back";
         EXPECT_TRUE(WaitFor([&] { return vr::VRSystem()->IsDisplayOnDesktop() == bOnDesktop; },
                             k_backWithin))
             << "where the display is did not come back";
+        EXPECT_TRUE(WaitFor([] { return !vr::VRChaperone()->GetBoundsVisible(); }, k_backWithin))
+            << "the play area's walls stayed in sight";
         // A keyboard that nobody showed would hold the controllers' poses back.
         EXPECT_TRUE(WaitFor(AreDevicesAsStarted, k_backWithin))
             << "the devices' classes or poses did not come back";
