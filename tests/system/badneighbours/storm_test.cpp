@@ -11,6 +11,7 @@
 #include "tandril/tandril_api.h"
 #include "vrcommon/sharedstate/applicationsstate.h"
 #include "vrcommon/sharedstate/compositorstate.h"
+#include "vrcommon/sharedstate/systemlayerstate.h"
 #include "vrcommon/sharedstate/trackingstate.h"
 #include "vrcore/strings.h"
 
@@ -170,6 +171,13 @@ bool AreDevicesAsStarted() {
 
 class Storms : public RunningSystem {
 protected:
+    static CChildProcess StartHelloXr() {
+        return StartStockProgram(
+            // Its lines come as it writes them, and not only at its end.
+            {.arguments = {"stdbuf", "-oL", "hello_xr", "-g", "Vulkan2"},
+             .environment = {{"XR_RUNTIME_JSON", RuntimePath("quarnxr_linux64.json")}}});
+    }
+
     /// How the application ended, from what it wrote last: a sanitizer's report, a crash dump's
     /// note, or nothing at all.
     static std::string DescribeEnd(CChildProcess& program) {
@@ -186,14 +194,25 @@ protected:
         const auto pState = block.Lock();
         const CompositorSharedState_t& state = *pState;
         return FormatString(
-            "compositor %u, focus %u, state flags %#x, mode flags %#x, next frame %u, "
-            "presented frame %u, vsync %u/%u, fence %" PRIx64 " %" PRIu64 "/%" PRIu64
-            ", slot index %u, suspending %u",
-            state.unCompositorProcessId, state.unSceneFocusProcessId, state.unStateFlags,
-            state.unModeFlags, state.unNextFrameId, state.unPresentedFrameId,
-            state.unPresentedVsyncId, state.unCurrentVsyncId, state.ulPresentFence,
-            state.ulPresentFenceTarget, state.ulPresentFenceSignalled, state.unSubmitSlotIndex,
-            state.unSuspendingProcessId);
+                   "compositor %u, focus %u, state flags %#x, mode flags %#x, next frame %u, "
+                   "presented frame %u, vsync %u/%u, fence %" PRIx64 " %" PRIu64 "/%" PRIu64
+                   ", slot index %u, suspending %u",
+                   state.unCompositorProcessId, state.unSceneFocusProcessId, state.unStateFlags,
+                   state.unModeFlags, state.unNextFrameId, state.unPresentedFrameId,
+                   state.unPresentedVsyncId, state.unCurrentVsyncId, state.ulPresentFence,
+                   state.ulPresentFenceTarget, state.ulPresentFenceSignalled,
+                   state.unSubmitSlotIndex, state.unSuspendingProcessId) +
+               DescribeSceneFade();
+    }
+
+    /// How far the scene is faded out, which dims the application's frames, and where to.
+    static std::string DescribeSceneFade() {
+        CSharedBlock<SystemLayerSharedState_t> block;
+        if (!block.Init())
+            return ", no system layer block";
+        const auto pState = block.Lock();
+        return FormatString(", scene faded out %g toward %g", pState->flSceneFade,
+                            pState->flSceneFadeTarget);
     }
 
     /// Where a failure needs to tell what the application was given of the head: its pose at the
@@ -222,10 +241,7 @@ protected:
 };
 
 TEST_F(Storms, AnApplicationRunsOnThroughWritesIntoEveryBlockAndNoWrongPoseIsValid) {
-    CChildProcess program = StartStockProgram(
-        // Its lines come as it writes them, and not only at its end.
-        {.arguments = {"stdbuf", "-oL", "hello_xr", "-g", "Vulkan2"},
-         .environment = {{"XR_RUNTIME_JSON", RuntimePath("quarnxr_linux64.json")}}});
+    CChildProcess program = StartHelloXr();
     ASSERT_TRUE(program.WaitForLine("XR_SESSION_STATE_FOCUSED"));
     ASSERT_TRUE(WaitForHeadsetPicture(IsApplicationSceneShown));
     ASSERT_EQ(vr::VR_Init(vr::VRApplication_Background), vr::VRInitError_None);
@@ -275,12 +291,39 @@ TEST_F(Storms, AnApplicationRunsOnThroughWritesIntoEveryBlockAndNoWrongPoseIsVal
     EXPECT_FALSE(ServerProcess().HasExited());
 }
 
+// A process id that another process wrote as the holder of the scene focus, with or without the
+// mark of a capture, is of no client of the compositor: the application takes its focus back, and
+// its frames are on the headset again.
+TEST_F(Storms, AnApplicationTakesItsFocusBackFromAProcessIdWrittenInItsPlace) {
+    CChildProcess program = StartHelloXr();
+    ASSERT_TRUE(program.WaitForLine("XR_SESSION_STATE_FOCUSED"));
+    ASSERT_TRUE(WaitForHeadsetPicture(IsApplicationSceneShown));
+    CSharedBlock<CompositorSharedState_t> compositor;
+    ASSERT_TRUE(compositor.Init());
+    const auto readFocus = [&] { return compositor.Lock()->unSceneFocusProcessId; };
+    ASSERT_EQ(readFocus(), program.Id());
+
+    constexpr uint32_t k_unNoClient = 905969666;
+    for (const bool bMarkedCaptured : {false, true}) {
+        SCOPED_TRACE(bMarkedCaptured ? "marked as captured" : "alone");
+        CompositorSharedState_t& state = *compositor.GetUnlocked();
+        state.unSceneFocusProcessId = k_unNoClient;
+        if (bMarkedCaptured)
+            state.unStateFlags |= CompositorState_SceneFocusCaptured;
+        EXPECT_TRUE(WaitFor([&] { return readFocus() == program.Id(); }, k_backWithin))
+            << "the focus stayed with " << readFocus();
+        EXPECT_TRUE(WaitForHeadsetPicture(IsApplicationSceneShown, nullptr, k_backWithin))
+            << DescribeHandoff();
+    }
+    ASSERT_FALSE(program.HasExited()) << DescribeEnd(program);
+    while (const auto sLine = program.ReadLine(os::CDeadline::AtTicks(0)))
+        EXPECT_THAT(*sLine, testing::Not(testing::HasSubstr("XR_SESSION_STATE_")));
+}
+
 // The flags that the compositor decides at each frame come back to what it decided, also after
 // another process wrote them over, or the server wrote back the flags as they stood before a storm.
 TEST_F(Storms, TheCompositorPutsItsBehaviourFlagsRightAfterAStaleWriteBack) {
-    CChildProcess program = StartStockProgram(
-        {.arguments = {"stdbuf", "-oL", "hello_xr", "-g", "Vulkan2"},
-         .environment = {{"XR_RUNTIME_JSON", RuntimePath("quarnxr_linux64.json")}}});
+    CChildProcess program = StartHelloXr();
     ASSERT_TRUE(program.WaitForLine("XR_SESSION_STATE_FOCUSED"));
     ASSERT_EQ(vr::VR_Init(vr::VRApplication_Background), vr::VRInitError_None);
     auto* pInternal = static_cast<vr::ISceneMixerSystemInternal*>(
