@@ -60,6 +60,10 @@ void CSceneWatch::HandleSceneFocus() {
     m_loop.context.onSceneFocusCaptured(unProcessId);
     m_loop.output.BringToFront();
     m_loop.context.SetSceneAlphaTarget(std::max(flAlpha, k_flMinSceneAlpha));
+    // The scene is held where it stands until the new holder's frames come, which fade it in
+    // then, as after any frames missed. Frames that come all along, as where the holder took the
+    // focus back after another process wrote over it, would otherwise leave it held half faded.
+    m_bWasMissingFrames = true;
 }
 
 bool CSceneWatch::IsHeldByClient(uint32_t unProcessId) {

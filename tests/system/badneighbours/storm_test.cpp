@@ -320,6 +320,28 @@ TEST_F(Storms, AnApplicationTakesItsFocusBackFromAProcessIdWrittenInItsPlace) {
         EXPECT_THAT(*sLine, testing::Not(testing::HasSubstr("XR_SESSION_STATE_")));
 }
 
+// An application that takes the focus again while its scene fades in, as after another process
+// wrote the focus over, has its scene fade in all the way: its frames come all along, so that no
+// frame missed would fade it in afterwards.
+TEST_F(Storms, TheSceneFadesInWhollyWhereItsApplicationTakesTheFocusAgainMidway) {
+    CChildProcess program = StartHelloXr();
+    ASSERT_TRUE(program.WaitForLine("XR_SESSION_STATE_FOCUSED"));
+    ASSERT_EQ(vr::VR_Init(vr::VRApplication_Background), vr::VRInitError_None);
+    vr::ISceneMixer& mixer = *vr::SceneMixer();
+    ASSERT_TRUE(WaitFor([&] { return mixer.GetGridAlpha() == 0; }));
+    mixer.StartGridFade(0, true);
+    ASSERT_TRUE(WaitFor([&] { return mixer.GetGridAlpha() == 1; }));
+
+    CSharedBlock<CompositorSharedState_t> compositor;
+    ASSERT_TRUE(compositor.Init());
+    mixer.StartGridFade(k_stormLength.count(), false);
+    ASSERT_TRUE(WaitFor([&] { return mixer.GetGridAlpha() < 1; }));
+    compositor.GetUnlocked()->unSceneFocusProcessId = 0;
+    EXPECT_TRUE(WaitFor([&] { return mixer.GetGridAlpha() == 0; }, k_backWithin))
+        << "the scene stayed faded out " << mixer.GetGridAlpha();
+    EXPECT_EQ(compositor.Lock()->unSceneFocusProcessId, program.Id());
+}
+
 // The flags that the compositor decides at each frame come back to what it decided, also after
 // another process wrote them over, or the server wrote back the flags as they stood before a storm.
 TEST_F(Storms, TheCompositorPutsItsBehaviourFlagsRightAfterAStaleWriteBack) {
