@@ -320,6 +320,31 @@ TEST_F(Storms, AnApplicationTakesItsFocusBackFromAProcessIdWrittenInItsPlace) {
         EXPECT_THAT(*sLine, testing::Not(testing::HasSubstr("XR_SESSION_STATE_")));
 }
 
+// The pose space that the application chose comes back after another process wrote over it, with
+// a value that is no space or with another space, and the headset shows the application's scene
+// where it placed it.
+TEST_F(Storms, TheApplicationsPoseSpaceComesBackAfterAnotherProcessWroteItOver) {
+    CChildProcess program = StartHelloXr();
+    ASSERT_TRUE(program.WaitForLine("XR_SESSION_STATE_FOCUSED"));
+    ASSERT_TRUE(WaitForHeadsetPicture(IsApplicationSceneShown));
+    CSharedBlock<CompositorSharedState_t> compositor;
+    ASSERT_TRUE(compositor.Init());
+    const auto readSpace = [&] { return compositor.Lock()->eTrackingSpace; };
+    const vr::ETrackingUniverseOrigin eChosen = readSpace();
+
+    const vr::ETrackingUniverseOrigin eOther = eChosen == vr::TrackingUniverseSeated
+                                                   ? vr::TrackingUniverseStanding
+                                                   : vr::TrackingUniverseSeated;
+    for (const auto eWritten : {static_cast<vr::ETrackingUniverseOrigin>(7), eOther}) {
+        SCOPED_TRACE(eWritten);
+        compositor.GetUnlocked()->eTrackingSpace = eWritten;
+        EXPECT_TRUE(WaitFor([&] { return readSpace() == eChosen; }, k_backWithin))
+            << "the space stayed " << readSpace();
+        EXPECT_TRUE(WaitForHeadsetPicture(IsApplicationSceneShown, nullptr, k_backWithin))
+            << DescribeHandoff();
+    }
+}
+
 // An application that takes the focus again while its scene fades in, as after another process
 // wrote the focus over, has its scene fade in all the way: its frames come all along, so that no
 // frame missed would fade it in afterwards.
