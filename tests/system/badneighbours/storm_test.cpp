@@ -178,6 +178,16 @@ protected:
              .environment = {{"XR_RUNTIME_JSON", RuntimePath("quarnxr_linux64.json")}}});
     }
 
+    /// hello_xr once it has the focus and the headset shows its scene, with the compositor's block
+    /// that another process may write over.
+    static void StartShownHelloXr(std::optional<CChildProcess>& program,
+                                  CSharedBlock<CompositorSharedState_t>& compositor) {
+        program.emplace(StartHelloXr());
+        ASSERT_TRUE(program->WaitForLine("XR_SESSION_STATE_FOCUSED"));
+        ASSERT_TRUE(WaitForHeadsetPicture(IsApplicationSceneShown));
+        ASSERT_TRUE(compositor.Init());
+    }
+
     /// How the application ended, from what it wrote last: a sanitizer's report, a crash dump's
     /// note, or nothing at all.
     static std::string DescribeEnd(CChildProcess& program) {
@@ -295,13 +305,11 @@ TEST_F(Storms, AnApplicationRunsOnThroughWritesIntoEveryBlockAndNoWrongPoseIsVal
 // mark of a capture, is of no client of the compositor: the application takes its focus back, and
 // its frames are on the headset again.
 TEST_F(Storms, AnApplicationTakesItsFocusBackFromAProcessIdWrittenInItsPlace) {
-    CChildProcess program = StartHelloXr();
-    ASSERT_TRUE(program.WaitForLine("XR_SESSION_STATE_FOCUSED"));
-    ASSERT_TRUE(WaitForHeadsetPicture(IsApplicationSceneShown));
+    std::optional<CChildProcess> program;
     CSharedBlock<CompositorSharedState_t> compositor;
-    ASSERT_TRUE(compositor.Init());
+    ASSERT_NO_FATAL_FAILURE(StartShownHelloXr(program, compositor));
     const auto readFocus = [&] { return compositor.Lock()->unSceneFocusProcessId; };
-    ASSERT_EQ(readFocus(), program.Id());
+    ASSERT_EQ(readFocus(), program->Id());
 
     constexpr uint32_t k_unNoClient = 905969666;
     for (const bool bMarkedCaptured : {false, true}) {
@@ -310,13 +318,13 @@ TEST_F(Storms, AnApplicationTakesItsFocusBackFromAProcessIdWrittenInItsPlace) {
         state.unSceneFocusProcessId = k_unNoClient;
         if (bMarkedCaptured)
             state.unStateFlags |= CompositorState_SceneFocusCaptured;
-        EXPECT_TRUE(WaitFor([&] { return readFocus() == program.Id(); }, k_backWithin))
+        EXPECT_TRUE(WaitFor([&] { return readFocus() == program->Id(); }, k_backWithin))
             << "the focus stayed with " << readFocus();
         EXPECT_TRUE(WaitForHeadsetPicture(IsApplicationSceneShown, nullptr, k_backWithin))
             << DescribeHandoff();
     }
-    ASSERT_FALSE(program.HasExited()) << DescribeEnd(program);
-    while (const auto sLine = program.ReadLine(os::CDeadline::AtTicks(0)))
+    ASSERT_FALSE(program->HasExited()) << DescribeEnd(*program);
+    while (const auto sLine = program->ReadLine(os::CDeadline::AtTicks(0)))
         EXPECT_THAT(*sLine, testing::Not(testing::HasSubstr("XR_SESSION_STATE_")));
 }
 
@@ -324,11 +332,9 @@ TEST_F(Storms, AnApplicationTakesItsFocusBackFromAProcessIdWrittenInItsPlace) {
 // a value that is no space or with another space, and the headset shows the application's scene
 // where it placed it.
 TEST_F(Storms, TheApplicationsPoseSpaceComesBackAfterAnotherProcessWroteItOver) {
-    CChildProcess program = StartHelloXr();
-    ASSERT_TRUE(program.WaitForLine("XR_SESSION_STATE_FOCUSED"));
-    ASSERT_TRUE(WaitForHeadsetPicture(IsApplicationSceneShown));
+    std::optional<CChildProcess> program;
     CSharedBlock<CompositorSharedState_t> compositor;
-    ASSERT_TRUE(compositor.Init());
+    ASSERT_NO_FATAL_FAILURE(StartShownHelloXr(program, compositor));
     const auto readSpace = [&] { return compositor.Lock()->eTrackingSpace; };
     const vr::ETrackingUniverseOrigin eChosen = readSpace();
 
