@@ -390,6 +390,32 @@ TEST_F(Storms, TheCompositorPutsItsBehaviourFlagsRightAfterAStaleWriteBack) {
         << "the compositor left a pause that nobody asked for";
 }
 
+// A mode bit that means nothing, written by another process, is gone again at the compositor's
+// next frames, whichever cycle runs: the asynchronous one clears it with each frame, the
+// synchronous one with the frame slots' mark written beside it. The application's frames stay on
+// the headset all along.
+TEST_F(Storms, TheCompositorClearsAReservedModeBitThatAnotherProcessWrote) {
+    std::optional<CChildProcess> program;
+    CSharedBlock<CompositorSharedState_t> compositor;
+    ASSERT_NO_FATAL_FAILURE(StartShownHelloXr(program, compositor));
+    const auto readModeFlags = [&] { return compositor.Lock()->unModeFlags; };
+
+    for (int nWrite = 0; nWrite < 3; ++nWrite) {
+        SCOPED_TRACE(nWrite);
+        {
+            const auto pState = compositor.Lock();
+            pState->unStateFlags |= CompositorState_FrameSlotsInUse;
+            pState->unModeFlags |= CompositorMode_Reserved;
+        }
+        EXPECT_TRUE(
+            WaitFor([&] { return !(readModeFlags() & CompositorMode_Reserved); }, k_backWithin))
+            << "the mode flags stayed " << static_cast<int>(readModeFlags());
+        EXPECT_TRUE(WaitForHeadsetPicture(IsApplicationSceneShown, nullptr, k_backWithin))
+            << DescribeHandoff();
+    }
+    ASSERT_FALSE(program->HasExited()) << DescribeEnd(*program);
+}
+
 // What the server publishes once comes back also after writes that leave each block's mark
 // whole, which tell nothing of themselves.
 TEST_F(Storms, WhatTheServerPublishedOnceComesBackAfterWritesInPlace) {

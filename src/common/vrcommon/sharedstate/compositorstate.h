@@ -78,6 +78,9 @@ enum ECompositorModeFlag : uint8_t {
     CompositorMode_MotionSmoothingSupported = 0x02,
     CompositorMode_SceneUnresponsive = 0x08,
     CompositorMode_ForceSceneTextureIndexZero = 0x10,
+    /// Carries nothing. The asynchronous cycle writes it as 0 with each frame, and the synchronous
+    /// one clears it with the frame slots' mark when it takes over from the asynchronous one.
+    CompositorMode_Reserved = 0x20,
     CompositorMode_LegacyFrameSubmission = 0x40,
 };
 
