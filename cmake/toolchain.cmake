@@ -36,7 +36,12 @@ endif()
 
 find_program(LUMETRA_MOLD mold)
 if(LUMETRA_MOLD)
-    add_link_options(-fuse-ld=mold)
+    # Code and data on pages of their own, as the system's own linker lays them out. Without it,
+    # the linker may begin the read-only-after-relocation range of a program that has thread-local
+    # bytes in the page before its first writable segment, a page that nothing maps, and the
+    # loader then refuses to start the program ("cannot apply additional memory protection after
+    # relocation").
+    add_link_options(-fuse-ld=mold -Wl,-z,separate-code)
 endif()
 
 # Paths are hashed relative to the checkout, so that several checkouts share one cache.

@@ -1,3 +1,4 @@
+#include "os/process.h"
 #include "os/runfolder.h"
 #include "os/sharedmemory.h"
 #include "os/termination.h"
@@ -121,6 +122,7 @@ int main() {
         return 0;
 
     // The environment is settled before there are threads.
+    os::ReturnLargeBlocksWhenFreed();
     InitHighResTimer();
     SetEnvironmentVariableAsString("LUMETRA_APPKEY", k_pchServerAppKey);
     SetRuntimeAppIdEnvironment();

@@ -231,6 +231,7 @@ void CSceneFrames::WriteFrameDescription(double flCompletionTime, bool bMayUseTe
 
     const auto pState = m_state.Lock();
     WriteEyes(pState->eyeSubmit);
+    m_client.RestatePoseSpace(*pState);
     pState->ulSyncTexture = ulSyncTexture;
     pState->ulTextureIndexBuffer = ulIndexBuffer;
     pState->queryHandles = {};

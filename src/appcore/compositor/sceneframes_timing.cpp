@@ -68,7 +68,7 @@ std::optional<double> CSceneFrames::PredictPoses(uint32_t unVsyncId, Poses poses
     ETrackingUniverseOrigin eOrigin;
     double flDisplayTime;
     if (const auto pState = m_state.Lock()) {
-        eOrigin = pState->eTrackingSpace;
+        eOrigin = pState->GetTrackingSpace();
         flDisplayTime = VsyncClock_t::Of(*pState).GetDisplayTime(unVsyncId);
     } else {
         return std::nullopt;

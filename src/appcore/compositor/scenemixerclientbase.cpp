@@ -113,10 +113,16 @@ void CSceneMixerClientBase::AdjustPoses(Poses render, Poses game) const {
 }
 
 void CSceneMixerClientBase::SelectPoseSpace(ETrackingUniverseOrigin eOrigin) {
+    m_chosenPoseSpace = eOrigin;
     if (const auto pState = m_blocks.compositor.Lock())
         pState->eTrackingSpace = eOrigin;
     if (IVRChaperoneInternal* pChaperone = vr_internal::VRChaperoneInternal())
         pChaperone->SetBoundsMode(eOrigin);
+}
+
+void CSceneMixerClientBase::RestatePoseSpace(CompositorSharedState_t& state) const {
+    if (const std::optional<ETrackingUniverseOrigin> eChosen = m_chosenPoseSpace.load())
+        state.eTrackingSpace = *eChosen;
 }
 
 ETrackingUniverseOrigin CSceneMixerClientBase::GetPoseSpace() {

@@ -4,9 +4,11 @@
 #include "appcore/compositor/textures/scenemixersharedtextures.h"
 #include "tandril/initerror.h"
 #include "tandril/scenemixer.h"
+#include "vrcommon/sharedstate/compositorstate.h"
 #include "vrcommon/sharedstate/runningprocesscheck.h"
 
 #include <atomic>
+#include <optional>
 #include <span>
 
 /// The part of the compositor's interface that needs its shared blocks alone. By itself it is the
@@ -29,6 +31,8 @@ public:
     /// Whether this process's frames are the scene. The server's scene application takes the focus
     /// when it is free, and once from a predecessor that has left it behind.
     bool CaptureSceneFocus();
+    /// Writes the pose space that the application chose into the block again, under its lock.
+    void RestatePoseSpace(CompositorSharedState_t& state) const;
 
     CSceneMixerSharedTextures& GetSharedTextures() { return m_SharedTextures; }
 
@@ -137,6 +141,9 @@ protected:
     const std::optional<SceneMixerServices_t> m_services;
     CSceneMixerSharedTextures m_SharedTextures;
     std::atomic<bool> m_bFocusNeverCaptured = true;
+    /// The pose space that this application chose, if any, which it writes again with each frame:
+    /// another process may have written over the block's.
+    std::atomic<std::optional<vr::ETrackingUniverseOrigin>> m_chosenPoseSpace;
     CRunningProcessCheck m_focusCheck;
 
 private:

@@ -288,4 +288,9 @@ void ReleaseFreedMemory() {
     malloc_trim(0);
 }
 
+void ReturnLargeBlocksWhenFreed() {
+    // A bound that is set stays where it is.
+    mallopt(M_MMAP_THRESHOLD, 128 << 10);
+}
+
 } // namespace os

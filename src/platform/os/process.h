@@ -98,4 +98,11 @@ std::vector<uint32_t> FindProcessesByName(std::string_view sFileName, bool bCase
 /// otherwise keep for allocations to come: for after large ones that will not come again.
 void ReleaseFreedMemory();
 
+/// Gives each block of 128 KiB or more a mapping of its own, returned to the system when it is
+/// freed. Otherwise the allocator raises that bound to the largest block freed so far, and from
+/// then on the arena of each thread keeps such blocks once they are freed: a server whose many
+/// threads each read one large document would hold the sum of them for good. For before there are
+/// threads.
+void ReturnLargeBlocksWhenFreed();
+
 } // namespace os

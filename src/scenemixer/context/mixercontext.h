@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 
 enum ECompositorPersonality : uint32_t {
     CompositorPersonality_Mixed = 0,       ///< Everything in one process.
@@ -80,6 +81,8 @@ public:
     /// compositor's shared state holds a copy for its readers, which another process may cut short:
     /// made anew, or written again from an older copy, it no longer tells which fade is on.
     std::atomic<EDisplayLockMode> eDisplayLockMode = EDisplayLockMode::TrackingLost;
+    /// Held while a change of it is made and its fades are sent.
+    std::mutex displayLockMutex;
 
     /// Of the scene application: added to by the render thread, taken when the application goes.
     std::atomic<uint32_t> unDroppedFrames = 0;

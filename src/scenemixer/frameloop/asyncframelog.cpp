@@ -47,6 +47,7 @@ SceneFrame_t CAsyncFrameLog::TakeFrame(const PhotonTiming_t& timing) {
             m_steps.records.Clear();
             SetFlags(pState->unStateFlags, CompositorState_FrameSlotsInUse, true);
         }
+        SetFlags(pState->unModeFlags, CompositorMode_Reserved, false);
 
         frame = TakeSceneFrame(*pState);
         newest = GetNewestSubmission(*pState);

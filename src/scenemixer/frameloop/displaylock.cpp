@@ -66,7 +66,12 @@ std::optional<EDisplayLockMode> SettleDisplayLockMode(const FrameLoop_t& loop, b
         head.eTrackingResult = vr::TrackingResult_Uninitialized;
     }
 
-    // Both the render and the signal thread settle it: one of them sees each change.
+    // Both the render and the signal thread settle it: one of them sees each change, and sends its
+    // fades before the other may send those of the next. Sent the other way round, the fades of
+    // the older change would stay on, such as the cover of a loss of tracking that has ended.
+    if (loop.context.eDisplayLockMode.load() == eMode)
+        return eMode;
+    const std::scoped_lock lock(loop.context.displayLockMutex);
     const EDisplayLockMode ePrevious = loop.context.eDisplayLockMode.exchange(eMode);
     if (eMode != ePrevious && loop.context.bForceFadeOnBadTracking)
         StartFades(loop, ePrevious, eMode);

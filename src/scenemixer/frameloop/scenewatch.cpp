@@ -3,6 +3,7 @@
 #include "tandril/internal/applicationsinternal.h"
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcommon/sharedstate/globalevents.h"
+#include "vrcore/logflood.h"
 #include "vrcore/timer.h"
 
 namespace {
@@ -42,20 +43,56 @@ bool CSceneWatch::Update(const vr::HmdMatrix34_t& xfHead, bool bMissingFrames,
 void CSceneWatch::HandleSceneFocus() {
     const float flAlpha = m_loop.frameManager.GetSceneAlpha();
     uint32_t unProcessId;
+    bool bCaptured;
     {
         const auto pState = m_loop.LockState();
-        if (!TakeFlags(pState->unStateFlags, CompositorState_SceneFocusCaptured)) {
-            if (flAlpha == 1)
-                SetFlags(pState->unStateFlags, CompositorState_SceneStarting, false);
-            return;
-        }
         unProcessId = pState->unSceneFocusProcessId;
+        bCaptured = TakeFlags(pState->unStateFlags, CompositorState_SceneFocusCaptured);
+        if (!bCaptured && flAlpha == 1)
+            SetFlags(pState->unStateFlags, CompositorState_SceneStarting, false);
+    }
+    if (!IsHeldByClient(unProcessId))
+        return ReleaseFocus(unProcessId);
+    if (!bCaptured)
+        return;
+    {
+        const auto pState = m_loop.LockState();
         pState->ResetSceneStatistics();
         SetFlags(pState->unStateFlags, CompositorState_SceneStarting, true);
     }
     m_loop.context.onSceneFocusCaptured(unProcessId);
     m_loop.output.BringToFront();
     m_loop.context.SetSceneAlphaTarget(std::max(flAlpha, k_flMinSceneAlpha));
+    // The scene is held where it stands until the new holder's frames come, which fade it in
+    // then, as after any frames missed. Frames that come all along, as where the holder took the
+    // focus back after another process wrote over it, would otherwise leave it held half faded.
+    m_bWasMissingFrames = true;
+}
+
+bool CSceneWatch::IsHeldByClient(uint32_t unProcessId) {
+    if (unProcessId == 0 || unProcessId == m_unClientHolder)
+        return true;
+    if (!m_loop.context.isConnectedClient(unProcessId))
+        return false;
+    m_unClientHolder = unProcessId;
+    return true;
+}
+
+void CSceneWatch::ReleaseFocus(uint32_t unProcessId) {
+    {
+        const auto pState = m_loop.LockState();
+        // A client may have taken it since.
+        if (pState->unSceneFocusProcessId != unProcessId)
+            return;
+        pState->unSceneFocusProcessId = 0;
+        pState->unSceneFocusAppId = 0;
+    }
+    static CLogFlood s_releases;
+    s_releases.Log(LogLevel_Warning,
+                   "Releasing the scene focus held by process %u, which is no client of the "
+                   "compositor",
+                   unProcessId);
+    PostGlobalEvent(vr::VREvent_SceneApplicationStateChanged);
 }
 
 void CSceneWatch::MarkUnresponsive() {

@@ -38,6 +38,11 @@ private:
     static constexpr uint32_t k_unNotRespondingCycles = 10;
 
     void HandleSceneFocus();
+    /// Only a client of the compositor takes the scene focus, and gives it up as it leaves: a
+    /// process id that another process wrote in its place would keep the application that is to
+    /// have it out for good.
+    bool IsHeldByClient(uint32_t unProcessId);
+    void ReleaseFocus(uint32_t unProcessId);
     bool HasSuccessorTakenOver();
     bool DropFrameIfDue();
     void FadeStalledScene(const vr::HmdMatrix34_t& xfHead, float flFrameInterval);
@@ -55,6 +60,7 @@ private:
     CRequestFlag m_dropFrameWhenHidden;
     CRequestFlag m_applicationGone;
 
+    uint32_t m_unClientHolder = 0; ///< The last holder of the focus found to be a client.
     vr::HmdMatrix34_t m_xfRenderedHead = k_identityMatrix34;
     CStalledSceneFade m_fade;
 };

@@ -164,7 +164,8 @@ void CSyncCycle::ReleaseClients(Cycle_t& cycle) {
         poses.Publish(*pState);
         if (TakeFlags(pState->unStateFlags, CompositorState_FrameSlotsInUse)) {
             SetFlags(pState->unModeFlags,
-                     CompositorMode_MotionSmoothingActive | CompositorMode_MotionSmoothingSupported,
+                     CompositorMode_MotionSmoothingActive |
+                         CompositorMode_MotionSmoothingSupported | CompositorMode_Reserved,
                      false);
         }
     }

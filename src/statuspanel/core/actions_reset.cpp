@@ -128,9 +128,8 @@ void CQStatusPanelController::ChangeSafeMode(bool bEnable, bool bShowUI) {
                                TranslateControllerText("MonitorController_EnableSafeMode_Text")))
         return;
     settings.SetBool("lumetra", "enableSafeMode", bEnable);
-    settings.WriteToDiskIfNeeded();
-    // A running server holds the settings too, and writes its own copy back as it quits for the
-    // restart: without the value it would undo the file written here.
+    // A running server holds the settings too, and writes its own copy with its next change:
+    // without the value it would undo the file written here.
     if (vr::IVRSettings* pRunning = vr::VRSettings())
         pRunning->SetBool("lumetra", "enableSafeMode", bEnable);
     CQVRStatusController::Instance()->ResetDismissedWarning(DismissableWarning_LumetraInSafeMode);

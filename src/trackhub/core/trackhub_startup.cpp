@@ -36,8 +36,7 @@ CTrackHub::~CTrackHub() {
         const CThreadWatchdogSuspension suspension;
         m_connections.Stop();
     }
-    m_settings.WriteToDiskIfNeeded(); // A driver may not survive its own clean-up.
-    m_web.StopServing();              // Its store client channel follows the audio devices.
+    m_web.StopServing(); // Its store client channel follows the audio devices.
     m_store.Stop();
     m_audioEvents.reset();
     m_remotePerfStats.reset();
@@ -46,7 +45,6 @@ CTrackHub::~CTrackHub() {
     m_renderModels.Shutdown();
     m_applicationsForDrivers.Cleanup();
     m_web.Shutdown();
-    m_settings.WriteToDiskIfNeeded();
     ClearInterfaceContext();
     ShutdownSharedResourceNamespace();
 }
@@ -161,7 +159,6 @@ EVRInitError CTrackHub::InitSafeMode() {
         LogWithLevel(LogLevel_Warning, "Starting in safe mode\n");
         m_settings.SetBool("lumetra", "enableSafeMode", false);
         m_drivers.BlockDriversForSafeMode(&m_settings);
-        m_settings.WriteToDiskIfNeeded();
     }
     CPathAccessor(&m_paths).Set(k_ulRootPathContainer, "/safe_mode/enabled",
                                 m_drivers.AnyDriverBlockedBySafeMode());

@@ -23,11 +23,13 @@ TEST_F(ResetActions, TheSetupIsMovedAsideOnlyOnYesAndEachTimeBesideTheLastOne) {
     EXPECT_TRUE(fs::exists(sSettings));
     EXPECT_FALSE(fs::exists(sSettings + ".1"));
 
+    const std::string sBefore = support::ReadFile(sSettings);
     AnswerNextBox(true);
     EXPECT_TRUE(Controller().ResetCompleteSetup(true));
-    EXPECT_TRUE(fs::exists(sSettings + ".1"));
+    EXPECT_EQ(support::ReadFile(sSettings + ".1"), sBefore);
     EXPECT_TRUE(fs::exists(sPlayArea + ".1"));
-    EXPECT_FALSE(fs::exists(sSettings));
+    // The running server saves each setting that it forgets at once: the file at the settings
+    // path, if any, is its fresh one.
 
     support::WriteFile(sSettings, "{}");
     EXPECT_TRUE(Controller().ResetCompleteSetup(false));

@@ -1,21 +1,23 @@
 // Inputs made to take a process down: a document nested far deeper than any real one, and a FIFO or
 // a link to an endless device where a file should be. Each is answered with one line in the log
-// of the process that met it; the server lives on, answers the next request, and grows by no more
-// than a document's worth of memory.
+// of the process that met it; the server lives on, answers the next request, and neither it nor a
+// tool that meets the input grows by more than a document's worth of memory beyond what it holds
+// without the input.
 
+#include "os/slowdown.h"
 #include "support/residentmemory.h"
 #include "support/system/runningsystem.h"
 #include "trackhub/webinterface/webclient.h"
 
 #include <gmock/gmock.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <sstream>
+#include <thread>
 
 using namespace support;
 using testing::HasSubstr;
@@ -26,13 +28,6 @@ constexpr uint64_t k_ulMostGrowthKiB = 50 << 10;
 constexpr size_t k_unDeepNesting = 200'000;
 /// As deep as a document may be, which the parser must reach on the web server's small stacks too.
 constexpr size_t k_unDeepestAllowed = 255;
-
-/// The most that any child of this test that has ended held in its memory.
-uint64_t PeakResidentKiBOfEndedChildren() {
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return usage.ru_maxrss;
-}
 
 class HostileInputs;
 
@@ -56,14 +51,17 @@ public:
 
     std::string SettingsPath() const { return ConfigPath("lumetra.vrsettings"); }
 
-    /// Runs hubctl to its end, which must come; gives its output.
-    std::string RunHubCtl(Arguments arguments) const {
+    /// Runs hubctl to its end, which must come; gives its output, and keeps how much it held.
+    std::string RunHubCtl(Arguments arguments) {
         arguments.insert(arguments.begin(), RuntimePath("bin/linux64/hubctl"));
-        CChildProcess tool = StartProgram(arguments);
-        std::string sOutput = tool.ReadAll();
-        EXPECT_TRUE(tool.Wait().has_value()) << arguments[1] << " never ended: " << sOutput;
-        return sOutput;
+        MeasuredRun_t run = RunMeasured(arguments);
+        EXPECT_TRUE(run.nExitCode.has_value()) << arguments[1] << " never ended: " << run.sOutput;
+        m_toolPeaksKiB.push_back(run.ulPeakResidentKiB);
+        return run.sOutput;
     }
+
+    /// The peak of each hubctl that ran, in KiB.
+    std::vector<uint64_t> m_toolPeaksKiB;
 
     HttpResponse_t Get(const std::string& sPath) const {
         return SendHttpRequest(WebPort(), {.sPath = sPath});
@@ -98,9 +96,12 @@ void AskForDeepActionManifest(HostileInputs& test) {
     EXPECT_EQ(test.Get("/api/actionmanifest?app_key=hostile.deep").nStatus, 404);
 }
 
+/// The settings file cannot take it: the change is refused, and the setting stays as it was.
 void ChangeASetting(HostileInputs& test) {
-    EXPECT_THAT(test.RunHubCtl({"--set-settings-string", "hostile.asked", "yes"}),
-                HasSubstr("hostile.asked"));
+    EXPECT_EQ(test.RunHubCtl({"--set-settings-string", "hostile.asked", "yes"}),
+              "Error setting hostile.asked\n");
+    EXPECT_THAT(test.RunHubCtl({"--settings-string", "hostile.asked"}),
+                testing::Not(HasSubstr("hostile.asked=")));
 }
 
 bool IsFifo(const std::string& sPath) {
@@ -108,12 +109,17 @@ bool IsFifo(const std::string& sPath) {
     return lstat(sPath.c_str(), &status) == 0 && S_ISFIFO(status.st_mode);
 }
 
-/// While the server runs, the settings path becomes a link to a FIFO, as it might to a device.
+/// While the server runs, the settings path becomes a link to a FIFO, as it might to a device. What
+/// was saved before stays.
 void LinkTheSettingsToAFifoAndChangeASetting(HostileInputs& test) {
+    EXPECT_EQ(test.RunHubCtl({"--set-settings-string", "hostile.before", "saved"}),
+              "hostile.before=saved\n");
+    EXPECT_THAT(ReadFile(test.SettingsPath()), HasSubstr("\"before\" : \"saved\""));
     ASSERT_EQ(mkfifo(test.TempPath("settings.fifo").c_str(), 0600), 0);
     std::filesystem::remove(test.SettingsPath());
     std::filesystem::create_symlink(test.TempPath("settings.fifo"), test.SettingsPath());
     ChangeASetting(test);
+    EXPECT_EQ(test.RunHubCtl({"--settings-string", "hostile.before"}), "hostile.before=saved\n");
 }
 
 void RegisterApplicationWithAFifoForItsImage(HostileInputs& test) {
@@ -157,21 +163,26 @@ const HostileInput_t k_hostileInputs[] = {
 
 TEST_P(HostileInputs, GiveOneLineAndTakeNoProcessDown) {
     const HostileInput_t& input = GetParam();
+    // What the server and the tool hold without the input, some of which meet it as they start.
+    StartSystem();
+    RunHubCtl({"--settings-string", "lumetra.loglevel"});
+    const uint64_t ulServerWithoutKiB = PeakResidentKiB(ServerProcess().Id());
+    const uint64_t ulToolWithoutKiB = std::exchange(m_toolPeaksKiB, {}).at(0);
+    ASSERT_GT(ulToolWithoutKiB, 0u);
+    ASSERT_EQ(StopServer(), 0);
+    // The input meets a system as it first starts, before it has saved its settings.
+    std::filesystem::remove(SettingsPath());
+
     input.prepare(*this);
     StartSystem();
-    const uint32_t unServer = ServerProcess().Id();
-    const uint64_t ulServerAtStartKiB = PeakResidentKiB(unServer);
-
     input.act(*this);
     EXPECT_TRUE(WaitForServerLog(input.pchLine));
     // It lives, and still answers.
     EXPECT_EQ(Get("/api/applications").nStatus, 200);
     EXPECT_FALSE(ServerProcess().HasExited());
-    EXPECT_LT(PeakResidentKiB(unServer), ulServerAtStartKiB + k_ulMostGrowthKiB);
-    // A tool that reads the same files holds less than the server: it has grown when it holds more
-    // than the server at its start, and 50 MB besides.
-    EXPECT_LT(PeakResidentKiBOfEndedChildren(), ulServerAtStartKiB + k_ulMostGrowthKiB)
-        << "a tool grew";
+    EXPECT_LT(PeakResidentKiB(ServerProcess().Id()), ulServerWithoutKiB + k_ulMostGrowthKiB);
+    for (const uint64_t ulToolKiB : m_toolPeaksKiB)
+        EXPECT_LT(ulToolKiB, ulToolWithoutKiB + k_ulMostGrowthKiB) << "a hubctl grew";
     EXPECT_EQ(StopServer(), 0);
 
     EXPECT_EQ(CountServerLines(input.pchLine), 1u);
@@ -201,6 +212,40 @@ TEST_F(HostileInputFloods, ADeepManifestAskedForAgainAndAgainGivesItsLineAndThen
     // The first line, then one with the count for each ten seconds.
     EXPECT_LE(CountServerLines("nested deeper than 256 levels"),
               1 + static_cast<size_t>(flSeconds / 10));
+}
+
+/// Requests from several clients at once, so that many of the web server's threads meet it.
+void AskForDeepActionManifestAtOnce(HostileInputs& test, int nRequests) {
+    constexpr int k_nClients = 8;
+    std::vector<std::jthread> clients;
+    for (int nClient = 0; nClient < k_nClients; ++nClient) {
+        clients.emplace_back([&test, nRequests] {
+            for (int n = 0; n < nRequests / k_nClients; ++n)
+                EXPECT_EQ(test.Get("/api/actionmanifest?app_key=hostile.deep").nStatus, 404);
+        });
+    }
+}
+
+TEST_F(HostileInputFloods, ADeepManifestAskedForHundredsOfTimesCostsTheServerNothingLasting) {
+#if defined(LUMETRA_ADDRESS_SANITIZER) || defined(LUMETRA_THREAD_SANITIZER)
+    // Its allocator stands in for the C library's, whose keeping of freed blocks this is about,
+    // and keeps a cache of its own for each of the web server's threads that a request reaches.
+    GTEST_SKIP() << "A sanitizer's allocator keeps what it keeps for each thread";
+#endif
+    // What a few requests cost once: the web server's threads and their first buffers.
+    constexpr uint64_t k_ulMostLastingGrowthBytes = 8 << 20;
+    WriteDeepActionManifest<k_unDeepNesting>(*this);
+    StartSystem();
+    RunHubCtl({"--appmanifest", TempPath("hostile.deep.vrmanifest")});
+    AskForDeepActionManifestAtOnce(*this, 64);
+    const std::optional<uint64_t> ulAfterTheFirst = GetResidentBytes(ServerProcess().Id());
+    ASSERT_TRUE(ulAfterTheFirst);
+
+    AskForDeepActionManifestAtOnce(*this, 800);
+    const std::optional<uint64_t> ulAfterAll = GetResidentBytes(ServerProcess().Id());
+    ASSERT_TRUE(ulAfterAll);
+    EXPECT_LT(*ulAfterAll, *ulAfterTheFirst + k_ulMostLastingGrowthBytes);
+    EXPECT_EQ(StopServer(), 0);
 }
 
 } // namespace

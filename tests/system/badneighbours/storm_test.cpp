@@ -11,6 +11,7 @@
 #include "tandril/tandril_api.h"
 #include "vrcommon/sharedstate/applicationsstate.h"
 #include "vrcommon/sharedstate/compositorstate.h"
+#include "vrcommon/sharedstate/systemlayerstate.h"
 #include "vrcommon/sharedstate/trackingstate.h"
 #include "vrcore/strings.h"
 
@@ -117,6 +118,26 @@ int CountCubePixels(const Picture_t& picture) {
     return nPixels;
 }
 
+/// Whether hello_xr's cubes of both hands, low on either side, are in the left eye.
+bool AreHandCubesShown(const Picture_t& picture) {
+    const uint32_t unEyeWidth = picture.unWidth / 2;
+    const auto countIn = [&](uint32_t unFromX, uint32_t unToX) {
+        int nPixels = 0;
+        for (uint32_t y = picture.unHeight * 13 / 20; y < picture.unHeight * 7 / 8; ++y) {
+            for (uint32_t x = unEyeWidth * unFromX / 20; x < unEyeWidth * unToX / 20; ++x)
+                nPixels += picture.At(x, y).IsNear(k_green, 60);
+        }
+        return nPixels;
+    };
+    return countIn(3, 8) > 0 && countIn(13, 18) > 0;
+}
+
+/// Both hello_xr's cubes ahead and those of the hands: its head and hands are where the system
+/// has them.
+bool IsApplicationSceneShown(const Picture_t& picture) {
+    return CountCubePixels(picture) > 0 && AreHandCubesShown(picture);
+}
+
 /// The applications that a client finds listed, each with its process.
 std::vector<std::pair<std::string, uint32_t>> ListApplications() {
     std::vector<std::pair<std::string, uint32_t>> applications;
@@ -150,6 +171,23 @@ bool AreDevicesAsStarted() {
 
 class Storms : public RunningSystem {
 protected:
+    static CChildProcess StartHelloXr() {
+        return StartStockProgram(
+            // Its lines come as it writes them, and not only at its end.
+            {.arguments = {"stdbuf", "-oL", "hello_xr", "-g", "Vulkan2"},
+             .environment = {{"XR_RUNTIME_JSON", RuntimePath("quarnxr_linux64.json")}}});
+    }
+
+    /// hello_xr once it has the focus and the headset shows its scene, with the compositor's block
+    /// that another process may write over.
+    static void StartShownHelloXr(std::optional<CChildProcess>& program,
+                                  CSharedBlock<CompositorSharedState_t>& compositor) {
+        program.emplace(StartHelloXr());
+        ASSERT_TRUE(program->WaitForLine("XR_SESSION_STATE_FOCUSED"));
+        ASSERT_TRUE(WaitForHeadsetPicture(IsApplicationSceneShown));
+        ASSERT_TRUE(compositor.Init());
+    }
+
     /// How the application ended, from what it wrote last: a sanitizer's report, a crash dump's
     /// note, or nothing at all.
     static std::string DescribeEnd(CChildProcess& program) {
@@ -166,14 +204,25 @@ protected:
         const auto pState = block.Lock();
         const CompositorSharedState_t& state = *pState;
         return FormatString(
-            "compositor %u, focus %u, state flags %#x, mode flags %#x, next frame %u, "
-            "presented frame %u, vsync %u/%u, fence %" PRIx64 " %" PRIu64 "/%" PRIu64
-            ", slot index %u, suspending %u",
-            state.unCompositorProcessId, state.unSceneFocusProcessId, state.unStateFlags,
-            state.unModeFlags, state.unNextFrameId, state.unPresentedFrameId,
-            state.unPresentedVsyncId, state.unCurrentVsyncId, state.ulPresentFence,
-            state.ulPresentFenceTarget, state.ulPresentFenceSignalled, state.unSubmitSlotIndex,
-            state.unSuspendingProcessId);
+                   "compositor %u, focus %u, state flags %#x, mode flags %#x, next frame %u, "
+                   "presented frame %u, vsync %u/%u, fence %" PRIx64 " %" PRIu64 "/%" PRIu64
+                   ", slot index %u, suspending %u",
+                   state.unCompositorProcessId, state.unSceneFocusProcessId, state.unStateFlags,
+                   state.unModeFlags, state.unNextFrameId, state.unPresentedFrameId,
+                   state.unPresentedVsyncId, state.unCurrentVsyncId, state.ulPresentFence,
+                   state.ulPresentFenceTarget, state.ulPresentFenceSignalled,
+                   state.unSubmitSlotIndex, state.unSuspendingProcessId) +
+               DescribeSceneFade();
+    }
+
+    /// How far the scene is faded out, which dims the application's frames, and where to.
+    static std::string DescribeSceneFade() {
+        CSharedBlock<SystemLayerSharedState_t> block;
+        if (!block.Init())
+            return ", no system layer block";
+        const auto pState = block.Lock();
+        return FormatString(", scene faded out %g toward %g", pState->flSceneFade,
+                            pState->flSceneFadeTarget);
     }
 
     /// Where a failure needs to tell what the application was given of the head: its pose at the
@@ -202,14 +251,12 @@ protected:
 };
 
 TEST_F(Storms, AnApplicationRunsOnThroughWritesIntoEveryBlockAndNoWrongPoseIsValid) {
-    CChildProcess program = StartStockProgram(
-        // Its lines come as it writes them, and not only at its end.
-        {.arguments = {"stdbuf", "-oL", "hello_xr", "-g", "Vulkan2"},
-         .environment = {{"XR_RUNTIME_JSON", RuntimePath("quarnxr_linux64.json")}}});
+    CChildProcess program = StartHelloXr();
     ASSERT_TRUE(program.WaitForLine("XR_SESSION_STATE_FOCUSED"));
-    ASSERT_TRUE(
-        WaitForHeadsetPicture([](const Picture_t& shown) { return CountCubePixels(shown) > 0; }));
+    ASSERT_TRUE(WaitForHeadsetPicture(IsApplicationSceneShown));
     ASSERT_EQ(vr::VR_Init(vr::VRApplication_Background), vr::VRInitError_None);
+    // The head stands in the middle of the play area, far from its walls.
+    ASSERT_TRUE(WaitFor([] { return !vr::VRChaperone()->GetBoundsVisible(); }));
 
     const uint32_t unSeed = std::random_device()();
     SCOPED_TRACE("seed " + std::to_string(unSeed));
@@ -229,17 +276,18 @@ TEST_F(Storms, AnApplicationRunsOnThroughWritesIntoEveryBlockAndNoWrongPoseIsVal
         Storm(*block, random);
         EXPECT_EQ(reader.Wrong(), 0);
         ASSERT_FALSE(program.HasExited()) << DescribeEnd(program);
-        EXPECT_TRUE(
-            WaitForHeadsetPicture([](const Picture_t& shown) { return CountCubePixels(shown) > 0; },
-                                  nullptr, k_backWithin))
-            << "the application's frames did not come back: " << DescribeHandoff() << "; "
-            << DescribeHead(sBlock);
+        EXPECT_TRUE(WaitForHeadsetPicture(IsApplicationSceneShown, nullptr, k_backWithin))
+            << "the application's frames, with its head and hands where they are, did not come "
+               "back: "
+            << DescribeHandoff() << "; " << DescribeHead(sBlock);
         ASSERT_FALSE(program.HasExited()) << DescribeEnd(program);
         EXPECT_TRUE(WaitFor([&] { return ListApplications() == listed; }, k_backWithin))
             << "the application list did not come back";
         EXPECT_TRUE(WaitFor([&] { return vr::VRSystem()->IsDisplayOnDesktop() == bOnDesktop; },
                             k_backWithin))
             << "where the display is did not come back";
+        EXPECT_TRUE(WaitFor([] { return !vr::VRChaperone()->GetBoundsVisible(); }, k_backWithin))
+            << "the play area's walls stayed in sight";
         // A keyboard that nobody showed would hold the controllers' poses back.
         EXPECT_TRUE(WaitFor(AreDevicesAsStarted, k_backWithin))
             << "the devices' classes or poses did not come back";
@@ -253,12 +301,82 @@ TEST_F(Storms, AnApplicationRunsOnThroughWritesIntoEveryBlockAndNoWrongPoseIsVal
     EXPECT_FALSE(ServerProcess().HasExited());
 }
 
+// A process id that another process wrote as the holder of the scene focus, with or without the
+// mark of a capture, is of no client of the compositor: the application takes its focus back, and
+// its frames are on the headset again.
+TEST_F(Storms, AnApplicationTakesItsFocusBackFromAProcessIdWrittenInItsPlace) {
+    std::optional<CChildProcess> program;
+    CSharedBlock<CompositorSharedState_t> compositor;
+    ASSERT_NO_FATAL_FAILURE(StartShownHelloXr(program, compositor));
+    const auto readFocus = [&] { return compositor.Lock()->unSceneFocusProcessId; };
+    ASSERT_EQ(readFocus(), program->Id());
+
+    constexpr uint32_t k_unNoClient = 905969666;
+    for (const bool bMarkedCaptured : {false, true}) {
+        SCOPED_TRACE(bMarkedCaptured ? "marked as captured" : "alone");
+        CompositorSharedState_t& state = *compositor.GetUnlocked();
+        state.unSceneFocusProcessId = k_unNoClient;
+        if (bMarkedCaptured)
+            state.unStateFlags |= CompositorState_SceneFocusCaptured;
+        EXPECT_TRUE(WaitFor([&] { return readFocus() == program->Id(); }, k_backWithin))
+            << "the focus stayed with " << readFocus();
+        EXPECT_TRUE(WaitForHeadsetPicture(IsApplicationSceneShown, nullptr, k_backWithin))
+            << DescribeHandoff();
+    }
+    ASSERT_FALSE(program->HasExited()) << DescribeEnd(*program);
+    while (const auto sLine = program->ReadLine(os::CDeadline::AtTicks(0)))
+        EXPECT_THAT(*sLine, testing::Not(testing::HasSubstr("XR_SESSION_STATE_")));
+}
+
+// The pose space that the application chose comes back after another process wrote over it, with
+// a value that is no space or with another space, and the headset shows the application's scene
+// where it placed it.
+TEST_F(Storms, TheApplicationsPoseSpaceComesBackAfterAnotherProcessWroteItOver) {
+    std::optional<CChildProcess> program;
+    CSharedBlock<CompositorSharedState_t> compositor;
+    ASSERT_NO_FATAL_FAILURE(StartShownHelloXr(program, compositor));
+    const auto readSpace = [&] { return compositor.Lock()->eTrackingSpace; };
+    const vr::ETrackingUniverseOrigin eChosen = readSpace();
+
+    const vr::ETrackingUniverseOrigin eOther = eChosen == vr::TrackingUniverseSeated
+                                                   ? vr::TrackingUniverseStanding
+                                                   : vr::TrackingUniverseSeated;
+    for (const auto eWritten : {static_cast<vr::ETrackingUniverseOrigin>(7), eOther}) {
+        SCOPED_TRACE(eWritten);
+        compositor.GetUnlocked()->eTrackingSpace = eWritten;
+        EXPECT_TRUE(WaitFor([&] { return readSpace() == eChosen; }, k_backWithin))
+            << "the space stayed " << readSpace();
+        EXPECT_TRUE(WaitForHeadsetPicture(IsApplicationSceneShown, nullptr, k_backWithin))
+            << DescribeHandoff();
+    }
+}
+
+// An application that takes the focus again while its scene fades in, as after another process
+// wrote the focus over, has its scene fade in all the way: its frames come all along, so that no
+// frame missed would fade it in afterwards.
+TEST_F(Storms, TheSceneFadesInWhollyWhereItsApplicationTakesTheFocusAgainMidway) {
+    CChildProcess program = StartHelloXr();
+    ASSERT_TRUE(program.WaitForLine("XR_SESSION_STATE_FOCUSED"));
+    ASSERT_EQ(vr::VR_Init(vr::VRApplication_Background), vr::VRInitError_None);
+    vr::ISceneMixer& mixer = *vr::SceneMixer();
+    ASSERT_TRUE(WaitFor([&] { return mixer.GetGridAlpha() == 0; }));
+    mixer.StartGridFade(0, true);
+    ASSERT_TRUE(WaitFor([&] { return mixer.GetGridAlpha() == 1; }));
+
+    CSharedBlock<CompositorSharedState_t> compositor;
+    ASSERT_TRUE(compositor.Init());
+    mixer.StartGridFade(k_stormLength.count(), false);
+    ASSERT_TRUE(WaitFor([&] { return mixer.GetGridAlpha() < 1; }));
+    compositor.GetUnlocked()->unSceneFocusProcessId = 0;
+    EXPECT_TRUE(WaitFor([&] { return mixer.GetGridAlpha() == 0; }, k_backWithin))
+        << "the scene stayed faded out " << mixer.GetGridAlpha();
+    EXPECT_EQ(compositor.Lock()->unSceneFocusProcessId, program.Id());
+}
+
 // The flags that the compositor decides at each frame come back to what it decided, also after
 // another process wrote them over, or the server wrote back the flags as they stood before a storm.
 TEST_F(Storms, TheCompositorPutsItsBehaviourFlagsRightAfterAStaleWriteBack) {
-    CChildProcess program = StartStockProgram(
-        {.arguments = {"stdbuf", "-oL", "hello_xr", "-g", "Vulkan2"},
-         .environment = {{"XR_RUNTIME_JSON", RuntimePath("quarnxr_linux64.json")}}});
+    CChildProcess program = StartHelloXr();
     ASSERT_TRUE(program.WaitForLine("XR_SESSION_STATE_FOCUSED"));
     ASSERT_EQ(vr::VR_Init(vr::VRApplication_Background), vr::VRInitError_None);
     auto* pInternal = static_cast<vr::ISceneMixerSystemInternal*>(
@@ -270,6 +388,32 @@ TEST_F(Storms, TheCompositorPutsItsBehaviourFlagsRightAfterAStaleWriteBack) {
     pInternal->AddOrRemoveSystemBehaviorFlag(k_eFlag, true);
     EXPECT_TRUE(WaitFor([&] { return !pInternal->HasSystemBehaviorFlag(k_eFlag); }, k_backWithin))
         << "the compositor left a pause that nobody asked for";
+}
+
+// A mode bit that means nothing, written by another process, is gone again at the compositor's
+// next frames, whichever cycle runs: the asynchronous one clears it with each frame, the
+// synchronous one with the frame slots' mark written beside it. The application's frames stay on
+// the headset all along.
+TEST_F(Storms, TheCompositorClearsAReservedModeBitThatAnotherProcessWrote) {
+    std::optional<CChildProcess> program;
+    CSharedBlock<CompositorSharedState_t> compositor;
+    ASSERT_NO_FATAL_FAILURE(StartShownHelloXr(program, compositor));
+    const auto readModeFlags = [&] { return compositor.Lock()->unModeFlags; };
+
+    for (int nWrite = 0; nWrite < 3; ++nWrite) {
+        SCOPED_TRACE(nWrite);
+        {
+            const auto pState = compositor.Lock();
+            pState->unStateFlags |= CompositorState_FrameSlotsInUse;
+            pState->unModeFlags |= CompositorMode_Reserved;
+        }
+        EXPECT_TRUE(
+            WaitFor([&] { return !(readModeFlags() & CompositorMode_Reserved); }, k_backWithin))
+            << "the mode flags stayed " << static_cast<int>(readModeFlags());
+        EXPECT_TRUE(WaitForHeadsetPicture(IsApplicationSceneShown, nullptr, k_backWithin))
+            << DescribeHandoff();
+    }
+    ASSERT_FALSE(program->HasExited()) << DescribeEnd(*program);
 }
 
 // What the server publishes once comes back also after writes that leave each block's mark

@@ -11,9 +11,9 @@
 #include "support/gpu/desktopsession.h"
 #include "support/gpu/testwindows.h"
 #include "support/headset/headsetpicture.h"
+#include "support/laserhand/laserhand.h"
 #include "support/sceneapp/sceneapp.h"
 #include "support/system/laser.h"
-#include "support/system/laserhand.h"
 #include "tandril/overlay.h"
 #include "tandril/settings.h"
 #include "tandril/tandril_api.h"
@@ -417,9 +417,7 @@ TEST_F(DashboardJourney, TheControllerWorksTheDashboardTheDesktopAndItsWindows) 
     const VROverlayHandle_t ulKeyboard = m_state.Lock()->GetKeyboardOverlay();
     ASSERT_TRUE(WaitFor([&] { return VROverlay()->IsOverlayVisible(ulKeyboard); }));
     const auto aimAside = [&] {
-        const auto vAside =
-            OnOverlay(ulKeyboard, k_keyboardTop, k_flKeyboardWidth, k_flKeyboardHeight);
-        return vAside && m_hand->AimAt(*vAside) && CLaserHand::WaitForNextFrames();
+        return m_hand->AimAtPixel(ulKeyboard, k_keyboardTop, k_flKeyboardWidth, k_flKeyboardHeight);
     };
     ASSERT_TRUE(aimAside());
     const int nListingColumns = static_cast<int>(std::strlen(k_pchListedFile));
@@ -604,11 +602,12 @@ protected:
         ASSERT_TRUE(WaitForLog("menushell.txt", "Switching to laser mouse when first showing"));
     }
 
-    /// Aims the laser there, without waiting for the X pointer.
+    /// Aims the laser there and waits until the headset shows its pointer at rest, without
+    /// waiting for the X pointer: where the pointer stays put is seen only once the laser's
+    /// has stopped gliding.
     [[nodiscard]] bool MoveLaserTo(PagePoint_t point) {
-        const auto vTarget =
-            OnOverlay(Find(k_pchDesktopKey), point, k_flDesktopWidth, k_flDesktopHeight);
-        return vTarget && m_hand->AimAt(*vTarget);
+        return m_hand->AimAtPixel(Find(k_pchDesktopKey), point, k_flDesktopWidth,
+                                  k_flDesktopHeight);
     }
 
     /// Aims the laser there and waits until the X pointer is at that point's pixel.
@@ -898,8 +897,7 @@ TEST_F(DashboardJourneyOnAClient, ThePhysicalMouseTakesThePointerOnlyBeyondItsRa
     ASSERT_TRUE(m_hand->AimAtPixel(Find(k_pchDesktopKey), {320.5f, 180.5f}, k_flDesktopWidth,
                                    k_flDesktopHeight));
     ASSERT_TRUE(m_hand->Hold("trigger", true));
-    // Where the press went: the laser's pointer may still be gliding the last pixels to where it
-    // aims, as a hand's does.
+    // The press goes where the person saw the laser's pointer come to rest.
     const std::string sBack = "Switching from physical mouse to laser mouse at ";
     ASSERT_TRUE(WaitForLog("menushell.txt", sBack));
     const std::string sLog = ReadFile(LogPath("menushell.txt"));

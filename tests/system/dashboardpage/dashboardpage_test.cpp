@@ -1,7 +1,7 @@
 #include "os/process.h"
+#include "support/laserhand/laserhand.h"
 #include "support/sceneapp/sceneapp.h"
 #include "support/soundserver.h"
-#include "support/system/laserhand.h"
 #include "tandril/applications.h"
 #include "tandril/internal/overlayinternal.h"
 #include "tandril/overlay.h"

@@ -82,6 +82,7 @@ CSettingsLayer LoadOverwriteSettings(const std::string& sConfigPath) {
 CSettingsLayer CUserSettingsFile::Load(const std::string& sPath) {
     m_sPath = sPath;
     m_foreignMembers = Json::Value();
+    m_pchKeptBecause = k_pchNoCopy;
     if (const int nRemoved = RemoveAbandonedSaves(sPath))
         LogInfo("[Settings] Removed %d files that killed saves left\n", nRemoved);
 
@@ -100,6 +101,8 @@ CSettingsLayer CUserSettingsFile::Load(const std::string& sPath) {
         sText ? Json_ParseString(*sText, document, &sError) : JsonResult_FileMissing;
     if (eResult == JsonResult_FileMissing) {
         m_bMayReplace = eReadError == EFileReadError::Missing;
+        m_pchKeptBecause = eReadError == EFileReadError::NotAFile ? "it is no regular file"
+                                                                  : "it could not be read";
         if (eReadError == EFileReadError::Unreadable)
             LogWithLevel(LogLevel_Error, "[Settings] Unable to read %s\n", sPath.c_str());
     } else if (eResult == JsonResult_ParseError || !document.isObject()) {
@@ -122,7 +125,7 @@ bool CUserSettingsFile::Save(const CSettingsLayer& values, std::string* psReason
         return false;
     };
     if (!m_bMayReplace)
-        return Refuse("it holds what has no copy yet");
+        return Refuse(m_pchKeptBecause);
     Json::Value document = m_foreignMembers;
     values.WriteDocument(document);
     const std::string sText = Json_ToStyledString(document);

@@ -45,4 +45,7 @@ private:
     std::string m_sPath;
     Json::Value m_foreignMembers; ///< Arrays and the like, which are no settings.
     bool m_bMayReplace = false;
+    static constexpr const char* k_pchNoCopy = "it holds what has no copy yet";
+    /// Why it may not be replaced.
+    const char* m_pchKeptBecause = k_pchNoCopy;
 };

@@ -6,16 +6,13 @@
 #include "vrcore/pathregistry.h"
 #include "vrcore/paths.h"
 #include "vrcore/strings.h"
-#include "vrcore/timer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <utility>
 
 namespace {
-
-/// Keeps a slider that is being dragged from syncing the disk in every frame.
-constexpr double k_flSaveIntervalSeconds = 0.5;
 
 void Report(vr::EVRSettingsError* peError, vr::EVRSettingsError eError) {
     if (peError)
@@ -29,10 +26,6 @@ CSettingValue ValueOrUnset(const CSettingValue* pValue, vr::EVRSettingsError* pe
 }
 
 } // namespace
-
-CSettingsManager::~CSettingsManager() {
-    WriteToDiskIfNeeded();
-}
 
 vr::EVRSettingsError CSettingsManager::Init(std::span<const SettingsDriver_t> drivers,
                                             bool bSharedChangeCounts) {
@@ -67,35 +60,22 @@ std::set<vr::EVREventType> CSettingsManager::RunFrame() {
     std::unique_lock lock(m_mutex);
     const SectionSet_t sections = std::exchange(m_changedSections, {});
     std::set<vr::EVREventType> events = std::exchange(m_pendingEvents, {});
-    const bool bSave = m_bUnsaved && GetSecondsSinceStart() >= m_flNextSaveTime;
     lock.unlock();
 
     if (sections.any())
         RaiseChangeCounts(sections);
-    if (bSave)
-        WriteToDiskIfNeeded();
     return events;
 }
 
-bool CSettingsManager::WriteToDiskIfNeeded() {
-    std::scoped_lock fileLock(m_fileMutex);
-    std::unique_lock lock(m_mutex);
-    if (!std::exchange(m_bUnsaved, false))
-        return true;
-    const CSettingsLayer values = m_user;
-    lock.unlock();
-
+bool CSettingsManager::Save(const CSettingsLayer& values) {
     std::string sReason;
     const bool bSaved = m_userFile.Save(values, &sReason);
+    // One line for a file that stays unwritable, however often it is asked to change.
     if (!bSaved && !m_bLastSaveFailed) {
         LogWithLevel(LogLevel_Error, "[Settings] Save Json Settings to %s: FAILED: %s\n",
                      m_userFile.GetPath().c_str(), sReason.c_str());
     }
     m_bLastSaveFailed = !bSaved;
-
-    lock.lock();
-    m_bUnsaved |= !bSaved;
-    m_flNextSaveTime = GetSecondsSinceStart() + k_flSaveIntervalSeconds;
     return bSaved;
 }
 
@@ -147,14 +127,35 @@ std::vector<std::string> CSettingsManager::GetKeys(std::string_view svSection) c
     return {keys.begin(), keys.end()};
 }
 
-void CSettingsManager::ReplaceUserValue(std::string_view svSection, std::string_view svKey,
-                                        const CSettingValue* pValue) {
-    const bool bUserChanged =
-        pValue ? m_user.Set(svSection, svKey, *pValue) : m_user.Remove(svSection, svKey);
-    const bool bWasOverwritten = m_overwrites.Remove(svSection, svKey);
-    m_bUnsaved |= bUserChanged;
-    if (bUserChanged || bWasOverwritten)
-        NoteSettingChanged(svSection, svKey);
+vr::EVRSettingsError CSettingsManager::ReplaceUserValues(std::string_view svSection,
+                                                         std::optional<std::string_view> svKey,
+                                                         const CSettingValue* pValue) {
+    std::scoped_lock fileLock(m_fileMutex);
+    std::unique_lock lock(m_mutex);
+    const std::vector<std::string> keys =
+        svKey ? std::vector<std::string>{std::string(*svKey)} : GetKeys(svSection);
+    CSettingsLayer user = m_user;
+    std::vector<bool> userChanged;
+    for (const std::string& sKey : keys) {
+        const CSettingValue* pDefault = m_defaults.Find(svSection, sKey);
+        const bool bUserValue = pValue && !(pDefault && pValue->ReadsAs(*pDefault));
+        userChanged.push_back(bUserValue ? user.Set(svSection, sKey, *pValue)
+                                         : user.Remove(svSection, sKey));
+    }
+    if (std::ranges::find(userChanged, true) != userChanged.end()) {
+        // Readers go on meanwhile, with the values that are on the disk.
+        lock.unlock();
+        if (!Save(user))
+            return vr::VRSettingsError_WriteFailed;
+        lock.lock();
+        m_user = std::move(user);
+    }
+    // The overwrite file is read at every start, and holds until a setting is changed.
+    for (size_t unKey = 0; unKey < keys.size(); ++unKey) {
+        if (m_overwrites.Remove(svSection, keys[unKey]) || userChanged[unKey])
+            NoteSettingChanged(svSection, keys[unKey]);
+    }
+    return vr::VRSettingsError_None;
 }
 
 void CSettingsManager::NoteSettingChanged(std::string_view svSection, std::string_view svKey) {
@@ -176,10 +177,7 @@ vr::EVRSettingsError CSettingsManager::SetValue(std::string_view svSection, std:
     if (svSection.empty() || svKey.empty() || !bStorable)
         return vr::VRSettingsError_WriteFailed;
 
-    std::scoped_lock lock(m_mutex);
-    const CSettingValue* pDefault = m_defaults.Find(svSection, svKey);
-    ReplaceUserValue(svSection, svKey, pDefault && value.ReadsAs(*pDefault) ? nullptr : &value);
-    return vr::VRSettingsError_None;
+    return ReplaceUserValues(svSection, svKey, &value);
 }
 
 std::string CSettingsManager::GetStringValue(std::string_view svSection, std::string_view svKey,
@@ -263,17 +261,12 @@ void CSettingsManager::GetString(const char* pchSection, const char* pchKey, cha
 }
 
 void CSettingsManager::RemoveSection(const char* pchSection, vr::EVRSettingsError* peError) {
-    std::scoped_lock lock(m_mutex);
-    for (const std::string& sKey : GetKeys(EmptyIfNull(pchSection)))
-        ReplaceUserValue(EmptyIfNull(pchSection), sKey, nullptr);
-    Report(peError, vr::VRSettingsError_None);
+    Report(peError, ReplaceUserValues(EmptyIfNull(pchSection), std::nullopt, nullptr));
 }
 
 void CSettingsManager::RemoveKeyInSection(const char* pchSection, const char* pchKey,
                                           vr::EVRSettingsError* peError) {
-    std::scoped_lock lock(m_mutex);
-    ReplaceUserValue(EmptyIfNull(pchSection), EmptyIfNull(pchKey), nullptr);
-    Report(peError, vr::VRSettingsError_None);
+    Report(peError, ReplaceUserValues(EmptyIfNull(pchSection), EmptyIfNull(pchKey), nullptr));
 }
 
 void CSettingsManager::GetKeysInSection(const char* pchSection, std::vector<std::string>* pKeys,

@@ -17,21 +17,18 @@
 /// A setting's value is the first there is of: the overwrite file's (until the setting is changed),
 /// the user's, the default. Only the user's values are saved, and only those that differ from the
 /// default. Sections and keys are compared without case.
+///
+/// A change of the user's values is saved before it is answered: one that cannot be saved is
+/// answered with VRSettingsError_WriteFailed, and every value stays as it was.
 class CSettingsManager final : public vr::IVRSettings, public vr::IVRSettingsInternal {
 public:
-    /// Saves what is unsaved.
-    ~CSettingsManager() override;
-
     /// Loads the files. The server alone asks for the shared block of change counts.
     vr::EVRSettingsError Init(std::span<const SettingsDriver_t> drivers = {},
                               bool bSharedChangeCounts = false);
 
     /// For the server's main loop: raises the count of each section that has changed since the last
-    /// call, and saves, though not more often than twice a second. Returns the events to post.
+    /// call. Returns the events to post.
     [[nodiscard]] std::set<vr::EVREventType> RunFrame();
-
-    /// False when there are changes that could not be saved.
-    bool WriteToDiskIfNeeded();
 
     /// 0 without the shared block.
     uint32_t GetSectionChangeCount(std::string_view svSection) const;
@@ -88,14 +85,20 @@ private:
     /// The value, or the default where the value is a text that holds no number.
     const CSettingValue* FindNumber(std::string_view svSection, std::string_view svKey);
     std::vector<std::string> GetKeys(std::string_view svSection) const;
-    /// Null returns the setting to its default.
-    void ReplaceUserValue(std::string_view svSection, std::string_view svKey,
-                          const CSettingValue* pValue);
+    /// Gives the key, or without one every key of the section, the value (null, or one that reads
+    /// as the default: the default), and saves that. Takes m_fileMutex and m_mutex; a change that
+    /// cannot be saved changes nothing.
+    vr::EVRSettingsError ReplaceUserValues(std::string_view svSection,
+                                           std::optional<std::string_view> svKey,
+                                           const CSettingValue* pValue);
+    /// Needs m_fileMutex, and not m_mutex.
+    bool Save(const CSettingsLayer& values);
     void NoteSettingChanged(std::string_view svSection, std::string_view svKey);
 
     void RaiseChangeCounts(const SectionSet_t& sections);
 
-    /// Taken before m_mutex, and held while the disk is written; m_mutex is not.
+    /// Taken before m_mutex, and held from a change until it is saved, while m_mutex is not: the
+    /// user's values change only under it.
     std::mutex m_fileMutex;
     CUserSettingsFile m_userFile;
     bool m_bLastSaveFailed = false;
@@ -104,8 +107,6 @@ private:
     CSettingsLayer m_defaults;
     CSettingsLayer m_user;
     CSettingsLayer m_overwrites;
-    bool m_bUnsaved = false;
-    double m_flNextSaveTime = 0;
     SectionSet_t m_changedSections;
     std::set<vr::EVREventType> m_pendingEvents;
     /// "section/key=text" of each text that was read as a number, so that it is logged once.

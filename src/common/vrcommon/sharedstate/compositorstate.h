@@ -78,6 +78,9 @@ enum ECompositorModeFlag : uint8_t {
     CompositorMode_MotionSmoothingSupported = 0x02,
     CompositorMode_SceneUnresponsive = 0x08,
     CompositorMode_ForceSceneTextureIndexZero = 0x10,
+    /// Carries nothing. The asynchronous cycle writes it as 0 with each frame, and the synchronous
+    /// one clears it with the frame slots' mark when it takes over from the asynchronous one.
+    CompositorMode_Reserved = 0x20,
     CompositorMode_LegacyFrameSubmission = 0x40,
 };
 
@@ -243,8 +246,14 @@ struct CompositorSharedState_t {
 
     /// A block made anew holds zeros, the seated origin among them, until the compositor writes it
     /// again: the head's pose in a seated space that nobody has set would read as tracking lost.
+    /// A value that is no origin, which another process left, reads as the standing one until the
+    /// application writes its own again: with it, every pose would read as lost.
     vr::ETrackingUniverseOrigin GetTrackingSpace() const {
-        return unCompositorProcessId != 0 ? eTrackingSpace : vr::TrackingUniverseStanding;
+        const vr::ETrackingUniverseOrigin eSpace = eTrackingSpace;
+        const bool bOrigin = eSpace == vr::TrackingUniverseSeated ||
+                             eSpace == vr::TrackingUniverseStanding ||
+                             eSpace == vr::TrackingUniverseRaw;
+        return unCompositorProcessId != 0 && bOrigin ? eSpace : vr::TrackingUniverseStanding;
     }
 
     /// The scene application's while it has set them, else the system's.

@@ -111,7 +111,7 @@ void CVRIPCSharedState::Close() {
 
 bool CVRIPCSharedState::TakeThreads() const {
     IPC::SharedBlockTakes_t& takes = *m_pTakes;
-    if (takes.threads.try_lock_for(std::chrono::milliseconds(k_unStallTimeoutMs)))
+    if (takes.threads.TryLockFor(std::chrono::milliseconds(k_unStallTimeoutMs)))
         return true;
     if (!takes.bHeldLongLogged.exchange(true, std::memory_order_relaxed))
         LogWithLevel(LogLevel_Error,
@@ -164,5 +164,5 @@ CVRIPCSharedStateLock::~CVRIPCSharedStateLock() {
     if (m_bHeld)
         m_state.m_pMutex->unlock();
     if (m_bThreads)
-        m_state.m_pTakes->threads.unlock();
+        m_state.m_pTakes->threads.Unlock();
 }

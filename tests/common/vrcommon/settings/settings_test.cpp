@@ -11,6 +11,8 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -33,11 +35,12 @@ protected:
         return *m_settings;
     }
 
-    std::string SavedJson() {
+    std::string SavedJson(const std::string& sFile) {
         Json::Value saved;
-        Json_ReadFile(m_sFile, saved);
+        Json_ReadFile(sFile, saved);
         return Json_ToCompactString(saved);
     }
+    std::string SavedJson() { return SavedJson(m_sFile); }
 
     const std::string m_sFile = ConfigPath("lumetra.vrsettings");
     std::optional<CSettingsManager> m_settings;
@@ -142,8 +145,9 @@ TEST_F(Settings, ADamagedFileIsReportedAndEveryVersionOfItKept) {
     for (const char* pchDamaged : {R"({"app": {"key": )", "[1]"}) {
         WriteFile(m_sFile, pchDamaged);
         Start();
-        Start().SetBool("app", "new", true);
-        ASSERT_TRUE(m_settings->WriteToDiskIfNeeded());
+        vr::EVRSettingsError eError;
+        Start().SetBool("app", "new", true, &eError);
+        ASSERT_EQ(eError, vr::VRSettingsError_None);
         EXPECT_EQ(ReadFile(m_sFile + ".backup"), pchDamaged);
         EXPECT_EQ(SavedJson(), R"({"app":{"new":true}})");
     }
@@ -157,25 +161,59 @@ TEST_F(Settings, ADamagedFileIsReportedAndEveryVersionOfItKept) {
 TEST_F(Settings, ASaveLargerThanTheLimitIsRefusedAndTheFileKept) {
     const support::CLogCapture log;
     CSettingsManager& settings = Start();
-    settings.SetString("app", "small", "kept");
-    ASSERT_TRUE(settings.WriteToDiskIfNeeded());
-    settings.SetString("app", "large", std::string(16 << 20, 'x').c_str());
-    EXPECT_FALSE(settings.WriteToDiskIfNeeded());
+    vr::EVRSettingsError eError;
+    settings.SetString("app", "small", "kept", &eError);
+    ASSERT_EQ(eError, vr::VRSettingsError_None);
+    EXPECT_EQ(SavedJson(), R"({"app":{"small":"kept"}})");
+    static_cast<void>(settings.RunFrame());
+    settings.SetString("app", "large", std::string(16 << 20, 'x').c_str(), &eError);
+    EXPECT_EQ(eError, vr::VRSettingsError_WriteFailed);
     EXPECT_TRUE(log.Contains("the settings would be larger than 16 MiB"));
     EXPECT_EQ(SavedJson(), R"({"app":{"small":"kept"}})");
+    EXPECT_EQ(settings.GetStringValue("app", "large"), "");
+    EXPECT_THAT(settings.RunFrame(), IsEmpty());
 }
 
-TEST_F(Settings, AFailedSaveIsTriedAgain) {
+/// A change is answered once it is on the disk: one that cannot be saved is refused, and leaves
+/// the value, its count and the file as they were, while later changes save as before.
+TEST_F(Settings, AChangeThatCannotBeSavedChangesNothing) {
+    const support::CLogCapture log;
     SetVariable("VR_CONFIG_PATH", TempPath("blocked"));
     CSettingsManager& settings = Start();
+    settings.SetInt32("app", "kept", 1);
+    settings.SetInt32("app", "other", 2);
+    static_cast<void>(settings.RunFrame());
+    const uint32_t unCount = settings.GetSectionChangeCount("app");
+
+    std::filesystem::remove_all(TempPath("blocked"));
     WriteFile(TempPath("blocked"), "no folder");
-    settings.SetBool("app", "key", true);
-    EXPECT_FALSE(settings.WriteToDiskIfNeeded());
-    DeleteFileForce(TempPath("blocked"));
-    EXPECT_TRUE(support::WaitFor([&] {
-        static_cast<void>(settings.RunFrame());
-        return FileExists(TempPath("blocked/lumetra.vrsettings"));
-    }));
+    const std::function<void(vr::EVRSettingsError*)> changes[] = {
+        [&](vr::EVRSettingsError* peError) { settings.SetInt32("app", "kept", 5, peError); },
+        [&](vr::EVRSettingsError* peError) { settings.SetBool("app", "new", true, peError); },
+        [&](vr::EVRSettingsError* peError) { settings.RemoveKeyInSection("app", "kept", peError); },
+        [&](vr::EVRSettingsError* peError) { settings.RemoveSection("app", peError); },
+    };
+    for (const auto& change : changes) {
+        vr::EVRSettingsError eError = vr::VRSettingsError_None;
+        change(&eError);
+        EXPECT_EQ(eError, vr::VRSettingsError_WriteFailed);
+        EXPECT_EQ(settings.GetInt32("app", "kept"), 1);
+        EXPECT_EQ(settings.GetInt32("app", "other"), 2);
+        EXPECT_FALSE(settings.GetBool("app", "new"));
+    }
+    EXPECT_THAT(settings.RunFrame(), IsEmpty());
+    EXPECT_EQ(settings.GetSectionChangeCount("app"), unCount);
+    EXPECT_EQ(log.Count("[Settings] Save Json Settings to"), 1u);
+    // What asks for nothing new needs no save, and is no failure.
+    vr::EVRSettingsError eError;
+    settings.SetInt32("app", "kept", 1, &eError);
+    EXPECT_EQ(eError, vr::VRSettingsError_None);
+
+    std::filesystem::remove(TempPath("blocked"));
+    settings.SetBool("app", "new", true, &eError);
+    EXPECT_EQ(eError, vr::VRSettingsError_None);
+    EXPECT_EQ(SavedJson(TempPath("blocked/lumetra.vrsettings")),
+              R"({"app":{"kept":1,"new":true,"other":2}})");
 }
 
 CHILD_PROCESS(SaveForever) {
@@ -184,7 +222,6 @@ CHILD_PROCESS(SaveForever) {
     settings.SetString("app", "padding", std::string(200'000, 'x').c_str());
     for (int32_t nCount = 1;; ++nCount) {
         settings.SetInt32("app", "count", nCount);
-        settings.WriteToDiskIfNeeded();
         if (nCount == 3)
             support::TellParent("saved");
     }

@@ -138,6 +138,27 @@ TEST_F(SharedBlock, TwoThreadsOfThisProcessNeverHoldItTogetherWhateverIsWrittenO
     EXPECT_TRUE(WaitFor([&] { return bTaken.load(); }));
 }
 
+// A thread that holds the block takes it again at once, and another waits for both holds to end.
+TEST_F(SharedBlock, AThreadTakesItAgainWhileItHoldsItAndOthersWaitForBothHolds) {
+    CSharedBlock<Score_t> score;
+    ASSERT_TRUE(score.Init());
+    std::atomic<bool> bTaken = false;
+    std::jthread waiter;
+    {
+        const auto outer = score.Lock();
+        {
+            const auto inner = score.Lock();
+            ASSERT_TRUE(inner.IsHeld());
+            waiter = std::jthread([&] {
+                const auto taken = score.Lock();
+                bTaken = true;
+            });
+        }
+        EXPECT_FALSE(WaitFor([&] { return bTaken.load(); }, k_halfTheStallTime));
+    }
+    EXPECT_TRUE(WaitFor([&] { return bTaken.load(); }));
+}
+
 /// Large enough that copying it takes a while.
 struct Tally_t {
     static constexpr SharedBlockInfo_t k_info{"Tally", "TallyMutex"};

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "vrcore/ipc/blocktakes/threadslock.h"
+
 #include <atomic>
-#include <mutex>
 #include <string_view>
 
 namespace IPC {
@@ -12,7 +13,7 @@ struct SharedBlockTakes_t {
     /// Taken before the block's mutex and held as long, or as long as a copy is made. Any process
     /// of the user may write over the shared mutex's record, after which a second thread takes it
     /// as abandoned: this one keeps the threads of this process apart whatever is done to that.
-    std::recursive_timed_mutex threads;
+    CThreadsLock threads;
     std::atomic<bool> bHeldLongLogged; ///< A thread of this process once held it too long.
 };
 

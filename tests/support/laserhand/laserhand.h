@@ -1,7 +1,9 @@
 #pragma once
 
+#include "support/headset/headsetpicture.h"
 #include "support/privatefolders.h"
 #include "tandril/tandril_api.h"
+#include "vrcommon/math/curvedpanel.h"
 #include "vrcommon/sharedstate/systemlayerstate.h"
 
 #include <optional>
@@ -37,8 +39,9 @@ public:
     /// Holds the thumbstick so far from its centre, from -1 to 1 on each axis, up and right
     /// positive, and returns once the compositor has read it; at 0, 0 it rests.
     [[nodiscard]] bool TiltThumbstick(float flX, float flY);
-    /// Aims at that pixel of the overlay, and returns once the laser's pointer is on it and has
-    /// glided to where it aims, as a hand's does.
+    /// Aims at that pixel of the overlay, and returns once the laser's pointer is on it and the
+    /// headset shows it at rest, glided to where it aims, as a person waits to see it before a
+    /// click.
     [[nodiscard]] bool AimAtPixel(vr::VROverlayHandle_t ulOverlay, OverlayPixel_t pixel,
                                   float flWidth, float flHeight);
     /// Aims so and pulls the trigger.
@@ -59,6 +62,17 @@ public:
 private:
     /// To the right controller.
     [[nodiscard]] static bool Command(std::vector<std::string> words);
+
+    /// Where the compositor draws the overlay; nothing while it is not visible.
+    std::optional<CurvedPanel> GetPlacement(vr::VROverlayHandle_t ulOverlay) const;
+    /// What the left eye sees of the overlay around that pixel, where the laser's pointer and the
+    /// end of its beam are while it aims there; empty while the overlay is not visible.
+    std::vector<Rgba_t> SeenAround(const HeadsetPicture_t& picture, vr::VROverlayHandle_t ulOverlay,
+                                   OverlayPixel_t pixel, float flWidth, float flHeight) const;
+    /// Returns once two pictures, presented frames apart, show the same there: the pointer no
+    /// longer glides.
+    [[nodiscard]] bool WaitForPointerAtRest(vr::VROverlayHandle_t ulOverlay, OverlayPixel_t pixel,
+                                            float flWidth, float flHeight) const;
 
     CSharedBlock<SystemLayerSharedState_t> m_state;
     vr::HmdMatrix34_t m_xfController{};

@@ -1,17 +1,31 @@
-#include "support/system/laserhand.h"
+#include "support/laserhand/laserhand.h"
 
 #include "support/childprocess.h"
-#include "support/headset/headsetpicture.h"
+#include "support/sceneapp/sceneapp.h"
 #include "support/system/laser.h"
 #include "support/waitfor.h"
-#include "vrcommon/math/curvedpanel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 using namespace vr;
 
 namespace support {
+
+namespace {
+
+/// A hand watches its pointer on a square of the overlay around the point it aims at, so many
+/// steps of 1.5 mm each way: the pointer's ring is a few centimetres wide, any of it that moves
+/// shows the glide, and the steps are finer than the headset's pixels.
+constexpr int k_nWatchedSteps = 10;
+constexpr float k_flWatchedStep = 0.0015f;
+/// The colours of two pictures of a pointer at rest differ by no more than rounding.
+constexpr int k_nAtRestTolerance = 3;
+/// The pictures compared lie so many presents apart, so that a slow glide still shows.
+constexpr uint64_t k_ulAtRestPresents = 2;
+
+} // namespace
 
 CLaserHand::CLaserHand() {
     m_state.Init();
@@ -38,18 +52,64 @@ bool CLaserHand::WaitForNextFrames() {
         .has_value();
 }
 
+std::optional<CurvedPanel> CLaserHand::GetPlacement(VROverlayHandle_t ulOverlay) const {
+    const auto pState = m_state.Lock();
+    const SystemLayerOverlay_t* pOverlay = pState ? pState->GetOverlay(ulOverlay) : nullptr;
+    if (!pOverlay || !(pOverlay->ucStateBits & OverlayState_Visible))
+        return std::nullopt;
+    return pOverlay->placement;
+}
+
 std::optional<HmdVector3_t> CLaserHand::OnOverlay(VROverlayHandle_t ulOverlay, OverlayPixel_t pixel,
                                                   float flWidth, float flHeight) const {
-    CurvedPanel placement{};
-    {
-        const auto pState = m_state.Lock();
-        const SystemLayerOverlay_t* pOverlay = pState ? pState->GetOverlay(ulOverlay) : nullptr;
-        if (!pOverlay || !(pOverlay->ucStateBits & OverlayState_Visible))
-            return std::nullopt;
-        placement = pOverlay->placement;
-    }
+    const std::optional<CurvedPanel> placement = GetPlacement(ulOverlay);
+    if (!placement)
+        return std::nullopt;
     return Matrix34_GetTranslation(
-        CurvedPanel_WorldFrameAt(placement, {{pixel.x / flWidth, pixel.y / flHeight}}));
+        CurvedPanel_WorldFrameAt(*placement, {{pixel.x / flWidth, pixel.y / flHeight}}));
+}
+
+std::vector<Rgba_t> CLaserHand::SeenAround(const HeadsetPicture_t& picture,
+                                           VROverlayHandle_t ulOverlay, OverlayPixel_t pixel,
+                                           float flWidth, float flHeight) const {
+    const std::optional<CurvedPanel> placement = GetPlacement(ulOverlay);
+    if (!placement || !(placement->flWidth > 0) || !(placement->flHeight > 0))
+        return {};
+    const HmdMatrix34_t xfHeadFromStanding =
+        Matrix34_InvertRigid(GetDevicePose(k_unTrackedDeviceIndex_Hmd).xfDeviceToAbsoluteTracking);
+    const HmdVector2_t vCentre{{pixel.x / flWidth, pixel.y / flHeight}};
+    std::vector<Rgba_t> seen;
+    for (int nDown = -k_nWatchedSteps; nDown <= k_nWatchedSteps; ++nDown) {
+        for (int nRight = -k_nWatchedSteps; nRight <= k_nWatchedSteps; ++nRight) {
+            const HmdVector2_t vAt{
+                {vCentre.v[0] + static_cast<float>(nRight) * k_flWatchedStep / placement->flWidth,
+                 vCentre.v[1] + static_cast<float>(nDown) * k_flWatchedStep / placement->flHeight}};
+            const HmdVector3_t vPoint =
+                Matrix34_GetTranslation(CurvedPanel_WorldFrameAt(*placement, vAt));
+            seen.push_back(GetHeadPointPixel(picture, *VRSystem(), Eye_Left,
+                                             Matrix34_TransformPoint(xfHeadFromStanding, vPoint)));
+        }
+    }
+    return seen;
+}
+
+bool CLaserHand::WaitForPointerAtRest(VROverlayHandle_t ulOverlay, OverlayPixel_t pixel,
+                                      float flWidth, float flHeight) const {
+    uint64_t ulLastNumber = 0;
+    std::vector<Rgba_t> lastSeen;
+    return WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
+               if (!lastSeen.empty() && picture.ulNumber < ulLastNumber + k_ulAtRestPresents)
+                   return false;
+               std::vector<Rgba_t> seen = SeenAround(picture, ulOverlay, pixel, flWidth, flHeight);
+               const bool bAtRest =
+                   !seen.empty() && std::ranges::equal(seen, lastSeen, [](Rgba_t a, Rgba_t b) {
+                       return a.IsNear(b, k_nAtRestTolerance);
+                   });
+               ulLastNumber = picture.ulNumber;
+               lastSeen = std::move(seen);
+               return bAtRest;
+           })
+        .has_value();
 }
 
 bool CLaserHand::AimAt(const HmdVector3_t& vTarget) {
@@ -95,7 +155,7 @@ bool CLaserHand::AimAtPixel(VROverlayHandle_t ulOverlay, OverlayPixel_t pixel, f
     const auto vTarget = OnOverlay(ulOverlay, pixel, flWidth, flHeight);
     return vTarget && AimAt(*vTarget) &&
            WaitFor([&] { return m_state.Lock()->ulPointerOverlay == ulOverlay; }) &&
-           WaitForNextFrames() && WaitForNextFrames();
+           WaitForPointerAtRest(ulOverlay, pixel, flWidth, flHeight);
 }
 
 bool CLaserHand::Click(VROverlayHandle_t ulOverlay, OverlayPixel_t pixel, float flWidth,

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+namespace IPC {
+
+/// A re-entrant lock of the threads of one process, taken with a time-out. It is a mutex and a
+/// condition variable, whose waits the thread sanitizer follows: it misses the timed take of a
+/// std::recursive_timed_mutex, and would report each release of one as that of a lock not held.
+class CThreadsLock {
+public:
+    bool TryLockFor(std::chrono::milliseconds timeout) {
+        const std::thread::id self = std::this_thread::get_id();
+        std::unique_lock lock(m_mutex);
+        if (!m_free.wait_for(lock, timeout, [&] { return m_unDepth == 0 || m_owner == self; }))
+            return false;
+        m_owner = self;
+        ++m_unDepth;
+        return true;
+    }
+
+    /// By the thread that holds it.
+    void Unlock() {
+        const std::scoped_lock lock(m_mutex);
+        if (--m_unDepth != 0)
+            return;
+        m_owner = {};
+        m_free.notify_one();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_free;
+    std::thread::id m_owner;
+    uint32_t m_unDepth = 0;
+};
+
+} // namespace IPC
