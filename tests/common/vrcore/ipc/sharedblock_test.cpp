@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <optional>
 #include <thread>
 
 using namespace support;
@@ -115,13 +116,28 @@ TEST_F(SharedBlock, OnceStalledATakeStillWaitsForAThreadOfThisProcessThatHoldsIt
     EXPECT_TRUE(bGotTheBlock);
 }
 
+/// Another thread of this process, which takes the block and tells when it has.
+class CBlockWaiter {
+public:
+    explicit CBlockWaiter(const CSharedBlock<Score_t>& score)
+        : m_thread([this, &score] {
+              const auto taken = score.Lock();
+              m_bTaken = true;
+          }) {}
+
+    bool HasTaken() const { return m_bTaken; }
+
+private:
+    std::atomic<bool> m_bTaken = false;
+    std::jthread m_thread;
+};
+
 // Another process may write over the mutex's record, after which a waiter takes it as abandoned:
 // a thread of this process still waits for another that holds the block.
 TEST_F(SharedBlock, TwoThreadsOfThisProcessNeverHoldItTogetherWhateverIsWrittenOverItsMutex) {
     CSharedBlock<Score_t> score;
     ASSERT_TRUE(score.Init());
-    std::atomic<bool> bTaken = false;
-    std::jthread waiter;
+    std::optional<CBlockWaiter> waiter;
     {
         const auto held = score.Lock();
         ASSERT_TRUE(held.IsHeld());
@@ -129,34 +145,27 @@ TEST_F(SharedBlock, TwoThreadsOfThisProcessNeverHoldItTogetherWhateverIsWrittenO
             "ScoreMutex" + GetSharedResourceNamespaceSuffix() + "-IPCWrapper.mutex");
         ASSERT_TRUE(record);
         std::ranges::fill(record->Bytes(), std::byte{0});
-        waiter = std::jthread([&] {
-            const auto taken = score.Lock();
-            bTaken = true;
-        });
-        EXPECT_FALSE(WaitFor([&] { return bTaken.load(); }, k_halfTheStallTime));
+        waiter.emplace(score);
+        EXPECT_FALSE(WaitFor([&] { return waiter->HasTaken(); }, k_halfTheStallTime));
     }
-    EXPECT_TRUE(WaitFor([&] { return bTaken.load(); }));
+    EXPECT_TRUE(WaitFor([&] { return waiter->HasTaken(); }));
 }
 
 // A thread that holds the block takes it again at once, and another waits for both holds to end.
 TEST_F(SharedBlock, AThreadTakesItAgainWhileItHoldsItAndOthersWaitForBothHolds) {
     CSharedBlock<Score_t> score;
     ASSERT_TRUE(score.Init());
-    std::atomic<bool> bTaken = false;
-    std::jthread waiter;
+    std::optional<CBlockWaiter> waiter;
     {
         const auto outer = score.Lock();
         {
             const auto inner = score.Lock();
             ASSERT_TRUE(inner.IsHeld());
-            waiter = std::jthread([&] {
-                const auto taken = score.Lock();
-                bTaken = true;
-            });
+            waiter.emplace(score);
         }
-        EXPECT_FALSE(WaitFor([&] { return bTaken.load(); }, k_halfTheStallTime));
+        EXPECT_FALSE(WaitFor([&] { return waiter->HasTaken(); }, k_halfTheStallTime));
     }
-    EXPECT_TRUE(WaitFor([&] { return bTaken.load(); }));
+    EXPECT_TRUE(WaitFor([&] { return waiter->HasTaken(); }));
 }
 
 /// Large enough that copying it takes a while.
