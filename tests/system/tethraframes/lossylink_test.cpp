@@ -184,41 +184,49 @@ private:
 };
 
 /// The relay reads records in OPEN and MID0 only.
-class ReadableLossyLink : public LossyLink {};
-
-/// The stream's first frame starts the stream, and so fills many stripes.
-constexpr int k_nFirstFrame = 0;
-
-/// Rules that drop these packets of the first frame.
-std::vector<std::string> FirstFrameDrops(const std::set<int>& packets) {
-    std::vector<std::string> rules;
-    for (const int nPacket : packets)
-        rules.push_back("drop down 5 3 sequence " + std::to_string(k_nFirstFrame) + " packet " +
-                        std::to_string(nPacket) + " count 1");
-    return rules;
-}
+class ReadableLossyLink : public LossyLink {
+protected:
+    /// Once the application's noise streams, drops these packets of a frame some way ahead, each
+    /// once, and returns that frame's number.
+    std::optional<int> DropAhead(const std::set<int>& packets) {
+        const std::optional<int> frame = FrameAhead(10);
+        if (!frame)
+            return std::nullopt;
+        for (const int nPacket : packets) {
+            const std::string sRule = "drop down 5 3 sequence " + std::to_string(*frame) +
+                                      " packet " + std::to_string(nPacket) + " count 1";
+            if (Proxy().Run(sRule) != "ok")
+                return std::nullopt;
+        }
+        return frame;
+    }
+};
 
 TEST_P(ReadableLossyLink, TwoLostPacketsOfAStripeAreRepairedWithoutARequest) {
     // The headset asks only once a group has been sent, not when the sender pauses, so any
     // request for the two means that the stripe was not repaired.
     SetSetting("driver_tethra", "enableTimedRetry", 0);
-    ASSERT_NO_FATAL_FAILURE(StartStreaming(FirstFrameDrops({2, 6})));
-    const std::optional<Json::Value> assembled = WaitForFrame(k_nFirstFrame);
+    ASSERT_NO_FATAL_FAILURE(StartStreaming());
+    const std::optional<int> frame = DropAhead({2, 6});
+    ASSERT_TRUE(frame);
+    const std::optional<Json::Value> assembled = WaitForFrame(*frame);
     ASSERT_TRUE(assembled) << Json_ToCompactString(Frames());
     EXPECT_GE(JsonMember(*assembled, "size").asUInt(),
               unsigned(TRLFECLayout::k_unDataPerStripe * TRLFECLayout::k_unPacketBytes));
     EXPECT_EQ(JsonMember(Proxy().Counters(), "down")["dropped"].asInt(), 2);
     ExpectAsEncoded(*assembled);
     // The parity made them: nobody asked for them.
-    for (const Json::Value& request : RequestsFor(k_nFirstFrame))
+    for (const Json::Value& request : RequestsFor(*frame))
         for (const Json::Value& id : request["ids"])
             EXPECT_TRUE(id.asInt() != 2 && id.asInt() != 6) << Json_ToCompactString(request);
 }
 
 TEST_P(ReadableLossyLink, ThreeLostPacketsOfAStripeAreAskedForAndEachRequestResendsThemOnce) {
     const std::set<int> lost = {1, 4, 7};
-    ASSERT_NO_FATAL_FAILURE(StartStreaming(FirstFrameDrops(lost)));
-    const std::optional<Json::Value> assembled = WaitForFrame(k_nFirstFrame);
+    ASSERT_NO_FATAL_FAILURE(StartStreaming());
+    const std::optional<int> frame = DropAhead(lost);
+    ASSERT_TRUE(frame);
+    const std::optional<Json::Value> assembled = WaitForFrame(*frame);
     ASSERT_TRUE(assembled) << Json_ToCompactString(Frames());
     EXPECT_GE(JsonMember(*assembled, "size").asUInt(),
               unsigned(TRLFECLayout::k_unDataPerStripe * TRLFECLayout::k_unPacketBytes));
@@ -235,7 +243,7 @@ TEST_P(ReadableLossyLink, ThreeLostPacketsOfAStripeAreAskedForAndEachRequestRese
     std::map<int, int> resends;
     std::map<int, int> requestsNaming;
     int nIdsAsked = 0;
-    for (const Json::Value& request : RequestsFor(k_nFirstFrame)) {
+    for (const Json::Value& request : RequestsFor(*frame)) {
         for (Json::ArrayIndex unIndex = 0; unIndex < request["ids"].size(); ++unIndex) {
             ++nIdsAsked;
             const int nId = request["ids"][unIndex].asInt();
