@@ -1,5 +1,6 @@
 #include "../../webshell/browser/webhelperprocess.h"
 #include "support/headset/headsetpicture.h"
+#include "support/laserhand/laserhand.h"
 #include "support/sceneapp/sceneapp.h"
 #include "tandril/internal/inputinternal.h"
 #include "tandril/overlay.h"
@@ -33,13 +34,15 @@ constexpr Rgba_t k_accent{0x4a, 0xa3, 0xff, 255};
 constexpr Rgba_t k_background = k_black;
 
 /// The message overlay's page lies 1.5 m ahead of the head, 1.2 m wide, 1024 x 600 pixels, its
-/// buttons side by side in a row along its bottom. Points of it, in the head's space: one between
-/// its caption and its buttons, and in each of two buttons one beside and above its label, at
-/// page pixels (120, 455) and (900, 455), where the laser aims, and one below it, at (120, 525)
-/// and (900, 525), where the laser's cursor does not hide the button.
+/// buttons side by side in a row along its bottom. In each of two buttons, where the laser aims:
+/// beside and above its label. Points of it in the head's space: one between its caption and its
+/// buttons, and one below each label, at page pixels (120, 525) and (900, 525), where the laser's
+/// pointer does not hide the button.
+constexpr float k_flMessageWidth = 1024;
+constexpr float k_flMessageHeight = 600;
+constexpr OverlayPixel_t k_firstOfTwoButtons{120, 455};
+constexpr OverlayPixel_t k_secondOfTwoButtons{900, 455};
 constexpr HmdVector3_t k_messageCaptionArea{{0, 0.2f, -1.5f}};
-constexpr HmdVector3_t k_firstOfTwoButtons{{-0.4594f, -0.1816f, -1.5f}};
-constexpr HmdVector3_t k_secondOfTwoButtons{{0.4547f, -0.1816f, -1.5f}};
 constexpr HmdVector3_t k_belowFirstLabel{{-0.4594f, -0.2637f, -1.5f}};
 constexpr HmdVector3_t k_belowSecondLabel{{0.4547f, -0.2637f, -1.5f}};
 
@@ -169,18 +172,6 @@ protected:
         PlaceRightController(Matrix34_GetTranslation(xfDevice) + vShift);
     }
 
-    /// The right controller's trigger, as its owner pulls it.
-    void PressTrigger(bool bDown) {
-        ASSERT_TRUE(PressButton(k_unRightController, "trigger", bDown));
-    }
-
-    /// Returns once the compositor has read its input again, so that the next press counts.
-    static void WaitForNextFrames() {
-        const uint64_t ulNumber = GetHeadsetPicture().value_or(HeadsetPicture_t{}).ulNumber;
-        ASSERT_TRUE(WaitForHeadsetPicture(
-            [&](const HeadsetPicture_t& picture) { return picture.ulNumber > ulNumber + 1; }));
-    }
-
     /// Both eyes show the colour where they see that point of the head's space.
     bool BothEyesShow(const HeadsetPicture_t& picture, const HmdVector3_t& vInHead,
                       Rgba_t expected) const {
@@ -203,7 +194,7 @@ TEST_F(CalloutPages,
        AnApplicationsMessageIsShownAheadOfTheHeadAndAnsweredByTheAimedButtonOrItsClose) {
     struct Case_t {
         const char* pchName;
-        std::optional<HmdVector3_t> vAimedAt; ///< Nothing: the application closes it.
+        std::optional<OverlayPixel_t> aimedAt; ///< Nothing: the application closes it.
         EMessageOverlayResponse eResponse;
     };
     // Closed by the application, a message answers as its last button, the one that declines.
@@ -212,7 +203,7 @@ TEST_F(CalloutPages,
                             Case_t{"closed", std::nullopt, MessageOverlayResponse_Button1}}) {
         SCOPED_TRACE(c.pchName);
         CChildProcess raiser =
-            StartChild("MessageRaiser", c.vAimedAt ? Arguments{} : Arguments{"closes"});
+            StartChild("MessageRaiser", c.aimedAt ? Arguments{} : Arguments{"closes"});
         HeadsetPicture_t last;
         const auto shown = WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
             last = picture;
@@ -225,18 +216,21 @@ TEST_F(CalloutPages,
         EXPECT_TRUE(BothEyesShow(*shown, {{0, 0.45f, -1.5f}}, k_background)) << "above the page";
 
         std::optional<std::string> answer;
-        if (c.vAimedAt) {
-            // The laser on the button, and the trigger pulled until the application has its
-            // answer: a click counts once the page has seen the laser arrive.
+        if (c.aimedAt) {
+            // The laser on the button, its pointer at rest there, and the trigger pulled until
+            // the application has its answer: a click counts once the page has seen the laser
+            // arrive.
             PlaceRightController(Matrix34_GetTranslation(
                                      Pose(k_unTrackedDeviceIndex_Hmd).xfDeviceToAbsoluteTracking) +
                                  HmdVector3_t{{0.2f, -0.3f, -0.4f}});
-            AimRightControllerAt(*c.vAimedAt);
+            VROverlayHandle_t ulMessage = k_ulOverlayHandleInvalid;
+            ASSERT_EQ(VROverlay()->FindOverlay("system.messageoverlay", &ulMessage),
+                      VROverlayError_None);
+            CLaserHand hand;
+            ASSERT_TRUE(
+                hand.AimAtPixel(ulMessage, *c.aimedAt, k_flMessageWidth, k_flMessageHeight));
             EXPECT_TRUE(WaitFor([&] {
-                for (const bool bDown : {true, false}) {
-                    PressTrigger(bDown);
-                    WaitForNextFrames();
-                }
+                EXPECT_TRUE(hand.Press("trigger"));
                 answer = raiser.ReadLine(std::chrono::milliseconds(200));
                 return answer.has_value();
             }));

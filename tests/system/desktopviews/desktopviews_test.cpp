@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace support;
@@ -106,18 +107,26 @@ TEST_F(DesktopViews, ASettingTickedInTheSettingsWindowIsReadBackByAClientAndShow
     // Opened on a section of the test's own, whose one setting stands in the first row.
     const uintptr_t unWindow = ShowSettingsWindow("deskviewtest");
     ASSERT_NE(unWindow, 0u);
-    const Picture_t before = m_desktop.Grab(unWindow);
+    // The row's key on the left, its switch in the middle. The page paints in steps: its frame
+    // first, the row once the section has been read.
+    const Area_t key{272, 130, 540, 168};
+    const Area_t box{550, 130, 590, 168};
+    Picture_t before;
+    ASSERT_TRUE(WaitFor([&] {
+        before = m_desktop.Grab(unWindow);
+        return std::ranges::any_of(key.In(before),
+                                   [](Rgba_t pixel) { return pixel != k_pageBackground; });
+    }));
     SaveScreenshot(before, "settings_before.png");
 
-    // The page starts on its first setting: a space ticks it.
-    EXPECT_TRUE(PressUntil(unWindow, k_unSpaceKey, [] {
-        return vr_internal::VRSettings()->GetBool("deskviewtest", "enabled");
-    }));
-    const Area_t firstRow{500, 125, 1000, 170};
+    // The page starts on the row's switch: a space ticks it, once.
+    m_desktop.PressKey(unWindow, k_unSpaceKey);
+    EXPECT_TRUE(
+        WaitFor([] { return vr_internal::VRSettings()->GetBool("deskviewtest", "enabled"); }));
     Picture_t after;
     EXPECT_TRUE(WaitFor([&] {
         after = m_desktop.Grab(unWindow);
-        return firstRow.In(after) != firstRow.In(before);
+        return box.In(after) != box.In(before);
     }));
     SaveScreenshot(after, "settings.png");
 }
