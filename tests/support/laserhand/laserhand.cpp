@@ -24,6 +24,14 @@ constexpr float k_flWatchedStep = 0.0015f;
 constexpr int k_nAtRestTolerance = 3;
 /// The pictures compared lie so many presents apart, so that a slow glide still shows.
 constexpr uint64_t k_ulAtRestPresents = 2;
+/// Aimed closer than this to where it aimed last, in metres, the pointer is there already.
+constexpr float k_flSameAim = 0.01f;
+
+/// The colours of two pictures of one place differ by no more than rounding.
+bool LookAlike(const std::vector<Rgba_t>& a, const std::vector<Rgba_t>& b) {
+    return std::ranges::equal(a, b,
+                              [](Rgba_t x, Rgba_t y) { return x.IsNear(y, k_nAtRestTolerance); });
+}
 
 } // namespace
 
@@ -94,17 +102,17 @@ std::vector<Rgba_t> CLaserHand::SeenAround(const HeadsetPicture_t& picture,
 }
 
 bool CLaserHand::WaitForPointerAtRest(VROverlayHandle_t ulOverlay, OverlayPixel_t pixel,
-                                      float flWidth, float flHeight) const {
+                                      float flWidth, float flHeight,
+                                      const std::vector<Rgba_t>& withoutPointer) const {
     uint64_t ulLastNumber = 0;
     std::vector<Rgba_t> lastSeen;
     return WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
                if (!lastSeen.empty() && picture.ulNumber < ulLastNumber + k_ulAtRestPresents)
                    return false;
                std::vector<Rgba_t> seen = SeenAround(picture, ulOverlay, pixel, flWidth, flHeight);
-               const bool bAtRest =
-                   !seen.empty() && std::ranges::equal(seen, lastSeen, [](Rgba_t a, Rgba_t b) {
-                       return a.IsNear(b, k_nAtRestTolerance);
-                   });
+               // A place that the pointer has not reached yet is at rest too.
+               const bool bArrived = withoutPointer.empty() || !LookAlike(seen, withoutPointer);
+               const bool bAtRest = bArrived && !seen.empty() && LookAlike(seen, lastSeen);
                ulLastNumber = picture.ulNumber;
                lastSeen = std::move(seen);
                return bAtRest;
@@ -126,6 +134,7 @@ bool CLaserHand::AimAt(const HmdVector3_t& vTarget) {
         return false;
     for (int i = 0; i < 3; ++i)
         m_xfController.m[i][3] = vPosition.v[i];
+    m_vLastAim = vTarget;
     return WaitForNextFrames();
 }
 
@@ -153,9 +162,17 @@ bool CLaserHand::TiltThumbstick(float flX, float flY) {
 bool CLaserHand::AimAtPixel(VROverlayHandle_t ulOverlay, OverlayPixel_t pixel, float flWidth,
                             float flHeight) {
     const auto vTarget = OnOverlay(ulOverlay, pixel, flWidth, flHeight);
-    return vTarget && AimAt(*vTarget) &&
+    if (!vTarget)
+        return false;
+    // Unless the hand aims where it aimed last, the pointer is elsewhere: its arrival changes
+    // what the headset shows there.
+    std::vector<Rgba_t> withoutPointer;
+    const auto before = GetHeadsetPicture();
+    if (before && (!m_vLastAim || Vector_Distance(*m_vLastAim, *vTarget) > k_flSameAim))
+        withoutPointer = SeenAround(*before, ulOverlay, pixel, flWidth, flHeight);
+    return AimAt(*vTarget) &&
            WaitFor([&] { return m_state.Lock()->ulPointerOverlay == ulOverlay; }) &&
-           WaitForPointerAtRest(ulOverlay, pixel, flWidth, flHeight);
+           WaitForPointerAtRest(ulOverlay, pixel, flWidth, flHeight, withoutPointer);
 }
 
 bool CLaserHand::Click(VROverlayHandle_t ulOverlay, OverlayPixel_t pixel, float flWidth,

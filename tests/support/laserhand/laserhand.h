@@ -69,14 +69,18 @@ private:
     /// end of its beam are while it aims there; empty while the overlay is not visible.
     std::vector<Rgba_t> SeenAround(const HeadsetPicture_t& picture, vr::VROverlayHandle_t ulOverlay,
                                    OverlayPixel_t pixel, float flWidth, float flHeight) const;
-    /// Returns once two pictures, presented frames apart, show the same there: the pointer no
+    /// Returns once two pictures, presented frames apart, show the same there, and that is not
+    /// what it showed without the pointer (when that is given): the pointer has come and no
     /// longer glides.
     [[nodiscard]] bool WaitForPointerAtRest(vr::VROverlayHandle_t ulOverlay, OverlayPixel_t pixel,
-                                            float flWidth, float flHeight) const;
+                                            float flWidth, float flHeight,
+                                            const std::vector<Rgba_t>& withoutPointer) const;
 
     CSharedBlock<SystemLayerSharedState_t> m_state;
     vr::HmdMatrix34_t m_xfController{};
     vr::HmdMatrix34_t m_xfControllerFromTip{};
+    /// Where the laser passes since the hand last aimed; nothing before it aimed.
+    std::optional<vr::HmdVector3_t> m_vLastAim;
 };
 
 /// Takes the person's head, the simulated headset, to that point of the standing space, looking
