@@ -45,7 +45,7 @@ protected:
 
     /// The relay first, with the commands given, then the headset through it with its statics,
     /// its tracking at 30 Hz and a long frame time, and an application that draws moving noise,
-    /// so that every frame fills whole stripes.
+    /// so that its frames fill whole stripes, but for one that shows its last picture again.
     void StartStreaming(const std::vector<std::string>& proxyCommands = {}) {
         StartTethra();
         m_proxy.emplace(StartProxy());
@@ -186,19 +186,42 @@ private:
 /// The relay reads records in OPEN and MID0 only.
 class ReadableLossyLink : public LossyLink {
 protected:
+    /// The frame of these packets' loss, and how many the relay dropped by rule before it.
+    struct Loss_t {
+        int nFrame = 0;
+        Json::Value assembled;
+        int nDroppedBefore = 0;
+    };
+
     /// Once the application's noise streams, drops these packets of a frame some way ahead, each
-    /// once, and returns that frame's number.
-    std::optional<int> DropAhead(const std::set<int>& packets) {
-        const std::optional<int> frame = FrameAhead(10);
-        if (!frame)
-            return std::nullopt;
-        for (const int nPacket : packets) {
-            const std::string sRule = "drop down 5 3 sequence " + std::to_string(*frame) +
-                                      " packet " + std::to_string(nPacket) + " count 1";
-            if (Proxy().Run(sRule) != "ok")
+    /// once, until the frame of a loss filled a stripe: a frame that shows the last picture
+    /// again, the application's being late, is a few packets only.
+    std::optional<Loss_t> LoseFromAWholeStripe(const std::set<int>& packets) {
+        constexpr unsigned k_unStripeBytes =
+            TRLFECLayout::k_unDataPerStripe * TRLFECLayout::k_unPacketBytes;
+        constexpr int k_nTries = 10;
+        for (int nTry = 0; nTry < k_nTries; ++nTry) {
+            Loss_t loss{.nDroppedBefore =
+                            JsonMember(Proxy().Counters(), "down")["dropped"].asInt()};
+            const std::optional<int> frame = FrameAhead(10);
+            if (!frame)
                 return std::nullopt;
+            loss.nFrame = *frame;
+            for (const int nPacket : packets) {
+                const std::string sRule = "drop down 5 3 sequence " + std::to_string(*frame) +
+                                          " packet " + std::to_string(nPacket) + " count 1";
+                if (Proxy().Run(sRule) != "ok")
+                    return std::nullopt;
+            }
+            std::optional<Json::Value> assembled = WaitForFrame(*frame);
+            if (!assembled)
+                return std::nullopt;
+            if (JsonMember(*assembled, "size").asUInt() >= k_unStripeBytes) {
+                loss.assembled = std::move(*assembled);
+                return loss;
+            }
         }
-        return frame;
+        return std::nullopt;
     }
 };
 
@@ -207,16 +230,12 @@ TEST_P(ReadableLossyLink, TwoLostPacketsOfAStripeAreRepairedWithoutARequest) {
     // request for the two means that the stripe was not repaired.
     SetSetting("driver_tethra", "enableTimedRetry", 0);
     ASSERT_NO_FATAL_FAILURE(StartStreaming());
-    const std::optional<int> frame = DropAhead({2, 6});
-    ASSERT_TRUE(frame);
-    const std::optional<Json::Value> assembled = WaitForFrame(*frame);
-    ASSERT_TRUE(assembled) << Json_ToCompactString(Frames());
-    EXPECT_GE(JsonMember(*assembled, "size").asUInt(),
-              unsigned(TRLFECLayout::k_unDataPerStripe * TRLFECLayout::k_unPacketBytes));
-    EXPECT_EQ(JsonMember(Proxy().Counters(), "down")["dropped"].asInt(), 2);
-    ExpectAsEncoded(*assembled);
+    const std::optional<Loss_t> loss = LoseFromAWholeStripe({2, 6});
+    ASSERT_TRUE(loss) << Json_ToCompactString(Frames());
+    EXPECT_EQ(JsonMember(Proxy().Counters(), "down")["dropped"].asInt() - loss->nDroppedBefore, 2);
+    ExpectAsEncoded(loss->assembled);
     // The parity made them: nobody asked for them.
-    for (const Json::Value& request : RequestsFor(*frame))
+    for (const Json::Value& request : RequestsFor(loss->nFrame))
         for (const Json::Value& id : request["ids"])
             EXPECT_TRUE(id.asInt() != 2 && id.asInt() != 6) << Json_ToCompactString(request);
 }
@@ -224,13 +243,9 @@ TEST_P(ReadableLossyLink, TwoLostPacketsOfAStripeAreRepairedWithoutARequest) {
 TEST_P(ReadableLossyLink, ThreeLostPacketsOfAStripeAreAskedForAndEachRequestResendsThemOnce) {
     const std::set<int> lost = {1, 4, 7};
     ASSERT_NO_FATAL_FAILURE(StartStreaming());
-    const std::optional<int> frame = DropAhead(lost);
-    ASSERT_TRUE(frame);
-    const std::optional<Json::Value> assembled = WaitForFrame(*frame);
-    ASSERT_TRUE(assembled) << Json_ToCompactString(Frames());
-    EXPECT_GE(JsonMember(*assembled, "size").asUInt(),
-              unsigned(TRLFECLayout::k_unDataPerStripe * TRLFECLayout::k_unPacketBytes));
-    ExpectAsEncoded(*assembled);
+    const std::optional<Loss_t> loss = LoseFromAWholeStripe(lost);
+    ASSERT_TRUE(loss) << Json_ToCompactString(Frames());
+    ExpectAsEncoded(loss->assembled);
 
     // The headset asks from the lowest missing id on, a periodic request only for as many ids as
     // the silence before it allows, and once one of the three is back the parity repairs the
@@ -243,7 +258,7 @@ TEST_P(ReadableLossyLink, ThreeLostPacketsOfAStripeAreAskedForAndEachRequestRese
     std::map<int, int> resends;
     std::map<int, int> requestsNaming;
     int nIdsAsked = 0;
-    for (const Json::Value& request : RequestsFor(*frame)) {
+    for (const Json::Value& request : RequestsFor(loss->nFrame)) {
         for (Json::ArrayIndex unIndex = 0; unIndex < request["ids"].size(); ++unIndex) {
             ++nIdsAsked;
             const int nId = request["ids"][unIndex].asInt();
