@@ -8,6 +8,7 @@
 
 #include "statuspanel/basestations/windows/basestationtester.h"
 #include "statuspanel/core/statuspanelwindowhub.h"
+#include "statuspanel/core/webhelperviews.h"
 #include "statuspanel/diagnostics/bugreportdrop.h"
 #include "statuspanel/diagnostics/bugreporter.h"
 #include "statuspanel/diagnostics/systemreportwindow.h"
@@ -31,6 +32,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <json/value.h>
+
 #include <csignal>
 
 namespace {
@@ -45,6 +48,24 @@ vr::IAppCoreInternal* AppCoreInternal() {
 void ShowSystemPage(vr::EShowUIPage ePage) {
     if (vr::IAppCoreInternal* pInternal = AppCoreInternal())
         pInternal->ShowUI(ePage);
+}
+
+/// Asks the web helper to show the window of its view of that name.
+void ShowWebHelperWindow(const std::string& sName) {
+    vr::IAppCoreInternal* pInternal = AppCoreInternal();
+    if (!pInternal)
+        return;
+    Json::Value message;
+    message["type"] = "show_window";
+    message["overlay_name"] = sName;
+    pInternal->SendWebMessageJson(k_pchWebHelperMailbox, message);
+}
+
+/// A menu entry that shows a title from outside as it stands, with no shortcut letter in it.
+QAction* MakeTitledAction(const std::string& sTitle, QObject* pParent) {
+    QString sText = QString::fromStdString(sTitle);
+    sText.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return new QAction(sText, pParent);
 }
 
 /// Empties a dynamic part of a menu.
@@ -85,10 +106,9 @@ void CQStatusPanelController::OnAboutToShowTrayMenu() {
                                       : &CQStatusPanelController::OnShowHeadsetView);
     }
     if (QAction* pGraph = GetMenuAction("MenuAction_PerformanceGraph")) {
-        // The status window's performance graph comes with its device pages; until then the
-        // stored choice is what the entry shows.
-        vr::IVRSettings* pSettings = vr::VRSettings();
-        const bool bShown = pSettings && pSettings->GetBool("lumetra", "showPerfGraph");
+        // What the window shows, not the stored choice: the firmware wizard hides the graph
+        // without changing that.
+        const bool bShown = m_pStatusWindow && m_pStatusWindow->IsPerfGraphVisible();
         disconnect(pGraph, &QAction::triggered, this, nullptr);
         pGraph->setEnabled(true);
         pGraph->setCheckable(true);
@@ -116,8 +136,17 @@ void CQStatusPanelController::OnAboutToShowDevicesMenu() {
         vr::IAppCoreInternal* pInternal = AppCoreInternal();
         pTrackers->setVisible(pInternal && pInternal->GetTrackerManagerShowUI());
     }
-    // The web helper's windows of devices are listed once its shared state is part of the build.
     DeleteActions(m_dynamicDeviceActions);
+    for (const WebHelperView_t& view : ReadWebHelperViews()) {
+        if (!view.bDevicesWindow)
+            continue;
+        QAction* pAction = MakeTitledAction(view.sTitle, this);
+        connect(pAction, &QAction::triggered, this,
+                [sName = view.sName] { ShowWebHelperWindow(sName); });
+        // Above the headset's reboot, which closes the menu's static part.
+        m_pDevicesMenu->insertAction(m_pRebootSeparator, pAction);
+        m_dynamicDeviceActions.push_back(pAction);
+    }
     const bool bReboot = pStatus->GetTrackedObjectStatusCount() > 0 && CanRebootHeadset();
     if (m_pRebootSeparator)
         m_pRebootSeparator->setVisible(bReboot);
@@ -142,10 +171,20 @@ void CQStatusPanelController::OnAboutToShowDeveloperMenu() {
 void CQStatusPanelController::OnAboutToShowWebDevToolsMenu() {
     qDebug("CQStatusPanelController::OnAboutToShowWebDevToolsMenu");
     DeleteActions(m_dynamicWebToolActions);
-    // The web helper's browsers are listed once its shared state is part of the build; until
-    // then only the placeholder shows.
+    for (const WebHelperView_t& view : ReadWebHelperViews()) {
+        QAction* pAction = MakeTitledAction(view.sTitle, this);
+        connect(pAction, &QAction::triggered, this,
+                [this, nBrowserId = view.nBrowserId] { OnOpenWebDevTools(nBrowserId); });
+        m_pWebDevToolsMenu->addAction(pAction);
+        m_dynamicWebToolActions.push_back(pAction);
+    }
     if (QAction* pPlaceholder = GetMenuAction("MenuAction_WebDevToolsPlaceholder"))
         pPlaceholder->setVisible(m_dynamicWebToolActions.isEmpty());
+}
+
+std::vector<WebHelperView_t> CQStatusPanelController::ReadWebHelperViews() const {
+    const CSharedBlockLock<VRWebHelperState_t> state = m_webHelperState.Lock();
+    return state ? CopyWebHelperViews(*state) : std::vector<WebHelperView_t>{};
 }
 
 void CQStatusPanelController::OnSettingsAction() {

@@ -2,6 +2,7 @@
 
 #include "statuspanel/audio/audiocontroller.h"
 #include "statuspanel/core/systemstate.h"
+#include "statuspanel/core/webhelperviews.h"
 #include "statuspanel/kit/knockknockwindow.h"
 #include "statuspanel/window/devicebuttons/statusappactions.h"
 #include "statuspanel/window/statuswindow/lumetrastatuswindow.h"
@@ -22,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class CQDiagnosticsWindow;
 class CQHeadsetViewWindow;
@@ -381,6 +383,8 @@ private:
     void StartSecondInstanceSegment();
     void CreateMenuActions();
     void BuildTrayMenu();
+    /// The web helper's views as its shared block lists them now; none while it is not open.
+    std::vector<WebHelperView_t> ReadWebHelperViews() const;
     /// The clock and battery on the status display of each controller that has one.
     void CreateControllerStatusOverlays();
     void CreateStatusWindow();

@@ -32,7 +32,6 @@ namespace {
 
 constexpr uint32_t k_unFirstFrameDelayMs = 16;
 constexpr uint32_t k_unFramePeriodMs = 100;
-constexpr const char* k_pchMailboxName = "webshell/main";
 constexpr const char* k_pchListFileName = "webhelperoverlays.json";
 
 /// The desktop views that the runtime's "show UI" event opens, by the event's page number.
@@ -106,7 +105,7 @@ bool CWebShellApp::Init(const std::string& sRuntimeFolder) {
 }
 
 bool CWebShellApp::OpenMailbox() {
-    if (m_mailbox.Register(k_pchMailboxName) != VRMailboxError_None) {
+    if (m_mailbox.Register(k_pchWebHelperMailbox) != VRMailboxError_None) {
         LogWithLevel(LogLevel_Error, "Failed to init mailbox\n");
         return false;
     }
@@ -128,7 +127,7 @@ bool CWebShellApp::OpenMailbox() {
     });
     Json::Value request;
     request["type"] = "request_mailbox_unavailable_notification";
-    request["returnAddress"] = k_pchMailboxName;
+    request["returnAddress"] = k_pchWebHelperMailbox;
     m_mailbox.SendJsonMessage("web_server_mailbox", request);
     return true;
 }

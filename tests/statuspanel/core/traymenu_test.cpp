@@ -143,6 +143,31 @@ TEST_F(TrayMenu, OpensWithItsEntriesInOrderAndThePlaylistsAndBugReportHidden) {
     EXPECT_TRUE(m_pController->GetMenuAction("MenuAction_StatusBar")->isCheckable());
 }
 
+TEST_F(TrayMenu, ThePerformanceGraphEntryFollowsWhatTheStatusWindowShows) {
+    // The firmware wizard hides the graph for a while without changing the stored choice.
+    QAction* pGraph = m_pController->GetMenuAction("MenuAction_PerformanceGraph");
+    ASSERT_NE(pGraph, nullptr);
+    for (const bool bShown : {true, false, true}) {
+        m_pController->SetPerfGraphVisible(bShown, false);
+        m_pController->OnAboutToShowTrayMenu();
+        EXPECT_EQ(pGraph->isChecked(), bShown);
+    }
+    pGraph->trigger();
+    EXPECT_FALSE(m_pController->GetStatusWindow()->IsPerfGraphVisible())
+        << "choosing the checked entry hides the graph";
+}
+
+TEST_F(TrayMenu, WithoutAWebHelperTheWebDeveloperToolsShowOnlyTheirPlaceholder) {
+    const QMenu* pTools = CQStatusPanelController::GetMainMenu()->findChild<QMenu*>(
+        QStringLiteral("MenuAction_WebDevTools"));
+    ASSERT_NE(pTools, nullptr);
+    for (int nOpening = 0; nOpening < 2; ++nOpening) {
+        m_pController->OnAboutToShowWebDevToolsMenu();
+        EXPECT_EQ(Outline(*pTools), "MenuAction_WebDevToolsPlaceholder");
+    }
+    EXPECT_FALSE(m_pController->GetMenuAction("MenuAction_WebDevToolsPlaceholder")->isEnabled());
+}
+
 TEST_F(TrayMenu, TheDeveloperMenuListsTheReportViewerOnlyWhereTheRuntimeHasItsPage) {
     QAction* pViewer = m_pController->GetMenuAction("MenuAction_SystemReportViewer");
     ASSERT_NE(pViewer, nullptr);

@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <string_view>
 
+/// The web helper's mailbox. A "show_window" message there, with a view's name as its
+/// "overlay_name", shows that view's window.
+inline constexpr char k_pchWebHelperMailbox[] = "webshell/main";
+
 /// One web view of the web helper. Its browser process writes the row; the view's web process
 /// and outside readers (the status app, the overlay viewer) only read it.
 struct WebHelperRow_t {
