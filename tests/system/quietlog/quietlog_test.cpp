@@ -110,11 +110,14 @@ TEST_F(QuietLog, AFloodOfForgedDatagramsAddsAFewLines) {
         datagram[2] = static_cast<std::byte>(n % 3);
         ASSERT_TRUE(forger->SendTo(datagram, {0x7F000001, LinkPort()}));
     }
-    // The driver reads its datagrams in turn: the headset's next ones come after the forgeries.
+    // The driver reads its datagrams in turn: once the headset's next ones are answered, every
+    // forgery has been met and logged. What the logs gain later is none of theirs, such as the
+    // lines of a stream reset when a starved machine holds the video back past its limit.
     ASSERT_TRUE(WaitUntilAnswered(Headset()));
-    ASSERT_TRUE(WaitForDecoded(10));
-
-    EXPECT_LT(GrowthSince(before).ulLines, k_ulMostLines) << GrowthSince(before).sText;
+    const Growth_t growth = GrowthSince(before);
+    EXPECT_LT(growth.ulLines, k_ulMostLines) << growth.sText;
+    // And the stream goes on.
+    EXPECT_TRUE(WaitForDecoded(10));
 }
 
 } // namespace
