@@ -17,8 +17,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-/// 20 KB in a minute.
-constexpr double k_flMostBytesPerSecond = 20.0 * 1024 / 60;
+/// What a minute of a steady session may write, however long past the minute the last frames
+/// take to come.
+constexpr uintmax_t k_ulMostBytes = 20 * 1024;
 constexpr auto k_sessionLength = std::chrono::seconds(60);
 
 class QuietLog : public StreamedFrames {
@@ -83,9 +84,7 @@ TEST_F(QuietLog, ASteadySessionWritesNoLineForEachFrameOrRecord) {
     const double flSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const Growth_t growth = GrowthSince(before);
-    EXPECT_LT(static_cast<double>(growth.ulBytes), k_flMostBytesPerSecond * flSeconds)
-        << "in " << flSeconds << " s:\n"
-        << growth.sText;
+    EXPECT_LT(growth.ulBytes, k_ulMostBytes) << "in " << flSeconds << " s:\n" << growth.sText;
     // Nor one for each slow frame, as on a busy machine: a kind of line comes once in 10 s.
     const auto found = before.find("driver_tethra.txt");
     const std::string sDriverLines =
@@ -111,11 +110,14 @@ TEST_F(QuietLog, AFloodOfForgedDatagramsAddsAFewLines) {
         datagram[2] = static_cast<std::byte>(n % 3);
         ASSERT_TRUE(forger->SendTo(datagram, {0x7F000001, LinkPort()}));
     }
-    // The driver reads its datagrams in turn: the headset's next ones come after the forgeries.
+    // The driver reads its datagrams in turn: once the headset's next ones are answered, every
+    // forgery has been met and logged. What the logs gain later is none of theirs, such as the
+    // lines of a stream reset when a starved machine holds the video back past its limit.
     ASSERT_TRUE(WaitUntilAnswered(Headset()));
-    ASSERT_TRUE(WaitForDecoded(10));
-
-    EXPECT_LT(GrowthSince(before).ulLines, k_ulMostLines) << GrowthSince(before).sText;
+    const Growth_t growth = GrowthSince(before);
+    EXPECT_LT(growth.ulLines, k_ulMostLines) << growth.sText;
+    // And the stream goes on.
+    EXPECT_TRUE(WaitForDecoded(10));
 }
 
 } // namespace

@@ -89,13 +89,16 @@ protected:
     }
 
     /// The script, with a program that runs until it is ended.
-    support::CChildProcess StartRun() {
-        return support::StartProgram(
-            {"bash", std::string(LUMETRA_SOURCE_ROOT) + "/scripts/run", "--", "sleep", "600"});
+    support::CChildProcess StartRun(const support::Arguments& program = {"sleep", "600"}) {
+        support::Arguments arguments{"bash", std::string(LUMETRA_SOURCE_ROOT) + "/scripts/run",
+                                     "--"};
+        arguments.insert(arguments.end(), program.begin(), program.end());
+        return support::StartProgram(arguments);
     }
 
-    /// The run's private folder, once its X display and its server are up.
-    std::optional<std::filesystem::path> WaitForRun() {
+    /// The run's private folder, once its X display is up and each of the programs runs.
+    std::optional<std::filesystem::path> WaitForRun(const std::vector<std::string>& programs = {
+                                                        "trackhub"}) {
         std::optional<std::filesystem::path> folder;
         const bool bUp = support::WaitFor(
             [&] {
@@ -105,12 +108,27 @@ protected:
                         folder = entry.path();
                 }
                 const std::vector<std::string> running = ProcessesNaming(m_sRunParent);
-                return folder && std::ranges::any_of(running, [](const std::string& sProcess) {
-                           return sProcess.starts_with("trackhub(");
+                return folder && std::ranges::all_of(programs, [&](const std::string& sProgram) {
+                           return std::ranges::any_of(running, [&](const std::string& sProcess) {
+                               return sProcess.starts_with(sProgram + "(");
+                           });
                        });
             },
             k_startAllowance);
         return bUp ? folder : std::nullopt;
+    }
+
+    /// Kills the script as a person would, and waits for its system to be gone.
+    void KillAndExpectNothingLeft(support::CChildProcess& run,
+                                  const std::filesystem::path& folder) {
+        run.Kill();
+        std::vector<std::string> left;
+        EXPECT_TRUE(support::WaitFor([&] { return (left = ProcessesNaming(m_sRunParent)).empty(); },
+                                     k_endAllowance))
+            << "still running: " << JoinStrings(left, " ");
+        EXPECT_TRUE(support::WaitFor([&] { return !std::filesystem::exists(folder, m_error); },
+                                     k_endAllowance))
+            << "the run's folder, with its X server's cookie, is left";
     }
 
     support::CPrivateFolders m_folders;
@@ -151,14 +169,7 @@ TEST_F(RunScript, AKilledRunLeavesNothingRunningAndItsDisplayAdmitsOnlyTheRun) {
         std::cout << "Not asked as another user: " << sWhyNot << "\n";
     }
 
-    run.Kill();
-    std::vector<std::string> left;
-    EXPECT_TRUE(support::WaitFor([&] { return (left = ProcessesNaming(m_sRunParent)).empty(); },
-                                 k_endAllowance))
-        << "still running: " << JoinStrings(left, " ");
-    EXPECT_TRUE(support::WaitFor([&] { return !std::filesystem::exists(*folder, m_error); },
-                                 k_endAllowance))
-        << "the run's folder, with its X server's cookie, is left";
+    KillAndExpectNothingLeft(run, *folder);
     EXPECT_TRUE(support::WaitFor(
         [&] {
             struct stat status {};
@@ -166,6 +177,21 @@ TEST_F(RunScript, AKilledRunLeavesNothingRunningAndItsDisplayAdmitsOnlyTheRun) {
         },
         k_endAllowance))
         << "the X server's socket is left: " << sSocket;
+}
+
+// The whole system, as the script's default application brings it up: the compositor, the
+// dashboard, the web helper with its web processes on the run's X display, and the status app.
+TEST_F(RunScript, AKilledRunOfAnApplicationLeavesNothingOfItsWholeSystem) {
+    m_folders.UseStatusPanel();
+    m_folders.UseDashboard();
+    m_folders.UseWebHelper();
+    support::CChildProcess run = StartRun({"hello_xr", "-g", "Vulkan2"});
+    const std::optional<std::filesystem::path> folder =
+        WaitForRun({"trackhub", "hello_xr", "scenemixer", "menushell", "webshell", "statuspanel",
+                    "WebKitWebProces"});
+    ASSERT_TRUE(folder) << "the system did not come up: "
+                        << JoinStrings(ProcessesNaming(m_sRunParent), " ");
+    KillAndExpectNothingLeft(run, *folder);
 }
 
 } // namespace

@@ -56,6 +56,8 @@ const std::vector<std::string> k_requests = {
     "GET /console/ http",
     "GET /settings/ http",
     "GET /system/safe_mode_driver_whitelist.json http",
+    "GET /null/input/lumetra_controller_profile.json http",
+    "GET /shared/mailboxes.js http",
     "GET /api/localization/flat http",
     "GET /api/localization/byroot http",
     "GET /api/applications http",
