@@ -146,9 +146,11 @@ TEST_F(RunningSceneGraph, ATintedPanelCoversTheScene) {
         "parent-path": "/user/head"},
         "children": [{"type": "tint", "properties": {"sgid": 2, "color": "#000000"},
             "children": [{"type": "panel", "properties": {"sgid": 3, "key": "page", "width": 1}}]}]})");
-    const auto picture = WaitForEyes(k_black, k_black);
-    ASSERT_TRUE(picture);
-    EXPECT_EQ(GetScenePixel(*picture, Eye_Left, 0.5f, 0.25f), k_red);
+    // Above the panel the scene shows, once it has faded in whole.
+    EXPECT_TRUE(WaitForHeadsetPicture([](const HeadsetPicture_t& picture) {
+        return picture.AtEye(0).IsNear(k_black, 3) && picture.AtEye(1).IsNear(k_black, 3) &&
+               GetScenePixel(picture, Eye_Left, 0.5f, 0.25f) == k_red;
+    }));
     SendScene("{}");
     EXPECT_TRUE(WaitForEyes(k_red, k_green));
 }
