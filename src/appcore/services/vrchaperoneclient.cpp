@@ -93,7 +93,7 @@ bool CVRChaperoneClient::IsOutsidePlayArea() {
 
 void CVRChaperoneClient::ForceBoundsVisible(bool bForce) {
     if (const auto layer = m_systemLayer.Lock())
-        layer->bForceBoundsVisible = bForce;
+        layer->SetBoundsForcedVisible(bForce);
 }
 
 void CVRChaperoneClient::UpdateCollisionBoundsFade(const CollisionBoundsFadeParams_t& params) {

@@ -22,6 +22,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <thread>
@@ -225,6 +226,23 @@ protected:
                             pState->flSceneFadeTarget);
     }
 
+    /// Where a failure needs to tell why the play area's walls show: whether a client holds them,
+    /// and how far each shows.
+    static std::string DescribeBounds() {
+        CSharedBlock<SystemLayerSharedState_t> block;
+        if (!block.Init())
+            return "no system layer block";
+        const auto pState = block.Lock();
+        std::string sAlphas;
+        const uint32_t unCount =
+            std::min<uint32_t>(pState->unBoundsAlphaCount, pState->flBoundsAlpha.size());
+        for (uint32_t unElement = 0; unElement < unCount; ++unElement)
+            sAlphas += FormatString(" %g", pState->flBoundsAlpha[unElement]);
+        return FormatString("forced %d (byte %u), shown %u, alphas%s",
+                            pState->AreBoundsForcedVisible(), pState->bForceBoundsVisible.ubValue,
+                            pState->bBoundsVisible.ubValue, sAlphas.c_str());
+    }
+
     /// Where a failure needs to tell what the application was given of the head: its pose at the
     /// next frame's time, and the origins of the seated and standing spaces. The headset's picture
     /// is kept beside it.
@@ -287,7 +305,7 @@ TEST_F(Storms, AnApplicationRunsOnThroughWritesIntoEveryBlockAndNoWrongPoseIsVal
                             k_backWithin))
             << "where the display is did not come back";
         EXPECT_TRUE(WaitFor([] { return !vr::VRChaperone()->GetBoundsVisible(); }, k_backWithin))
-            << "the play area's walls stayed in sight";
+            << "the play area's walls stayed in sight: " << DescribeBounds();
         // A keyboard that nobody showed would hold the controllers' poses back.
         EXPECT_TRUE(WaitFor(AreDevicesAsStarted, k_backWithin))
             << "the devices' classes or poses did not come back";
@@ -414,6 +432,40 @@ TEST_F(Storms, TheCompositorClearsAReservedModeBitThatAnotherProcessWrote) {
             << DescribeHandoff();
     }
     ASSERT_FALSE(program->HasExited()) << DescribeEnd(*program);
+}
+
+// The play area's walls leave sight once the client that held them there lets them go, also where
+// another process then wrote over the flag that holds them, with the value that a client writes.
+TEST_F(Storms, TheWallsLeaveSightAfterAnotherProcessWroteOverTheFlagThatHoldsThem) {
+    CChildProcess program = StartHelloXr();
+    ASSERT_TRUE(program.WaitForLine("XR_SESSION_STATE_FOCUSED"));
+    ASSERT_EQ(vr::VR_Init(vr::VRApplication_Background), vr::VRInitError_None);
+    CSharedBlock<SystemLayerSharedState_t> layer;
+    ASSERT_TRUE(layer.Init());
+    const auto areWallsShown = [] { return vr::VRChaperone()->GetBoundsVisible(); };
+    ASSERT_TRUE(WaitFor([&] { return !areWallsShown(); }));
+
+    const struct {
+        const char* pchWhat;
+        std::function<void(SystemLayerSharedState_t&)> writeOver;
+    } cases[] = {
+        {"the flag", [](SystemLayerSharedState_t& state) { state.bForceBoundsVisible = true; }},
+        {"the flag and the value of its copy",
+         [](SystemLayerSharedState_t& state) {
+             state.bForceBoundsVisible = true;
+             const uint32_t unHeld = 1;
+             std::memcpy(&state.checkedForceBoundsVisible, &unHeld, sizeof(unHeld));
+         }},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.pchWhat);
+        vr::VRChaperone()->ForceBoundsVisible(true);
+        ASSERT_TRUE(WaitFor(areWallsShown)) << DescribeBounds();
+        vr::VRChaperone()->ForceBoundsVisible(false);
+        testCase.writeOver(*layer.GetUnlocked());
+        EXPECT_TRUE(WaitFor([&] { return !areWallsShown(); }, k_backWithin)) << DescribeBounds();
+    }
+    ASSERT_FALSE(program.HasExited()) << DescribeEnd(program);
 }
 
 // What the server publishes once comes back also after writes that leave each block's mark

@@ -274,6 +274,12 @@ struct SystemLayerSharedState_t {
     /// over takes nothing.
     std::array<SharedCheckedWord_t, vr::k_unMaxOverlayCount> checkedOverlayFlags{};
 
+    /// bForceBoundsVisible again, 1 while a client holds the play area's walls in sight. The
+    /// compositor reads it here, through AreBoundsForcedVisible: any byte that another process
+    /// left in the flag, 1 among them, would hold the walls there for good, since a client writes
+    /// the flag only when it changes its mind.
+    SharedCheckedWord_t checkedForceBoundsVisible{};
+
     /// The overlay's flags as its owner last set them; none where another process wrote over them.
     uint32_t OverlayFlagsAsSet(uint32_t unSlot) const {
         return unSlot < checkedOverlayFlags.size() ? checkedOverlayFlags[unSlot].Load() : 0;
@@ -294,9 +300,15 @@ struct SystemLayerSharedState_t {
                eKeyboardMode == EKeyboardMode::ForApplication;
     }
 
-    /// Whether a client holds the play area's walls in sight. A client writes 1; any other byte
-    /// is what another process left, and would hold them there for good, as nobody asked.
-    bool AreBoundsForcedVisible() const { return bForceBoundsVisible.ubValue == 1; }
+    /// Whether a client holds the play area's walls in sight; not where another process wrote over
+    /// what it set.
+    bool AreBoundsForcedVisible() const { return checkedForceBoundsVisible.Load() == 1; }
+
+    /// As a client holds the walls in sight, or lets them go.
+    void SetBoundsForcedVisible(bool bForce) {
+        bForceBoundsVisible = bForce;
+        checkedForceBoundsVisible.Store(bForce ? 1 : 0);
+    }
 
     /// Whether a client's skybox shows in place of the system's sky.
     bool HasSkyboxOverride() const { return ulSkyboxOverrideTextures[0] != 0; }
@@ -330,7 +342,9 @@ static_assert(offsetof(SystemLayerSharedState_t, bFrameFlag) == 264517);
 static_assert(offsetof(SystemLayerSharedState_t, bDepthAugmentedPassthrough) == 264518);
 static_assert(offsetof(SystemLayerSharedState_t, stage.rchPath) == 264648);
 static_assert(offsetof(SystemLayerSharedState_t, checkedOverlayFlags) == 264912);
-static_assert(sizeof(SystemLayerSharedState_t) == 264912 + 8 * vr::k_unMaxOverlayCount);
+static_assert(offsetof(SystemLayerSharedState_t, checkedForceBoundsVisible) ==
+              264912 + 8 * vr::k_unMaxOverlayCount);
+static_assert(sizeof(SystemLayerSharedState_t) == 264912 + 8 * vr::k_unMaxOverlayCount + 8);
 
 /// Gives the block its starting values, unless a compositor has done so already.
 void SystemLayerState_Initialize(SystemLayerSharedState_t& state);
