@@ -166,7 +166,7 @@ TEST_P(HostileInputs, GiveOneLineAndTakeNoProcessDown) {
     // What the server and the tool hold without the input, some of which meet it as they start.
     StartSystem();
     RunHubCtl({"--settings-string", "lumetra.loglevel"});
-    const uint64_t ulServerWithoutKiB = PeakResidentKiB(ServerProcess().Id());
+    [[maybe_unused]] const uint64_t ulServerWithoutKiB = PeakResidentKiB(ServerProcess().Id());
     const uint64_t ulToolWithoutKiB = std::exchange(m_toolPeaksKiB, {}).at(0);
     ASSERT_GT(ulToolWithoutKiB, 0u);
     ASSERT_EQ(StopServer(), 0);
@@ -180,9 +180,13 @@ TEST_P(HostileInputs, GiveOneLineAndTakeNoProcessDown) {
     // It lives, and still answers.
     EXPECT_EQ(Get("/api/applications").nStatus, 200);
     EXPECT_FALSE(ServerProcess().HasExited());
+#ifndef LUMETRA_THREAD_SANITIZER
+    // The thread sanitizer's shadow and its history of every thread and stack, some nine times
+    // what the program holds, grow with the first run of each path: the other builds hold this.
     EXPECT_LT(PeakResidentKiB(ServerProcess().Id()), ulServerWithoutKiB + k_ulMostGrowthKiB);
     for (const uint64_t ulToolKiB : m_toolPeaksKiB)
         EXPECT_LT(ulToolKiB, ulToolWithoutKiB + k_ulMostGrowthKiB) << "a hubctl grew";
+#endif
     EXPECT_EQ(StopServer(), 0);
 
     EXPECT_EQ(CountServerLines(input.pchLine), 1u);
