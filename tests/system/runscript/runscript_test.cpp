@@ -2,6 +2,7 @@
 // leaves nothing of its system running, its X server included, nor its folder or its X socket.
 
 #include "os/clock.h"
+#include "os/slowdown.h"
 #include "support/privatefolders.h"
 #include "support/stranger.h"
 #include "support/waitfor.h"
@@ -182,6 +183,10 @@ TEST_F(RunScript, AKilledRunLeavesNothingRunningAndItsDisplayAdmitsOnlyTheRun) {
 // The whole system, as the script's default application brings it up: the compositor, the
 // dashboard, the web helper with its web processes on the run's X display, and the status app.
 TEST_F(RunScript, AKilledRunOfAnApplicationLeavesNothingOfItsWholeSystem) {
+#if defined(LUMETRA_THREAD_SANITIZER)
+    // That build has the server's and the compositor's programs alone, no web helper.
+    GTEST_SKIP() << "The thread sanitizer's build has no web helper to run";
+#endif
     m_folders.UseStatusPanel();
     m_folders.UseDashboard();
     m_folders.UseWebHelper();
