@@ -116,9 +116,12 @@ void EndOutsideProcesses() {
         static_cast<void>(process.WaitForExit(deadline));
 }
 
-bool IsSceneApplication(const os::CProcess& program) {
+/// Whether the program is the scene application and its frames show: a slow start makes the
+/// program the scene application well before its first frame comes.
+bool IsShownSceneApplication(const os::CProcess& program) {
     vr::IVRApplications* pApplications = vr::VRApplications();
-    return pApplications && pApplications->GetCurrentSceneProcessId() == program.Id();
+    return pApplications && pApplications->GetCurrentSceneProcessId() == program.Id() &&
+           pApplications->GetSceneApplicationState() == vr::EVRSceneApplicationState_Running;
 }
 
 int RunProgram(const RunOptions_t& options, CLastPicture& picture) {
@@ -140,11 +143,12 @@ int RunProgram(const RunOptions_t& options, CLastPicture& picture) {
 
     // The compositor's first start is slow, and is not to use up the time for a picture; nor is
     // the program's own start on a streamed headset, which shows it once it is the scene
-    // application.
+    // application and sends its frames.
     const os::CDeadline startDeadline = k_startAllowance;
     int64_t nStartTicks = GetTicks();
     while (!process->WaitForExit(20ms)) {
-        if ((picture.IsWaiting() || (options.flHeadsetSeconds && !IsSceneApplication(*process))) &&
+        if ((picture.IsWaiting() ||
+             (options.flHeadsetSeconds && !IsShownSceneApplication(*process))) &&
             !startDeadline.HasPassed())
             nStartTicks = GetTicks();
         const bool bInterrupted = IsInterrupted(runFolder);

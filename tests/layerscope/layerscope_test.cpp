@@ -97,6 +97,7 @@ bool IsViewHeld(VROverlayHandle_t ulOverlay) {
 struct Area_t {
     uint32_t unLeft = UINT32_MAX, unTop = UINT32_MAX, unRight = 0, unBottom = 0;
     bool IsEmpty() const { return unLeft > unRight; }
+    bool operator==(const Area_t&) const = default;
     uint32_t Width() const { return unRight - unLeft + 1; }
 };
 
@@ -194,12 +195,18 @@ TEST_F(OverlayViewer, ShowsAnotherProcesssOverlayAndWorksIt) {
     EXPECT_TRUE(SavePicture(window, "layerscope_raw_overlay"));
 
     // A click in the middle of the picture is one at the middle of the overlay's mouse units.
-    const int nMiddleX = static_cast<int>((picture.unLeft + picture.unRight + 1) / 2);
-    const int nMiddleY = static_cast<int>((picture.unTop + picture.unBottom + 1) / 2);
     // As a hand on the mouse does, over where the window really is: the window manager may have
-    // moved it after the viewer last heard where it lies.
-    m_desktop->MovePointerOver(viewer.winId(), static_cast<int16_t>(nMiddleX),
-                               static_cast<int16_t>(nMiddleY));
+    // moved it after the viewer last heard where it lies, or made it another size, which moves
+    // the picture in it. The hand clicks once the picture is where it went.
+    int nMiddleX = 0, nMiddleY = 0;
+    ASSERT_TRUE(WaitWithEvents([&] {
+        nMiddleX = static_cast<int>((picture.unLeft + picture.unRight + 1) / 2);
+        nMiddleY = static_cast<int>((picture.unTop + picture.unBottom + 1) / 2);
+        m_desktop->MovePointerOver(viewer.winId(), static_cast<int16_t>(nMiddleX),
+                                   static_cast<int16_t>(nMiddleY));
+        const Area_t seen = picture;
+        return (picture = FindColor(Grab(viewer), k_blue)) == seen;
+    }));
     m_desktop->ClickAtPointer(1);
     // The press is a move to the pointer, then the button.
     std::vector<std::string> events;

@@ -290,7 +290,9 @@ TEST_F(RadioLink, EachFaultOfTheLinkOrItsDriverEndsInItsStatus) {
         Configure(testCase.settings);
         StartHost();
         std::vector<std::string> log;
-        EXPECT_EQ(Ask("init", "status ", &log), testCase.pchStatus) << testCase.pchCase;
+        EXPECT_EQ(Ask("init", "status ", &log), testCase.pchStatus)
+            << testCase.pchCase << ", after:\n"
+            << testing::PrintToString(log);
         EXPECT_TRUE(Contains(log, testCase.pchLogged)) << testCase.pchCase;
         Ask("shutdown", "shut down");
         EXPECT_TRUE(support::WaitFor([&] { return !LinkProgramRuns(); })) << testCase.pchCase;

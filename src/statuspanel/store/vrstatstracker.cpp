@@ -263,6 +263,10 @@ void CVRStatsTracker::OnSessionIssued(const GameStatsSessionIssued_t& issued) {
 }
 
 void CVRStatsTracker::EndSession(const RunErrors_t& errors) {
+    // The run ends here: the file and the rows take the same seconds of it, however long the rows
+    // take to make.
+    for (CAccumulatingTimer& timer : m_timers)
+        timer.Stop();
     UpdatePersistentFile();
     if (!m_pGameStats) {
         LogInfo("Quarn logging invalid\n");

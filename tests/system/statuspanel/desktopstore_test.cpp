@@ -139,7 +139,7 @@ TEST_F(StatusPanelWithStore, AfterTheRuntimeRestartsUnderItTheStoreReconnectsAnd
     const PersistentStats_t last = ReadVrStatsFile(m_folders.ConfigPath());
     EXPECT_EQ(last.unStartTime, first.unStartTime);
     EXPECT_EQ(last.unHeadsetActiveSeconds, runs[0] + runs[1]);
-    // Each run's whole seconds, taken just before its row was made.
+    // Each run's whole seconds of the time that its row gives, however long the row took.
     EXPECT_LE(last.unHeadsetActiveSeconds, flHeadsetSecondsSent);
     EXPECT_GT(last.unHeadsetActiveSeconds, flHeadsetSecondsSent - 2);
     EXPECT_EQ(last.sCheck, Md5OfWords(last));
