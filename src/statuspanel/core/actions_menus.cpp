@@ -147,7 +147,9 @@ void CQStatusPanelController::OnAboutToShowDevicesMenu() {
         m_pDevicesMenu->insertAction(m_pRebootSeparator, pAction);
         m_dynamicDeviceActions.push_back(pAction);
     }
-    const bool bReboot = pStatus->GetTrackedObjectStatusCount() > 0 && CanRebootHeadset();
+    const bool bReboot =
+        pStatus->HasTrackedObject(static_cast<int>(vr::k_unTrackedDeviceIndex_Hmd)) &&
+        CanRebootHeadset();
     if (m_pRebootSeparator)
         m_pRebootSeparator->setVisible(bReboot);
     if (QAction* pReboot = GetMenuAction("MenuAction_RebootVive"))
