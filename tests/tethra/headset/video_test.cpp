@@ -127,7 +127,7 @@ TEST_F(HeadsetVideo, EncodedFramesDecodeInOrderThroughLossAndAreAcknowledged) {
         // Under loss a frame may complete from a short last packet before its metadata came.
         if (c.nLossPercent == 0) {
             EXPECT_EQ(counts["index"].asUInt(), 111u) << "the picture carries its description";
-            const std::string sPicture = testing::TempDir() + "headset_picture.png";
+            const std::string sPicture = TempPath("headset_picture.png");
             EXPECT_EQ(headset.Run("picture " + sPicture), "ok");
             EXPECT_TRUE(std::filesystem::file_size(sPicture) > 0);
         }

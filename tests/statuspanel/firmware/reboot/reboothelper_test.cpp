@@ -200,7 +200,8 @@ TEST_F(RebootWindow, TheHeadsetToolRebootsTheHeadsetBeforeTheRuntimeRestarts) {
     pWindow->StartRebootSequence();
     ASSERT_TRUE(ProcessEventsUntil([&] { return pWindow->GetStepState() == 4; }));
     // The window as it waits for the headset.
-    pWindow->grab().save(QString::fromStdString(BuildPath("reboothelper_waiting.png")));
+    std::filesystem::create_directories(BuildPath("screenshots"));
+    pWindow->grab().save(QString::fromStdString(BuildPath("screenshots/reboothelper_waiting.png")));
     ASSERT_TRUE(ProcessEventsUntil([&] { return m_host.m_nRestarts == 1; }));
 
     const std::vector<std::string> runs = ReadLines(sToolLog);
