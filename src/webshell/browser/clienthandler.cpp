@@ -58,6 +58,9 @@ constexpr double k_flLayoutSaveDelaySeconds = 0.3;
 constexpr int32_t k_nFontSize = 12;
 constexpr int32_t k_nMinimumFontSize = 8;
 constexpr std::string_view k_svDevToolsTitlePrefix = "chrome-devtools://";
+constexpr char k_pchDevToolsWindowTitle[] = "DevTools";
+constexpr int32_t k_nDevToolsWidth = 1024;
+constexpr int32_t k_nDevToolsHeight = 768;
 
 int32_t GetMaxFrameRate() {
     vr::IVRSettings* pSettings = vr_internal::VRSettings();
@@ -170,15 +173,22 @@ void CCefClientHandler::ConnectViewSignals() {
     g_signal_connect(m_pView, "close", G_CALLBACK(OnCloseRequested), this);
     g_signal_connect(m_pView, "context-menu", G_CALLBACK(OnContextMenu), this);
     g_signal_connect(m_pView, "resource-load-started", G_CALLBACK(OnResourceLoadStarted), this);
-    g_signal_connect(webkit_web_view_get_inspector(m_pView), "closed",
-                     G_CALLBACK(OnInspectorClosed), this);
+    WebKitWebInspector* pInspector = webkit_web_view_get_inspector(m_pView);
+    g_signal_connect(pInspector, "attach", G_CALLBACK(OnInspectorWantsWindow), this);
+    g_signal_connect(pInspector, "open-window", G_CALLBACK(OnInspectorWantsWindow), this);
+    g_signal_connect(pInspector, "closed", G_CALLBACK(OnInspectorClosed), this);
 }
 
 void CCefClientHandler::DisconnectViewSignals() {
     if (!m_pView)
         return;
+    WebKitWebInspector* pInspector = webkit_web_view_get_inspector(m_pView);
+    // The tools' window goes with the view, and the inspector with it.
+    if (m_pDevToolsWindow)
+        webkit_web_inspector_close(pInspector);
     g_signal_handlers_disconnect_by_data(m_pView, this);
-    g_signal_handlers_disconnect_by_data(webkit_web_view_get_inspector(m_pView), this);
+    g_signal_handlers_disconnect_by_data(pInspector, this);
+    DestroyDevToolsWindow();
 }
 
 bool CCefClientHandler::CreateOverlayOutput(const Json::Value& entry) {
@@ -577,8 +587,48 @@ void CCefClientHandler::OnResourceFinished(void* pResource, void* pWeak) {
                                                pchPhrase ? pchPhrase : ""));
 }
 
+// The tools show in a top-level window of their own, docked or not: a view in the headset has no
+// room on the desktop to dock them in, and a device window may be hidden or small. WebKit asks to
+// dock them when the view is large enough, and to open their window otherwise or once they are
+// undocked; both put the tools in that window.
+int CCefClientHandler::OnInspectorWantsWindow(void* pInspector, void* pThis) {
+    auto* pSelf = static_cast<CCefClientHandler*>(pThis);
+    if (!pSelf->m_pDevToolsWindow) {
+        GtkWidget* pWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        // A group of its own, as a device window has: an open menu in a view holds back none of
+        // its events.
+        GtkWindowGroup* pGroup = gtk_window_group_new();
+        gtk_window_group_add_window(pGroup, GTK_WINDOW(pWindow));
+        g_object_unref(pGroup);
+        gtk_window_set_title(GTK_WINDOW(pWindow), k_pchDevToolsWindowTitle);
+        gtk_window_set_default_size(GTK_WINDOW(pWindow), k_nDevToolsWidth, k_nDevToolsHeight);
+        // Its close button closes the tools, which then take the window away.
+        g_signal_connect_swapped(pWindow, "delete-event", G_CALLBACK(+[](void* p) -> int {
+                                     webkit_web_inspector_close(WEBKIT_WEB_INSPECTOR(p));
+                                     return TRUE;
+                                 }),
+                                 pInspector);
+        pSelf->m_pDevToolsWindow = pWindow;
+    }
+    // Undocking takes the tools out of the window, and opening the window brings them back.
+    GtkWidget* pTools =
+        GTK_WIDGET(webkit_web_inspector_get_web_view(WEBKIT_WEB_INSPECTOR(pInspector)));
+    if (gtk_widget_get_parent(pTools) != pSelf->m_pDevToolsWindow)
+        gtk_container_add(GTK_CONTAINER(pSelf->m_pDevToolsWindow), pTools);
+    gtk_widget_show_all(pSelf->m_pDevToolsWindow);
+    gtk_window_present(GTK_WINDOW(pSelf->m_pDevToolsWindow));
+    return TRUE;
+}
+
 int CCefClientHandler::OnInspectorClosed(void*, void* pThis) {
-    // Only the flag: the view itself, and its painting, go on.
-    static_cast<CCefClientHandler*>(pThis)->m_bDevToolsOpen = false;
+    // The tools and their window: the view itself, and its painting, go on.
+    auto* pSelf = static_cast<CCefClientHandler*>(pThis);
+    pSelf->m_bDevToolsOpen = false;
+    pSelf->DestroyDevToolsWindow();
     return FALSE;
+}
+
+void CCefClientHandler::DestroyDevToolsWindow() {
+    if (m_pDevToolsWindow)
+        gtk_widget_destroy(std::exchange(m_pDevToolsWindow, nullptr));
 }

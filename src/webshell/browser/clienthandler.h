@@ -94,7 +94,9 @@ private:
     static void OnResourceLoadStarted(WebKitWebView* pView, void* pResource, void* pRequest,
                                       void* pThis);
     static void OnResourceFinished(void* pResource, void* pThis);
+    static int OnInspectorWantsWindow(void* pInspector, void* pThis);
     static int OnInspectorClosed(void* pInspector, void* pThis);
+    void DestroyDevToolsWindow();
 
     WebKitWebContext* m_pContext;
     ECloseState m_eCloseState = ECloseState::Open;
@@ -104,6 +106,7 @@ private:
     std::unique_ptr<COverlayInput> m_pOverlayInput;
     std::unique_ptr<CDesktopWindow> m_pWindow;
     bool m_bDevToolsOpen = false;
+    GtkWidget* m_pDevToolsWindow = nullptr; ///< The tools' own window, while they are open.
     const bool m_bDebuggerAttached;
     std::optional<double> m_flLayoutChangedAt; ///< Seconds; set while a change waits to be saved.
     IWebShellApp* m_pApp = nullptr;

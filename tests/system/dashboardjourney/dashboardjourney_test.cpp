@@ -291,9 +291,21 @@ protected:
         return {nX, nY};
     }
 
-    void Keep(const HeadsetPicture_t& picture, const std::string& sName) {
+    /// The file of a kept picture, in a folder that exists.
+    static std::string PicturePath(const std::string& sName) {
         std::filesystem::create_directories(HEADSET_PICTURES);
-        EXPECT_TRUE(picture.SavePng(std::string(HEADSET_PICTURES) + "/" + sName + ".png"));
+        return std::string(HEADSET_PICTURES) + "/" + sName + ".png";
+    }
+
+    void Keep(const HeadsetPicture_t& picture, const std::string& sName) {
+        EXPECT_TRUE(picture.SavePng(PicturePath(sName)));
+    }
+
+    /// Saves the desktop beside the headset's pictures, and returns the file's path.
+    std::string KeepDesktop(const std::string& sName) {
+        const std::string sPath = PicturePath(sName);
+        EXPECT_TRUE(m_desktop.Grab().SavePng(sPath));
+        return sPath;
     }
 
     /// Where the dashboard's list shows the window of that title, from the newest list that the
@@ -774,8 +786,8 @@ TEST_F(DashboardJourney, AWindowChosenFromTheListShowsItsOwnPixelsAndRisesUnderT
             }
         }
         return true;
-    })) << "the painted window still shows on the desktop"
-        << m_desktop.Grab().SavePng("/tmp/desk-grab.png");
+    })) << "the painted window still shows on the desktop; the desktop is in "
+        << KeepDesktop("desktop_still_painted");
     windows.Paint(window, 0x2020C0);
     const auto covered = WaitForHeadsetPicture(
         [&](const HeadsetPicture_t& picture) { return seesInTheMiddle(picture, k_blue); });

@@ -151,7 +151,7 @@ TEST_F(DeviceWindows, TheWebDeveloperToolsMenuListsEveryWebViewAndOpensItsInspec
     const auto [unStatus, status, unGadget] = StartWithGadget(settings);
     ASSERT_NE(unStatus, 0u);
     ASSERT_NE(unGadget, 0u);
-    ASSERT_TRUE(FindWindowsByTitle("Web Inspector").empty());
+    ASSERT_TRUE(FindWindowsByTitle("DevTools").empty());
 
     // Developer is the second entry past the menu's fourth separator, and the tools the last
     // entry of its menu.
@@ -172,7 +172,7 @@ TEST_F(DeviceWindows, TheWebDeveloperToolsMenuListsEveryWebViewAndOpensItsInspec
     m_desktop->ClickAtPointer(1);
     uintptr_t unInspector = 0;
     ASSERT_TRUE(WaitFor([&] {
-        const std::vector<uintptr_t> inspectors = FindWindowsByTitle("Web Inspector");
+        const std::vector<uintptr_t> inspectors = FindWindowsByTitle("DevTools");
         unInspector = inspectors.size() == 1 ? inspectors.front() : 0;
         return unInspector != 0 && m_desktop->IsFrameShown(unInspector);
     })) << "no inspector showed";

@@ -35,12 +35,22 @@ struct XConnection_t {
     ~XConnection_t() { xcb_disconnect(pX); }
     xcb_window_t Root() const { return xcb_setup_roots_iterator(xcb_get_setup(pX)).data->root; }
 
-    /// The top-level window whose _NET_WM_PID is the process's. GTK's leader window, which
-    /// carries the process's id too and is never shown, leads itself. Its first view's window
-    /// when there are several.
-    std::optional<xcb_window_t> FindWindowOf(uint32_t unProcessId) const {
+    /// The top-level window whose _NET_WM_PID is the process's, of that title unless it is
+    /// empty. GTK's leader window, which carries the process's id too and is never shown, leads
+    /// itself. Its first view's window when there are several.
+    std::optional<xcb_window_t> FindWindowOf(uint32_t unProcessId, std::string_view svTitle) const {
         const xcb_atom_t pidAtom = InternAtom(pX, "_NET_WM_PID");
         const xcb_atom_t leaderAtom = InternAtom(pX, "WM_CLIENT_LEADER");
+        const xcb_atom_t nameAtom = InternAtom(pX, "_NET_WM_NAME");
+        const xcb_atom_t utf8Atom = InternAtom(pX, "UTF8_STRING");
+        const auto readTitle = [&](xcb_window_t window) {
+            const auto pReply = Own(xcb_get_property_reply(
+                pX, xcb_get_property(pX, 0, window, nameAtom, utf8Atom, 0, 256), nullptr));
+            return pReply
+                       ? std::string(static_cast<const char*>(xcb_get_property_value(pReply.get())),
+                                     xcb_get_property_value_length(pReply.get()))
+                       : std::string();
+        };
         const auto readWord = [&](xcb_window_t window, xcb_atom_t property,
                                   xcb_atom_t type) -> std::optional<uint32_t> {
             const auto pReply = Own(xcb_get_property_reply(
@@ -55,7 +65,8 @@ struct XConnection_t {
         for (const xcb_window_t window :
              std::span(xcb_query_tree_children(pTree.get()), pTree->children_len)) {
             if (readWord(window, pidAtom, XCB_ATOM_CARDINAL) != unProcessId ||
-                readWord(window, leaderAtom, XCB_ATOM_WINDOW) == window)
+                readWord(window, leaderAtom, XCB_ATOM_WINDOW) == window ||
+                (!svTitle.empty() && readTitle(window) != svTitle))
                 continue;
             // GTK's own helpers are input-only or override-redirect, and never a view's window.
             const auto pAttributes = Own(xcb_get_window_attributes_reply(
@@ -157,9 +168,9 @@ size_t WebHelperSystem::CountInWebShellLog(std::string_view sText) const {
 }
 
 std::optional<WebHelperSystem::WindowState_t>
-WebHelperSystem::GetWindowOf(uint32_t unProcessId) const {
+WebHelperSystem::GetWindowOf(uint32_t unProcessId, std::string_view svTitle) const {
     const XConnection_t x;
-    const std::optional<xcb_window_t> window = x.FindWindowOf(unProcessId);
+    const std::optional<xcb_window_t> window = x.FindWindowOf(unProcessId, svTitle);
     if (!window)
         return std::nullopt;
     const auto pAttributes = Own(
@@ -173,9 +184,9 @@ WebHelperSystem::GetWindowOf(uint32_t unProcessId) const {
                          .nY = pPosition->dst_y};
 }
 
-bool WebHelperSystem::CloseWindowOf(uint32_t unProcessId) const {
+bool WebHelperSystem::CloseWindowOf(uint32_t unProcessId, std::string_view svTitle) const {
     const XConnection_t x;
-    const std::optional<xcb_window_t> window = x.FindWindowOf(unProcessId);
+    const std::optional<xcb_window_t> window = x.FindWindowOf(unProcessId, svTitle);
     if (!window)
         return false;
     xcb_client_message_event_t message{};

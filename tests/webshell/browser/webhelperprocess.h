@@ -64,10 +64,12 @@ protected:
     /// How often the text stands in the web helper's log.
     size_t CountInWebShellLog(std::string_view sText) const;
 
-    /// The top-level window that the process made; nothing before it exists.
-    std::optional<WindowState_t> GetWindowOf(uint32_t unProcessId) const;
+    /// The top-level window that the process made, of that title unless it is empty; nothing
+    /// before it exists.
+    std::optional<WindowState_t> GetWindowOf(uint32_t unProcessId,
+                                             std::string_view svTitle = {}) const;
     /// Asks that window to close, as its title bar's close button does; false when it has none.
-    bool CloseWindowOf(uint32_t unProcessId) const;
+    bool CloseWindowOf(uint32_t unProcessId, std::string_view svTitle = {}) const;
 
     /// The web processes that the browser process started and that have loaded the web helper's
     /// extension. One that dies while it starts would take its browser process with it.

@@ -135,6 +135,43 @@ TEST_F(WebHelper, AMessageToAnUnclaimedMailboxStartsItsViewHidden) {
     EXPECT_TRUE(support::WaitFor([&] { return GetWindowOf(webShell.Id())->bMapped; }));
 }
 
+// A window this large is one that WebKit would dock the developer tools in. They open in a
+// window of their own all the same, and closing that leaves the view's window as it was.
+TEST_F(WebHelper, AViewsDeveloperToolsOpenInAWindowOfTheirOwn) {
+    support::CChildProcess webShell = StartRunningWebShell();
+    Json::Value extra;
+    extra["pixel_size"].append(800);
+    extra["pixel_size"].append(600);
+    AddWindowView("toolsview", extra);
+    SendToWebShell(ShowWindow("toolsview"));
+    ASSERT_TRUE(WaitForRow("toolsview"));
+    ASSERT_TRUE(support::WaitFor([&] {
+        const auto window = GetWindowOf(webShell.Id());
+        return window && window->bMapped;
+    }));
+
+    VREventRecord_t showDevTools{.eType = vr::VREvent_ShowDevTools};
+    showDevTools.data.nBrowserIndex = FindRow("toolsview")->nBrowserId;
+    Server().PostEvent(showDevTools);
+    ASSERT_TRUE(support::WaitFor([&] {
+        const auto tools = GetWindowOf(webShell.Id(), "DevTools");
+        return tools && tools->bMapped;
+    })) << "the developer tools have no window of their own";
+
+    ASSERT_TRUE(CloseWindowOf(webShell.Id(), "DevTools"));
+    int nPolls = 0;
+    EXPECT_TRUE(support::WaitFor([&] {
+        if (++nPolls % 100 == 0)
+            CloseWindowOf(webShell.Id(), "DevTools");
+        return !GetWindowOf(webShell.Id(), "DevTools");
+    }));
+    const auto view = GetWindowOf(webShell.Id());
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(view->bMapped);
+    EXPECT_TRUE(FindRow("toolsview"));
+    EXPECT_EQ(QuitWebShell(webShell), 0);
+}
+
 TEST_F(WebHelper, TheRuntimesShowUIEventOpensItsDesktopView) {
     support::CChildProcess webShell = StartRunningWebShell();
     struct Case_t {
