@@ -3,6 +3,7 @@
 // sound devices of the person's sound server, whose sound reaches the headset.
 
 #include "support/gpu/virtualdesktop.h"
+#include "support/privatesystem.h"
 #include "support/soundserver.h"
 #include "vrcommon/images/image.h"
 
@@ -67,7 +68,7 @@ struct EncodedFrame_t {
     unsigned unCrc32 = 0;
 };
 
-class TethraRun : public testing::Test, protected CPrivateFolders {
+class TethraRun : public PrivateSystem {
 protected:
     TethraRun() {
         // The build that this test belongs to, as a person chooses it.
