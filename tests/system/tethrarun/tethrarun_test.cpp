@@ -138,10 +138,8 @@ TEST_F(TethraRun, EachRunComesUpOnTheStreamedHeadsetAndSavesItsLastPicture) {
         // decoded what it streamed: the application's cubes.
         const std::optional<Image_t> picture = ReadImageFile(sPicture);
         ASSERT_TRUE(picture) << HeadsetLog();
-        EXPECT_GT(CountCubePixels(*picture), 100u);
-        if (HasFailure())
-            std::filesystem::copy_file(sPicture, LogPath("headset" + std::to_string(nRun) + ".png"),
-                                       std::filesystem::copy_options::overwrite_existing);
+        // A failed test keeps its folders, and the pictures with them.
+        EXPECT_GT(CountCubePixels(*picture), 100u) << sPicture;
         EXPECT_TRUE(HeadsetLog().starts_with("ready ")) << HeadsetLog();
         const std::optional<EncodedFrame_t> shown = PictureFrame();
         ASSERT_TRUE(shown) << HeadsetLog();
