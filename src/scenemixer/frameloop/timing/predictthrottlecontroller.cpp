@@ -296,7 +296,13 @@ void CPredictThrottleController::ApplyDemands(const PacingConditions_t& conditio
             ClearSamples();
     }
     m_unFollowedBehind = unBehind;
-    unThrottle = std::max(unThrottle, unBehind);
+    if (unThrottle < unBehind) {
+        // Said as a throttle measured is, as its fall is said: a reader of the log otherwise
+        // sees the prediction rise from where it never went.
+        unThrottle = unBehind;
+        unPredict = std::max(unPredict, unBehind);
+        OnChanged("Throttle++");
+    }
     unPredict = std::max(unPredict, unBehind);
 
     const PacingOverrides_t& overrides = conditions.overrides;
