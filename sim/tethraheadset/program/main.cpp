@@ -61,7 +61,8 @@ void ReportWhatItPlays(const CHeadsetAudio& audio, std::string& sLast) {
 }
 
 /// The frame that the saved picture was decoded from, as the encoder's log of frames names it:
-/// its index, size and CRC-32, so that the picture can be held against what was encoded.
+/// its index, size and CRC-32, so that the picture can be held against what was encoded; then
+/// what came and what was decoded in all, which says why a picture is older than the run's end.
 void ReportPictureFrame(const CHeadsetVideo& video) {
     if (const std::optional<CHeadsetVideo::Assembled_t> frame = video.LastPictureFrame()) {
         std::printf("picture of frame index %lld, %u bytes, CRC-32 %08x\n",
@@ -69,6 +70,14 @@ void ReportPictureFrame(const CHeadsetVideo& video) {
     } else {
         std::printf("picture of a frame no longer kept\n");
     }
+    const CHeadsetVideo::Counts_t counts = video.GetCounts();
+    const std::vector<CHeadsetVideo::Assembled_t> assembled = video.AssembledFrames();
+    std::printf("%u frames came, the last of frame index %lld; %u pictures decoded, %u frames "
+                "passed over before a stream started, %u that did not decode, %u resets\n",
+                counts.unFramesSubmitted,
+                assembled.empty() ? -1LL : static_cast<long long>(assembled.back().nFrameIndex),
+                counts.unPicturesDecoded, counts.unFramesBeforeKey, counts.unDecodeErrors,
+                counts.unResets);
     std::fflush(stdout);
 }
 

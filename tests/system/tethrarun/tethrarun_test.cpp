@@ -138,8 +138,15 @@ TEST_F(TethraRun, EachRunComesUpOnTheStreamedHeadsetAndSavesItsLastPicture) {
         // decoded what it streamed: the application's cubes.
         const std::optional<Image_t> picture = ReadImageFile(sPicture);
         ASSERT_TRUE(picture) << HeadsetLog();
-        // A failed test keeps its folders, and the pictures with them.
-        EXPECT_GT(CountCubePixels(*picture), 100u) << sPicture;
+        // A failed test keeps its folders, and the pictures with them; the logs are the last
+        // run's, so a run without the application keeps its own beside its picture.
+        const bool bShowsApplication = CountCubePixels(*picture) > 100u;
+        const std::string sRunLogs = TempPath("logs" + std::to_string(nRun));
+        if (!bShowsApplication)
+            std::filesystem::copy(LogPath(), sRunLogs, std::filesystem::copy_options::recursive);
+        EXPECT_TRUE(bShowsApplication)
+            << sPicture << " lacks the application's cubes; its logs: " << sRunLogs << "\n"
+            << HeadsetLog();
         EXPECT_TRUE(HeadsetLog().starts_with("ready ")) << HeadsetLog();
         const std::optional<EncodedFrame_t> shown = PictureFrame();
         ASSERT_TRUE(shown) << HeadsetLog();
