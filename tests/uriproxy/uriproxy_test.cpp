@@ -79,6 +79,8 @@ TEST_F(LinkHandler, StartsTheSystemForADesktopLink) {
     ASSERT_TRUE(WaitFor(ServerRuns));
     CChildProcess({.arguments = {RuntimePath("bin/linux64/launchgate"), "-shutdown"}}).Wait();
     ASSERT_TRUE(WaitFor([] { return !ServerRuns(); }));
+    // Until the helper that started the system has ended too, another start is a duplicate one.
+    ASSERT_TRUE(first.Wait());
 
     CChildProcess opener({.arguments = {"xdg-open", "lumetra://Start"}});
     EXPECT_EQ(opener.Wait(), 0);
