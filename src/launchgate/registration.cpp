@@ -1,7 +1,7 @@
 #include "launchgate/registration.h"
 
-#include "os/urlscheme.h"
 #include "vrcore/files.h"
+#include "vrcore/linkhandler.h"
 #include "vrcore/log.h"
 #include "vrcore/pathregistry.h"
 #include "vrcore/paths.h"
@@ -24,7 +24,5 @@ bool ResetRuntimeToThisInstall() {
 }
 
 void RegisterUrlProtocol() {
-    static_cast<void>(
-        os::RegisterUrlScheme("lumetra", "URL:lumetra Protocol",
-                              JoinPath(StripFilename(GetExecutablePath()), "uriproxy")));
+    static_cast<void>(RegisterLinkHandler(StripFilename(GetExecutablePath())));
 }

@@ -4,10 +4,14 @@
 #include "os/folders.h"
 #include "os/process.h"
 
+#include <cerrno>
+#include <chrono>
 #include <string_view>
 
 namespace os {
 namespace {
+
+constexpr std::chrono::seconds k_toolPatience{5};
 
 /// As one argument of an Exec line, whose escapes are undone twice. An argument without reserved
 /// characters stays bare, as simple openers take the Exec line's first word as it stands.
@@ -48,9 +52,13 @@ CStatus RegisterUrlScheme(const std::string& sScheme, const std::string& sName,
         !written)
         return written;
 
-    const auto tool =
+    // Run to its end: another tool that rewrites the same list of default programs meanwhile, as
+    // the next registration's does, would lose one of the two entries.
+    auto tool =
         CProcess::Spawn({.arguments = {"xdg-mime", "default", sEntry, sType}, .bDetached = true});
-    return tool ? CStatus() : tool.Error();
+    if (!tool)
+        return tool.Error();
+    return tool->WaitForExit(k_toolPatience) ? CStatus() : CError(ETIMEDOUT);
 }
 
 } // namespace os

@@ -1,12 +1,12 @@
 #include "statuspanel/core/desktopintegration.h"
 
-#include "os/clock.h"
 #include "os/files.h"
 #include "os/folders.h"
 #include "os/process.h"
 #include "os/urlscheme.h"
-#include "vrcore/files.h"
+#include "vrcore/linkhandler.h"
 #include "vrcore/log.h"
+#include "vrcore/paths.h"
 
 namespace {
 
@@ -41,20 +41,6 @@ void RunDesktopTool(std::vector<std::string> arguments) {
         LogInfo("[System] %s did not finish\n", sTool.c_str());
 }
 
-/// The scheme's registration runs its tool on its own; another tool that writes the same list
-/// of default programs meanwhile would lose one of the two entries.
-void WaitForSchemeDefault() {
-    const std::string sList = os::GetConfigFolder() + "/mimeapps.list";
-    const os::CDeadline deadline(k_toolPatience);
-    while (!deadline.HasPassed()) {
-        if (const auto text = ReadFileLimited(sList, k_ulMaxSmallFileBytes);
-            text && text->find(std::string(k_pchSchemeType) + "=") != std::string::npos)
-            return;
-        os::SleepFor(std::chrono::milliseconds(10));
-    }
-    LogInfo("[System] The statuspanel scheme has no default program yet\n");
-}
-
 } // namespace
 
 std::string MakeVRManifestMimePackage() {
@@ -83,8 +69,11 @@ void RegisterVRManifestFileType(const std::string& sProgram) {
         !registered)
         LogInfo("[System] Unable to register the statuspanel scheme: %s\n",
                 registered.Error().Text().c_str());
-    else
-        WaitForSchemeDefault();
+    // The menus' overlay viewer and web console are "lumetra://" links, which the runtime's
+    // start-up helper registers as it starts a system: one started from here never runs it.
+    if (const os::CStatus registered = RegisterLinkHandler(StripFilename(sProgram)); !registered)
+        LogInfo("[System] Unable to register the lumetra scheme: %s\n",
+                registered.Error().Text().c_str());
     const std::string sData = os::GetDataFolder();
     if (sData.empty() || sProgram.find_first_of("\"\n") != std::string::npos)
         return;

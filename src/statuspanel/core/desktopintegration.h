@@ -6,7 +6,8 @@
 inline constexpr const char* k_pchStatusPanelDesktopId = "lumetra-statuspanel";
 
 /// Makes this user's desktop open "statuspanel://" links and ".vrmanifest" files with this
-/// program, which, as a second start, hands them to the running instance. Failures are logged.
+/// program, which, as a second start, hands them to the running instance, and "lumetra://" links
+/// with the runtime's link handler beside it. Failures are logged.
 void RegisterVRManifestFileType(const std::string& sProgram);
 
 /// The MIME package that names ".vrmanifest" files "application/x-vrmanifest".

@@ -71,38 +71,6 @@ protected:
     CReservedPort m_webPort;
 };
 
-/// A menu's rows of entries.
-constexpr uint32_t k_unEntryPitch = 23;
-
-uint32_t LastEntryRow(const Region_t& menu) {
-    return menu.y + menu.unHeight - 14;
-}
-
-/// The entries of a menu without separators.
-uint32_t EntryCount(const Region_t& menu) {
-    return (LastEntryRow(menu) - (menu.y + 13)) / k_unEntryPitch + 1;
-}
-
-/// The submenu that opens to the right of its parent under the pointer, once painted: what is new
-/// there in the menus' colour since the main menu opened. Saved as build/screenshots/NAME.png.
-std::optional<Region_t> WaitForSubmenu(const CVirtualDesktop& desktop, const Picture_t& before,
-                                       const Region_t& parent, const char* pchName) {
-    Picture_t picture;
-    Region_t submenu;
-    const bool bOpened = WaitFor([&] {
-        picture = desktop.Grab();
-        // Submenus overlap their parent's edge by a few pixels.
-        const uint32_t unRight = parent.x + parent.unWidth;
-        submenu = BoundsOfNew(before, picture, k_statusPanelBackground,
-                              {unRight, 0, picture.unWidth - unRight, picture.unHeight});
-        return submenu.unHeight > k_unEntryPitch && submenu.x < unRight + 8;
-    });
-    if (!bOpened)
-        return std::nullopt;
-    SavePicture(picture, pchName);
-    return submenu;
-}
-
 /// The devices menu, opened from the status window's menu as a person opens it: the pointer on
 /// its entry, the first past the menu's second separator.
 std::optional<Region_t> OpenDevicesMenu(const CVirtualDesktop& desktop, uintptr_t unStatus,
@@ -153,17 +121,13 @@ TEST_F(DeviceWindows, TheWebDeveloperToolsMenuListsEveryWebViewAndOpensItsInspec
     ASSERT_NE(unGadget, 0u);
     ASSERT_TRUE(FindWindowsByTitle("DevTools").empty());
 
-    // Developer is the second entry past the menu's fourth separator, and the tools the last
-    // entry of its menu.
-    const std::optional<OpenMenu_t> open = OpenStatusMenu(*m_desktop, unStatus, status);
-    ASSERT_TRUE(open) << "the menu did not open";
-    ASSERT_TRUE(PointAtEntry(*m_desktop, open->menu, open->separators[3] + 12 + k_unEntryPitch));
-    const std::optional<Region_t> developer =
-        WaitForSubmenu(*m_desktop, open->desktop, open->menu, "statuspanel_menu_developer");
+    // The tools are the developer menu's last entry.
+    const std::optional<DeveloperMenu_t> developer =
+        OpenDeveloperMenu(*m_desktop, unStatus, status);
     ASSERT_TRUE(developer) << "the developer menu did not open";
-    ASSERT_TRUE(PointAtEntry(*m_desktop, *developer, LastEntryRow(*developer)));
-    const std::optional<Region_t> tools =
-        WaitForSubmenu(*m_desktop, open->desktop, *developer, "statuspanel_menu_webdevtools");
+    ASSERT_TRUE(PointAtEntry(*m_desktop, developer->menu, LastEntryRow(developer->menu)));
+    const std::optional<Region_t> tools = WaitForSubmenu(
+        *m_desktop, developer->open.desktop, developer->menu, "statuspanel_menu_webdevtools");
     ASSERT_TRUE(tools) << "the web developer tools menu did not open";
     // Every view, of any kind: the device window and the web helper's own at least.
     EXPECT_GE(EntryCount(*tools), 2u);

@@ -147,6 +147,33 @@ TEST_F(StatusPanelLooks, AboutOpensFromTheHelpMenu) {
     EXPECT_TRUE(WaitFor([&] { return FindWindowsByTitle("About Lumetra").empty(); }));
 }
 
+// The developer menu's overlay viewer is a "lumetra://" link, which the desktop hands to the
+// runtime's link handler: the status app registered it as it started, since nothing of a system
+// that an application started runs the start-up helper that registers it too.
+TEST_F(StatusPanelLooks, TheOverlayViewerOpensFromTheDeveloperMenu) {
+    StartStatusPanel();
+    const auto [unStatus, status] = WaitForWindow("Lumetra Status");
+    const std::optional<DeveloperMenu_t> developer =
+        OpenDeveloperMenu(*m_desktop, unStatus, status);
+    ASSERT_TRUE(developer) << "the developer menu did not open";
+
+    // The viewer is its third entry, below the web console and the frame timing.
+    const Region_t& menu = developer->menu;
+    const uint32_t unViewerRow = menu.y + 13 + 2 * k_unEntryPitch;
+    EXPECT_TRUE(
+        IsReadableText(m_desktop->Grab(), {menu.x + 8, unViewerRow - 7, menu.unWidth - 16, 14}));
+    ASSERT_TRUE(PointAtEntry(*m_desktop, menu, unViewerRow));
+    m_desktop->ClickAtPointer(1);
+
+    // The toolkit names a hidden window of its own after the program too.
+    EXPECT_TRUE(WaitFor([&] {
+        return std::ranges::any_of(FindWindowsByTitle("Layerscope"), [&](uintptr_t unViewer) {
+            return m_desktop->IsFrameShown(unViewer);
+        });
+    })) << "the overlay viewer did not open";
+    SavePicture(m_desktop->Grab(), "statuspanel_overlay_viewer");
+}
+
 TEST_F(StatusPanelLooks, KnockKnockTakesF1AndPostsTheNotification) {
     StartStatusPanel();
     ASSERT_TRUE(SendLink("statuspanel://open/knockknock"));

@@ -147,4 +147,42 @@ bool PointAtEntry(const CVirtualDesktop& desktop, Region_t menu, uint32_t y) {
         [&] { return desktop.Grab().At(menu.x + 5, y).IsNear(k_statusPanelButtonBlue, 3); });
 }
 
+uint32_t LastEntryRow(const Region_t& menu) {
+    return menu.y + menu.unHeight - 14;
+}
+
+uint32_t EntryCount(const Region_t& menu) {
+    return (LastEntryRow(menu) - (menu.y + 13)) / k_unEntryPitch + 1;
+}
+
+std::optional<Region_t> WaitForSubmenu(const CVirtualDesktop& desktop, const Picture_t& before,
+                                       const Region_t& parent, const char* pchName) {
+    Picture_t picture;
+    Region_t submenu;
+    const bool bOpened = WaitFor([&] {
+        picture = desktop.Grab();
+        // Submenus overlap their parent's edge by a few pixels.
+        const uint32_t unRight = parent.x + parent.unWidth;
+        submenu = BoundsOfNew(before, picture, k_statusPanelBackground,
+                              {unRight, 0, picture.unWidth - unRight, picture.unHeight});
+        return submenu.unHeight > k_unEntryPitch && submenu.x < unRight + 8;
+    });
+    if (!bOpened)
+        return std::nullopt;
+    SavePicture(picture, pchName);
+    return submenu;
+}
+
+std::optional<DeveloperMenu_t> OpenDeveloperMenu(const CVirtualDesktop& desktop, uintptr_t unWindow,
+                                                 const Picture_t& window) {
+    std::optional<OpenMenu_t> open = OpenStatusMenu(desktop, unWindow, window);
+    if (!open || !PointAtEntry(desktop, open->menu, open->separators[3] + 12 + k_unEntryPitch))
+        return std::nullopt;
+    const std::optional<Region_t> developer =
+        WaitForSubmenu(desktop, open->desktop, open->menu, "statuspanel_menu_developer");
+    if (!developer)
+        return std::nullopt;
+    return DeveloperMenu_t{std::move(*open), *developer};
+}
+
 } // namespace support

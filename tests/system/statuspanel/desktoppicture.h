@@ -68,4 +68,26 @@ std::optional<OpenMenu_t> OpenStatusMenu(const CVirtualDesktop& desktop, uintptr
 /// an entry does under the pointer once the menu has followed it.
 [[nodiscard]] bool PointAtEntry(const CVirtualDesktop& desktop, Region_t menu, uint32_t y);
 
+/// A menu's rows of entries: the first entry's middle lies 13 rows below the menu's top, and each
+/// next one this much lower.
+inline constexpr uint32_t k_unEntryPitch = 23;
+/// The middle row of a menu's last entry.
+uint32_t LastEntryRow(const Region_t& menu);
+/// The entries of a menu without separators.
+uint32_t EntryCount(const Region_t& menu);
+/// The submenu that opens to the right of its parent under the pointer, once painted: what is new
+/// there in the menus' colour since the main menu opened. Saved as build/screenshots/NAME.png.
+std::optional<Region_t> WaitForSubmenu(const CVirtualDesktop& desktop, const Picture_t& before,
+                                       const Region_t& parent, const char* pchName);
+
+/// The developer menu, opened from the status window's menu as a person opens it: the pointer on
+/// its entry, the second past the menu's fourth separator. Its picture is saved as
+/// build/screenshots/statuspanel_menu_developer.png; nothing when it did not open.
+struct DeveloperMenu_t {
+    OpenMenu_t open; ///< The menu that it opened from.
+    Region_t menu;
+};
+std::optional<DeveloperMenu_t> OpenDeveloperMenu(const CVirtualDesktop& desktop, uintptr_t unWindow,
+                                                 const Picture_t& window);
+
 } // namespace support

@@ -88,6 +88,13 @@ TEST_F(StatusPanelInstance, RegistersItselfWithTheDesktop) {
     EXPECT_NE(sDefaults.find("application/x-vrmanifest=lumetra-statuspanel.desktop"),
               std::string::npos)
         << sDefaults;
+    // And the runtime's links, with the link handler beside it.
+    EXPECT_NE(sDefaults.find("x-scheme-handler/lumetra=lumetra-url-handler.desktop"),
+              std::string::npos)
+        << sDefaults;
+    EXPECT_NE(support::ReadFile(sData + "applications/lumetra-url-handler.desktop")
+                  .find("Exec=" + support::RuntimePath("bin/linux64/uriproxy") + " %u\n"),
+              std::string::npos);
 }
 
 } // namespace
