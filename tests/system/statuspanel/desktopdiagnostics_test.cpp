@@ -104,15 +104,25 @@ TEST_F(StatusPanelDiagnostics, AStallingApplicationsFramesReachTheFileAndTheIndi
     EXPECT_EQ(Split(lines[lines.size() - 2]).size(), 23u);
     EXPECT_EQ(Split(lines.back()).size(), 23u) << lines.back();
 
+    // Each frame comes once and in order. The compositor keeps its last 128 frames: a status app
+    // held up for longer, as on a loaded machine, passes over those that went meanwhile and then
+    // takes the 128 that it kept in a row, so that frames are passed over only between such runs.
+    constexpr uint64_t k_ulCompositorFrames = 128;
     DropRuns_t counted;
     uint32_t unRun = 0;
     std::optional<uint64_t> ulPrevious;
+    std::optional<uint64_t> ulAfterGap;
     for (size_t i = 1; i + 2 < lines.size(); ++i) {
         const std::vector<std::string> fields = Split(lines[i]);
         ASSERT_EQ(fields.size(), 22u) << lines[i];
         const uint64_t ulIndex = std::stoull(fields[0]);
         if (ulPrevious) {
-            ASSERT_EQ(ulIndex, *ulPrevious + 1) << "a gap or a repeat at line " << i + 1;
+            ASSERT_GT(ulIndex, *ulPrevious) << "a repeat or a frame out of order at line " << i + 1;
+            if (ulIndex != *ulPrevious + 1) {
+                ASSERT_TRUE(!ulAfterGap || *ulPrevious + 1 - *ulAfterGap >= k_ulCompositorFrames)
+                    << "frames that the compositor still kept were passed over at line " << i + 1;
+                ulAfterGap = ulIndex;
+            }
         }
         ulPrevious = ulIndex;
         const uint32_t unPresents = std::stoul(fields[1]);
