@@ -105,11 +105,19 @@ void CClientConnections::ConnectionClosed(const std::shared_ptr<IConnectionConte
     const auto IsSameProcess = [&](const Client& other) {
         return other.unProcessId == client.unProcessId;
     };
-    if (client.bConnected.exchange(false) && !FindConnectedProcess(IsSameProcess)) {
-        ClearUpAfterClient(m_parts, client, FindConnectedProcess([](const Client& other) {
-                               return other.bHadSceneFocus.load();
-                           }));
+    uint32_t unFallbackFocus;
+    SceneBeforeLoss_t before;
+    {
+        // The frame loop releases a focus whose holder is no client. So that it never sees this
+        // one gone with the focus not yet handed on, both happen under the block's lock.
+        const auto pState = m_parts.context.compositorState.Lock();
+        if (!client.bConnected.exchange(false) || FindConnectedProcess(IsSameProcess))
+            return;
+        unFallbackFocus =
+            FindConnectedProcess([](const Client& other) { return other.bHadSceneFocus.load(); });
+        before = LeaveSharedState(*pState, client.unProcessId, unFallbackFocus);
     }
+    ClearUpAfterClient(m_parts, client, before, unFallbackFocus);
 }
 
 bool CClientConnections::IsConnectedClient(uint32_t unProcessId) const {

@@ -50,14 +50,10 @@ void LogStatistics(const CumulativeStats_t& stats) {
     LogInfo("%s\n", k_pchRule);
 }
 
-struct SceneBeforeLoss_t {
-    uint32_t unFocus;
-    CumulativeStats_t stats;
-};
+} // namespace
 
-/// In one go, so that a process that captures the focus meanwhile keeps it.
-SceneBeforeLoss_t RemoveFromBlock(CompositorSharedState_t& state, uint32_t unProcessId,
-                                  uint32_t unFallbackFocus) {
+SceneBeforeLoss_t LeaveSharedState(CompositorSharedState_t& state, uint32_t unProcessId,
+                                   uint32_t unFallbackFocus) {
     for (const auto& [pOwner, pchName] : k_reprojectionOverrides) {
         if (state.*pOwner == unProcessId) {
             LogInfo("Clearing %s (pid=%d)\n", pchName, unProcessId);
@@ -78,17 +74,13 @@ SceneBeforeLoss_t RemoveFromBlock(CompositorSharedState_t& state, uint32_t unPro
     return before;
 }
 
-} // namespace
-
 void ClearUpAfterClient(const MixerParts_t& parts, const CSceneMixerClientContext& client,
-                        uint32_t unFallbackFocus) {
+                        const SceneBeforeLoss_t& before, uint32_t unFallbackFocus) {
     const uint32_t unProcessId = client.unProcessId;
     parts.context.screenshots.OnProcessDisconnected(unProcessId);
     parts.resources.ProcessDied(unProcessId);
     if (parts.context.pCameraStream)
         parts.context.pCameraStream->ReleaseCameraStream(client.ulCameraStreamUser);
-    const SceneBeforeLoss_t before =
-        RemoveFromBlock(*parts.context.compositorState.Lock(), unProcessId, unFallbackFocus);
 
     if (client.eApplicationType == VRApplication_Scene) {
         PostGlobalEvent(VREvent_SceneAppPipeDisconnected,
