@@ -94,7 +94,7 @@ private:
     void HandleClosedOverlays(const std::vector<IInteractableOverlay*>& closed);
     void ResetArbitration();
     void UpdateLockedMouseCursor(IInteractableOverlay& view, const DesktopPoint_t& position);
-    void SendKeyboardCharInput(const vr::VREvent_t& event);
+    void SendKeyboardCharInput(IInteractableOverlay& view, const vr::VREvent_t& event);
 
     // The window map, the window views and the dashboard's requests for them (windowlist.cpp).
     // In the duplication build the map serves only the foreground check.
