@@ -84,7 +84,6 @@ private:
 
     // The input pass (inputpass.cpp).
     void HandleInput(bool* pbAnyVisible);
-    void HandleVisibleViewEvents(IInteractableOverlay& view);
     /// Drains the events of a view read as hidden, up to an OverlayShown, which it returns.
     std::optional<vr::VREvent_t> PollHiddenViewEvents(IInteractableOverlay& view,
                                                       std::vector<IInteractableOverlay*>& closed);

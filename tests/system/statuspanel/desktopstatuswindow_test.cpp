@@ -1,9 +1,11 @@
 // The status window across real processes: the running status app is told of a warning by a
-// link, as a second start sends it; the window and its frame are found on the desktop by their
-// titles and colours, kept as pictures in build/screenshots and answered with the mouse; what
-// follows is read from the system's settings file, the window manager's state and the app's log.
+// link, as a second start sends it, or finds it as the simulated headset's cable is pulled; the
+// window and its frame are found on the desktop by their titles and colours, kept as pictures in
+// build/screenshots and answered with the mouse; what follows is read from the system's settings
+// file, the window manager's state and the app's log.
 #include "desktopstatuspanel.h"
 
+#include "support/system/serverconnection.h"
 #include "support/waitfor.h"
 #include "vrcore/json.h"
 #include "vrcore/process.h"
@@ -95,6 +97,33 @@ TEST_F(StatusPanelWindow, DismissKeepsTheWarningAwayForGood) {
                            "the warning is dismissed."));
     EXPECT_FALSE(CentreOf(m_desktop->Grab(), k_dismissButton));
     EXPECT_EQ(CountInLog("not shown: the warning is dismissed."), 1u);
+}
+
+// The headset's cable pulled out of its link box, as the simulated headset is told: the box's hub
+// stays on the bus without the headset behind it, and the window warns until the cable is back.
+TEST_F(StatusPanelWindow, TheCableWarningShowsWhileTheHeadsetIsUnplugged) {
+    m_folders.SetVariable("LUMETRA_SYSTEM_ROOT", m_folders.TempPath("root"));
+    Json::Value settings;
+    settings["driver_null"]["linkBox"] = true;
+    WriteSettings(settings);
+    StartStatusPanel();
+    CServerConnection server;
+    EXPECT_FALSE(CentreOf(m_desktop->Grab(), k_dismissButton)) << "a warning before the cable left";
+
+    ASSERT_EQ(server.DebugRequest(vr::k_unTrackedDeviceIndex_Hmd, "tether off"), "ok");
+    Picture_t desktop;
+    ASSERT_TRUE(WaitFor([&] {
+        desktop = m_desktop->Grab();
+        return CentreOf(desktop, k_dismissButton).has_value();
+    })) << "no warning showed with the cable out";
+    SavePicture(desktop, "status_tether_disconnected");
+    EXPECT_TRUE(WaitForLog("[Dismissable Warning Added] The headset's cable is disconnected"));
+
+    ASSERT_EQ(server.DebugRequest(vr::k_unTrackedDeviceIndex_Hmd, "tether on"), "ok");
+    EXPECT_TRUE(WaitFor([&] { return !CentreOf(m_desktop->Grab(), k_dismissButton); }))
+        << "the warning stayed with the cable back";
+    EXPECT_TRUE(WaitForLog("[Dismissable Warning Removed] The headset's cable is disconnected"));
+    SavePicture(m_desktop->Grab(), "status_tether_reconnected");
 }
 
 TEST_F(StatusPanelWindow, ThePinKeepsTheWindowAboveTheOthers) {
