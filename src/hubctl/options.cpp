@@ -148,7 +148,8 @@ void OverlayFlag(Parser_t& parser) {
 void MailboxCommand(Parser_t& parser) {
     if (parser.Has(2)) {
         const std::string& sMailbox = parser.Take();
-        TranslateRetiredMailboxCommand(sMailbox, parser.Take(), parser.options);
+        if (!TranslateRetiredMailboxCommand(sMailbox, parser.Take(), parser.options))
+            parser.outcome = 1;
     }
 }
 

@@ -62,11 +62,15 @@ bool AccessAndPrint(const SettingRequest_t& request, Access access) {
 Outcome WriteSettings(const Options_t& options) {
     std::vector<SettingRequest_t> writes = options.settingWrites;
     std::ranges::stable_sort(writes, {}, &SettingRequest_t::eKind);
+    // Every write is tried; one that failed ends the run once all were.
+    bool bFailed = false;
     for (const SettingRequest_t& write : writes) {
-        if (!AccessAndPrint(write, Write))
+        if (!AccessAndPrint(write, Write)) {
             printf("Error setting %s\n", write.sName.c_str());
+            bFailed = true;
+        }
     }
-    return {};
+    return bFailed ? Outcome(1) : Outcome();
 }
 
 Outcome ReadSettings(const Options_t& options) {

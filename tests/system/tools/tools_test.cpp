@@ -80,7 +80,8 @@ TEST_F(HubCtlOnASystem, AnchorsADeviceAndFindsTheAnchorAgain) {
 }
 
 TEST_F(HubCtlOnASystem, WhatOneWritesTheNextReads) {
-    EXPECT_EQ(HubCtl({"--set-settings-bool", "a.b", "2", "--set-settings-string", "a.b.c", "x"}),
+    // The write that it could not make is an error, after the others were made.
+    EXPECT_EQ(HubCtl({"--set-settings-bool", "a.b", "2", "--set-settings-string", "a.b.c", "x"}, 1),
               "Error setting a.b.c\na.b=1\n");
     EXPECT_EQ(HubCtl({"--settings-bool", "a.b", "--settings-int", "a.missing"}), "a.b=true\n");
 
