@@ -179,12 +179,10 @@ void RunNow(Parser_t& parser) {
     parser.options.bDone = true;
 }
 
-template <void (*pTest)()>
+template <bool (*pTest)()>
 void RunIfAlone(Parser_t& parser) {
-    if (parser.bSoleArgument) {
-        pTest();
-        parser.outcome = 0;
-    }
+    if (parser.bSoleArgument)
+        parser.outcome = pTest() ? 0 : 1;
 }
 
 struct Option_t {
