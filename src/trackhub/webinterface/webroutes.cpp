@@ -144,9 +144,10 @@ WebResponse_t CWebRoutes::GetApplicationImage(const WebRequest_t& request) const
     // The server would wait on a FIFO there as long as nobody writes it.
     const std::string& sImage = info->manifest().image_path();
     if (std::error_code error; !std::filesystem::is_regular_file(sImage, error)) {
-        LogWithLevel(LogLevel_Warning, "[Web] The image of %s, %s, is no regular file\n",
-                     query.app_key().c_str(), sImage.c_str());
-        return ErrorResponse(404, "no image");
+        WebResponse_t response = ErrorResponse(404, "no image");
+        response.sRefusal =
+            "the image of " + query.app_key() + ", " + sImage + ", is no regular file";
+        return response;
     }
     return {.sContentType = {}, .sFile = sImage};
 }
