@@ -1,7 +1,6 @@
 #include "trackhub/webinterface/webbodydeadlines.h"
 
 #include <utility>
-#include <vector>
 
 CWebBodyDeadlines::CWatch::CWatch(CWebBodyDeadlines& deadlines, std::string sAddress,
                                   uint16_t unPort)
@@ -24,17 +23,13 @@ bool CWebBodyDeadlines::CWatch::WasCut() const {
 }
 
 void CWebBodyDeadlines::CutOverdue(const EndReading_t& endReading) {
-    std::vector<std::pair<std::string, uint16_t>> overdue;
-    {
-        const std::scoped_lock lock(m_mutex);
-        for (auto& [ulId, reader] : m_readers) {
-            if (reader.bCut || !reader.deadline.HasPassed())
-                continue;
-            // Marked first: the worker's read may end the moment the socket is shut.
+    // Under the lock: a body that comes whole meanwhile keeps its watch until the cut is made, so
+    // that the cut never meets the next request of the same connection.
+    const std::scoped_lock lock(m_mutex);
+    for (auto& [ulId, reader] : m_readers) {
+        if (!reader.bCut && reader.deadline.HasPassed()) {
             reader.bCut = true;
-            overdue.emplace_back(reader.sAddress, reader.unPort);
+            endReading(reader.sAddress, reader.unPort);
         }
     }
-    for (const auto& [sAddress, unPort] : overdue)
-        endReading(sAddress, unPort);
 }

@@ -36,7 +36,7 @@ public:
         const uint64_t m_ulId;
     };
 
-    /// For the web thread's pass.
+    /// For the web thread's pass. endReading is called under this object's lock.
     void CutOverdue(const EndReading_t& endReading);
 
 private:
