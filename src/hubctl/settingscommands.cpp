@@ -9,6 +9,8 @@ using namespace vr;
 
 namespace {
 
+bool s_bWriteFailed = false;
+
 /// Does a request on a section and key, and returns the value as it is printed.
 using Access = std::string (*)(const SettingRequest_t&, const char*, const char*,
                                EVRSettingsError*);
@@ -62,15 +64,17 @@ bool AccessAndPrint(const SettingRequest_t& request, Access access) {
 Outcome WriteSettings(const Options_t& options) {
     std::vector<SettingRequest_t> writes = options.settingWrites;
     std::ranges::stable_sort(writes, {}, &SettingRequest_t::eKind);
-    // Every write is tried; one that failed ends the run once all were.
-    bool bFailed = false;
     for (const SettingRequest_t& write : writes) {
         if (!AccessAndPrint(write, Write)) {
             printf("Error setting %s\n", write.sName.c_str());
-            bFailed = true;
+            s_bWriteFailed = true;
         }
     }
-    return bFailed ? Outcome(1) : Outcome();
+    return {};
+}
+
+bool HasFailedSettingWrite() {
+    return s_bWriteFailed;
 }
 
 Outcome ReadSettings(const Options_t& options) {
