@@ -186,7 +186,13 @@ TEST_F(Strangers, ThatPassTheFolderAreRefusedByEveryPipeAndByTheHoldersOfSharedO
     EXPECT_EQ(*lines, (Lines{k_pchRefused, k_pchRefused, k_pchRefused, k_pchRefused}));
     EXPECT_TRUE(WaitForServerLog("because it belongs to another user"));
     EXPECT_TRUE(WaitForCompositorLog("because it belongs to another user"));
-    // Whichever holder the stranger asked says so, once.
+    // Each pipe says so once, and so does whichever holder of the shared object was asked.
+    const std::string sSuffix = GetSharedResourceNamespaceSuffix();
+    for (const std::string& sPipe :
+         {std::string(k_pchNamespacePipeName), k_pchServerPipeName + sSuffix,
+          k_pchCompositorPipeName + sSuffix}) {
+        EXPECT_EQ(CountInLogs("Refusing the peer on pipe " + sPipe + " because"), 1u) << sPipe;
+    }
     EXPECT_TRUE(support::WaitFor([&] {
         return CountInLogs("Refused a peer of the GPU broker gpu-broker-") > 0;
     })) << "no broker logged its refusal";
