@@ -16,6 +16,7 @@
 #include "vrcore/pathregistry.h"
 #include "vrcore/paths.h"
 #include "vrcore/process.h"
+#include "vrcore/processlog.h"
 #include "vrcore/timer.h"
 
 #include <unistd.h>
@@ -33,6 +34,7 @@ constexpr int k_nProgramNotFound = 127;
 constexpr int k_nInterrupted = 130;
 
 constexpr auto k_startAllowance = 30s;
+constexpr int64_t k_nLogSizeLimit = 1 << 20;
 constexpr auto k_exitAllowance = 5s;
 
 bool StartSystem(const RunOptions_t& options) {
@@ -206,6 +208,9 @@ int main() {
         return k_nFailed;
     }
 
+    // Its own lines, such as those on a settings file that it could not read, go beside the
+    // system's.
+    GetProcessLog()->Init(true, "runsystem", nullptr, false, k_nLogSizeLimit);
     os::CatchTerminationRequests();
     os::RequestTerminationWithParent();
     CLastPicture picture(options->sPictureFile);

@@ -3,6 +3,7 @@
 #include "os/process.h"
 #include "os/runfolder.h"
 #include "os/slowdown.h"
+#include "vrcore/logfloods.h"
 #include "vrcore/systeminfo.h"
 
 #include <sys/stat.h>
@@ -40,7 +41,11 @@ std::optional<uint32_t> GetTrustedPeerProcessId(const os::CLocalSocket& socket,
                                             : geteuid() == 0 && OwnsRunFolder(peer->unUserId));
     if (peer && (peer->IsSameUser() || bRootsConnection))
         return peer->unProcessId;
-    LogInfo("Refusing the peer on pipe %s because it belongs to another user\n", sPipeName.c_str());
+    // A stranger may knock again and again: the log holds the first on each pipe, then the count.
+    static CLogFloods s_refusals;
+    s_refusals.ForKind(sPipeName).Log(
+        LogLevel_Info, "Refusing the peer on pipe %s because it belongs to another user",
+        sPipeName.c_str());
     return std::nullopt;
 }
 
