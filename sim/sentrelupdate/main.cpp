@@ -10,7 +10,10 @@
 // OPTION names the component: -Mw Sentrel, -fw/-fn/-fnt SentrelFPGA, -rn/-rnt Radio, -Mn/-Mnt VRC,
 // -e Dongle, -U Sentrel, --target=peripheral PeripheralApplication, --target=application
 // Application, --via-bootloader and -V (after -s) add nothing. "-x" keeps the device in its
-// bootloader afterwards. Anything else is refused with exit code 2. Switches: the environment
+// bootloader afterwards. The device's bootloader takes only an image whose header names the
+// component and, for a controller or tracker, the kind of device (exit code 4 and the reason on
+// standard error otherwise), and then runs the version that the header names. Anything else is
+// refused with exit code 2. Switches: the environment
 // variables of simdevices::BeginToolRun with the prefix LUMETRA_SENTREL_UPDATE.
 
 #include "simdevices/simdevice.h"
@@ -19,6 +22,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +32,7 @@ namespace {
 constexpr int k_nUsage = 2;
 constexpr int k_nNoDevice = 3;
 constexpr int k_nFailed = 1;
+constexpr int k_nRefused = 4;
 
 const std::map<std::string, std::string> k_componentOptions{
     {"-Mw", "Sentrel"},
@@ -42,6 +47,18 @@ const std::map<std::string, std::string> k_componentOptions{
     {"-U", "Sentrel"},
     {"--target=peripheral", "PeripheralApplication"},
     {"--target=application", "Application"},
+};
+
+/// The word that names a component in its image's header.
+const std::map<std::string, std::string> k_imageComponents{
+    {"Sentrel", "sentrel"}, {"SentrelFPGA", "sentrelfpga"}, {"Radio", "radio"},
+    {"VRC", "vrc"},         {"Dongle", "dongle"},           {"PeripheralApplication", "peripheral"},
+};
+
+/// The word that names a device in its images' headers, where the product id tells it.
+const std::map<uint16_t, std::string> k_imageDeviceKinds{
+    {0x2012, "controller"},
+    {0x2022, "tracker"},
 };
 
 int Usage(const char* pchWhy) {
@@ -98,6 +115,25 @@ std::optional<std::string> ComponentOf(const std::vector<std::string>& options) 
     return sComponent;
 }
 
+/// What the device's bootloader says of an image before it takes any of it: the reason it refuses
+/// the image, or nothing. An image is for one component of one kind of device.
+std::optional<std::string>
+RefusalOf(const simdevices::SimDevice_t& device, const std::string& sComponent,
+          const std::string& sFile,
+          const std::optional<simdevices::FirmwareImageHeader_t>& header) {
+    if (!header)
+        return sFile + " is no firmware image";
+    const auto component = k_imageComponents.find(sComponent);
+    if (component != k_imageComponents.end() && header->sComponent != component->second) {
+        return sFile + " holds " + header->sComponent + " firmware, not " + component->second +
+               " firmware";
+    }
+    const auto kind = k_imageDeviceKinds.find(device.usProductId);
+    if (kind != k_imageDeviceKinds.end() && header->sDeviceKind != kind->second)
+        return sFile + " is for a " + header->sDeviceKind + ", not for a " + kind->second;
+    return std::nullopt;
+}
+
 int WriteFirmware(simdevices::SimDevice_t device, const std::vector<std::string>& options,
                   const std::string& sFile, bool bStayInBootloader, bool bFail) {
     const std::optional<std::string> sComponent = ComponentOf(options);
@@ -110,12 +146,19 @@ int WriteFirmware(simdevices::SimDevice_t device, const std::vector<std::string>
     printf("Updating %s of %s with %s\n", sComponent->c_str(), device.sSerial.c_str(),
            sFile.c_str());
     fflush(stdout);
+    const std::optional<simdevices::FirmwareImageHeader_t> header =
+        simdevices::ReadFirmwareImageHeader(sFile);
+    if (const std::optional<std::string> sRefusal = RefusalOf(device, *sComponent, sFile, header)) {
+        fprintf(stderr, "Refused by the bootloader: %s\n", sRefusal->c_str());
+        return k_nRefused;
+    }
     ShowProgress();
     if (bFail) {
         fprintf(stderr, "Update failed\n");
         return k_nFailed;
     }
     device.firmware[*sComponent] = sFile;
+    device.versions[*sComponent] = header->ulVersion;
     device.bInBootloader = bStayInBootloader;
     if (!simdevices::SaveDevice(device))
         return k_nFailed;

@@ -35,6 +35,28 @@ bool SimDevice_t::IsOffline() const {
     return dOfflineUntil != 0 && NowSeconds() < dOfflineUntil;
 }
 
+std::optional<FirmwareImageHeader_t> ReadFirmwareImageHeader(const std::string& sFile) {
+    std::ifstream file(sFile, std::ios::binary);
+    std::string sLine;
+    if (!std::getline(file, sLine))
+        return std::nullopt;
+    std::istringstream words(sLine);
+    std::string sMagic, sName, sVersion, sRest;
+    words >> sMagic >> sName >> sVersion >> sRest;
+    const size_t unSeparator = sName.rfind('_');
+    char* pchEnd = nullptr;
+    const uint64_t ulVersion = std::strtoull(sVersion.c_str(), &pchEnd, 10);
+    if (sMagic != "LUMETRA-FIRMWARE" || sName.empty() || !sRest.empty() || sVersion.empty() ||
+        *pchEnd != 0 || ulVersion == 0) {
+        return std::nullopt;
+    }
+    // "dongle_1200.bin" names its device alone: the component is the device.
+    return FirmwareImageHeader_t{
+        .sDeviceKind = sName.substr(0, unSeparator),
+        .sComponent = unSeparator == std::string::npos ? sName : sName.substr(unSeparator + 1),
+        .ulVersion = ulVersion};
+}
+
 std::optional<SimDevice_t> LoadDevice(const std::string& sSerial) {
     std::ifstream file(DeviceFolder() / sSerial);
     if (!file)
@@ -55,6 +77,8 @@ std::optional<SimDevice_t> LoadDevice(const std::string& sSerial) {
             device.dOfflineUntil = std::stod(sValue);
         else if (sKey.starts_with("firmware."))
             device.firmware[sKey.substr(9)] = sValue;
+        else if (sKey.starts_with("version."))
+            device.versions[sKey.substr(8)] = std::strtoull(sValue.c_str(), nullptr, 10);
     }
     return device;
 }
@@ -73,6 +97,8 @@ bool SaveDevice(const SimDevice_t& device) {
         out << "offline_until " << std::to_string(device.dOfflineUntil) << "\n";
         for (const auto& [sComponent, sFile] : device.firmware)
             out << "firmware." << sComponent << " " << sFile << "\n";
+        for (const auto& [sComponent, ulVersion] : device.versions)
+            out << "version." << sComponent << " " << ulVersion << "\n";
         if (!out)
             return false;
     }

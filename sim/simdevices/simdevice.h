@@ -25,12 +25,25 @@ struct SimDevice_t {
     double dOfflineUntil = 0;
     /// Component name to the firmware file that was last written to it.
     std::map<std::string, std::string> firmware;
+    /// Component name to the version that it runs since that write, as the image's header names
+    /// it; a component never written runs what the device came with.
+    std::map<std::string, uint64_t> versions;
 
     uint16_t ShownProductId() const {
         return bInBootloader ? k_usBootloaderProductId : usProductId;
     }
     bool IsOffline() const;
 };
+
+/// The first line of a simulated device's firmware image: "LUMETRA-FIRMWARE NAME VERSION", NAME
+/// being the device kind and the component, as in "controller_vrc".
+struct FirmwareImageHeader_t {
+    std::string sDeviceKind;
+    std::string sComponent;
+    uint64_t ulVersion = 0;
+};
+/// Nothing when the file cannot be read or does not begin with such a line.
+std::optional<FirmwareImageHeader_t> ReadFirmwareImageHeader(const std::string& sFile);
 
 std::optional<SimDevice_t> LoadDevice(const std::string& sSerial);
 bool SaveDevice(const SimDevice_t& device);

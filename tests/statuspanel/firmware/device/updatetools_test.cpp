@@ -11,6 +11,7 @@
 #include <QProcess>
 
 #include <fstream>
+#include <map>
 
 namespace {
 
@@ -29,7 +30,13 @@ protected:
     UpdateTools() {
         m_folders.SetVariable("LUMETRA_SYSTEM_ROOT", m_folders.TempPath("root"));
         m_folders.SetVariable("LUMETRA_SENTREL_UPDATE_LOG", m_folders.TempPath("sentrel.log"));
-        std::ofstream(m_sFile.toStdString()) << "firmware";
+        WriteImage("controller_vrc", 1637);
+    }
+
+    /// The file that the steps write: a simulated device's image of that name and version.
+    void WriteImage(const std::string& sName, uint64_t ulVersion) const {
+        std::ofstream(m_sFile.toStdString())
+            << "LUMETRA-FIRMWARE " << sName << " " << ulVersion << "\nfirmware\n";
     }
 
     static ToolRun_t Run(const QString& sRelativeTool, const QStringList& arguments) {
@@ -62,17 +69,20 @@ TEST_F(UpdateTools, EveryStepsCommandLineIsTakenAndChangesTheDevice) {
         bool bRecovery;
         const char* pchTemplate;
         const char* pchComponent;
+        const char* pchImage;
     };
     const Case_t cases[] = {
-        {false, false, "-Mn", "VRC"},
-        {true, false, "-rnt", "Radio"},
-        {false, false, "-fw", "SentrelFPGA"},
-        {false, false, "--target=peripheral", "PeripheralApplication"},
-        {true, true, "-Mnt", "VRC"},
-        {false, true, "-U", "Sentrel"},
-        {false, false, "-V --via-bootloader --target=application", "Application"},
+        {false, false, "-Mn", "VRC", "controller_vrc"},
+        {true, false, "-rnt", "Radio", "controller_radio"},
+        {false, false, "-fw", "SentrelFPGA", "controller_sentrelfpga"},
+        {false, false, "--target=peripheral", "PeripheralApplication", "controller_peripheral"},
+        {true, true, "-Mnt", "VRC", "controller_vrc"},
+        {false, true, "-U", "Sentrel", "controller_sentrel"},
+        {false, false, "-V --via-bootloader --target=application", "Application",
+         "controller_application"},
     };
     for (const Case_t& c : cases) {
+        WriteImage(c.pchImage, 1700);
         ASSERT_TRUE(simdevices::SaveDevice({.sSerial = "LHR-1",
                                             .usProductId = 0x2012,
                                             .unHardwareId = 0x81010500,
@@ -84,6 +94,7 @@ TEST_F(UpdateTools, EveryStepsCommandLineIsTakenAndChangesTheDevice) {
         const auto device = simdevices::LoadDevice("LHR-1");
         ASSERT_TRUE(device);
         EXPECT_EQ(device->firmware.count(c.pchComponent), 1u) << c.pchTemplate;
+        EXPECT_EQ(device->versions.at(c.pchComponent), 1700u) << "the version that it runs now";
         EXPECT_EQ(device->bInBootloader, c.bMultiUpdate) << "-x keeps it in its bootloader";
     }
     EXPECT_EQ(BuildSentrelArguments(true, false, "LHR-1", "-Mn", "f.bin"),
@@ -102,6 +113,34 @@ TEST_F(UpdateTools, ToolsRefuseCommandLinesTheyDoNotKnow) {
     for (const QStringList& arguments : refused)
         EXPECT_EQ(RunSentrel(arguments).nExitCode, 2) << qPrintable(arguments.join(' '));
     EXPECT_EQ(RunSentrel({"-s", "NO-SUCH", "-Mn", m_sFile}).nExitCode, 3);
+}
+
+TEST_F(UpdateTools, TheBootloaderRefusesAnImageOfAnotherComponentOrDeviceAndKeepsItsFirmware) {
+    struct Case_t {
+        const char* pchImage;
+        const char* pchReason;
+    };
+    const Case_t cases[] = {
+        {"", "is no firmware image"},
+        {"LUMETRA-FIRMWARE controller_vrc", "is no firmware image"},
+        {"LUMETRA-FIRMWARE controller_vrc 0", "is no firmware image"},
+        {"LUMETRA-FIRMWARE controller_radio 1532", "holds radio firmware, not vrc firmware"},
+        {"LUMETRA-FIRMWARE tracker_vrc 1637", "is for a tracker, not for a controller"},
+    };
+    for (const Case_t& c : cases) {
+        ASSERT_TRUE(simdevices::SaveDevice(
+            {.sSerial = "LHR-1", .usProductId = 0x2012, .versions = {{"VRC", 1500}}}));
+        std::ofstream(m_sFile.toStdString()) << c.pchImage << "\nfirmware\n";
+        const ToolRun_t run = RunSentrel({"-x", "-s", "LHR-1", "-Mn", m_sFile});
+        EXPECT_EQ(run.nExitCode, 4) << c.pchImage;
+        EXPECT_TRUE(run.sOutput.contains(QString::fromLatin1(c.pchReason)))
+            << c.pchImage << ": " << qPrintable(run.sOutput);
+        const auto device = simdevices::LoadDevice("LHR-1");
+        ASSERT_TRUE(device);
+        EXPECT_EQ(device->versions, (std::map<std::string, uint64_t>{{"VRC", 1500}}));
+        EXPECT_TRUE(device->firmware.empty());
+        EXPECT_FALSE(device->bInBootloader) << "a refused image leaves the device as it was";
+    }
 }
 
 TEST_F(UpdateTools, TheBootloaderNamesItsHardwareInHexadecimal) {
