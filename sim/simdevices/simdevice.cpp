@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace simdevices {
@@ -35,12 +36,8 @@ bool SimDevice_t::IsOffline() const {
     return dOfflineUntil != 0 && NowSeconds() < dOfflineUntil;
 }
 
-std::optional<FirmwareImageHeader_t> ReadFirmwareImageHeader(const std::string& sFile) {
-    std::ifstream file(sFile, std::ios::binary);
-    std::string sLine;
-    if (!std::getline(file, sLine))
-        return std::nullopt;
-    std::istringstream words(sLine);
+std::optional<FirmwareImageHeader_t> ParseFirmwareImageHeader(std::string_view svImage) {
+    std::istringstream words(std::string(svImage.substr(0, svImage.find('\n'))));
     std::string sMagic, sName, sVersion, sRest;
     words >> sMagic >> sName >> sVersion >> sRest;
     const size_t unSeparator = sName.rfind('_');
@@ -55,6 +52,34 @@ std::optional<FirmwareImageHeader_t> ReadFirmwareImageHeader(const std::string& 
         .sDeviceKind = sName.substr(0, unSeparator),
         .sComponent = unSeparator == std::string::npos ? sName : sName.substr(unSeparator + 1),
         .ulVersion = ulVersion};
+}
+
+std::optional<std::string> ImageComponentWord(const std::string& sComponent) {
+    static const std::map<std::string, std::string> s_words{
+        {"Sentrel", "sentrel"}, {"SentrelFPGA", "sentrelfpga"},
+        {"Radio", "radio"},     {"VRC", "vrc"},
+        {"Dongle", "dongle"},   {"PeripheralApplication", "peripheral"},
+    };
+    const auto found = s_words.find(sComponent);
+    return found != s_words.end() ? std::optional(found->second) : std::nullopt;
+}
+
+std::optional<std::string> ImageRefusal(uint16_t usProductId, const std::string& sComponent,
+                                        const std::optional<FirmwareImageHeader_t>& header) {
+    // The word that names a device in its images' headers, where the product id tells it.
+    static const std::map<uint16_t, std::string> s_deviceKinds{
+        {0x2012, "controller"},
+        {0x2022, "tracker"},
+    };
+    if (!header)
+        return "the image has no firmware header";
+    const std::optional<std::string> sWord = ImageComponentWord(sComponent);
+    if (sWord && header->sComponent != *sWord)
+        return "the image holds " + header->sComponent + " firmware, not " + *sWord + " firmware";
+    const auto kind = s_deviceKinds.find(usProductId);
+    if (kind != s_deviceKinds.end() && header->sDeviceKind != kind->second)
+        return "the image is for a " + header->sDeviceKind + ", not for a " + kind->second;
+    return std::nullopt;
 }
 
 std::optional<SimDevice_t> LoadDevice(const std::string& sSerial) {

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace simdevices {
@@ -42,8 +43,14 @@ struct FirmwareImageHeader_t {
     std::string sComponent;
     uint64_t ulVersion = 0;
 };
-/// Nothing when the file cannot be read or does not begin with such a line.
-std::optional<FirmwareImageHeader_t> ReadFirmwareImageHeader(const std::string& sFile);
+/// Nothing when the image does not begin with such a line.
+std::optional<FirmwareImageHeader_t> ParseFirmwareImageHeader(std::string_view svImage);
+/// The component's word in an image's header, where the component has one ("VRC" has "vrc").
+std::optional<std::string> ImageComponentWord(const std::string& sComponent);
+/// Why a device of that product id does not take an image of that header for the component, or
+/// nothing when it does: an image is for one component of one kind of device.
+std::optional<std::string> ImageRefusal(uint16_t usProductId, const std::string& sComponent,
+                                        const std::optional<FirmwareImageHeader_t>& header);
 
 std::optional<SimDevice_t> LoadDevice(const std::string& sSerial);
 bool SaveDevice(const SimDevice_t& device);

@@ -238,8 +238,8 @@ TEST_F(StatusPanelWithTools,
 
     ASSERT_TRUE(WaitForWizardLog("entering state FirmwareWizard_State_Controller_Fail with "
                                  "FirmwareWizard_Failure_UpdateStepFailed"));
-    EXPECT_EQ(CountInLog("Refused by the bootloader: " + FirmwareFile("controller_vrc_1637.bin") +
-                             " is for a tracker, not for a controller",
+    EXPECT_EQ(CountInLog("Refused by the bootloader: the image is for a tracker, not for a "
+                         "controller",
                          "firmware_update.txt"),
               2u)
         << "the step and its retry";

@@ -3,13 +3,20 @@
 
 #include "statuspanel/firmware/device/tooloutput.h"
 
+#include "simdevices/cableprotocol.h"
 #include "simdevices/simdevice.h"
+#include "statuspanel/hid/hiddevice.h"
 #include "support/privatefolders.h"
+#include "support/usbcontroller.h"
+#include "support/waitfor.h"
+#include "vrcore/encoding.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QProcess>
 
+#include <array>
 #include <fstream>
 #include <map>
 
@@ -59,8 +66,15 @@ protected:
         return Run(QStringLiteral("farspire\\bin\\win32\\farspire_sentrel_update.exe"), arguments);
     }
 
+    /// The controller LHR-1 on its cable, whose bootloader takes the images that the tool sends.
+    void PlugInTheController() {
+        ASSERT_NO_FATAL_FAILURE(PlugInControllerOverUsb(
+            m_controllerUsb, RuntimePath("bin/linux64/headsetradio"), "LHR-1"));
+    }
+
     CPrivateFolders m_folders;
     QString m_sFile = QString::fromStdString(m_folders.TempPath("vrc.bin"));
+    std::optional<CChildProcess> m_controllerUsb;
 };
 
 TEST_F(UpdateTools, EveryStepsCommandLineIsTakenAndChangesTheDevice) {
@@ -81,6 +95,7 @@ TEST_F(UpdateTools, EveryStepsCommandLineIsTakenAndChangesTheDevice) {
         {false, false, "-V --via-bootloader --target=application", "Application",
          "controller_application"},
     };
+    ASSERT_NO_FATAL_FAILURE(PlugInTheController());
     for (const Case_t& c : cases) {
         WriteImage(c.pchImage, 1700);
         ASSERT_TRUE(simdevices::SaveDevice({.sSerial = "LHR-1",
@@ -121,12 +136,14 @@ TEST_F(UpdateTools, TheBootloaderRefusesAnImageOfAnotherComponentOrDeviceAndKeep
         const char* pchReason;
     };
     const Case_t cases[] = {
-        {"", "is no firmware image"},
-        {"LUMETRA-FIRMWARE controller_vrc", "is no firmware image"},
-        {"LUMETRA-FIRMWARE controller_vrc 0", "is no firmware image"},
-        {"LUMETRA-FIRMWARE controller_radio 1532", "holds radio firmware, not vrc firmware"},
-        {"LUMETRA-FIRMWARE tracker_vrc 1637", "is for a tracker, not for a controller"},
+        {"", "the image has no firmware header"},
+        {"LUMETRA-FIRMWARE controller_vrc", "the image has no firmware header"},
+        {"LUMETRA-FIRMWARE controller_vrc 0", "the image has no firmware header"},
+        {"LUMETRA-FIRMWARE controller_radio 1532",
+         "the image holds radio firmware, not vrc firmware"},
+        {"LUMETRA-FIRMWARE tracker_vrc 1637", "the image is for a tracker, not for a controller"},
     };
+    ASSERT_NO_FATAL_FAILURE(PlugInTheController());
     for (const Case_t& c : cases) {
         ASSERT_TRUE(simdevices::SaveDevice(
             {.sSerial = "LHR-1", .usProductId = 0x2012, .versions = {{"VRC", 1500}}}));
@@ -141,6 +158,92 @@ TEST_F(UpdateTools, TheBootloaderRefusesAnImageOfAnotherComponentOrDeviceAndKeep
         EXPECT_TRUE(device->firmware.empty());
         EXPECT_FALSE(device->bInBootloader) << "a refused image leaves the device as it was";
     }
+}
+
+// The controller's bootloader as its cable reaches it, sent commands that no good tool sends: each
+// is refused with its reason, and what came of the image before it is dropped.
+TEST_F(UpdateTools, TheControllersBootloaderRefusesEveryMalformedCommandOnItsCable) {
+    ASSERT_NO_FATAL_FAILURE(PlugInTheController());
+    ASSERT_TRUE(simdevices::SaveDevice({.sSerial = "LHR-1",
+                                        .usProductId = 0x2012,
+                                        .unHardwareId = 0x81010500,
+                                        .bInBootloader = true}));
+    tovask::CHidDevice bootloader;
+    ASSERT_TRUE(WaitFor([&] {
+        bootloader.SetDevice(0x2432, simdevices::k_usBootloaderProductId, "LHR-1", 0);
+        return bootloader.Open(true);
+    })) << "the controller is not listed in its bootloader";
+
+    const std::string sImage = "LUMETRA-FIRMWARE controller_vrc 1637\nfirmware\n";
+    const auto U32 = [](uint32_t unValue) {
+        return std::vector<uint8_t>{uint8_t(unValue), uint8_t(unValue >> 8), uint8_t(unValue >> 16),
+                                    uint8_t(unValue >> 24)};
+    };
+    const auto Join = [](std::initializer_list<std::vector<uint8_t>> parts) {
+        std::vector<uint8_t> joined;
+        for (const std::vector<uint8_t>& part : parts)
+            joined.insert(joined.end(), part.begin(), part.end());
+        return joined;
+    };
+    const auto Begin = [&](uint32_t unCrc) {
+        return Join({{simdevices::k_unBeginCommand},
+                     U32(uint32_t(sImage.size())),
+                     U32(unCrc),
+                     {3, 'V', 'R', 'C'}});
+    };
+    const auto Data = [&](uint32_t unOffset, size_t unCount, int nChecksumError = 0) {
+        std::vector<uint8_t> data =
+            Join({{simdevices::k_unDataCommand}, U32(unOffset), {uint8_t(unCount)}});
+        data.insert(data.end(), sImage.begin() + unOffset, sImage.begin() + unOffset + unCount);
+        data.push_back(uint8_t(simdevices::TransferChecksum(data) + nChecksumError));
+        return data;
+    };
+    const uint32_t unCrc = ComputeCRC32(0, sImage.data(), sImage.size());
+    const std::vector<uint8_t> end{simdevices::k_unEndCommand};
+    const size_t unHalf = sImage.size() / 2;
+
+    struct Case_t {
+        std::vector<std::vector<uint8_t>> commands;
+        const char* pchReason;
+    };
+    const Case_t cases[] = {
+        {{{0x55}}, "an unknown command"},
+        {{Data(0, 8)}, "data before a begin command"},
+        {{Begin(unCrc), Data(0, unHalf, 1)}, "a data command with a bad checksum"},
+        {{Begin(unCrc), Data(unHalf, sImage.size() - unHalf)}, "data at offset"},
+        {{Begin(unCrc), Join({Data(0, unHalf), {0}})}, "a data command of the wrong length"},
+        {{Join({Begin(unCrc), {'X'}})}, "a begin command of the wrong length"},
+        {{Begin(unCrc), Data(0, unHalf), end}, "bytes where"},
+        {{Begin(unCrc + 1), Data(0, unHalf), Data(unHalf, sImage.size() - unHalf), end},
+         "its CRC differs"},
+    };
+    for (const Case_t& c : cases) {
+        int nRefused = 0;
+        for (const std::vector<uint8_t>& command : c.commands) {
+            if (bootloader.SendFeatureReport(simdevices::k_unTransferReportId, command.data(),
+                                             command.size(), 1) != 0)
+                ++nRefused;
+        }
+        EXPECT_EQ(nRefused, 1) << c.pchReason << ": the last command alone";
+        std::array<uint8_t, 64> answer{};
+        const int nRead = bootloader.GetFeatureReport(simdevices::k_unTransferReportId,
+                                                      answer.data(), answer.size(), 1);
+        ASSERT_GT(nRead, 3);
+        EXPECT_EQ(answer[1], 1u);
+        EXPECT_THAT(std::string(reinterpret_cast<const char*>(answer.data()) + 2, nRead - 3),
+                    testing::HasSubstr(c.pchReason));
+        EXPECT_TRUE(simdevices::LoadDevice("LHR-1")->versions.empty()) << c.pchReason;
+    }
+
+    // The same image, sent whole and in order, is taken.
+    for (const std::vector<uint8_t>& command :
+         {Begin(unCrc), Data(0, unHalf), Data(unHalf, sImage.size() - unHalf), end}) {
+        EXPECT_EQ(bootloader.SendFeatureReport(simdevices::k_unTransferReportId, command.data(),
+                                               command.size(), 1),
+                  0);
+    }
+    EXPECT_EQ(simdevices::LoadDevice("LHR-1")->versions,
+              (std::map<std::string, uint64_t>{{"VRC", 1637}}));
 }
 
 TEST_F(UpdateTools, TheBootloaderNamesItsHardwareInHexadecimal) {
