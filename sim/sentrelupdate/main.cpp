@@ -1,11 +1,10 @@
 // The tracking system's update tool, as far as the firmware wizard runs it, on the simulated
 // devices of simdevices:
 //
-//     farspire_sentrel_update [-x] -s SERIAL OPTION... FILE     writes FILE to the device
-//     farspire_sentrel_update [-x] -V OPTION... FILE            the same to the device in its
-//     bootloader farspire_sentrel_update -s SERIAL -bn|-bnt|-Rn|-Rnt       enters or leaves the
-//     bootloader farspire_sentrel_update -a                                prints the bootloader's
-//     attributes
+//   farspire_sentrel_update [-x] -s SERIAL OPTION... FILE    writes FILE to the device
+//   farspire_sentrel_update [-x] -V OPTION... FILE           the same, to the device in its loader
+//   farspire_sentrel_update -s SERIAL -bn|-bnt|-Rn|-Rnt      enters or leaves the bootloader
+//   farspire_sentrel_update -a                               prints the bootloader's attributes
 //
 // OPTION names the component: -Mw Sentrel, -fw/-fn/-fnt SentrelFPGA, -rn/-rnt Radio, -Mn/-Mnt VRC,
 // -e Dongle, -U Sentrel, --target=peripheral PeripheralApplication, --target=application
@@ -15,8 +14,8 @@
 // checks; other devices take it as it stands. Either takes only an image whose header names the
 // component and, for a controller or tracker, the kind of device (exit code 4 and the reason on
 // standard error otherwise), and then runs the version that the header names. Anything else is
-// refused with exit code 2. Switches: the environment
-// variables of simdevices::BeginToolRun with the prefix LUMETRA_SENTREL_UPDATE.
+// refused with exit code 2. Switches: the environment variables of simdevices::BeginToolRun with
+// the prefix LUMETRA_SENTREL_UPDATE.
 
 #include "os/clock.h"
 #include "os/usb.h"
