@@ -62,6 +62,12 @@ CSimulatedHeadset::CSimulatedHeadset(const DriverServices_t& services,
         m_pCamera = std::make_unique<CSimulatedCamera>(services, *settings.eCameraFormat);
         m_pCamera->AddCommands(m_commands);
     }
+    if (settings.bLinkBox) {
+        m_pLinkBox = std::make_unique<CSimulatedLinkBox>();
+        if (!m_pLinkBox->IsOnTheBus())
+            services.pLog->Log("The link box needs a system root (LUMETRA_SYSTEM_ROOT) for its "
+                               "USB devices\n");
+    }
     panel.AddCommands(m_commands);
     AddCommands();
     ListenForClicks();
@@ -273,6 +279,17 @@ void CSimulatedHeadset::AddCommands() {
     m_commands.Add("radio_mode", "", [this](CArguments& arguments) {
         arguments.ExpectEnd();
         return std::string(m_bRadioInBleMode ? "ble" : "kestrum");
+    });
+    // The cable between the headset and its link box.
+    m_commands.Add("tether", "on|off", [this](CArguments& arguments) {
+        const bool bPluggedIn = arguments.TakeSwitch();
+        arguments.ExpectEnd();
+        if (!m_pLinkBox || !m_pLinkBox->IsOnTheBus())
+            throw CRequestError("the headset has no link box on the bus");
+        const std::scoped_lock lock(m_mutex);
+        if (!m_pLinkBox->SetTetherPluggedIn(bPluggedIn))
+            throw CRequestError("the simulated USB bus cannot be written");
+        return "";
     });
     // As a headset that was set up in another room.
     m_commands.Add("universe", "ID", [this](CArguments& arguments) {

@@ -2,6 +2,7 @@
 
 #include "driver_null/simulateddevice.h"
 #include "driver_null/simulateddisplay.h"
+#include "driver_null/simulatedlinkbox.h"
 #include "vrcommon/mailbox/vrmailbox.h"
 
 #include <string>
@@ -37,6 +38,8 @@ private:
     CSimulatedDisplay m_display;
     const SimulatorSettings_t m_settings;
     std::unique_ptr<CSimulatedCamera> m_pCamera;
+    /// With the setting linkBox only.
+    std::unique_ptr<CSimulatedLinkBox> m_pLinkBox;
     vr::VRInputComponentHandle_t m_ulEyeTracking = 0;
     vr::EyeTrackingData_t m_gaze;
     /// "driver_hmd", to which the compositor tells each click of the laser.

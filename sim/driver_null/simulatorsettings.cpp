@@ -109,6 +109,7 @@ std::optional<SimulatorSettings_t> SimulatorSettings_t::Read(const DriverService
     settings.bFarspireTracking = reader.ReadBool("farspireTracking");
     settings.sBaseStationFolder = reader.ReadText("baseStations");
     settings.ulRadioFeatures = reader.ReadNumber("radioFeatures");
+    settings.bLinkBox = reader.ReadBool("linkBox");
     settings.eCameraFormat = reader.ReadChoice("camera", k_cameraFormats);
     settings.bConformance = services.pSettings->GetBool("driver_xrconformance", "enable");
     return reader.AllWereValid() ? std::optional(settings) : std::nullopt;

@@ -37,6 +37,9 @@ struct SimulatorSettings_t {
     std::string sBaseStationFolder;
     /// The headset's radio for its base stations, as Prop_AdditionalRadioFeatures_Uint64 says.
     uint64_t ulRadioFeatures;
+    /// The headset's cable goes through a link box, whose hub and the headset behind it are on
+    /// the simulated USB bus below the system root.
+    bool bLinkBox;
     std::optional<vr::ECameraStreamFormat> eCameraFormat;
     bool bConformance;
 };

@@ -84,7 +84,6 @@ private:
 
     // The input pass (inputpass.cpp).
     void HandleInput(bool* pbAnyVisible);
-    void HandleVisibleViewEvents(IInteractableOverlay& view);
     /// Drains the events of a view read as hidden, up to an OverlayShown, which it returns.
     std::optional<vr::VREvent_t> PollHiddenViewEvents(IInteractableOverlay& view,
                                                       std::vector<IInteractableOverlay*>& closed);
@@ -94,7 +93,7 @@ private:
     void HandleClosedOverlays(const std::vector<IInteractableOverlay*>& closed);
     void ResetArbitration();
     void UpdateLockedMouseCursor(IInteractableOverlay& view, const DesktopPoint_t& position);
-    void SendKeyboardCharInput(const vr::VREvent_t& event);
+    void SendKeyboardCharInput(IInteractableOverlay& view, const vr::VREvent_t& event);
 
     // The window map, the window views and the dashboard's requests for them (windowlist.cpp).
     // In the duplication build the map serves only the foreground check.

@@ -49,6 +49,7 @@ public:
     void OnFocusEnter() override {}
     void OnFocusLeave() override {}
     void OnMouseMove() override {}
+    void OnTyping() override {}
     vr::EVROverlayError SetIbeamCursor(bool bIbeam) override;
     double GetAverageFrameTime() override { return m_flAverageFrameTime.load(); }
 

@@ -140,7 +140,7 @@ CDesktopManagerThread::PollHiddenViewEvents(IInteractableOverlay& view,
             closed.push_back(&view);
         } else if (event.eType == vr::VREvent_KeyboardCharInput) {
             CThreadWatchdogLocation typing("Handling keyboard char input");
-            SendKeyboardCharInput(event);
+            SendKeyboardCharInput(view, event);
         }
     }
     return std::nullopt;
@@ -268,7 +268,7 @@ void CDesktopManagerThread::HandleViewEvent(IInteractableOverlay& view,
     }
     case vr::VREvent_KeyboardCharInput: {
         CThreadWatchdogLocation label("Handling keyboard char input");
-        SendKeyboardCharInput(event);
+        SendKeyboardCharInput(view, event);
         break;
     }
     default:
@@ -357,7 +357,9 @@ void CDesktopManagerThread::UpdateLockedMouseCursor(IInteractableOverlay& view,
     view.UpdateOverlayCursorPositionOverride(true, &position);
 }
 
-void CDesktopManagerThread::SendKeyboardCharInput(const vr::VREvent_t& event) {
+void CDesktopManagerThread::SendKeyboardCharInput(IInteractableOverlay& view,
+                                                  const vr::VREvent_t& event) {
+    view.OnTyping();
     for (const std::vector<KeyInput_t>& character :
          TranslateKeyboardText(event.data.keyboard.rchInput)) {
         if (!m_pInjector->SendKeys(character))

@@ -47,6 +47,9 @@ public:
     virtual void OnFocusEnter() = 0;
     virtual void OnFocusLeave() = 0;
     virtual void OnMouseMove() = 0;
+    /// Before keys are typed for the overlay: they go where the desktop's focus is, which a
+    /// window's view moves to its window.
+    virtual void OnTyping() = 0;
 
     /// Switches the overlay's cursor between the pointer and the text cursor.
     virtual vr::EVROverlayError SetIbeamCursor(bool bIbeam) = 0;

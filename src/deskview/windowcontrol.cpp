@@ -73,6 +73,32 @@ void Activate(const CXDisplay& display, WindowId_t window) {
     SendToRoot(display, window, "_NET_ACTIVE_WINDOW", {k_nSourcePager, CurrentTime, 0});
 }
 
+void GiveKeyboardFocus(const CXDisplay& display, WindowId_t window) {
+    Display* pDisplay = display.Get();
+    Window focus = None;
+    int nRevert = 0;
+    XGetInputFocus(pDisplay, &focus, &nRevert);
+    for (Window inside = focus; inside != None && inside != PointerRoot;) {
+        if (inside == window)
+            return;
+        Window root = None, parent = None;
+        Window* pChildren = nullptr;
+        unsigned int unChildren = 0;
+        if (!XQueryTree(pDisplay, inside, &root, &parent, &pChildren, &unChildren))
+            break;
+        if (pChildren)
+            XFree(pChildren);
+        inside = inside == root ? None : parent;
+    }
+    Activate(display, window);
+    // The window manager takes its time over the request; the keys that follow must not. A
+    // minimised window takes the focus only once the window manager has shown it again.
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(pDisplay, window, &attributes) && attributes.map_state == IsViewable)
+        XSetInputFocus(pDisplay, window, RevertToParent, CurrentTime);
+    XSync(pDisplay, False);
+}
+
 void SetAbove(const CXDisplay& display, WindowId_t window, bool bAbove) {
     SendToRoot(display, window, "_NET_WM_STATE",
                {bAbove ? k_nStateAdd : k_nStateRemove,

@@ -16,6 +16,10 @@ namespace windowcontrol {
 /// A minimised window is restored on the way.
 void Activate(const CXDisplay& display, WindowId_t window);
 
+/// Gives the window the keyboard's focus at once, unless it or a window inside it has it, and
+/// asks the window manager to bring it forward: keys typed after this call reach it.
+void GiveKeyboardFocus(const CXDisplay& display, WindowId_t window);
+
 /// Keeps the window above the others (`_NET_WM_STATE_ABOVE`), or no longer.
 void SetAbove(const CXDisplay& display, WindowId_t window, bool bAbove);
 bool IsAbove(const CXDisplay& display, WindowId_t window);

@@ -353,6 +353,12 @@ void CWindowView::OnMouseMove() {
     windowcontrol::SetAbove(m_managerDisplay, m_window, true);
 }
 
+// Typed keys go to the window that has the desktop's focus, which the person may have moved to
+// another window since the view was shown: the keys are meant for the window in the headset.
+void CWindowView::OnTyping() {
+    windowcontrol::GiveKeyboardFocus(m_managerDisplay, m_window);
+}
+
 void CWindowView::RestoreStacking() {
     windowcontrol::RestoreFrameHints(m_managerDisplay, m_window, m_savedFrameHints);
     if (!m_bSavedAbove)

@@ -414,6 +414,8 @@ void CLaserMouse::UpdatePointer(double flNow, LaserPointer_t& pointer, bool bBea
             SendLockEvent(VREvent_UnlockMousePosition, pointer, pHovered->ulOverlay, uv);
             pointer.lock.bLocked = false;
         }
+        if (m_bDebug)
+            DrawOverlayDebug(*pHovered, ray, target.hit);
 
         const HmdVector2_t vMouse{
             {uv.v[0] * pHovered->vMouseScale.v[0], (1 - uv.v[1]) * pHovered->vMouseScale.v[1]}};

@@ -238,7 +238,6 @@ void CQStatusPanelController::OnCheckRoomSetupIsStillRunning() {
         return;
     }
     if (m_bFirstSetupDetected) {
-        emit SIG_RoomSetupFinished();
         if (QFile::exists(QStringLiteral("config:chaperone_info.vrchap")))
             LaunchApplicationByKey(QString::fromLatin1(k_pchTutorial), false);
         else

@@ -182,6 +182,8 @@ void CQStatusPanelController::ConnectSignals() {
     connect(pStatus, &S::SIG_VREvent_Compositor_OutOfVideoMemory, this, &C::OnOutOfVideoMemory);
     connect(pStatus, &S::SIG_VREvent_Compositor_RequestDisconnectReconnect, this,
             &C::OnRequestDisconnectReconnect);
+    connect(pStatus, &S::SIG_TetherDisconnected, this, &C::OnHeadsetTetherDisconnected);
+    connect(pStatus, &S::SIG_TetherReconnected, this, &C::OnHeadsetTetherReconnected);
     connect(pStatus, &S::SIG_VREvent_Monitor_ShowHeadsetView, this, &C::OnHeadsetViewShowRequested);
     connect(pStatus, &S::SIG_VREvent_Monitor_HideHeadsetView, this, &C::OnHeadsetViewHideRequested);
     connect(pStatus, &S::SIG_VREvent_DesktopMightBeVisible, this, &C::OnDesktopMightBeVisible);
@@ -197,8 +199,11 @@ void CQStatusPanelController::ConnectSignals() {
     connect(pStatus, &S::SIG_VREvent_PowerSettingsHaveChanged, this,
             &C::OnPowerSettingsHaveChanged);
     connect(pRuntime, &CQVRController::SIG_QuarnConnectFinished, this, &C::OnQuarnConnectFinished);
+    connect(CQBaseStationController::Instance(),
+            &CQBaseStationController::SIG_BluetoothDriverNeedsInstallation, this,
+            &C::OnBluetoothDriverNeedsInstallation);
     connect(m_pNewsRequestManager, &QNetworkAccessManager::finished, this, &C::OnNewsLoaded);
-    connect(pStatus, &S::SIG_VREvent_ChaperoneDataHasChanged, this, &C::OnChaperoneDataHasChanged);
+    connect(pStatus, &S::SIG_ChaperoneDataHasChanged, this, &C::OnChaperoneDataHasChanged);
     connect(pStatus, &S::SIG_StatusWindowUpdateRequested, this, &C::UpdateStatusWindow);
     connect(this, &C::SIG_SetupCompleted, this, &C::OnSetupCompleted);
     connect(this, &C::SIG_SetupEnded, this, &C::OnSetupEnded);
@@ -377,6 +382,12 @@ void CQStatusPanelController::CreateStatusWindow() {
     m_pStatusWindow->SetSystemTrayIcon(m_pTrayIcon);
     connect(this, &CQStatusPanelController::SIG_DesktopStylesheetHasChanged, m_pStatusWindow,
             &CQLumetraStatusWindow::OnDesktopStylesheetHasChanged);
+    // Room setup and the scene application change what the alert, the warnings and the
+    // application line say.
+    connect(this, &CQStatusPanelController::SIG_ApplicationStateHasChanged, m_pStatusWindow,
+            &CQLumetraStatusWindow::OnUpdateStatusAlertAndDismissableWarning);
+    connect(this, &CQStatusPanelController::SIG_ApplicationStateHasChanged, m_pStatusWindow,
+            &CQLumetraStatusWindow::OnApplicationStateHasChanged);
     m_pStatusWindow->ShowDisplayState(m_eSystemState, GetSystemStateText(m_eSystemState));
     connect(this, &CQStatusPanelController::SIG_LumetraSystemStateChanged, m_pStatusWindow,
             [pWindow = m_pStatusWindow.data()](LumetraSystemState_t, LumetraSystemState_t eNew) {

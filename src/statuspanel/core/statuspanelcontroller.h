@@ -361,12 +361,9 @@ signals:
     void SIG_LumetraSystemStateChanged(LumetraSystemState_t eOldState,
                                        LumetraSystemState_t eNewState);
     void SIG_DesktopStylesheetHasChanged();
-    void SIG_VRStylesheetHasChanged();
     void SIG_SetupCompleted();
     void SIG_SetupEnded();
-    void SIG_RoomSetupFinished();
     void SIG_ApplicationStateHasChanged();
-    void SIG_WakingBaseStationsStateChanged(bool bWaking);
     void SIG_HeadsetViewEyeChanged();
 
 private:

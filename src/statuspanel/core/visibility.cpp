@@ -52,5 +52,4 @@ void CQStatusPanelController::OnReloadStylesheets() {
     qApp->setStyleSheet(sDesktop);
     emit SIG_DesktopStylesheetHasChanged();
     LoadStylesheet(QStringLiteral("statuspanel_vr.qss"), true);
-    emit SIG_VRStylesheetHasChanged();
 }

@@ -6,6 +6,7 @@
 #include "os/system.h"
 #include "os/usb.h"
 #include "statuspanel/diagnostics/systemreportworker.h"
+#include "statuspanel/hid/usbpresence.h"
 #include "statuspanel/runtime/vrcontroller.h"
 #include "statuspanel/system/systeminformation.h"
 #include "tandril/propertyaccessor.h"
@@ -43,9 +44,6 @@ constexpr float k_flMaxBaseStationDistance = 5.6f;
 
 /// Consecutive tether checks that find the hub without the headset before it counts as unplugged.
 constexpr int k_nTetherChecksForDisconnect = 4;
-/// The headset's hub, and the headset's own device behind it.
-constexpr uint16_t k_usHeadsetHubProductId = 0x2613;
-constexpr uint16_t k_usHeadsetProductId = 0x2300;
 
 /// The drivers of other makers' devices, prompted for when such a device is plugged in without
 /// its driver, in the order asked.
@@ -67,17 +65,6 @@ constexpr std::array<InstallPrompt_t, 2> k_promptsWithoutHeadset{{
     {"htc_business_streaming", os::k_usPartnerUsbVendorId, 0x0352,
      DismissableWarning_InstallPartnerHubPrompt},
 }};
-
-/// The headset's own hub is plugged in and the headset behind it is not: its tether is off.
-bool HasHeadsetHubWithoutHeadset() {
-    const std::vector<os::UsbDevice_t> devices = os::ListUsbDevices();
-    const auto Has = [&](uint16_t usProductId) {
-        return std::ranges::any_of(devices, [&](const os::UsbDevice_t& device) {
-            return device.usVendorId == os::k_usOwnUsbVendorId && device.usProductId == usProductId;
-        });
-    };
-    return Has(k_usHeadsetHubProductId) && !Has(k_usHeadsetProductId);
-}
 
 bool HasDriverNamed(IVRDriverManager& drivers, const char* pchName) {
     for (uint32_t unDriver = 0; unDriver < drivers.GetDriverCount(); ++unDriver) {
@@ -155,7 +142,8 @@ bool CQVRStatusController::CheckInstallPromptsWithoutHeadset() {
 }
 
 void CQVRStatusController::CheckTether() {
-    if (HasHeadsetHubWithoutHeadset()) {
+    // The headset's own hub is plugged in and the headset behind it is not: its tether is off.
+    if (HasOnyxaHubWithoutHeadset()) {
         if (++m_nTetherCount == k_nTetherChecksForDisconnect)
             emit SIG_TetherDisconnected();
         return;

@@ -43,10 +43,7 @@ constexpr uint32_t k_unEventCompositorDisplayDisconnected = 1412;
 constexpr uint32_t k_unEventCompositorDisplayReconnected = 1413;
 constexpr uint32_t k_unEventCompositorHDCPError = 1414;
 constexpr uint32_t k_unEventCompositorOutOfVideoMemory = 1417;
-constexpr uint32_t k_unEventCompositorDisplayModeNotSupported = 1418;
 constexpr uint32_t k_unEventCompositorRequestDisconnectReconnect = 1420;
-constexpr uint32_t k_unEventFirstTrackedCamera = 1500;
-constexpr uint32_t k_unEventLastTrackedCamera = 1503;
 constexpr uint32_t k_unEventMonitorShowHeadsetView = 2000;
 constexpr uint32_t k_unEventFirstFarspire = 10000;
 constexpr uint32_t k_unEventLastFarspire = 19999;
@@ -342,10 +339,7 @@ void CQVRStatusController::OnProcessCheckTimeout() {
         // The name map drops ".exe", as the processes of this system are named here.
         const int nCount = static_cast<int>(
             os::FindProcessesByName(QString(sName).remove(".exe").toStdString()).size());
-        if (nCount != m_processCounts.value(sName, 0)) {
-            m_processCounts.insert(sName, nCount);
-            emit SIG_ProcessChanged(sName, nCount);
-        }
+        m_processCounts.insert(sName, nCount);
     }
     CheckTether();
 }
@@ -382,8 +376,6 @@ void CQVRStatusController::DispatchEvent(const VREvent_t& event) {
     case VREvent_TrackedDeviceUserInteractionStarted:
     case VREvent_TrackedDeviceUserInteractionEnded:
         return UpdateOnyxaControllerActivityTimer();
-    case VREvent_TrackedDeviceUpdated:
-        return emit SIG_VREvent_TrackedDeviceUpdated(unDevice);
     case VREvent_EnterStandbyMode:
         return emit SIG_VREvent_EnterStandbyMode(unDevice);
     case VREvent_LeaveStandbyMode:
@@ -410,10 +402,6 @@ void CQVRStatusController::DispatchEvent(const VREvent_t& event) {
         return emit SIG_VREvent_ConsoleOpened(event.data.rulWords[0]);
     case VREvent_ConsoleClosed:
         return emit SIG_VREvent_ConsoleClosed(event.data.rulWords[0]);
-    case VREvent_DashboardActivated:
-        return emit SIG_VREvent_DashboardActivated();
-    case VREvent_DashboardDeactivated:
-        return emit SIG_VREvent_DashboardDeactivated();
     case VREvent_DesktopMightBeVisible:
         return emit SIG_VREvent_DesktopMightBeVisible();
     case VREvent_DesktopMightBeHidden:
@@ -425,19 +413,9 @@ void CQVRStatusController::DispatchEvent(const VREvent_t& event) {
         return emit SIG_VREvent_DriverRequestedQuit();
     case VREvent_RestartRequested:
         return EmitRestartRequested();
-    case VREvent_ChaperoneDataHasChanged:
-        return emit SIG_VREvent_ChaperoneDataHasChanged();
     case VREvent_ChaperoneUniverseHasChanged:
         m_bUniverseKnown = true;
         return emit SIG_VREvent_ChaperoneUniverseHasChanged();
-    case VREvent_ChaperoneTempDataHasChanged:
-        return emit SIG_VREvent_ChaperoneTempDataHasChanged();
-    case VREvent_ChaperoneSettingsHaveChanged:
-        return emit SIG_VREvent_ChaperoneSettingsHaveChanged();
-    case VREvent_BackgroundSettingHasChanged:
-        return emit SIG_VREvent_BackgroundSettingHasChanged();
-    case VREvent_CameraSettingsHaveChanged:
-        return emit SIG_VREvent_CameraSettingsHaveChanged();
     case VREvent_PowerSettingsHaveChanged:
         return emit SIG_VREvent_PowerSettingsHaveChanged();
     case VREvent_UserInterfaceSectionSettingChanged:
@@ -461,8 +439,6 @@ void CQVRStatusController::DispatchEvent(const VREvent_t& event) {
             static_cast<EHDCPError>(event.data.unHdcpError));
     case k_unEventCompositorOutOfVideoMemory:
         return emit SIG_VREvent_Compositor_OutOfVideoMemory();
-    case k_unEventCompositorDisplayModeNotSupported:
-        return emit SIG_VREvent_Compositor_DisplayModeNotSupported();
     case k_unEventCompositorRequestDisconnectReconnect:
         return emit SIG_VREvent_Compositor_RequestDisconnectReconnect();
     case k_unEventMonitorShowHeadsetView:
@@ -470,8 +446,6 @@ void CQVRStatusController::DispatchEvent(const VREvent_t& event) {
     case k_unEventMonitorHideHeadsetView:
         return emit SIG_VREvent_Monitor_HideHeadsetView();
     default:
-        if (unType >= k_unEventFirstTrackedCamera && unType <= k_unEventLastTrackedCamera)
-            emit SIG_VREvent_TrackedCamera_Event(event.eType);
         return;
     }
 }

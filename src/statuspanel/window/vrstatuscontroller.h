@@ -276,20 +276,12 @@ signals:
     void SIG_VREvent_Quit(bool bConnectionLost, bool bForced);
     void SIG_VREvent_TrackedDeviceActivated(vr::TrackedDeviceIndex_t nIndex);
     void SIG_VREvent_TrackedDeviceDeactivated(vr::TrackedDeviceIndex_t nIndex);
-    void SIG_VREvent_TrackedDeviceUpdated(vr::TrackedDeviceIndex_t nIndex);
     void SIG_VREvent_SceneApplicationUsingWrongGraphicsAdapter(int nPid);
     void SIG_VREvent_SceneApplicationChanged(int nNew, int nOld);
     void SIG_VREvent_SceneFocusChanged(int nNew, int nOld);
-    void SIG_VREvent_DashboardActivated();
-    void SIG_VREvent_DashboardDeactivated();
     void SIG_VREvent_StatusUpdate(vr::EVRState eState);
-    void SIG_VREvent_ChaperoneDataHasChanged();
     void SIG_VREvent_ChaperoneUniverseHasChanged();
-    void SIG_VREvent_ChaperoneTempDataHasChanged();
-    void SIG_VREvent_ChaperoneSettingsHaveChanged();
-    void SIG_VREvent_BackgroundSettingHasChanged();
     void SIG_VREvent_ApplicationStateHasChanged();
-    void SIG_VREvent_CameraSettingsHaveChanged();
     void SIG_VREvent_UserInterfaceSectionSettingChanged();
     void SIG_VREvent_PowerSettingsHaveChanged();
     void SIG_VREvent_PerfSectionSettingChanged();
@@ -300,9 +292,7 @@ signals:
     void SIG_VREvent_Compositor_DisplayReconnected();
     void SIG_VREvent_Compositor_HDCPError(vr::EHDCPError eCode);
     void SIG_VREvent_Compositor_OutOfVideoMemory();
-    void SIG_VREvent_Compositor_DisplayModeNotSupported();
     void SIG_VREvent_Compositor_RequestDisconnectReconnect();
-    void SIG_VREvent_TrackedCamera_Event(vr::EVREventType eventType);
     /// A base station's event, with its serial number or 0 for events of the whole system.
     void SIG_VREvent_Farspire_Event(int eventType, uint32_t unBasestationSerialNumber);
     void SIG_VREvent_Farspire_ResetEvents();
@@ -318,7 +308,6 @@ signals:
     void SIG_VREvent_DesktopMightBeHidden();
     void SIG_StatusChecked();
     void SIG_NewStatusObjectCreated(int nIndex);
-    void SIG_ProcessChanged(QString strName, int nCount);
     /// The play-area file got a new modification time.
     void SIG_ChaperoneDataHasChanged();
     /// After four positive tether checks in a row, and at the first negative one after that.

@@ -437,6 +437,16 @@ TEST_F(DashboardJourney, TheControllerWorksTheDashboardTheDesktopAndItsWindows) 
     ASSERT_TRUE(keyboard);
     Keep(*keyboard, "keyboard");
     const int nInkBefore = Count(*keyboard, TerminalLine(1, 0, nListingColumns, true), IsInk);
+    // Someone at the desktop clicks into another window meanwhile: the keys still go to the
+    // window in the headset.
+    CChildProcess elsewhere(os::SpawnOptions_t{
+        .arguments = {"/usr/bin/xterm", "-T", "Elsewhere", "-geometry", "20x4-0-0"}});
+    uintptr_t unElsewhere = 0;
+    ASSERT_TRUE(WaitFor([&] { return (unElsewhere = m_desktop.FindWindow("Elsewhere")) != 0; }));
+    ASSERT_TRUE(WaitFor([&] {
+        m_desktop.Click(unElsewhere, 1);
+        return m_desktop.HasInputFocus(unElsewhere);
+    })) << "the other window did not take the desktop's focus";
     for (const PagePoint_t key : {k_keyL, k_keyS, k_keyEnter})
         ASSERT_TRUE(ClickKey(key));
     ASSERT_TRUE(aimAside());

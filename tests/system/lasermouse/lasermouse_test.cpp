@@ -412,6 +412,35 @@ TEST_F(LaserMouse, TheBeamIsDrawnFromTheControllerToTheOverlayItHits) {
                                               InHead(0.5f));
 }
 
+TEST_F(LaserMouse, WithLaserDebuggingTheAimedOverlaysOutlineIsDrawn) {
+    ShowTarget();
+    const HmdVector3_t vTargetInHead = Matrix34_TransformPoint(
+        Matrix34_InvertRigid(GetDevicePose(k_unTrackedDeviceIndex_Hmd).xfDeviceToAbsoluteTracking),
+        Matrix34_GetTranslation(GetRightLaserTip() *
+                                Matrix34_FromTranslation({{0, 0, -k_flTargetDistance}})));
+    // The outline's green, which nothing else in the picture has.
+    const auto CountOutline = [](const HeadsetPicture_t& picture) {
+        size_t unOutline = 0;
+        for (uint32_t y = 0; y < picture.unHeight; ++y) {
+            for (uint32_t x = 0; x < picture.unWidth / 2; ++x)
+                unOutline += picture.At(x, y).IsNear({51, 255, 51, 255}, 40);
+        }
+        return unOutline;
+    };
+    const auto before = WaitForHeadsetPicture([&](const HeadsetPicture_t& each) {
+        return GetHeadPointPixel(each, *VRSystem(), Eye_Left, vTargetInHead).IsNear(k_grey, 40);
+    });
+    ASSERT_TRUE(before) << "the target did not show";
+    EXPECT_EQ(CountOutline(*before), 0u);
+
+    EVRSettingsError eError = VRSettingsError_None;
+    VRSettings()->SetBool("userinterface", "laserMouseDebugging", true, &eError);
+    ASSERT_EQ(eError, VRSettingsError_None);
+    EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& each) {
+        return CountOutline(each) > 20;
+    })) << "no outline was drawn around the aimed overlay";
+}
+
 /// The system's first start on the simulated headset, whose own play area it uses.
 class LaserMouseOnFirstStart : public LaserMouse {
 protected:

@@ -1,6 +1,6 @@
 // The status app as a user runs it drives the room's base stations through the radio stand-in:
 // it wakes them at its start, puts them to sleep when the headset has lain still for the idle
-// time and when it quits.
+// time and when it quits. A link box whose Bluetooth driver is missing or too old asks for it.
 
 #include "desktopstationroom.h"
 
@@ -92,5 +92,39 @@ TEST_F(StatusPanelBaseStations, QuittingWithAHungRadioEndsOnceItsWaitIsOver) {
         << sLog;
     EXPECT_NE(sLog.find("[Bluetooth Controller] Shutdown: Completed."), std::string::npos);
 }
+
+/// The warnings' frame in the style sheets.
+constexpr Rgba_t k_warningBackground{0x33, 0x40, 0x4f, 255};
+
+/// The link box's Bluetooth driver as the link program finds it, and the warning it brings.
+struct LinkBoxDriverCase_t {
+    const char* pchDriverVersion;
+    const char* pchWarning;
+};
+
+class StatusPanelLinkBoxDriver : public StatusPanelInAStationRoom,
+                                 public ::testing::WithParamInterface<LinkBoxDriverCase_t> {};
+
+TEST_P(StatusPanelLinkBoxDriver, ALinkBoxWithoutAFitDriverWarnsOfIt) {
+    OpenRoomOverRadio("linkbox", k_nearStation);
+    Json::Value link;
+    link["driverVersion"] = GetParam().pchDriverVersion;
+    WriteFile(m_folders.TempPath("runtime/tools/farspire/bin/linux64/dezedozu-sim.json"),
+              Json_ToStyledString(link));
+    StartStatusPanel();
+    EXPECT_TRUE(WaitForLog(std::string("[Dismissable Warning Added] ") + GetParam().pchWarning));
+    Picture_t desktop;
+    EXPECT_TRUE(WaitFor([&] {
+        desktop = m_desktop->Grab();
+        return CentreOf(desktop, k_warningBackground).has_value();
+    })) << "the window shows no warning";
+    SavePicture(desktop, std::string("status_linkbox_driver_") + GetParam().pchDriverVersion);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drivers, StatusPanelLinkBoxDriver,
+    ::testing::Values(LinkBoxDriverCase_t{"0.0.0.0", "A Bluetooth driver needs to be installed"},
+                      LinkBoxDriverCase_t{"12.0.1.900", "The Bluetooth driver needs an update"}),
+    [](const auto& info) { return info.param.pchDriverVersion[0] == '0' ? "Missing" : "Old"; });
 
 } // namespace

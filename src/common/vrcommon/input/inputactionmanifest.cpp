@@ -90,10 +90,6 @@ bool CInputActionManifest::IsDefaultBindingUrl(std::string_view svUrl) const {
                                [&](const auto& binding) { return binding.sUrl == svUrl; });
 }
 
-void CInputActionManifest::AddDefaultBinding(std::string sControllerType, std::string sUrl) {
-    m_defaultBindings.push_back({std::move(sControllerType), std::move(sUrl)});
-}
-
 void CInputActionManifest::SetDefaultBindings(std::vector<DefaultBinding_t> bindings) {
     m_defaultBindings = std::move(bindings);
 }

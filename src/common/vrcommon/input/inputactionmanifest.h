@@ -34,7 +34,6 @@ public:
     bool GetDefaultBindingsForControllerType(std::string_view svControllerType,
                                              std::vector<std::string>& urls) const;
     bool IsDefaultBindingUrl(std::string_view svUrl) const;
-    void AddDefaultBinding(std::string sControllerType, std::string sUrl);
     void SetDefaultBindings(std::vector<DefaultBinding_t> bindings);
 
     /// The OpenXR interaction profiles that the application suggested bindings for.

@@ -130,10 +130,6 @@ QString CQDiagnosticsInfo::GetSummaryText() const {
     return m_pSummaryLabel->text();
 }
 
-QString CQDiagnosticsInfo::GetLatencyText() const {
-    return m_pLatencyLabel->text();
-}
-
 void CQDiagnosticsInfo::UpdateFrameTiming() {
     const std::optional<float> flFrequency = ReadDisplayFrequency();
     if (!flFrequency)

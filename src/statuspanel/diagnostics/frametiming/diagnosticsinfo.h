@@ -19,7 +19,6 @@ public:
 
     CQFramerateIndicator* GetIndicator() const { return m_pIndicator; }
     QString GetSummaryText() const;
-    QString GetLatencyText() const;
 
 private:
     CQFramerateIndicator* m_pIndicator;

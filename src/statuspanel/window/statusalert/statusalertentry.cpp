@@ -136,10 +136,3 @@ void CQVRStatusAlertEntry::Lay(int nTextWidth, int nLeftInset, int nRightInset) 
     setFixedSize(size);
     updateGeometry();
 }
-
-void CQVRStatusAlertEntry::OnRoomSetupFinished() {
-    if (m_pFirstAction)
-        m_pFirstAction->show();
-    if (m_pAction)
-        m_pAction->show();
-}

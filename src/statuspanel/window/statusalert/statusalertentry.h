@@ -20,10 +20,6 @@ public:
     /// False for an entry that has nothing to say; the alert drops it.
     bool IsValid() const { return m_bValid; }
 
-public slots:
-    /// The action links that room setup hid show again.
-    void OnRoomSetupFinished();
-
 private:
     CQQuarnStatusAlertLabel* AddLabel(const char* pchName, const QString& sStateName);
     void Lay(int nTextWidth, int nLeftInset, int nRightInset);

@@ -158,6 +158,8 @@ public slots:
     void OnUpdateStatusAlertAndDismissableWarning();
     /// The app's new style sheet: every widget takes it, and the window its new sizes.
     void OnDesktopStylesheetHasChanged();
+    /// The scene application, its focus or room setup changed: the application line follows.
+    void OnApplicationStateHasChanged();
 
 private slots:
     void OnShortcutActivated();
@@ -171,7 +173,6 @@ private slots:
     void OnBaseStationPowerManagementDoneTimeout();
     /// The first base station to be reported ends the start-up's wake message.
     void OnNewStatusObjectCreated(int nDeviceIndex);
-    void OnApplicationStateHasChanged();
     /// A device's button takes the pictures that its driver names once the device is active.
     void OnTrackedDeviceActivated(vr::TrackedDeviceIndex_t unDevice);
     /// A device that says it has a firmware update asks its status object again.

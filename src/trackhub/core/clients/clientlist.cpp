@@ -5,11 +5,6 @@ std::vector<ClientPtr> CClientList::GetClients() const {
     return m_clients;
 }
 
-void CClientList::ForEachClient(const std::function<void(const ClientPtr&)>& function) const {
-    for (const ClientPtr& pClient : GetClients())
-        function(pClient);
-}
-
 ClientPtr CClientList::Find(const std::function<bool(const CAppCoreContext&)>& matches) const {
     for (const ClientPtr& pClient : GetClients()) {
         if (matches(*pClient))

@@ -14,7 +14,6 @@ public:
 
     /// In the order in which they connected.
     std::vector<ClientPtr> GetClients() const;
-    void ForEachClient(const std::function<void(const ClientPtr&)>& function) const;
 
     // Null when there is none. The key is compared exactly.
     ClientPtr FindClientByProcessId(uint32_t unProcessId) const;
