@@ -90,9 +90,11 @@ protected:
     }
 
     /// The script, with a program that runs until it is ended.
-    support::CChildProcess StartRun(const support::Arguments& program = {"sleep", "600"}) {
-        support::Arguments arguments{"bash", std::string(LUMETRA_SOURCE_ROOT) + "/scripts/run",
-                                     "--"};
+    support::CChildProcess StartRun(const support::Arguments& program = {"sleep", "600"},
+                                    const support::Arguments& options = {}) {
+        support::Arguments arguments{"bash", std::string(LUMETRA_SOURCE_ROOT) + "/scripts/run"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.push_back("--");
         arguments.insert(arguments.end(), program.begin(), program.end());
         return support::StartProgram(arguments);
     }
@@ -196,6 +198,22 @@ TEST_F(RunScript, AKilledRunOfAnApplicationLeavesNothingOfItsWholeSystem) {
                     "WebKitWebProces"});
     ASSERT_TRUE(folder) << "the system did not come up: "
                         << JoinStrings(ProcessesNaming(m_sRunParent), " ");
+    KillAndExpectNothingLeft(run, *folder);
+}
+
+// The room's stations and the controller's cable are stand-ins that the script starts beside the
+// system: they end with it, however it ends.
+TEST_F(RunScript, AKilledRunLeavesNothingOfItsStationsOrItsControllersCable) {
+    support::CChildProcess run = StartRun(
+        {"sleep", "600"}, {"--base-stations", "--station-radio", "external", "--controller-cable"});
+    const std::optional<std::filesystem::path> folder =
+        WaitForRun({"trackhub", "basestations", "headsetradio"});
+    ASSERT_TRUE(folder) << "the room and the cable did not come up: "
+                        << JoinStrings(ProcessesNaming(m_sRunParent), " ");
+    // The controller on the cable is where the kernel lists HID devices, below the run's root.
+    EXPECT_TRUE(support::WaitFor([&] {
+        return std::filesystem::exists(*folder / "root/sys/class/hidraw/hidraw5/device", m_error);
+    }));
     KillAndExpectNothingLeft(run, *folder);
 }
 
