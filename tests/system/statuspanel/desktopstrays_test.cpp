@@ -104,6 +104,8 @@ TEST_F(StatusPanelBesideASystem, ADeadServerShowsAsNotReadyAtOnceWithItsDevicesO
         return !headset.FindIn(desktop);
     })) << "the headset still shows ready";
     SavePicture(desktop, "statuswindow_server_gone");
+    // The devices went with their server: the alert has nothing to say of them.
+    EXPECT_EQ(CountInLog("[Status Alert] A device is not valid"), 0u);
     EXPECT_NE(FindWindowByTitle("Lumetra has stopped"), 0u);
 }
 
