@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -62,6 +63,8 @@ void CRunProcesses::EndAllWhenThisProgramEnds() {
         return;
     }
     close(ends[1]);
+    // Named apart, so that ending the runner by its name leaves its watcher.
+    prctl(PR_SET_NAME, "runsystemwatch");
     // A person's Ctrl-C reaches the whole process group: this program ends the run then, and
     // the watcher ends what it may have left.
     for (const int nSignal : {SIGINT, SIGTERM, SIGHUP})
