@@ -269,6 +269,22 @@ void CSharedMemory::RemoveAbandoned() {
     closedir(pFolder);
 }
 
+void CSharedMemory::RemoveNames(const std::function<bool(std::string_view svFileName)>& isPicked) {
+    const auto folder = GetRunFolder();
+    DIR* pFolder = folder ? opendir(folder->c_str()) : nullptr;
+    if (!pFolder)
+        return;
+    while (const dirent* pEntry = readdir(pFolder)) {
+        const std::string_view svName = pEntry->d_name;
+        if (svName.ends_with(k_sExtension) && isPicked(svName)) {
+            const std::string sPath = *folder + "/" + pEntry->d_name;
+            RemoveParts(sPath);
+            unlink(sPath.c_str());
+        }
+    }
+    closedir(pFolder);
+}
+
 CSharedMemory::CSharedMemory(CSharedMemory&& other) noexcept {
     *this = std::move(other);
 }
