@@ -87,7 +87,8 @@ TEST_F(FirstStart, AnotherUsersRunFolderIsRefusedWithItsOwnersName) {
         GTEST_SKIP() << "Only the root can give a folder to another user";
     SetVariable("LUMETRA_RUN_DIR", sFolder);
     for (const Arguments& program : {Arguments{RuntimePath("bin/linux64/hubctl"), "--info"},
-                                     Arguments{RuntimePath("bin/linux64/trackhub")}}) {
+                                     Arguments{RuntimePath("bin/linux64/trackhub")},
+                                     Arguments{RuntimePath("bin/linux64/scenemixer")}}) {
         ExpectOneLine(program.front(), {"Refusing the run folder " + sFolder, "(65534)"},
                       {program.begin() + 1, program.end()});
     }
