@@ -13,8 +13,8 @@ public:
 
     std::vector<uint32_t> List() const;
 
-    /// Those of the run that the filter keeps are asked to end as a logout asks them, and waited
-    /// for; any still there when the allowance is up is killed, as is any that came meanwhile.
+    /// Every process of the run is asked to end as a logout asks it, and waited for; any still
+    /// there when the allowance is up is killed, as is any that came meanwhile.
     void EndAll() const;
 
     /// Starts a process that outlives this program: once this program has gone, however it went,
