@@ -138,7 +138,7 @@ double DrawOnceInAProgram() {
 } // namespace
 
 /// The first start fills the shader and pipeline caches, and is not counted.
-BENCH_FIGURE(start_vs_vulkan, 10) {
+BENCH_FIGURE(start_vs_vulkan, 6.5) {
     StartApplication(folders);
     DrawOnceInAProgram();
     bench::Measurement_t result = bench::CompareInTurns([&] { return StartApplication(folders); },
