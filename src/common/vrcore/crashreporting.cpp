@@ -5,6 +5,7 @@
 #include "outside/quarnapi.h"
 #include "vrcore/assert.h"
 #include "vrcore/environment.h"
+#include "vrcore/log.h"
 #include "vrcore/logbuffer.h"
 #include "vrcore/nodestroy.h"
 #include "vrcore/processlog.h"
@@ -60,7 +61,7 @@ void RequestDump(const char* pchComment, uint32_t unCode, void* pExceptionInfo, 
     if (!pApi)
         return;
     if (IsDebuggerAttached()) {
-        std::fputs("!! refusing to trigger minidump with debugger attached\n", stdout);
+        LogInfo("!! refusing to trigger minidump with debugger attached\n");
         return;
     }
 

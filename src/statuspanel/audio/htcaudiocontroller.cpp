@@ -1,7 +1,8 @@
 #include "statuspanel/audio/htcaudiocontroller.h"
 
+#include "vrcore/log.h"
+
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -40,8 +41,7 @@ HeadsetAudioReply ParseHeadsetAudioReply(std::string_view sReply) {
             sValue = sValue.substr(0, sValue.find('='));
         }
         if (sKey.empty() || sValue.empty()) {
-            fprintf(stderr, "strtok_s(%.*s) is failed!!\n", static_cast<int>(sField.size()),
-                    sField.data());
+            LogInfo("strtok_s(%.*s) is failed!!\n", static_cast<int>(sField.size()), sField.data());
             continue;
         }
         reply.insert_or_assign(std::string(sKey), std::string(sValue));
@@ -73,7 +73,7 @@ bool CHTCAudioController::Connect() {
     }
     // Only a service that stays busy is worth a line: a missing one is the usual case.
     if (socket.Error().IsTimeout()) {
-        fprintf(stderr, "Could not open pipe: 20 second wait timed out.(error_no:%lu)\n",
+        LogInfo("Could not open pipe: 20 second wait timed out.(error_no:%lu)\n",
                 static_cast<unsigned long>(socket.Error().Code()));
     }
     return false;
@@ -81,7 +81,7 @@ bool CHTCAudioController::Connect() {
 
 int CHTCAudioController::ReadReply(std::string* psReply) {
     if (!m_client_handle) {
-        fprintf(stderr, "m_client_handle is NULL!!\n");
+        LogInfo("m_client_handle is NULL!!\n");
         return -1;
     }
     char buffer[k_unReplyBufferSize] = {};
@@ -92,7 +92,7 @@ int CHTCAudioController::ReadReply(std::string* psReply) {
                        : received->bTruncated || received->unSize >= sizeof(buffer) ? EMSGSIZE
                                                                                     : 0;
     if (nError != 0) {
-        fprintf(stderr, "ReadFile(error_no:%ld) is failed!!\n", static_cast<long>(nError));
+        LogInfo("ReadFile(error_no:%ld) is failed!!\n", static_cast<long>(nError));
         return -1;
     }
     psReply->assign(buffer, strnlen(buffer, received->unSize));
@@ -103,7 +103,7 @@ unsigned CHTCAudioController::Request(std::string_view sFields, bool bReportConn
                                       HeadsetAudioReply* pReply) {
     if (!Connect()) {
         if (bReportConnect)
-            fprintf(stderr, "Connect() is failed!!\n");
+            LogInfo("Connect() is failed!!\n");
         return Result_NotConnected;
     }
     const auto done = [this](unsigned unResult) {
@@ -111,14 +111,13 @@ unsigned CHTCAudioController::Request(std::string_view sFields, bool bReportConn
         return unResult;
     };
     if (!m_client_handle) {
-        fprintf(stderr, "m_client_handle is NULL!!\n");
+        LogInfo("m_client_handle is NULL!!\n");
         return done(Result_WriteFailed);
     }
     if (const auto sent =
             m_client_handle->Send(std::as_bytes(std::span(sFields)), os::CDeadline(k_busyWait));
         !sent) {
-        fprintf(stderr, "WriteFile(error_no:%ld) is failed!!\n",
-                static_cast<long>(sent.Error().Code()));
+        LogInfo("WriteFile(error_no:%ld) is failed!!\n", static_cast<long>(sent.Error().Code()));
         return done(Result_WriteFailed);
     }
     std::string sReply;
@@ -171,10 +170,10 @@ unsigned CHTCAudioController::SetPlaybackVolumeGainStatus(bool bEnabled) {
 
 void CHTCAudioController::Start() {
     if (Initialize() != Result_Success)
-        fprintf(stderr, "Initialize() is failed!!!\n");
+        LogInfo("Initialize() is failed!!!\n");
 }
 
 void CHTCAudioController::Stop() {
     if (Destroy() != Result_Success)
-        fprintf(stderr, "Destroy() is failed!!\n");
+        LogInfo("Destroy() is failed!!\n");
 }

@@ -8,6 +8,9 @@
 #include "vrcore/json.h"
 #include "vrcore/process.h"
 
+#include <cstdio>
+#include <string>
+
 namespace {
 
 using namespace support;
@@ -36,6 +39,19 @@ bool IsKeptAbove(uintptr_t unWindow) {
     std::string sState;
     GetCommandOutput("xprop -id " + std::to_string(unWindow) + " _NET_WM_STATE", &sState);
     return sState.find("_NET_WM_STATE_ABOVE") != std::string::npos;
+}
+
+/// The rows of title bar that the window manager draws above the window, from the frame extents
+/// that it sets on the window ("left, right, top, bottom"); none where it draws no frame.
+int WindowManagersTitleRows(uintptr_t unWindow) {
+    std::string sExtents;
+    GetCommandOutput("xprop -id " + std::to_string(unWindow) + " _NET_FRAME_EXTENTS", &sExtents);
+    int nLeft = 0, nRight = 0, nTop = 0;
+    const size_t unEquals = sExtents.find('=');
+    if (unEquals == std::string::npos ||
+        std::sscanf(sExtents.c_str() + unEquals + 1, "%d, %d, %d", &nLeft, &nRight, &nTop) != 3)
+        return 0;
+    return nTop;
 }
 
 /// The leftmost column of the title icons' colour in the window's top rows: the pin's.
@@ -101,6 +117,38 @@ TEST_F(StatusPanelWindow, ThePinKeepsTheWindowAboveTheOthers) {
         return unPinned != 0 && IsKeptAbove(unPinned);
     })) << "the window manager does not keep it above";
     SavePicture(m_desktop->Grab(unPinned), "status_window_pinned");
+    EXPECT_EQ(WindowManagersTitleRows(unPinned), 0);
+}
+
+// The window draws its own title bar, also in each status app that a restart brings up.
+TEST_F(StatusPanelWindow, EachRestartBringsTheWindowWithItsOwnTitleBarAlone) {
+    m_folders.UseStatusPanel();
+    StartStatusPanel();
+    uintptr_t unWindow = WaitForWindow("Lumetra Status").first;
+    constexpr int k_nRestarts = 2;
+    for (int nStart = 0;; ++nStart) {
+        ASSERT_NE(unWindow, 0u) << "no status window after restart " << nStart;
+        SavePicture(m_desktop->Grab(), "status_window_start" + std::to_string(nStart + 1));
+        EXPECT_EQ(WindowManagersTitleRows(unWindow), 0) << "after restart " << nStart;
+        if (nStart == k_nRestarts)
+            break;
+
+        // The server dies, and the box that asks whether to restart is answered with Restart.
+        const std::optional<uint32_t> unServer = FindServer();
+        ASSERT_TRUE(unServer);
+        auto server = os::CProcess::Open(*unServer);
+        ASSERT_TRUE(server && server->Signal(os::ESignal::Kill));
+        const uintptr_t unBox = WaitForBox("Lumetra has stopped", "status_window_stopped");
+        ASSERT_NE(unBox, 0u);
+        ClickFirstButton(unBox);
+        // The app ends before the restart starts another, whose window may have the same id.
+        ASSERT_TRUE(WaitFor([&] { return FindWindowsByTitle("Lumetra Status").empty(); }));
+        ASSERT_TRUE(WaitFor([&] {
+            return CountInLog("to 'LumetraSystemState_Ready'.") == static_cast<size_t>(nStart + 2);
+        })) << "the restarted status app did not reach Ready";
+        MinimiseHeadsetWindow();
+        unWindow = WaitForWindow("Lumetra Status").first;
+    }
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 
 #include <cstdio>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -16,19 +18,22 @@ constexpr uint32_t k_unInterfaceVersion = 1;
 constexpr XrVersion k_ulRuntimeApiVersion = XR_MAKE_VERSION(1, 1, 53);
 constexpr int64_t k_nLogSizeLimit = 128 * 1024;
 
-/// A program in a container cannot read the path registry, so it is told the folders.
-void PrepareContainerEnvironment() {
+/// A program in a container cannot read the path registry, so it is told the folders. Returns
+/// the lines that say what was set: the log that they belong in opens from these very variables.
+std::vector<std::string> PrepareContainerEnvironment() {
     const std::pair<const char*, std::string> variables[] = {
         {"VR_CONFIG_PATH", "/fake_app_container_config_path"},
         {"VR_OVERRIDE", GetRuntimeInstallPath()},
         {"VR_LOG_PATH", GetUserLogPath()},
     };
+    std::vector<std::string> lines;
     for (const auto& [pchName, sValue] : variables) {
         if (!GetEnvironmentVariableAsString(pchName).empty())
             continue;
-        std::fprintf(stderr, "container: set %s to %s\n", pchName, sValue.c_str());
+        lines.push_back(std::string("container: set ") + pchName + " to " + sValue + "\n");
         SetEnvironmentVariableAsString(pchName, sValue);
     }
+    return lines;
 }
 
 template <class Structure>
@@ -48,12 +53,14 @@ bool StartOpenXRLog() {
 
 XrResult NegotiateWithLoader(const XrNegotiateLoaderInfo* pLoader,
                              XrNegotiateRuntimeRequest* pRequest) {
-    if (IsAppContainerProcess())
-        PrepareContainerEnvironment();
+    const std::vector<std::string> containerLines =
+        IsAppContainerProcess() ? PrepareContainerEnvironment() : std::vector<std::string>();
     if (!StartOpenXRLog()) {
         std::fputs("Failed to initialize logging\n", stderr);
         return XR_ERROR_RUNTIME_FAILURE;
     }
+    for (const std::string& sLine : containerLines)
+        LogInfo("%s", sLine.c_str());
     if (const size_t unBound = LumetraGetOwnBindingsCount())
         LogInfo(
             "The program carries libraries of the runtime's: %zu of their names were bound back "

@@ -4,6 +4,7 @@
 #include "statuspanel/basestations/basestationcontroller.h"
 #include "statuspanel/basestations/basestationhost.h"
 #include "statuspanel/diagnostics/headsetview/statuswindowheadsetviewwidget.h"
+#include "statuspanel/kit/appearance.h"
 #include "statuspanel/runtime/vrcontroller.h"
 #include "statuspanel/window/desktopcomposition.h"
 #include "statuspanel/window/devicebuttons/hmdstatusbutton.h"
@@ -142,6 +143,8 @@ CQLumetraStatusWindow::CQLumetraStatusWindow(QWidget* pParent)
     CQVRBaseStatusFrame::SetStatusWindow(this);
     setObjectName("LumetraStatusWindow");
     setWindowTitle(tr("Status_Title"));
+    // The window draws its own title bar, and a window manager that is not told so adds another.
+    setWindowFlags(StatusPanelWindowFlags(windowFlags()) & ~Qt::WindowMaximizeButtonHint);
     setAttribute(Qt::WA_ShowWithoutActivating);
     // A plain widget draws the style sheet's background only when asked to; without it the
     // sheet's light text would stand on the toolkit's light window colour.

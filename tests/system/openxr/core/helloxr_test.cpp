@@ -3,6 +3,10 @@
 
 #include <gmock/gmock.h>
 
+#include <sstream>
+#include <string>
+#include <vector>
+
 using namespace support;
 using namespace testing;
 
@@ -37,6 +41,19 @@ int CountLeftHand(const Picture_t& picture) {
     return FindBlue(picture, 0, 0.15f, 0.45f, 0.57f, 0.9f).nPixels;
 }
 
+/// The lines of the output that are neither hello_xr's nor its validation layer's: each of
+/// hello_xr's lines starts with the time in brackets, and whatever the runtime printed into the
+/// program's terminal would not.
+std::vector<std::string> ForeignLines(const std::string& sOutput) {
+    std::vector<std::string> foreign;
+    std::istringstream lines(sOutput);
+    for (std::string sLine; std::getline(lines, sLine);) {
+        if (!sLine.empty() && !sLine.starts_with('[') && !sLine.starts_with("Core Validation"))
+            foreign.push_back(sLine);
+    }
+    return foreign;
+}
+
 class HelloXr : public RunningSystem, public WithParamInterface<const char*> {};
 
 TEST_P(HelloXr, RunsUnchangedAndFollowsHeadAndHands) {
@@ -69,8 +86,10 @@ TEST_P(HelloXr, RunsUnchangedAndFollowsHeadAndHands) {
     }));
 
     program.CloseInput();
-    EXPECT_THAT(program.ReadAll(), AllOf(HasSubstr("XR_SESSION_STATE_FOCUSED"),
-                                         Not(HasSubstr("VALID_")), Not(HasSubstr("[Error"))));
+    const std::string sOutput = program.ReadAll();
+    EXPECT_THAT(sOutput, AllOf(HasSubstr("XR_SESSION_STATE_FOCUSED"), Not(HasSubstr("VALID_")),
+                               Not(HasSubstr("[Error"))));
+    EXPECT_THAT(ForeignLines(sOutput), IsEmpty());
     EXPECT_EQ(program.Wait(), 0);
 }
 

@@ -1,6 +1,6 @@
 #include "vrcommon/vrrenderer/vulkan/vulkanhelpers.h"
 
-#include <cstdio>
+#include "vrcore/log.h"
 
 const char* VkResultToString(VkResult eResult) {
 #define VR_RESULT_NAME(name)                                                                       \
@@ -37,9 +37,11 @@ const char* VkResultToString(VkResult eResult) {
 }
 
 bool CheckVkResult(VkResult eResult, std::source_location location) {
+    // The renderer runs inside applications too: their terminal is theirs, the line goes to our
+    // log.
     if (eResult != VK_SUCCESS)
-        std::printf("Fatal : VkResult is \"%s\" in %s at line %u\n", VkResultToString(eResult),
-                    location.file_name(), location.line());
+        LogWithLevel(LogLevel_Error, "Fatal : VkResult is \"%s\" in %s at line %u\n",
+                     VkResultToString(eResult), location.file_name(), location.line());
     return eResult == VK_SUCCESS;
 }
 
