@@ -148,7 +148,6 @@ void CRecorder::Submit(VkSemaphore waitBeforeCopies, VkSemaphore signal) {
                    [this, pBatch] { Retire(*pBatch); });
     m_acquired.clear();
     m_ulUploadedBytes = 0;
-    m_uploads.ReleaseLargeChunks();
     if (++m_ulBatch % k_ulIdleBatches == 0)
         m_uploads.Trim(m_ulBatch - k_ulIdleBatches);
 }

@@ -37,10 +37,4 @@ void CUploadHeap::Trim(uint64_t ulBatch) {
     });
 }
 
-void CUploadHeap::ReleaseLargeChunks() {
-    std::erase_if(m_chunks, [](const auto& pChunk) {
-        return pChunk->GetSize() > k_ulChunkSize && pChunk->HasOneHolder();
-    });
-}
-
 } // namespace gpu

@@ -16,11 +16,6 @@ public:
     /// Frees the chunks that no batch since this one has used.
     void Trim(uint64_t ulBatch);
 
-    /// Frees the chunks made for one large upload each once no batch holds them: a texture's first
-    /// contents, which no later upload of that size may follow. A large upload in every frame still
-    /// takes its chunk again: the next frame's upload finds it free before that batch is submitted.
-    void ReleaseLargeChunks();
-
 private:
     CBufferStorage* TakeChunk(uint64_t ulSize);
 
