@@ -51,6 +51,10 @@ BENCH_FIGURE(pose_query_vs_mutex, 60) {
                 throw std::runtime_error("A pose was invalid");
         }
     };
+    // What the server writes of a new application a while after it connects, such as its settings
+    // section, is read once more; what a read itself allocates shows in every round.
+    if (!support::WaitFor([&] { return bench::RunsWithoutAllocating(Query); }))
+        throw std::runtime_error("A read allocated memory");
     const auto measurement = bench::CompareReadsWithMutex(Query, k_nOperations);
     VR_ShutdownInternal();
     return measurement;

@@ -1,3 +1,4 @@
+#include "panelcopy.h"
 #include "support/figure.h"
 #include "support/helloxr.h"
 #include "support/pictures.h"
@@ -14,6 +15,8 @@ namespace {
 constexpr int k_nRounds = 3;
 constexpr os::Duration k_roundLength = 4s;
 constexpr double k_flBytesPerMegabyte = 1024.0 * 1024.0;
+/// The simulated headset's panel, as its default settings have it.
+constexpr uint32_t k_unPanelWidth = 1280, k_unPanelHeight = 720, k_unPanelVsyncsPerSecond = 90;
 
 /// The compositor's processor time over a round of pictures on the panel, all of its threads, the
 /// software GPU's too, since they are what it costs the machine.
@@ -61,27 +64,34 @@ BENCH_FIGURE(home_vs_application_picture, 1) {
 }
 
 /// The compositor's processor time with no application, once hello_xr has quit, in percent of one
-/// core.
-BENCH_FIGURE(compositor_idle_cpu_percent, 100) {
+/// core, against a bare copy of the panel's picture at each of its vsyncs: with nothing changed,
+/// showing the same picture again is all that is left to do.
+BENCH_FIGURE(compositor_idle_cpu_percent, 2) {
     bench::CHelloXrSystem system;
     system.ToggleApplication();
     system.ToggleApplication();
     const bench::PictureRound_t round = MeasureRound(system.CompositorId());
+    CPanelCopy copy(k_unPanelWidth, k_unPanelHeight);
     return {.flMeasured = round.CpuPercent(),
+            .flFloor = copy.MeasureCpuPercent(k_roundLength, k_unPanelVsyncsPerSecond),
             .pchUnit = "%",
             .details = {{"compositor_idle_pictures_per_second", round.PicturesPerSecond()}}};
 }
 
-/// The compositor's resident memory with hello_xr, and once it has quit.
-BENCH_FIGURE(compositor_rss_mb, 256) {
+/// The compositor's resident memory with hello_xr, and once it has quit. Beside it, how much of it
+/// is the code of the software GPU's shader compiler, which a hardware GPU's driver has too.
+BENCH_FIGURE(compositor_rss_mb, 150) {
     bench::CHelloXrSystem system;
     system.ToggleApplication();
     os::SleepFor(k_roundLength);
     const double flWithApplication = bench::GetResidentBytes(system.CompositorId());
+    const double flShaderCompiler = bench::GetResidentBytesOfFile(system.CompositorId(), "libLLVM");
     system.ToggleApplication();
     os::SleepFor(k_roundLength);
     return {.flMeasured = flWithApplication / k_flBytesPerMegabyte,
             .pchUnit = "MB",
-            .details = {{"compositor_idle_rss_mb",
-                         bench::GetResidentBytes(system.CompositorId()) / k_flBytesPerMegabyte}}};
+            .details = {
+                {"compositor_idle_rss_mb",
+                 bench::GetResidentBytes(system.CompositorId()) / k_flBytesPerMegabyte},
+                {"compositor_rss_shader_compiler_mb", flShaderCompiler / k_flBytesPerMegabyte}}};
 }

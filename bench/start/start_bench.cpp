@@ -7,33 +7,13 @@
 
 using namespace support;
 using namespace std::chrono_literals;
+using bench::BareDevice_t;
 using bench::Require;
 
 namespace {
 
 constexpr int k_nRounds = 3;
 constexpr uint32_t k_unWidth = 1280, k_unHeight = 720;
-
-struct BareDevice_t {
-    VkPhysicalDevice physicalDevice;
-    VkDevice device;
-    VkQueue queue;
-};
-
-BareDevice_t CreateBareDevice() {
-    BareDevice_t bare{.physicalDevice = bench::OpenFirstPhysicalDevice()};
-    const float flPriority = 1.0f;
-    const VkDeviceQueueCreateInfo queueInfo{.sType = VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO,
-                                            .queueCount = 1,
-                                            .pQueuePriorities = &flPriority};
-    const VkDeviceCreateInfo deviceInfo{.sType = VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO,
-                                        .queueCreateInfoCount = 1,
-                                        .pQueueCreateInfos = &queueInfo};
-    Require(vkCreateDevice(bare.physicalDevice, &deviceInfo, nullptr, &bare.device));
-    volkLoadDevice(bare.device);
-    vkGetDeviceQueue(bare.device, 0, 0, &bare.queue);
-    return bare;
-}
 
 constexpr VkFormat k_eTargetFormat = VK_FORMAT_R8G8B8A8_UNORM;
 
@@ -49,17 +29,7 @@ VkImageView CreateTargetView(const BareDevice_t& bare) {
                                       .usage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT};
     VkImage image;
     Require(vkCreateImage(bare.device, &imageInfo, nullptr, &image));
-    VkMemoryRequirements requirements;
-    vkGetImageMemoryRequirements(bare.device, image, &requirements);
-    uint32_t unType = 0;
-    while (!(requirements.memoryTypeBits & (1u << unType)))
-        ++unType;
-    const VkMemoryAllocateInfo memoryInfo{.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO,
-                                          .allocationSize = requirements.size,
-                                          .memoryTypeIndex = unType};
-    VkDeviceMemory memory;
-    Require(vkAllocateMemory(bare.device, &memoryInfo, nullptr, &memory));
-    Require(vkBindImageMemory(bare.device, image, memory, 0));
+    bench::BindOwnMemory(bare, image);
     const VkImageViewCreateInfo viewInfo{
         .sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO,
         .image = image,
@@ -115,7 +85,7 @@ VkCommandBuffer RecordClear(VkDevice device, VkRenderPass pass, VkFramebuffer fr
 /// The least that a program does to put pixels on a GPU: an instance and a device, one image, and
 /// one render pass that clears it, waited for. The process ends after it, so nothing is freed.
 void DrawOnceWithBareVulkan() {
-    const BareDevice_t bare = CreateBareDevice();
+    const BareDevice_t bare = bench::CreateBareDevice();
     const VkImageView view = CreateTargetView(bare);
     const VkRenderPass pass = CreateClearingPass(bare.device);
     const VkFramebufferCreateInfo framebufferInfo{VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO,
@@ -168,7 +138,7 @@ double DrawOnceInAProgram() {
 } // namespace
 
 /// The first start fills the shader and pipeline caches, and is not counted.
-BENCH_FIGURE(start_vs_vulkan, 10) {
+BENCH_FIGURE(start_vs_vulkan, 6.5) {
     StartApplication(folders);
     DrawOnceInAProgram();
     bench::Measurement_t result = bench::CompareInTurns([&] { return StartApplication(folders); },

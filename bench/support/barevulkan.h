@@ -11,4 +11,15 @@ void Require(VkResult result);
 /// process ends.
 VkPhysicalDevice OpenFirstPhysicalDevice();
 
+/// A device of the first GPU with one queue, its functions loaded.
+struct BareDevice_t {
+    VkPhysicalDevice physicalDevice;
+    VkDevice device;
+    VkQueue queue;
+};
+BareDevice_t CreateBareDevice();
+
+/// Gives the image memory of its own, of the first type that it allows.
+void BindOwnMemory(const BareDevice_t& bare, VkImage image);
+
 } // namespace bench

@@ -22,10 +22,14 @@ void LockAndUnlockRobustMutex(int nOperations) {
 
 } // namespace
 
-void bench::RunWithoutAllocating(const std::function<void()>& work) {
+bool bench::RunsWithoutAllocating(const std::function<void()>& work) {
     const size_t unAllocations = support::GetThreadAllocations();
     work();
-    if (support::GetThreadAllocations() != unAllocations)
+    return support::GetThreadAllocations() == unAllocations;
+}
+
+void bench::RunWithoutAllocating(const std::function<void()>& work) {
+    if (!RunsWithoutAllocating(work))
         throw std::runtime_error("A read allocated memory");
 }
 

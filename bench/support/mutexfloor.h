@@ -4,6 +4,9 @@
 
 namespace bench {
 
+/// Whether the work allocated nothing on the calling thread, here or in a loaded library.
+bool RunsWithoutAllocating(const std::function<void()>& work);
+
 /// Throws if the work allocates, here or in a loaded library.
 void RunWithoutAllocating(const std::function<void()>& work);
 

@@ -24,9 +24,11 @@ PictureRound_t MeasurePictureRound(uint32_t unProcessId, ProcessorSeconds_t pPro
     const uint64_t ulFirst = WaitForNextPicture(WaitForNextPicture(GetPictureNumber()));
     const int64_t nStartTicks = os::GetTicks();
     const double flBefore = pProcessorSeconds(unProcessId);
-    const os::CDeadline roundEnd(length);
-    uint64_t ulLast = ulFirst;
-    while (ulLast < ulFirst + ulLeastPictures || !roundEnd.HasPassed())
+    // Each look at the panel reads its pixels back in the compositor's process, at the cost of a
+    // picture's copy: the round looks only as it starts and ends.
+    os::SleepFor(length);
+    uint64_t ulLast = WaitForNextPicture(ulFirst);
+    while (ulLast < ulFirst + ulLeastPictures)
         ulLast = WaitForNextPicture(ulLast);
     return {.flProcessorSeconds = pProcessorSeconds(unProcessId) - flBefore,
             .flSeconds = static_cast<double>(os::GetTicks() - nStartTicks) / os::k_nTicksPerSecond,

@@ -32,7 +32,7 @@ using ProcessorSeconds_t = double (*)(uint32_t unProcessId);
 
 /// A round of at least `length` and ulLeastPictures pictures, which starts and ends as a picture
 /// comes. The picture that was being drawn when it was called is left out, since what it drew may
-/// have changed meanwhile.
+/// have changed meanwhile. The panel is looked at only as the round starts and ends.
 PictureRound_t MeasurePictureRound(uint32_t unProcessId, ProcessorSeconds_t pProcessorSeconds,
                                    os::Duration length, uint64_t ulLeastPictures = 3);
 

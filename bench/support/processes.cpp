@@ -3,6 +3,7 @@
 #include "os/process.h"
 #include "support/waitfor.h"
 
+#include <cctype>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -71,6 +72,26 @@ double GetResidentBytes(uint32_t unProcessId) {
     if (!(statm >> ulSizePages >> ulResidentPages))
         throw std::runtime_error("Process " + std::to_string(unProcessId) + " has gone");
     return static_cast<double>(ulResidentPages) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+double GetResidentBytesOfFile(uint32_t unProcessId, std::string_view svFileName) {
+    // smaps gives each mapping's line, then its sizes; the mapping's file ends the line.
+    std::ifstream smaps("/proc/" + std::to_string(unProcessId) + "/smaps");
+    if (!smaps)
+        throw std::runtime_error("Process " + std::to_string(unProcessId) + " has gone");
+    double flBytes = 0;
+    bool bInFile = false;
+    for (std::string sLine; std::getline(smaps, sLine);) {
+        if (!sLine.empty() && std::isxdigit(static_cast<unsigned char>(sLine[0])) &&
+            sLine.find(' ') < sLine.find(':')) {
+            const size_t unSlash = sLine.rfind('/');
+            bInFile = unSlash != std::string::npos &&
+                      std::string_view(sLine).substr(unSlash + 1).starts_with(svFileName);
+        } else if (bInFile && sLine.starts_with("Rss:")) {
+            flBytes += 1024.0 * std::stod(sLine.substr(4));
+        }
+    }
+    return flBytes;
 }
 
 uint32_t FindProgram(std::string_view sFileName) {

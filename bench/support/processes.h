@@ -18,6 +18,9 @@ double GetThreadProcessorSeconds(uint32_t unProcessId, std::string_view svThread
 /// Its resident memory, in bytes.
 double GetResidentBytes(uint32_t unProcessId);
 
+/// Its resident memory in the mappings of files whose names start with svFileName ("libLLVM").
+double GetResidentBytesOfFile(uint32_t unProcessId, std::string_view svFileName);
+
 /// The one process of this system that runs the program ("scenemixer"), once it runs.
 uint32_t FindProgram(std::string_view sFileName);
 

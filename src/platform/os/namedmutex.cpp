@@ -1,6 +1,7 @@
 #include "os/namedmutex.h"
 
 #include "os/futex.h"
+#include "os/thread.h"
 
 #include <algorithm>
 #include <array>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <linux/futex.h>
 #include <optional>
 #include <type_traits>
@@ -89,15 +91,21 @@ struct ThreadStatus_t {
 enum class EThreadLookup { Found, Gone, Unknown };
 
 /// A thread id of this run is visible under /proc, also as one of another process's threads.
+/// Read with plain system calls into the stack: a lock allocates nothing, not even while it waits.
 EThreadLookup LookUpThread(pid_t nThread, ThreadStatus_t& status) {
     char path[32];
     std::snprintf(path, sizeof(path), "/proc/%d/stat", nThread);
-    std::FILE* pFile = std::fopen(path, "re");
-    if (!pFile)
+    const int nFile = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (nFile < 0)
         return errno == ENOENT || errno == ESRCH ? EThreadLookup::Gone : EThreadLookup::Unknown;
     char line[512];
-    const bool bRead = std::fgets(line, sizeof(line), pFile) != nullptr;
-    std::fclose(pFile);
+    ssize_t nRead;
+    do {
+        nRead = ::read(nFile, line, sizeof(line) - 1);
+    } while (nRead < 0 && errno == EINTR);
+    ::close(nFile);
+    const bool bRead = nRead > 0;
+    line[bRead ? nRead : 0] = '\0';
     // The state follows the name in parentheses, which may hold blanks and parentheses itself;
     // the start time is the nineteenth field after the state.
     const char* pchNameEnd = bRead ? std::strrchr(line, ')') : nullptr;
@@ -237,9 +245,11 @@ bool TakeWordThatNamesThisThread(const CSharedMemory& memory, MutexRecord_t& rec
 /// costs no look into /proc. Empty once the record lacks its mark: it was written over or cut,
 /// and what its word says is nobody's.
 std::optional<ELockResult> TakeLockWord(const CSharedMemory& memory, MutexRecord_t& record,
-                                        uint32_t unSelf, CDeadline deadline) {
+                                        uint32_t unSelf, CDeadline deadline,
+                                        bool bLookForGoneHolder) {
     constexpr Duration k_holderCheck = std::chrono::milliseconds(50);
-    int64_t nCheckAt = CDeadline(k_holderCheck).Ticks();
+    // Set as the first wait begins: a lock that is free costs no look at the clock.
+    std::optional<int64_t> nCheckAt;
     const uint64_t ulStamp = OwnStamp(unSelf);
     uint32_t unWord = record.lockWord.load(std::memory_order_relaxed);
     for (;;) {
@@ -262,8 +272,12 @@ std::optional<ELockResult> TakeLockWord(const CSharedMemory& memory, MutexRecord
                 return unHolder == 0 && !bGone ? ELockResult::Locked : ELockResult::Abandoned;
             continue;
         }
+        if (!nCheckAt)
+            nCheckAt = CDeadline(k_holderCheck).Ticks();
         const bool bLastTry = deadline.HasPassed();
-        if (bLastTry || CDeadline::AtTicks(nCheckAt).HasPassed()) {
+        if (bLastTry && !bLookForGoneHolder)
+            return ELockResult::TimedOut;
+        if (bLastTry || CDeadline::AtTicks(*nCheckAt).HasPassed()) {
             MarkHolderGoneIfDead(memory, record, unWord);
             nCheckAt = CDeadline(k_holderCheck).Ticks();
             const uint32_t unNow = record.lockWord.load(std::memory_order_relaxed);
@@ -281,7 +295,7 @@ std::optional<ELockResult> TakeLockWord(const CSharedMemory& memory, MutexRecord
             unWord = unMarked;
         }
         FutexWait(record.lockWord, unWord,
-                  CDeadline::AtTicks(std::min(deadline.Ticks(), nCheckAt)));
+                  CDeadline::AtTicks(std::min(deadline.Ticks(), *nCheckAt)));
         unWord = record.lockWord.load(std::memory_order_relaxed);
     }
 }
@@ -345,8 +359,16 @@ bool CNamedMutex::AwaitMade(CDeadline deadline) {
 }
 
 ELockResult CNamedMutex::Lock(CDeadline deadline) {
+    return TakeLock(deadline, true);
+}
+
+ELockResult CNamedMutex::TryLockAheadOfWait() {
+    return TakeLock(CDeadline::AtTicks(0), false);
+}
+
+ELockResult CNamedMutex::TakeLock(CDeadline deadline, bool bLookForGoneHolder) {
     MutexRecord_t& record = RecordIn(m_memory.Data());
-    const auto unSelf = static_cast<uint32_t>(gettid());
+    const uint32_t unSelf = GetCurrentThreadId();
     const CSharedMemory::FileId_t id = m_memory.FileId();
     for (;;) {
         if (!AwaitMade(deadline))
@@ -369,7 +391,8 @@ ELockResult CNamedMutex::Lock(CDeadline deadline) {
         CHeldLocks::Held_t* pHeld = t_heldLocks.Add(id);
         if (!pHeld)
             return ELockResult::Failed;
-        const std::optional<ELockResult> result = TakeLockWord(m_memory, record, unSelf, deadline);
+        const std::optional<ELockResult> result =
+            TakeLockWord(m_memory, record, unSelf, deadline, bLookForGoneHolder);
         if (!result || !IsLocked(*result)) {
             t_heldLocks.Remove(id);
             if (!result)
@@ -398,7 +421,7 @@ bool CNamedMutex::Unlock() {
     MutexRecord_t& record = RecordIn(m_memory.Data());
     CHeldLocks::Held_t* pHeld = t_heldLocks.Find(m_memory.FileId());
     const uint32_t unWord = record.lockWord.load(std::memory_order_relaxed);
-    if (!pHeld || !IsHeldBy(unWord, static_cast<uint32_t>(gettid())) ||
+    if (!pHeld || !IsHeldBy(unWord, GetCurrentThreadId()) ||
         record.unMark.load(std::memory_order_relaxed) != MutexRecord_t::k_unMade) {
         ForgetLostLock();
         return false;

@@ -4,11 +4,13 @@
 #include "os/files.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <pthread.h>
 #include <sched.h>
 #include <string_view>
 #include <sys/prctl.h>
@@ -206,8 +208,28 @@ void CNativeThread::Cancel() {
         pthread_cancel(*m_handle);
 }
 
+namespace {
+
+/// Counts the forks in this process's line: the one thread of a forked child has an id of its
+/// own, and finds the id that it kept from its parent out of date.
+std::atomic<uint32_t> g_unForks = 0;
+
+[[maybe_unused]] const int g_nForkWatch =
+    pthread_atfork(nullptr, nullptr, [] { g_unForks.fetch_add(1, std::memory_order_relaxed); });
+
+} // namespace
+
 uint32_t GetCurrentThreadId() {
-    return static_cast<uint32_t>(gettid());
+    // Every lock of a named mutex asks, and the system call would cost more than the lock.
+    struct Known_t {
+        uint32_t unThreadId = 0;
+        uint32_t unForks = 0;
+    };
+    constinit thread_local Known_t t_known;
+    const uint32_t unForks = g_unForks.load(std::memory_order_relaxed);
+    if (t_known.unThreadId == 0 || t_known.unForks != unForks)
+        t_known = {static_cast<uint32_t>(gettid()), unForks};
+    return t_known.unThreadId;
 }
 
 void SetThreadName(uint32_t unThreadId, std::string_view svName) {

@@ -10,6 +10,19 @@ constexpr int k_nWarmUpFrames = 10;
 constexpr int k_nCountedFrames = 30;
 constexpr char k_pchTouch[] = "/interaction_profiles/oculus/touch_controller";
 
+/// What the reads write, for each thread that reads.
+struct XrReadings_t {
+    XrActionStateBoolean boolean = Typed<XrActionStateBoolean>();
+    XrActionStateFloat value = Typed<XrActionStateFloat>();
+    XrActionStateVector2f vector = Typed<XrActionStateVector2f>();
+    XrActionStatePose pose = Typed<XrActionStatePose>();
+    XrSpaceLocation location = Typed<XrSpaceLocation>();
+    XrViewState viewState = Typed<XrViewState>();
+    std::array<XrView, 2> views{Typed<XrView>(), Typed<XrView>()};
+    uint32_t unViews = 0;
+};
+thread_local XrReadings_t t_readings;
+
 /// A headless session with an action of each kind on the left controller, and the spaces that an
 /// application locates each frame.
 class XrReads : public RunningSystem {
@@ -81,25 +94,18 @@ protected:
 TEST_F(XrReads, LocatingAndSyncingAndReadingActionsAllocateNothing) {
     const XrActionStateGetInfo button = GetInfo(m_button), trigger = GetInfo(m_trigger),
                                stick = GetInfo(m_stick), hand = GetInfo(m_hand);
-    auto boolean = Typed<XrActionStateBoolean>();
-    auto value = Typed<XrActionStateFloat>();
-    auto vector = Typed<XrActionStateVector2f>();
-    auto pose = Typed<XrActionStatePose>();
-    auto location = Typed<XrSpaceLocation>();
-    auto viewState = Typed<XrViewState>();
-    std::array views{Typed<XrView>(), Typed<XrView>()};
-    uint32_t unViews = 0;
     const XrSession session = m_app.session;
 
     ASSERT_TRUE(WaitFor([&] {
-        return Sync() == XR_SUCCESS && xrGetActionStatePose(session, &hand, &pose) == XR_SUCCESS &&
-               pose.isActive;
+        return Sync() == XR_SUCCESS &&
+               xrGetActionStatePose(session, &hand, &t_readings.pose) == XR_SUCCESS &&
+               t_readings.pose.isActive;
     }));
     const auto readActions = [&] {
-        xrGetActionStateBoolean(session, &button, &boolean);
-        xrGetActionStateFloat(session, &trigger, &value);
-        xrGetActionStateVector2f(session, &stick, &vector);
-        xrGetActionStatePose(session, &hand, &pose);
+        xrGetActionStateBoolean(session, &button, &t_readings.boolean);
+        xrGetActionStateFloat(session, &trigger, &t_readings.value);
+        xrGetActionStateVector2f(session, &stick, &t_readings.vector);
+        xrGetActionStatePose(session, &hand, &t_readings.pose);
     };
     const Read_t reads[] = {
         {"xrSyncActions", [&] { Sync(); }},
@@ -108,29 +114,33 @@ TEST_F(XrReads, LocatingAndSyncingAndReadingActionsAllocateNothing) {
              Sync();
              readActions();
          }},
-        {"xrGetActionStateBoolean", [&] { xrGetActionStateBoolean(session, &button, &boolean); }},
-        {"xrGetActionStateFloat", [&] { xrGetActionStateFloat(session, &trigger, &value); }},
-        {"xrGetActionStateVector2f", [&] { xrGetActionStateVector2f(session, &stick, &vector); }},
-        {"xrGetActionStatePose", [&] { xrGetActionStatePose(session, &hand, &pose); }},
+        {"xrGetActionStateBoolean",
+         [&] { xrGetActionStateBoolean(session, &button, &t_readings.boolean); }},
+        {"xrGetActionStateFloat",
+         [&] { xrGetActionStateFloat(session, &trigger, &t_readings.value); }},
+        {"xrGetActionStateVector2f",
+         [&] { xrGetActionStateVector2f(session, &stick, &t_readings.vector); }},
+        {"xrGetActionStatePose", [&] { xrGetActionStatePose(session, &hand, &t_readings.pose); }},
         {"xrLocateSpace of a hand",
-         [&] { xrLocateSpace(m_handSpace, m_stage, m_app.Now(), &location); }},
+         [&] { xrLocateSpace(m_handSpace, m_stage, m_app.Now(), &t_readings.location); }},
         {"xrLocateSpace of the head",
-         [&] { xrLocateSpace(m_view, m_local, m_app.Now(), &location); }},
+         [&] { xrLocateSpace(m_view, m_local, m_app.Now(), &t_readings.location); }},
         {"xrLocateViews",
          [&] {
              const auto info = Typed<XrViewLocateInfo>({.viewConfigurationType = m_app.k_eStereo,
                                                         .displayTime = m_app.Now(),
                                                         .space = m_local});
-             xrLocateViews(session, &info, &viewState, views.size(), &unViews, views.data());
+             xrLocateViews(session, &info, &t_readings.viewState, t_readings.views.size(),
+                           &t_readings.unViews, t_readings.views.data());
          }},
     };
     CFrameCosts costs;
     EXPECT_THAT(FindAllocatingReads(reads), IsEmpty());
     EXPECT_EQ(costs.Take(), CFrameCosts::Costs_t{});
-    EXPECT_TRUE(pose.isActive);
-    EXPECT_EQ(location.locationFlags & XR_SPACE_LOCATION_POSITION_VALID_BIT,
+    EXPECT_TRUE(t_readings.pose.isActive);
+    EXPECT_EQ(t_readings.location.locationFlags & XR_SPACE_LOCATION_POSITION_VALID_BIT,
               XR_SPACE_LOCATION_POSITION_VALID_BIT);
-    EXPECT_EQ(unViews, 2u);
+    EXPECT_EQ(t_readings.unViews, 2u);
 }
 
 using XrFrames = RunningSystem;

@@ -7,14 +7,16 @@
 #include <string>
 #include <vector>
 
-/// A read that an application makes in every frame, under the name of the call.
+/// A read that an application makes in every frame, under the name of the call. It may run on
+/// two threads at once, so it writes what it reads into storage of the calling thread's own.
 struct Read_t {
     const char* pchName;
     std::function<void()> read;
 };
 
-/// The reads that allocated on the calling thread once they were warm, in each of a few rounds of
-/// calls, with the number of blocks of the last round. Empty when none did.
+/// The reads that allocated once they were warm, in each of a few rounds of calls made on the
+/// calling thread and on a second thread at once, with the number of blocks of the last round and
+/// the thread. Empty when none did.
 std::vector<std::string> FindAllocatingReads(std::span<const Read_t> reads);
 
 /// What the application's frames sent through pipes and made in the gpu layer, from the first

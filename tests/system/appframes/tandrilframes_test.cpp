@@ -13,6 +13,25 @@ constexpr int k_nWarmUpFrames = 10;
 constexpr int k_nCountedFrames = 30;
 constexpr TrackedDeviceIndex_t k_unLeftHand = 1;
 
+/// What the reads write, for each thread that reads.
+struct TandrilReadings_t {
+    std::array<TrackedDevicePose_t, k_unMaxTrackedDeviceCount> poses{};
+    VRControllerState_t controller{};
+    char text[256] = "";
+    float frameRates[8]{};
+    DigitalActionData_t digital{};
+    AnalogActionData_t analog{};
+    PoseActionData_t pose{};
+    SkeletalActionData_t skeletal{};
+    std::array<VRBoneTransform_t, 31> bones{};
+    SkeletalSummary_t summary{};
+    EyeTrackingData_t gaze{};
+    TrackedDevicePose_t render{}, game{};
+    FrameTiming_t timing{.unSize = sizeof(FrameTiming_t)};
+    uint32_t unRenderVsync = 0, unGameVsync = 0;
+};
+thread_local TandrilReadings_t t_readings;
+
 /// An application that reads what a frame needs, with its handles found beforehand.
 class TandrilReads : public InputApplication {
 protected:
@@ -23,11 +42,6 @@ protected:
     }
 
     static IVRSystem& S() { return System(); }
-
-    std::array<TrackedDevicePose_t, k_unMaxTrackedDeviceCount> m_poses{};
-    VRControllerState_t m_controller{};
-    char m_text[256] = "";
-    float m_frameRates[8]{};
 };
 
 TEST_F(TandrilReads, PosesPropertiesAndActionsAllocateNothing) {
@@ -36,34 +50,29 @@ TEST_F(TandrilReads, PosesPropertiesAndActionsAllocateNothing) {
                            ulLeft = Handle("in/left"), ulRight = Handle("in/right"),
                            ulGaze = Handle("in/gaze");
     const ActiveActionSet_t set{.ulActionSet = Handle("/actions/main")};
-    DigitalActionData_t digital;
-    AnalogActionData_t analog;
-    PoseActionData_t pose;
-    SkeletalActionData_t skeletal;
-    std::array<VRBoneTransform_t, 31> bones;
-    SkeletalSummary_t summary;
-    EyeTrackingData_t gaze;
     IVRInput& input = Input();
 
     const auto readActions = [&] {
-        input.GetDigitalActionData(ulFire, &digital, sizeof(digital), 0);
-        input.GetAnalogActionData(ulPull, &analog, sizeof(analog), 0);
-        input.GetPoseActionDataRelativeToNow(ulHand, TrackingUniverseStanding, 0.02f, &pose,
-                                             sizeof(pose), 0);
+        input.GetDigitalActionData(ulFire, &t_readings.digital, sizeof(t_readings.digital), 0);
+        input.GetAnalogActionData(ulPull, &t_readings.analog, sizeof(t_readings.analog), 0);
+        input.GetPoseActionDataRelativeToNow(ulHand, TrackingUniverseStanding, 0.02f,
+                                             &t_readings.pose, sizeof(t_readings.pose), 0);
     };
     const Read_t reads[] = {
         {"GetDeviceToAbsoluteTrackingPose",
          [&] {
              for (const auto eOrigin :
                   {TrackingUniverseSeated, TrackingUniverseStanding, TrackingUniverseRaw})
-                 S().GetDeviceToAbsoluteTrackingPose(eOrigin, 0.02f, m_poses.data(),
-                                                     m_poses.size());
+                 S().GetDeviceToAbsoluteTrackingPose(eOrigin, 0.02f, t_readings.poses.data(),
+                                                     t_readings.poses.size());
          }},
         {"GetControllerStateWithPose",
          [&] {
-             S().GetControllerStateWithPose(TrackingUniverseStanding, k_unLeftHand, &m_controller,
-                                            sizeof(m_controller), m_poses.data());
-             S().GetControllerState(k_unRightHand, &m_controller, sizeof(m_controller));
+             S().GetControllerStateWithPose(TrackingUniverseStanding, k_unLeftHand,
+                                            &t_readings.controller, sizeof(t_readings.controller),
+                                            t_readings.poses.data());
+             S().GetControllerState(k_unRightHand, &t_readings.controller,
+                                    sizeof(t_readings.controller));
          }},
         {"GetEyeToHeadTransform and GetProjectionMatrix",
          [&] {
@@ -94,14 +103,14 @@ TEST_F(TandrilReads, PosesPropertiesAndActionsAllocateNothing) {
          }},
         {"GetStringTrackedDeviceProperty",
          [&] {
-             S().GetStringTrackedDeviceProperty(k_unHeadset, Prop_ModelNumber_String, m_text,
-                                                sizeof(m_text));
+             S().GetStringTrackedDeviceProperty(k_unHeadset, Prop_ModelNumber_String,
+                                                t_readings.text, sizeof(t_readings.text));
          }},
         {"GetArrayTrackedDeviceProperty",
          [&] {
              S().GetArrayTrackedDeviceProperty(
                  k_unHeadset, Prop_DisplayAvailableFrameRates_Float_Array, k_unFloatPropertyTag,
-                 m_frameRates, sizeof(m_frameRates));
+                 t_readings.frameRates, sizeof(t_readings.frameRates));
          }},
         {"an unknown property",
          [&] { S().GetFloatTrackedDeviceProperty(k_unHeadset, ETrackedDeviceProperty(99999)); }},
@@ -112,42 +121,53 @@ TEST_F(TandrilReads, PosesPropertiesAndActionsAllocateNothing) {
              readActions();
          }},
         {"GetDigitalActionData",
-         [&] { input.GetDigitalActionData(ulFire, &digital, sizeof(digital), 0); }},
+         [&] {
+             input.GetDigitalActionData(ulFire, &t_readings.digital, sizeof(t_readings.digital), 0);
+         }},
         {"GetAnalogActionData",
-         [&] { input.GetAnalogActionData(ulPull, &analog, sizeof(analog), 0); }},
+         [&] {
+             input.GetAnalogActionData(ulPull, &t_readings.analog, sizeof(t_readings.analog), 0);
+         }},
         {"GetPoseActionDataRelativeToNow",
          [&] {
-             input.GetPoseActionDataRelativeToNow(ulHand, TrackingUniverseStanding, 0.02f, &pose,
-                                                  sizeof(pose), 0);
+             input.GetPoseActionDataRelativeToNow(ulHand, TrackingUniverseStanding, 0.02f,
+                                                  &t_readings.pose, sizeof(t_readings.pose), 0);
          }},
         {"GetPoseActionDataNow",
          [&] {
-             input.GetPoseActionDataNow(ulTip, TrackingUniverseStanding, &pose, sizeof(pose), 0);
+             input.GetPoseActionDataNow(ulTip, TrackingUniverseStanding, &t_readings.pose,
+                                        sizeof(t_readings.pose), 0);
          }},
         {"GetSkeletalActionData",
-         [&] { input.GetSkeletalActionData(ulLeft, &skeletal, sizeof(skeletal)); }},
+         [&] {
+             input.GetSkeletalActionData(ulLeft, &t_readings.skeletal, sizeof(t_readings.skeletal));
+         }},
         {"GetSkeletalBoneData",
          [&] {
              input.GetSkeletalBoneData(ulLeft, SkeletalTransformSpace_Model,
-                                       SkeletalMotionRange_WithController, bones.data(),
-                                       bones.size());
+                                       SkeletalMotionRange_WithController, t_readings.bones.data(),
+                                       t_readings.bones.size());
          }},
         {"GetSkeletalSummaryData",
-         [&] { input.GetSkeletalSummaryData(ulRight, SkeletalSummarySource_Device, &summary); }},
+         [&] {
+             input.GetSkeletalSummaryData(ulRight, SkeletalSummarySource_Device,
+                                          &t_readings.summary);
+         }},
         {"GetEyeTrackingDataRelativeToNow",
          [&] {
-             input.GetEyeTrackingDataRelativeToNow(ulGaze, TrackingUniverseStanding, 0.02f, &gaze,
-                                                   sizeof(gaze));
+             input.GetEyeTrackingDataRelativeToNow(ulGaze, TrackingUniverseStanding, 0.02f,
+                                                   &t_readings.gaze, sizeof(t_readings.gaze));
          }},
     };
     // The reads must read something, or a failure that returns early would pass.
     ASSERT_TRUE(GetPose(TrackingUniverseStanding, k_unLeftHand).bPoseIsValid);
-    ASSERT_EQ(input.GetPoseActionDataNow(ulHand, TrackingUniverseStanding, &pose, sizeof(pose), 0),
+    ASSERT_EQ(input.GetPoseActionDataNow(ulHand, TrackingUniverseStanding, &t_readings.pose,
+                                         sizeof(t_readings.pose), 0),
               VRInputError_None);
-    ASSERT_TRUE(pose.bActive);
+    ASSERT_TRUE(t_readings.pose.bActive);
     ASSERT_EQ(input.GetSkeletalBoneData(ulLeft, SkeletalTransformSpace_Model,
-                                        SkeletalMotionRange_WithController, bones.data(),
-                                        bones.size()),
+                                        SkeletalMotionRange_WithController, t_readings.bones.data(),
+                                        t_readings.bones.size()),
               VRInputError_None);
     ASSERT_GT(S().GetFloatTrackedDeviceProperty(k_unHeadset, Prop_DisplayFrequency_Float), 0);
 
@@ -217,19 +237,20 @@ TEST_F(TandrilFrames, WhatAnApplicationReadsOfItsFramesAllocatesNothing) {
         ASSERT_TRUE(RunFrame());
 
     ISceneMixer& mixer = *SceneMixer();
-    TrackedDevicePose_t render, game;
-    FrameTiming_t timing{.unSize = sizeof(timing)};
-    uint32_t unRenderVsync, unGameVsync;
     const Read_t reads[] = {
         {"CopyLatestPoses",
-         [&] { mixer.CopyLatestPoses(m_poses.data(), m_poses.size(), nullptr, 0); }},
-        {"CopyLatestDevicePose", [&] { mixer.CopyLatestDevicePose(k_unLeftHand, &render, &game); }},
+         [&] {
+             mixer.CopyLatestPoses(t_readings.poses.data(), t_readings.poses.size(), nullptr, 0);
+         }},
+        {"CopyLatestDevicePose",
+         [&] { mixer.CopyLatestDevicePose(k_unLeftHand, &t_readings.render, &t_readings.game); }},
         {"PredictPosesForVsync",
          [&] {
-             mixer.TakePoseVsyncIds(&unRenderVsync, &unGameVsync);
-             mixer.PredictPosesForVsync(unRenderVsync + 1, m_poses.data(), m_poses.size());
+             mixer.TakePoseVsyncIds(&t_readings.unRenderVsync, &t_readings.unGameVsync);
+             mixer.PredictPosesForVsync(t_readings.unRenderVsync + 1, t_readings.poses.data(),
+                                        t_readings.poses.size());
          }},
-        {"CopyFrameTimingRecord", [&] { mixer.CopyFrameTimingRecord(&timing); }},
+        {"CopyFrameTimingRecord", [&] { mixer.CopyFrameTimingRecord(&t_readings.timing); }},
     };
     // The first prediction in the seated space asks the server, once, for the seated zero.
     ASSERT_TRUE(support::WaitFor([&] {
@@ -241,8 +262,8 @@ TEST_F(TandrilFrames, WhatAnApplicationReadsOfItsFramesAllocatesNothing) {
     CFrameCosts costs;
     EXPECT_THAT(FindAllocatingReads(reads), IsEmpty());
     EXPECT_EQ(costs.Take(), CFrameCosts::Costs_t{});
-    EXPECT_TRUE(m_poses[0].bPoseIsValid);
-    EXPECT_GT(timing.unFrameIndex, 0u);
+    EXPECT_TRUE(t_readings.poses[0].bPoseIsValid);
+    EXPECT_GT(t_readings.timing.unFrameIndex, 0u);
 }
 
 } // namespace

@@ -16,7 +16,9 @@ public:
     bool TryLockFor(std::chrono::milliseconds timeout) {
         const std::thread::id self = std::this_thread::get_id();
         std::unique_lock lock(m_mutex);
-        if (!m_free.wait_for(lock, timeout, [&] { return m_unDepth == 0 || m_owner == self; }))
+        const auto IsFree = [&] { return m_unDepth == 0 || m_owner == self; };
+        // A wait's deadline reads the clock: a lock that is free costs no look at it.
+        if (!IsFree() && !m_free.wait_for(lock, timeout, IsFree))
             return false;
         m_owner = self;
         ++m_unDepth;
