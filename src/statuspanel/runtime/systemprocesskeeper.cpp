@@ -25,6 +25,11 @@ CQSystemProcessKeeper::CQSystemProcessKeeper(Relaunch_t relaunch)
     connect(&m_endPoll, &QTimer::timeout, this, &CQSystemProcessKeeper::CheckLeftProcesses);
 }
 
+void CQSystemProcessKeeper::OnConnected() {
+    m_nRestarts = 0;
+    OnProcessConnected();
+}
+
 void CQSystemProcessKeeper::OnProcessConnected() {
     if (IsWebHelperRunning())
         m_bWebHelperSeen = true;

@@ -10,7 +10,8 @@
 
 /// Brings the web helper back when it has died. The status app's start-up started it, so that
 /// start-up runs once more, which also starts the dashboard process when that is missing. A web
-/// helper that dies again and again is started a limited number of times. On the GUI thread.
+/// helper that dies again and again is started a limited number of times in each system's run. On
+/// the GUI thread.
 class CQSystemProcessKeeper final : public QObject {
     Q_OBJECT
 
@@ -20,7 +21,10 @@ public:
 
     explicit CQSystemProcessKeeper(Relaunch_t relaunch);
 
-    /// A client connected, or the status app did: a web helper that runs now is one to keep.
+    /// The status app connected to a system, which may be another one than before: its web
+    /// helper gets its own restarts.
+    void OnConnected();
+    /// A client connected: a web helper that runs now is one to keep.
     void OnProcessConnected();
     /// A client left. The web helper is looked for once its process has ended, since a killed web
     /// helper may still hold its name for a moment after its connection closed.

@@ -133,7 +133,7 @@ bool CQVRController::ConnectToRuntime() {
     if (!m_bNoCompositor)
         StartCompositor();
     FetchChaperoneInterfaces();
-    m_processKeeper.OnProcessConnected();
+    m_processKeeper.OnConnected();
     // A connection after a pause or restart; the first one connects them at the end of Start.
     if (m_bStarted)
         ConnectStoreAndStatistics();
