@@ -41,16 +41,23 @@ uint32_t FindTheOne(std::string_view svName) {
     return processes.size() == 1 ? processes[0] : 0;
 }
 
-class LostProcesses : public WebHelperSystem {
+enum class EStarter { StatusApp, Application };
+
+class LostProcesses : public WebHelperSystem, public testing::WithParamInterface<EStarter> {
 protected:
     void SetUp() override {
-        WebHelperSystem::SetUp();
-        ASSERT_TRUE(m_state.Init());
+        // For the whole system, the server too.
         UseDashboard();
         UseWebHelper();
-        SetVariable("QT_QPA_PLATFORM", "offscreen");
-        m_statusPanel.emplace(
-            StartProgram({RuntimePath("bin/linux64/statuspanel"), "-nokillprocess"}));
+        WebHelperSystem::SetUp();
+        ASSERT_TRUE(m_state.Init());
+        if (GetParam() == EStarter::StatusApp) {
+            SetVariable("QT_QPA_PLATFORM", "offscreen");
+            m_statusPanel.emplace(
+                StartProgram({RuntimePath("bin/linux64/statuspanel"), "-nokillprocess"}));
+        } else {
+            m_application.emplace();
+        }
         ASSERT_TRUE(WaitForPieces());
         ASSERT_TRUE(WaitFor([] { return GetDevicePose(k_unRightController).bPoseIsValid; }));
         m_xfHead = GetDevicePose(k_unTrackedDeviceIndex_Hmd).xfDeviceToAbsoluteTracking;
@@ -130,10 +137,12 @@ protected:
     std::optional<CLaserHand> m_hand;
     CSharedBlock<SystemLayerSharedState_t> m_state;
     std::optional<CChildProcess> m_statusPanel;
+    std::optional<CSceneApp> m_application;
 };
 
-TEST_F(LostProcesses, AKilledWebHelperThenDashboardProcessComeBackAndTheSystemButtonWorks) {
-    ASSERT_NO_FATAL_FAILURE(OpenAndCloseTheDashboard("lostprocesses_before"));
+TEST_P(LostProcesses, AKilledWebHelperThenDashboardProcessComeBackAndTheSystemButtonWorks) {
+    const std::string sStarter = GetParam() == EStarter::StatusApp ? "statusapp" : "application";
+    ASSERT_NO_FATAL_FAILURE(OpenAndCloseTheDashboard("lostprocesses_" + sStarter));
 
     const size_t unPageWords = CountInLog("scenemixer.txt", k_pchPageWord);
     const uint32_t unWebHelper = FindTheOne("webshell");
@@ -143,7 +152,7 @@ TEST_F(LostProcesses, AKilledWebHelperThenDashboardProcessComeBackAndTheSystemBu
         return unNew != 0 && unNew != unWebHelper;
     }));
     ASSERT_TRUE(WaitForPieces(unPageWords + 1));
-    ASSERT_NO_FATAL_FAILURE(OpenAndCloseTheDashboard("lostprocesses_webhelper"));
+    ASSERT_NO_FATAL_FAILURE(OpenAndCloseTheDashboard("lostprocesses_" + sStarter + "_webhelper"));
 
     const uint32_t unDashboard = FindTheOne("menushell");
     Kill(unDashboard);
@@ -152,7 +161,14 @@ TEST_F(LostProcesses, AKilledWebHelperThenDashboardProcessComeBackAndTheSystemBu
         return unNew != 0 && unNew != unDashboard;
     }));
     ASSERT_TRUE(WaitForPieces(1, 2));
-    ASSERT_NO_FATAL_FAILURE(OpenAndCloseTheDashboard("lostprocesses_dashboard"));
+    ASSERT_NO_FATAL_FAILURE(OpenAndCloseTheDashboard("lostprocesses_" + sStarter + "_dashboard"));
 }
+
+INSTANTIATE_TEST_SUITE_P(, LostProcesses,
+                         testing::Values(EStarter::StatusApp, EStarter::Application),
+                         [](const testing::TestParamInfo<EStarter>& info) {
+                             return info.param == EStarter::StatusApp ? "StartedByTheStatusApp"
+                                                                      : "StartedByAnApplication";
+                         });
 
 } // namespace
