@@ -37,10 +37,6 @@ bool IsThisProgram(std::string_view svName) {
     return StringEqualsIgnoreCase(GetFileName(GetExecutablePath()), svName);
 }
 
-/// Held by the running web helper of this system (one per run folder), and by tests that show pages
-/// of their own in place of its views.
-constexpr char k_pchWebShellInstanceName[] = "webshell.exe";
-
 /// Set only by tests, whose systems start the web helper when they look at its pages.
 constexpr char k_pchSkipWebShellVariable[] = "LUMETRA_SKIP_WEB_HELPER";
 constexpr char k_pchSkipStatusPanelVariable[] = "LUMETRA_SKIP_STATUS_PANEL";
@@ -125,7 +121,7 @@ EVRInitError CSystemAppStarter::StartMenuShell() {
 
 EVRInitError CSystemAppStarter::StartWebShell(bool bStartupFailed) {
     // A web helper of another system on this machine serves that system only.
-    if (CSingleInstanceLock::IsHeld(k_pchWebShellInstanceName))
+    if (CSingleInstanceLock::IsHeld(k_pchWebHelperInstanceName))
         return VRInitError_None;
     if (!GetEnvironmentVariableAsString(k_pchSkipWebShellVariable).empty()) {
         LogInfo("Skipping WebShell startup because %s is set.\n", k_pchSkipWebShellVariable);

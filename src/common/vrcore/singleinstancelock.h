@@ -5,6 +5,10 @@
 #include <optional>
 #include <string_view>
 
+/// Held by the running web helper of a system (one per run folder), and by tests that show pages
+/// of their own in place of its views.
+inline constexpr char k_pchWebHelperInstanceName[] = "webshell.exe";
+
 /// Lets only one process of a running system hold a name. It never waits. The constructing thread
 /// holds the lock, until it destroys this object or ends.
 class CSingleInstanceLock {

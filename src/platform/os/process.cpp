@@ -1,4 +1,5 @@
 #include "os/process.h"
+#include "os/processenvironment.h"
 
 #include "os/childreaper/childreaper.h"
 #include "os/runfolder.h"
@@ -256,6 +257,10 @@ std::string GetProcessExecutablePath(uint32_t unProcessId) {
 
 std::vector<std::string> GetProcessArguments(uint32_t unProcessId) {
     return ReadProcList(unProcessId, "cmdline");
+}
+
+std::vector<std::string> GetProcessEnvironment(uint32_t unProcessId) {
+    return ReadProcList(unProcessId, "environ");
 }
 
 std::vector<uint32_t> ListProcessesOfThisSystem() {

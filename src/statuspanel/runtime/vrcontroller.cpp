@@ -133,6 +133,7 @@ bool CQVRController::ConnectToRuntime() {
     if (!m_bNoCompositor)
         StartCompositor();
     FetchChaperoneInterfaces();
+    m_processKeeper.OnConnected();
     // A connection after a pause or restart; the first one connects them at the end of Start.
     if (m_bStarted)
         ConnectStoreAndStatistics();
@@ -428,6 +429,16 @@ void CQVRController::OnHmdReconnected() {
             VR_GetGenericInterface(IAppCoreInternal_Version, nullptr))) {
         pInternal->StartMenuShell();
     }
+}
+
+bool CQVRController::LaunchSystemAgain() {
+    IVRControlPanel* pControlPanel = m_bConnected ? VRControlPanel() : nullptr;
+    if (!pControlPanel)
+        return false;
+    if (const EVRInitError eError = pControlPanel->LaunchSystemForStatusPanel())
+        LogInfo("[System] Starting the system's processes again failed with %s\n",
+                VR_GetVRInitErrorAsSymbol(eError));
+    return true;
 }
 
 QOpenGLContext* CQVRController::GetOpenGLContext() {

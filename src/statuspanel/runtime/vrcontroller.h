@@ -1,6 +1,7 @@
 #pragma once
 
 #include "outside/quarninterfaces.h"
+#include "statuspanel/runtime/systemprocesskeeper.h"
 #include "statuspanel/runtime/usbrecoveryscan.h"
 #include "statuspanel/store/quarninitworker.h"
 #include "statuspanel/store/vrstatstracker.h"
@@ -93,6 +94,9 @@ public:
     /// A headset that came back: the connection is announced as established once more, the
     /// headset's error read again and the dashboard started.
     void OnHmdReconnected();
+
+    /// What starts the processes of the system again that the status app's start-up started.
+    CQSystemProcessKeeper& GetProcessKeeper() { return m_processKeeper; }
 
     /// The status app's OpenGL context, which shares its objects with the process's others;
     /// made on first use with a hidden surface. Null where OpenGL is not to be had.
@@ -204,6 +208,8 @@ private:
     void MoveBluetoothSettingToRuntime();
     void RefreshHeadsetError();
     void FetchChaperoneInterfaces();
+    /// The status app's start-up, once more; false without a connection.
+    bool LaunchSystemAgain();
 
     bool m_bNoCompositor = false;
     bool m_bNoMaster = false;
@@ -234,6 +240,7 @@ private:
     vr::EVRInitError m_eInitError = vr::VRInitError_None;
     vr::EVRInitError m_eCompositorError = vr::VRInitError_None;
     CUsbRecoveryScan m_usbScan;
+    CQSystemProcessKeeper m_processKeeper{[this] { return LaunchSystemAgain(); }};
     std::unique_ptr<QOffscreenSurface> m_pGLSurface;
     std::unique_ptr<QOpenGLContext> m_pGLContext;
     bool m_bGLContextTried = false;

@@ -438,7 +438,11 @@ void CQVRStatusController::DispatchEvent(const VREvent_t& event) {
     case VREvent_LastKnownSectionSettingChanged:
         return CQVRController::Instance()->ReloadLastKnownHmd();
     case VREvent_ProcessConnected:
+        CQVRController::Instance()->GetProcessKeeper().OnProcessConnected();
         return RememberSceneApplication();
+    case VREvent_ProcessQuit:
+        return CQVRController::Instance()->GetProcessKeeper().OnProcessLeft(
+            event.data.process.unPid);
     case VREvent_StatusUpdate:
         return emit SIG_VREvent_StatusUpdate(static_cast<EVRState>(event.data.unStatus));
     case k_unEventCompositorDisplayDisconnected:

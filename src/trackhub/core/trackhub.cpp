@@ -42,6 +42,7 @@ void CTrackHub::RunFrame() {
     m_chaperone.RunFrame();
     m_applications.RunFrame();
     m_dashboardWatchdog.RunFrame();
+    m_webHelperWatchdog.RunFrame();
     m_web.RunFrame();
     m_mailboxes.PublishGenerations();
     m_store.ReleaseCurrentThreadMemory();

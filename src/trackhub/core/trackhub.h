@@ -2,7 +2,7 @@
 
 #include "tandril/internal/trackhubinternal.h"
 #include "trackhub/apps/appinfomanager.h"
-#include "trackhub/apps/dashboardwatchdog.h"
+#include "trackhub/apps/systemprocesswatchdog.h"
 #include "trackhub/core/audioevents.h"
 #include "trackhub/core/clientadmission.h"
 #include "trackhub/core/keptservertracking.h"
@@ -206,7 +206,10 @@ private:
     CProcessLifetime m_lifetime{m_clients, m_events, m_options.bWaitForStatusPanel};
     CAppInfoManager m_applications{m_options.sConfigFolder, m_clients, m_lifetime, m_events};
     vr::CVRApplicationsLatest m_applicationsForDrivers;
-    CDashboardWatchdog m_dashboardWatchdog{m_lifetime};
+    CSystemProcessWatchdog m_dashboardWatchdog{CSystemProcessWatchdog::k_dashboard, m_lifetime,
+                                               m_clients};
+    CSystemProcessWatchdog m_webHelperWatchdog{CSystemProcessWatchdog::k_webHelper, m_lifetime,
+                                               m_clients};
     CDeviceHub m_devices;
     CEarlierDriverInterfaces m_earlierInterfaces{m_devices.GetLegacyInput(), m_paths, m_ioBuffers,
                                                  m_blockQueues};

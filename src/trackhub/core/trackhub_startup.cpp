@@ -21,6 +21,7 @@ CTrackHub::CTrackHub(ServerOptions_t options)
                      .onServed = [this] { m_events.WakeMainLoop(); }}) {
     m_clients.AddListener(m_applications);
     m_clients.AddListener(m_dashboardWatchdog);
+    m_clients.AddListener(m_webHelperWatchdog);
     m_clients.AddListener(*this);
     m_clients.AddListener(m_lifetime);
     m_clients.AddListener(m_input);

@@ -22,9 +22,6 @@ using namespace vr;
 
 namespace {
 
-/// One browser process per running system.
-constexpr const char* k_pchInstanceName = "webshell.exe";
-
 /// A display of the web helper's own, for a system that has no desktop to show anything on.
 void UseOwnDisplayIfNone() {
     const std::string sOwn = GetEnvironmentVariableAsString("LUMETRA_WEBSHELL_DISPLAY");
@@ -87,7 +84,7 @@ int RunBrowserProcess(int argc, char** argv, const std::string& sRuntimeFolder) 
 int WebShellMain(int argc, char** argv) {
     std::string sRuntimeFolder;
     PathRegistry_GetPaths(&sRuntimeFolder, nullptr, nullptr);
-    const CSingleInstanceLock instanceLock(k_pchInstanceName);
+    const CSingleInstanceLock instanceLock(k_pchWebHelperInstanceName); // One per system.
     if (!instanceLock.IsOnlyInstance())
         return 0;
     return RunBrowserProcess(argc, argv, sRuntimeFolder);

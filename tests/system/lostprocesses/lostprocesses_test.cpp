@@ -1,0 +1,174 @@
+// The status app started by a person, and no application: the web helper and the dashboard
+// process that it brought up come back when they are killed, and the person's next press of the
+// controller's system button opens the dashboard with its page drawn again.
+
+#include "webshell/browser/webhelperprocess.h"
+
+#include "support/headset/headsetpicture.h"
+#include "support/laserhand/laserhand.h"
+#include "support/sceneapp/sceneapp.h"
+#include "support/system/laser.h"
+#include "tandril/overlay.h"
+#include "tandril/tandril_api.h"
+#include "vrcommon/math/matrix34.h"
+#include "vrcommon/sharedstate/systemlayerstate.h"
+#include "vrcore/process.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace support;
+using namespace vr;
+
+namespace {
+
+constexpr char k_pchDashboardKey[] = "system.systemui";
+/// Where the dashboard's page, 1280 x 800 pixels, shows its home in its own dark grey.
+constexpr OverlayPixel_t k_homeMiddle{640, 310};
+constexpr float k_flPageWidth = 1280;
+constexpr float k_flPageHeight = 800;
+constexpr char k_pchCaptureStarted[] = "Started desktop capture for display";
+constexpr char k_pchPageWord[] = "OnMbox_SetDashboardVisibility";
+
+bool IsDashboardGrey(Rgba_t pixel) {
+    return pixel.r < 64 && pixel.g < 64 && pixel.b < 72 && pixel.b >= pixel.r;
+}
+
+/// The one process of that name; 0 while there is none, or more than one.
+uint32_t FindTheOne(std::string_view svName) {
+    const std::vector<uint32_t> processes = os::FindProcessesByName(svName);
+    return processes.size() == 1 ? processes[0] : 0;
+}
+
+enum class EStarter { StatusApp, Application };
+
+class LostProcesses : public WebHelperSystem, public testing::WithParamInterface<EStarter> {
+protected:
+    void SetUp() override {
+        // For the whole system, the server too.
+        UseDashboard();
+        UseWebHelper();
+        WebHelperSystem::SetUp();
+        ASSERT_TRUE(m_state.Init());
+        if (GetParam() == EStarter::StatusApp) {
+            SetVariable("QT_QPA_PLATFORM", "offscreen");
+            m_statusPanel.emplace(
+                StartProgram({RuntimePath("bin/linux64/statuspanel"), "-nokillprocess"}));
+        } else {
+            m_application.emplace();
+        }
+        ASSERT_TRUE(WaitForPieces());
+        ASSERT_TRUE(WaitFor([] { return GetDevicePose(k_unRightController).bPoseIsValid; }));
+        m_xfHead = GetDevicePose(k_unTrackedDeviceIndex_Hmd).xfDeviceToAbsoluteTracking;
+        m_hand.emplace();
+    }
+
+    void TearDown() override {
+        if (m_statusPanel && !m_statusPanel->HasExited()) {
+            m_statusPanel->Signal(os::ESignal::Terminate);
+            m_statusPanel->Wait();
+        }
+        WebHelperSystem::TearDown();
+    }
+
+    /// The web helper's dashboard page and the dashboard process are up: the page has told the
+    /// compositor that it is hidden, which it does once its mailbox is there (for the nth time
+    /// that the compositor heard of the page's visibility), and the dashboard process captures
+    /// the desktop (for the nth time).
+    [[nodiscard]] bool WaitForPieces(size_t unPageWords = 1, size_t unCaptures = 1) const {
+        return WaitFor([&] {
+            return FindTheOne("webshell") != 0 && FindTheOne("menushell") != 0 &&
+                   CountInLog("scenemixer.txt", k_pchPageWord) >= unPageWords &&
+                   CountInLog("menushell.txt", k_pchCaptureStarted) >= unCaptures;
+        });
+    }
+
+    VROverlayHandle_t Find(std::string_view svKey) {
+        const auto pState = m_state.Lock();
+        VROverlayHandle_t ulFound = k_ulOverlayHandleInvalid;
+        pState->ForEachOverlay([&](VROverlayHandle_t ulOverlay, const SystemLayerOverlay_t&) {
+            if (pState->GetOverlayKey(ulOverlay) == svKey)
+                ulFound = ulOverlay;
+        });
+        return ulFound;
+    }
+
+    size_t CountInLog(const std::string& sLog, std::string_view svText) const {
+        const std::string sText = ReadFile(LogPath(sLog));
+        size_t unCount = 0;
+        for (size_t unAt = sText.find(svText); unAt != std::string::npos;
+             unAt = sText.find(svText, unAt + 1))
+            ++unCount;
+        return unCount;
+    }
+
+    /// The system button opens the dashboard, whose page the headset shows; it closes it again,
+    /// and the page has told the compositor of both.
+    void OpenAndCloseTheDashboard(const std::string& sPicture) {
+        const size_t unPageWords = CountInLog("scenemixer.txt", k_pchPageWord);
+        ASSERT_TRUE(m_hand->Press("system"));
+        ASSERT_TRUE(WaitFor([] { return VROverlay()->IsDashboardVisible(); }));
+        const VROverlayHandle_t ulPage = Find(k_pchDashboardKey);
+        ASSERT_TRUE(WaitFor([&] { return VROverlay()->IsOverlayVisible(ulPage); }));
+        const auto vMiddle = m_hand->OnOverlay(ulPage, k_homeMiddle, k_flPageWidth, k_flPageHeight);
+        ASSERT_TRUE(vMiddle);
+        const HmdVector3_t vInHead =
+            Matrix34_TransformPoint(Matrix34_InvertRigid(m_xfHead), *vMiddle);
+        const auto shown = WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
+            return IsDashboardGrey(GetHeadPointPixel(picture, *VRSystem(), Eye_Left, vInHead));
+        });
+        ASSERT_TRUE(shown);
+        std::filesystem::create_directories(BuildPath("screenshots"));
+        EXPECT_TRUE(shown->SavePng(BuildPath("screenshots/" + sPicture + ".png")));
+        ASSERT_TRUE(m_hand->Press("system"));
+        ASSERT_TRUE(WaitFor([] { return !VROverlay()->IsDashboardVisible(); }));
+        ASSERT_TRUE(WaitFor(
+            [&] { return CountInLog("scenemixer.txt", k_pchPageWord) >= unPageWords + 2; }));
+    }
+
+    static void Kill(uint32_t unProcessId) {
+        ASSERT_NE(unProcessId, 0u);
+        ASSERT_TRUE(os::CProcess::Open(unProcessId)->Signal(os::ESignal::Kill));
+        ASSERT_TRUE(WaitFor([&] { return !IsProcessRunning(unProcessId); }));
+    }
+
+    HmdMatrix34_t m_xfHead = k_identityMatrix34;
+    std::optional<CLaserHand> m_hand;
+    CSharedBlock<SystemLayerSharedState_t> m_state;
+    std::optional<CChildProcess> m_statusPanel;
+    std::optional<CSceneApp> m_application;
+};
+
+TEST_P(LostProcesses, AKilledWebHelperThenDashboardProcessComeBackAndTheSystemButtonWorks) {
+    const std::string sStarter = GetParam() == EStarter::StatusApp ? "statusapp" : "application";
+    ASSERT_NO_FATAL_FAILURE(OpenAndCloseTheDashboard("lostprocesses_" + sStarter));
+
+    const size_t unPageWords = CountInLog("scenemixer.txt", k_pchPageWord);
+    const uint32_t unWebHelper = FindTheOne("webshell");
+    Kill(unWebHelper);
+    ASSERT_TRUE(WaitFor([&] {
+        const uint32_t unNew = FindTheOne("webshell");
+        return unNew != 0 && unNew != unWebHelper;
+    }));
+    ASSERT_TRUE(WaitForPieces(unPageWords + 1));
+    ASSERT_NO_FATAL_FAILURE(OpenAndCloseTheDashboard("lostprocesses_" + sStarter + "_webhelper"));
+
+    const uint32_t unDashboard = FindTheOne("menushell");
+    Kill(unDashboard);
+    ASSERT_TRUE(WaitFor([&] {
+        const uint32_t unNew = FindTheOne("menushell");
+        return unNew != 0 && unNew != unDashboard;
+    }));
+    ASSERT_TRUE(WaitForPieces(1, 2));
+    ASSERT_NO_FATAL_FAILURE(OpenAndCloseTheDashboard("lostprocesses_" + sStarter + "_dashboard"));
+}
+
+INSTANTIATE_TEST_SUITE_P(, LostProcesses,
+                         testing::Values(EStarter::StatusApp, EStarter::Application),
+                         [](const testing::TestParamInfo<EStarter>& info) {
+                             return info.param == EStarter::StatusApp ? "StartedByTheStatusApp"
+                                                                      : "StartedByAnApplication";
+                         });
+
+} // namespace
