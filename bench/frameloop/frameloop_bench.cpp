@@ -219,6 +219,82 @@ std::vector<double> MatchWakesToDeadlines(std::span<const int64_t> wakes,
     return lateness;
 }
 
+/// Three busy processes for each core: a load of 45 on 15 cores.
+constexpr unsigned k_unBusyProcessesPerCore = 3;
+/// Longer than a figure under load takes, should the bench die without ending them.
+constexpr auto k_busyAtMost = std::chrono::seconds(150);
+
+/// Keeps a core busy until it is killed, or for as long as given at most, from a session of its
+/// own: a program that runs beside the application, not one that the application's own session
+/// started.
+CHILD_PROCESS(Spin) {
+    setsid();
+    const os::CDeadline end = std::chrono::seconds(std::stoi(arguments.at(0)));
+    volatile uint64_t ulTurns = 0;
+    while (!end.HasPassed()) {
+        for (uint32_t unTurn = 0; unTurn < 1'000'000; ++unTurn)
+            ulTurns = ulTurns + 1;
+    }
+    return 0;
+}
+
+/// Every core of the machine busy while it lives: the busy processes are ended with it, by their
+/// ids.
+class CBusyMachine {
+public:
+    CBusyMachine() {
+        const unsigned unCores = std::max(std::thread::hardware_concurrency(), 1u);
+        for (unsigned unProcess = 0; unProcess < unCores * k_unBusyProcessesPerCore; ++unProcess)
+            m_busy.push_back(support::StartChild("Spin", {std::to_string(k_busyAtMost.count())}));
+    }
+
+private:
+    std::vector<support::CChildProcess> m_busy;
+};
+
+/// hello_xr's frames that the compositor presented, a second; the vsyncs without a fresh
+/// composition, as the panel counts them; and the processor time that hello_xr and the compositor
+/// took meanwhile.
+struct ShownOnBusyMachine_t {
+    double flFramesPerSecond;
+    double flMissedVsyncPercent;
+    double flApplicationCpuPercent; ///< hello_xr's processor time, in percent of a core.
+    double flCompositorCpuPercent;
+};
+
+/// hello_xr runs on a quiet machine first, which then gets busy: the pacing settles on the load
+/// before 30 s are measured.
+ShownOnBusyMachine_t MeasureHelloXrOnBusyMachine() {
+    bench::CHelloXrSystem system;
+    system.ToggleApplication();
+    CReadOnlySharedBlock<CompositorSharedState_t> state;
+    if (!state.Init())
+        throw std::runtime_error("The compositor's state is not there");
+    const CBusyMachine busy;
+    os::SleepFor(2 * k_warmUp);
+
+    const auto PresentedFrame = [&] { return state.Lock()->unPresentedFrameId; };
+    const uint32_t unFirstFrame = PresentedFrame();
+    const support::HeadsetPicture_t first = support::GetHeadsetPicture().value();
+    const double flApplicationStart = bench::GetProcessorSeconds(system.ApplicationId());
+    const double flCompositorStart = bench::GetProcessorSeconds(system.CompositorId());
+    const int64_t nStartTicks = os::GetTicks();
+    os::SleepFor(30s);
+    const uint32_t unLastFrame = PresentedFrame();
+    const support::HeadsetPicture_t last = support::GetHeadsetPicture().value();
+    const double flSeconds = TicksToSeconds(os::GetTicks() - nStartTicks);
+    const auto CpuPercent = [&](uint32_t unProcessId, double flStart) {
+        return 100 * (bench::GetProcessorSeconds(unProcessId) - flStart) / flSeconds;
+    };
+
+    const double flShown = static_cast<double>(last.ulNumber - first.ulNumber);
+    return {.flFramesPerSecond = (unLastFrame - unFirstFrame) / flSeconds,
+            .flMissedVsyncPercent =
+                100 * (1 - flShown / static_cast<double>(last.ulVsync - first.ulVsync)),
+            .flApplicationCpuPercent = CpuPercent(system.ApplicationId(), flApplicationStart),
+            .flCompositorCpuPercent = CpuPercent(system.CompositorId(), flCompositorStart)};
+}
+
 /// The resident memory of each process of the system, in megabytes.
 struct SystemMemory_t {
     double flServer, flCompositor, flApplication;
@@ -325,4 +401,18 @@ BENCH_FIGURE(rss_growth_mb, 2) {
                         {"rss_growth_compositor_mb", growth.flCompositor},
                         {"rss_growth_application_mb", growth.flApplication},
                         {"rss_growth_largest_fall_mb", flLargestFall}}};
+}
+
+/// hello_xr under three busy processes a core, each in a session of its own: its frames that reach
+/// the panel a second, and the vsyncs that pass without a fresh picture.
+BENCH_FIGURE_AT_LEAST(hello_xr_busy_frames_per_second, 85) {
+    const ShownOnBusyMachine_t shown = MeasureHelloXrOnBusyMachine();
+    return {.flMeasured = shown.flFramesPerSecond,
+            .pchUnit = "fps",
+            .details = {{"hello_xr_busy_application_cpu_percent", shown.flApplicationCpuPercent},
+                        {"hello_xr_busy_compositor_cpu_percent", shown.flCompositorCpuPercent}}};
+}
+
+BENCH_FIGURE(hello_xr_busy_missed_vsync_percent, 1) {
+    return {.flMeasured = MeasureHelloXrOnBusyMachine().flMissedVsyncPercent, .pchUnit = "%"};
 }

@@ -11,7 +11,8 @@ namespace {
 
 struct Figure_t {
     std::string sName;
-    double flAtMost;
+    double flLimit;
+    ELimit eLimit;
     Measurement_t (*pMeasure)(support::CPrivateFolders&);
 };
 
@@ -51,18 +52,19 @@ int Fail(const Figure_t& figure, const std::string& sWhy, support::CPrivateFolde
     return 1;
 }
 
-/// Prints the rows that scripts/bench reads: "figure", name, figure, limit, measured, floor, unit;
-/// then "detail", name, value for each detail.
+/// Prints the rows that scripts/bench reads: "figure", name, figure, limit, measured, floor, unit,
+/// and "least" where the limit is the least that the figure should be; then "detail", name, value
+/// for each detail.
 int Measure(const Figure_t& figure) {
     support::CPrivateFolders folders;
     try {
         const Measurement_t result = figure.pMeasure(folders);
         if (Failure())
             return Fail(figure, *Failure(), folders);
-        printf("figure %s %.3f %g %s %s %s\n", figure.sName.c_str(),
-               result.flMeasured / result.flFloor, figure.flAtMost,
+        printf("figure %s %.3f %g %s %s %s%s\n", figure.sName.c_str(),
+               result.flMeasured / result.flFloor, figure.flLimit,
                FormatValue(result.flMeasured).c_str(), FormatValue(result.flFloor).c_str(),
-               result.pchUnit);
+               result.pchUnit, figure.eLimit == ELimit::AtLeast ? " least" : "");
         for (const Detail_t& detail : result.details)
             printf("detail %s %s\n", detail.sName.c_str(), FormatValue(detail.flValue).c_str());
         return 0;
@@ -106,9 +108,9 @@ void ThrowIfFailed() {
         throw std::runtime_error(*Failure());
 }
 
-bool RegisterFigure(const char* pchName, double flAtMost,
+bool RegisterFigure(const char* pchName, double flLimit, ELimit eLimit,
                     Measurement_t (*pMeasure)(support::CPrivateFolders&)) {
-    Figures().push_back({pchName, flAtMost, pMeasure});
+    Figures().push_back({pchName, flLimit, eLimit, pMeasure});
     return true;
 }
 

@@ -26,11 +26,21 @@ struct Measurement_t {
     std::vector<Detail_t> details = {};
 };
 
+/// Whether a figure's limit is the most or the least that it should be.
+enum class ELimit { AtMost, AtLeast };
+
 /// Defines a figure and the most that it should be. The body runs in a process of its own, in a
 /// private system (`folders`), and returns a Measurement_t. It throws to report a failure.
-#define BENCH_FIGURE(name, flAtMost)                                                               \
+#define BENCH_FIGURE(name, flAtMost) BENCH_FIGURE_LIMITED(name, flAtMost, bench::ELimit::AtMost)
+
+/// The same for a figure that should be at least its limit, such as a rate.
+#define BENCH_FIGURE_AT_LEAST(name, flAtLeast)                                                     \
+    BENCH_FIGURE_LIMITED(name, flAtLeast, bench::ELimit::AtLeast)
+
+#define BENCH_FIGURE_LIMITED(name, flLimit, eLimit)                                                \
     static bench::Measurement_t Measure_##name(support::CPrivateFolders&);                         \
-    static const bool g_bFigure_##name = bench::RegisterFigure(#name, flAtMost, Measure_##name);   \
+    static const bool g_bFigure_##name =                                                           \
+        bench::RegisterFigure(#name, flLimit, eLimit, Measure_##name);                             \
     static bench::Measurement_t Measure_##name([[maybe_unused]] support::CPrivateFolders& folders)
 
 /// Runs the two in turns, so that both see the same machine, and gives each one's median time per
@@ -61,7 +71,7 @@ void FailFigure(std::string sWhy);
 /// figure ends there instead of going on without what failed.
 void ThrowIfFailed();
 
-bool RegisterFigure(const char* pchName, double flAtMost,
+bool RegisterFigure(const char* pchName, double flLimit, ELimit eLimit,
                     Measurement_t (*pMeasure)(support::CPrivateFolders&));
 
 } // namespace bench

@@ -1,6 +1,7 @@
 #include "sysagent/dashboardstart.h"
 
 #include "os/names.h"
+#include "os/thread.h"
 #include "sysagent/signedcopies.h"
 #include "vrcore/files.h"
 #include "vrcore/log.h"
@@ -9,13 +10,11 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <grp.h>
 #include <linux/close_range.h>
 #include <optional>
 #include <pwd.h>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -187,18 +186,23 @@ bool SetDisplayHostGpuPriority(uint32_t unHostProcessId, uint32_t unServerProces
         LogInfo("SysAgent: Failed to open process!\n");
         return false;
     }
-    constexpr int k_nHighestPriority = -20;
-    std::error_code error;
-    bool bSet = false;
-    const auto tasks = "/proc/" + std::to_string(unHostProcessId) + "/task";
-    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
-        const id_t unThread = id_t(std::stoul(task.path().filename().string()));
-        if (setpriority(PRIO_PROCESS, unThread, k_nHighestPriority) != 0) {
-            LogInfo("SysAgent: D3DKMTSetProcessSchedulingPriorityClass failed with status=%d!\n",
-                    errno);
-            return false;
-        }
-        bSet = true;
+    // Ahead of every ordinary thread of the machine, as its own time-critical threads would be
+    // where its user may; the highest niceness where even root may not.
+    const os::CResult<uint32_t> raised = os::SetProcessRealtime(unHostProcessId);
+    if (raised) {
+        LogInfo("SysAgent: the %u threads of process %u run ahead of ordinary ones (real-time "
+                "round robin)\n",
+                *raised, unHostProcessId);
+        return true;
     }
-    return bSet;
+    constexpr int k_nHighestPriority = -20;
+    if (const os::CStatus niceness = os::SetProcessNiceness(unHostProcessId, k_nHighestPriority);
+        !niceness) {
+        LogInfo("SysAgent: D3DKMTSetProcessSchedulingPriorityClass failed with status=%d!\n",
+                niceness.Error().Code());
+        return false;
+    }
+    LogInfo("SysAgent: the threads of process %u stay ordinary ones at niceness %d: %s\n",
+            unHostProcessId, k_nHighestPriority, raised.Error().Text().c_str());
+    return true;
 }

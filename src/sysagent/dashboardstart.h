@@ -9,6 +9,7 @@
 /// 0 when the program runs; else why not (the 16x codes, or 134 when it could not be started).
 vr::EVRInitError StartDashboardAsUser(uint32_t unServerProcessId);
 
-/// Raises every thread of the display runtime's host to the highest priority, but only for a
-/// host of the server's own user: any other process is refused.
+/// Has every thread of the display runtime's host run ahead of ordinary threads, or at the highest
+/// niceness where the kernel refuses that, but only for a host of the server's own user: any other
+/// process is refused. Threads that the host starts later have the ordinary policy.
 bool SetDisplayHostGpuPriority(uint32_t unHostProcessId, uint32_t unServerProcessId);

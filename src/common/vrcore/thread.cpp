@@ -181,6 +181,29 @@ void CThread::Sleep(uint32_t unMilliseconds) {
     ThreadSleep(unMilliseconds);
 }
 
+namespace {
+
+/// What the first of the process's time-critical threads got, said once: the rest get the same.
+void LogRealtimeOnce(const os::CStatus& realtime) {
+    static std::atomic<bool> s_bLogged = false;
+    if (s_bLogged.exchange(true))
+        return;
+    if (realtime) {
+        LogInfo("This process's time-critical threads run ahead of ordinary ones (real-time round "
+                "robin)\n");
+        return;
+    }
+    const std::string sReason =
+        os::WasRealtimeWithdrawn() ? "one of them ran too long without waiting"
+        : realtime.Error().IsAccessDenied()
+            ? "the kernel refused it: the process has neither CAP_SYS_NICE nor an rtprio limit "
+              "(ulimit -r)"
+            : realtime.Error().Text();
+    LogInfo("This process's time-critical threads stay ordinary ones: %s\n", sReason.c_str());
+}
+
+} // namespace
+
 bool ThreadSetPriority(ThreadId_t unThread, int32_t nPriority) {
     if (unThread == k_unCallingThread)
         unThread = ThreadGetCurrentId();
@@ -191,16 +214,11 @@ bool ThreadSetPriority(ThreadId_t unThread, int32_t nPriority) {
     // niceness would rank it only within its own session.
     if (bValid && nPriority == k_nThreadPriorityTimeCritical) {
         const os::CStatus realtime = os::SetThreadRealtime(unThread);
+        LogRealtimeOnce(realtime);
         if (realtime) {
-            LogInfo("Set thread %u priority to: %d, ahead of ordinary threads\n", unThread,
-                    nPriority);
+            LogInfo("Set thread %u priority to: %d\n", unThread, nPriority);
             return true;
         }
-        const std::string sReason =
-            !os::IsRealtimeGranted()     ? "the process's rtprio limit grants none (ulimit -r)"
-            : os::WasRealtimeWithdrawn() ? "one of this process's ran too long without waiting"
-                                         : realtime.Error().Text();
-        LogInfo("Thread %u may not run ahead of ordinary threads: %s\n", unThread, sReason.c_str());
     }
     const os::CStatus status =
         bValid ? os::SetThreadNiceness(unThread, -nPriority) : os::CError(EINVAL);

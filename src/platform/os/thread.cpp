@@ -96,6 +96,16 @@ void OnRealtimeRunTooLong(int) {
     errno = nSavedErrno;
 }
 
+/// The bounds above for the process (0 for this one), where it has none as tight.
+bool BoundRealtimeRunsOf(pid_t nProcessId) {
+    rlimit limit{};
+    if (prlimit(nProcessId, RLIMIT_RTTIME, nullptr, &limit) != 0)
+        return false;
+    limit.rlim_max = std::min(limit.rlim_max, k_ulRealtimeRunKillUs);
+    limit.rlim_cur = std::min({limit.rlim_cur, limit.rlim_max, k_ulRealtimeRunUs});
+    return prlimit(nProcessId, RLIMIT_RTTIME, &limit, nullptr) == 0;
+}
+
 /// The bounds above, and the handler of the first where the signal has none yet: another copy of
 /// this layer in the process may have installed its own, or the program its. The handler lies in
 /// the library of this copy, which may be unloaded: then the signal's default, which ends the
@@ -103,12 +113,7 @@ void OnRealtimeRunTooLong(int) {
 class CRealtimeRunBound {
 public:
     CRealtimeRunBound() {
-        rlimit limit{};
-        if (getrlimit(RLIMIT_RTTIME, &limit) != 0)
-            return;
-        limit.rlim_max = std::min(limit.rlim_max, k_ulRealtimeRunKillUs);
-        limit.rlim_cur = std::min({limit.rlim_cur, limit.rlim_max, k_ulRealtimeRunUs});
-        if (setrlimit(RLIMIT_RTTIME, &limit) != 0)
+        if (!BoundRealtimeRunsOf(0))
             return;
         m_bBounded = true;
         struct sigaction current {};
@@ -146,10 +151,10 @@ bool BoundRealtimeRuns() {
     return s_bound.IsBounded();
 }
 
-/// Round robin, so that two such threads of equal priority on one processor take turns. The grant
-/// comes first: where there is none, nothing of the process changes.
+/// Round robin, so that two such threads of equal priority on one processor take turns. The kernel
+/// decides whether the process may.
 CStatus SetRealtime(uint32_t unThreadId, int nFlags) {
-    if (!IsRealtimeGranted() || !BoundRealtimeRuns() || IsRealtimeWithdrawn())
+    if (!BoundRealtimeRuns() || IsRealtimeWithdrawn())
         return CError(EPERM);
     const sched_param param{.sched_priority = k_nRealtimePriority};
     return sched_setscheduler(static_cast<pid_t>(unThreadId), SCHED_RR | nFlags, &param) == 0
@@ -227,6 +232,28 @@ CStatus SetProcessNiceness(uint32_t unProcessId, int nNiceness) {
     return SetThreadNiceness(unProcessId, nNiceness);
 }
 
+CResult<uint32_t> SetProcessRealtime(uint32_t unProcessId) {
+    const auto threads = ListFolder("/proc/" + std::to_string(unProcessId) + "/task");
+    if (!threads)
+        return threads.Error();
+    // Changing another user's limits takes CAP_SYS_RESOURCE, which a process may lack that has
+    // CAP_SYS_NICE; a process of this layer bounds its own as its first thread asks to run ahead.
+    static_cast<void>(BoundRealtimeRunsOf(static_cast<pid_t>(unProcessId)));
+
+    uint32_t unRaised = 0;
+    for (const std::string& sThreadId : *threads) {
+        const sched_param param{.sched_priority = k_nRealtimePriority};
+        if (sched_setscheduler(static_cast<pid_t>(std::stoul(sThreadId)),
+                               SCHED_RR | SCHED_RESET_ON_FORK, &param) == 0) {
+            ++unRaised;
+        } else if (errno != ESRCH) {
+            return CError::Last();
+        }
+    }
+    // Every thread ended meanwhile: so has the process.
+    return unRaised ? CResult<uint32_t>(unRaised) : CError(ESRCH);
+}
+
 CStartThreadsAtNiceness::CStartThreadsAtNiceness(int nNiceness) {
     const auto unThreadId = static_cast<id_t>(GetCurrentThreadId());
     // -1 is a niceness too, so only errno tells a failure.
@@ -238,12 +265,6 @@ CStartThreadsAtNiceness::CStartThreadsAtNiceness(int nNiceness) {
 CStartThreadsAtNiceness::~CStartThreadsAtNiceness() {
     if (m_bApplied)
         static_cast<void>(SetThreadNiceness(GetCurrentThreadId(), m_nOwnNiceness));
-}
-
-bool IsRealtimeGranted() {
-    rlimit limit{};
-    return getrlimit(RLIMIT_RTPRIO, &limit) == 0 &&
-           limit.rlim_cur >= static_cast<rlim_t>(k_nRealtimePriority);
 }
 
 bool WasRealtimeWithdrawn() {

@@ -61,18 +61,20 @@ private:
     bool m_bApplied = false;
 };
 
-/// The machine's owner lets the process run threads ahead of ordinary ones: its soft rtprio limit
-/// (`ulimit -r`, limits.conf's `rtprio`) is 1 or more. Only then does any thread of it run ahead,
-/// also where the process could take more, as root or with CAP_SYS_NICE: a thread ahead of
-/// ordinary ones holds every other user's threads up, which is the owner's to allow.
-bool IsRealtimeGranted();
-
 /// Has the thread run ahead of every thread of the ordinary policy on the machine, as a thread
 /// that must keep pace with a display does. Niceness ranks a thread only among those of its own
 /// session or control group, so that a busy session elsewhere holds it up whatever its niceness.
-/// Threads that it starts have the ordinary policy. Fails with EPERM where IsRealtimeGranted()
-/// does not hold.
+/// Threads that it starts have the ordinary policy. The kernel lets a process with CAP_SYS_NICE, or
+/// one whose rtprio limit (`ulimit -r`, limits.conf's `rtprio`) is 1 or more; it fails with EPERM
+/// otherwise.
 CStatus SetThreadRealtime(uint32_t unThreadId);
+
+/// Has every thread of another process run ahead of ordinary ones as SetThreadRealtime() does, with
+/// the same bound on how long one may run without waiting where the caller may change the
+/// process's limits. Threads that they start have the ordinary policy. Gives how many threads it
+/// raised; fails with the kernel's refusal, as SetThreadRealtime() does, and with ESRCH where the
+/// process is gone.
+CResult<uint32_t> SetProcessRealtime(uint32_t unProcessId);
 
 /// A thread of the process ran too long ahead of ordinary ones without waiting, which spins: from
 /// then on none runs ahead, and SetThreadRealtime() fails.

@@ -153,3 +153,19 @@ bool CServiceLink::ElevateDisplayHost(uint32_t unProcessId) {
             bReported ? "has dealt with" : "did not report on", unProcessId);
     return bReported;
 }
+
+void CServiceLink::FollowDisplayHost(uint32_t unProcessId) {
+    const uint32_t unService = m_unConnectedService;
+    if (unProcessId == 0 || unService == 0 ||
+        (unProcessId == m_unAskedHost && unService == m_unAskedService) || m_bElevating) {
+        return;
+    }
+    m_unAskedHost = unProcessId;
+    m_unAskedService = unService;
+    m_bElevating = true;
+    // The last request has ended, so that this joins at once.
+    m_elevation = std::jthread([this, unProcessId] {
+        ElevateDisplayHost(unProcessId);
+        m_bElevating = false;
+    });
+}

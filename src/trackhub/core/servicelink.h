@@ -5,6 +5,8 @@
 #include "vrcommon/sharedstate/trackingstate.h"
 #include "vrcore/thread.h"
 
+#include <thread>
+
 class CVRMsg_ServiceConnect;
 class CVRMsg_ServiceConnectResponse;
 class CProcessLifetime;
@@ -30,6 +32,11 @@ public:
     /// Has the service raise the priority of the display runtime's host. False without a report.
     bool ElevateDisplayHost(uint32_t unProcessId);
 
+    /// For the main thread, with each frame: the process that hosts the display now, a client of
+    /// the server, or 0. The service is asked to raise a new one, on a thread of its own, and asked
+    /// again once a service connects after it.
+    void FollowDisplayHost(uint32_t unProcessId);
+
 private:
     bool OnServiceConnect(CIPCPipe& pipe, CAppCoreContext& context,
                           const CVRMsg_ServiceConnect& request,
@@ -47,4 +54,10 @@ private:
     std::atomic<vr::EVRInitError> m_eDashboardResult = vr::VRInitError_None;
 
     CThreadEvent m_priorityReported;
+
+    /// The host and the service of the last request, on the main thread.
+    uint32_t m_unAskedHost = 0;
+    uint32_t m_unAskedService = 0;
+    std::atomic<bool> m_bElevating = false;
+    std::jthread m_elevation;
 };

@@ -36,6 +36,7 @@ void CTrackHub::RunFrame() {
     }
 
     KeepTrackingState();
+    FollowDisplayHost();
     m_devices.RunFrame();
     m_input.RunFrame();
     m_chaperone.RunFrame();
@@ -67,6 +68,16 @@ void CTrackHub::KeepTrackingState() {
         m_scribbles.Log(LogLevel_Warning, "Another process wrote over the headset's geometry; "
                                           "writing it again");
     }
+}
+
+void CTrackHub::FollowDisplayHost() {
+    // The compositor hosts the display; once it presents, each of its time-critical threads runs.
+    // Any process may write the block, so only a client counts.
+    uint32_t unCompositor = 0;
+    if (const auto pState = m_compositorState.Lock(); pState.IsHeld() && pState->unPresentedVsyncId)
+        unCompositor = pState->unCompositorProcessId;
+    m_service.FollowDisplayHost(
+        unCompositor && m_clients.FindClientByProcessId(unCompositor) ? unCompositor : 0);
 }
 
 void CTrackHub::ProcessEvent(const VREventRecord_t& event) {

@@ -144,6 +144,7 @@ private:
     void ProcessEvent(const VREventRecord_t& event);
     /// Writes the tracking block again where another process made it anew.
     void KeepTrackingState();
+    void FollowDisplayHost();
     void ApplySettings();
     void OnDeviceActivated(vr::TrackedDeviceIndex_t unDevice) override;
     void OnDriversLoaded() override;

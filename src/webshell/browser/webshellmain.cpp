@@ -1,6 +1,7 @@
 #include "webshell/browser/webshellmain.h"
 
 #include "webshell/browser/gpuadapter.h"
+#include "webshell/browser/popupstyle.h"
 #include "webshell/browser/webshellapp.h"
 #include "webshell/common/webshellinit.h"
 
@@ -54,6 +55,7 @@ int RunBrowserProcess(int argc, char** argv, const std::string& sRuntimeFolder) 
         VR_ShutdownInternal();
         return 1;
     }
+    StylePopupsLikeThePages();
     int nExitCode = 0;
     {
         CWebShellApp app;

@@ -236,23 +236,31 @@ std::map<pid_t, int> GetThreadPolicies() {
     return policies;
 }
 
+/// Whether the kernel lets a thread of this process run ahead of ordinary ones now.
+bool MayRunAhead() {
+    bool bAhead = false;
+    std::thread([&] {
+        bAhead = static_cast<bool>(os::SetThreadRealtime(os::GetCurrentThreadId()));
+    }).join();
+    return bAhead;
+}
+
 // A device on the processor works on threads of its own: those of a device whose work goes ahead of
-// other processes' run ahead of ordinary threads where the machine's owner grants it, its queue's
+// other processes' run ahead of ordinary threads wherever the kernel lets the process, its queue's
 // among them, so that a busy machine holds it up no more than a GPU's high-priority queue; those
-// of an ordinary one, or without the grant, do not.
+// of an ordinary one do not.
 TEST_F(Gpu, TheThreadsOfAHighPriorityDeviceOnTheProcessorRunAheadOfOrdinaryOnes) {
     if (!m_pDevice->GetAdapter().bSoftware)
         GTEST_SKIP() << "The GPU runs its work on threads of its own";
     struct Case_t {
         bool bHighPriority;
         rlim_t ulRtprioLimit;
-        bool bAhead;
     };
-    for (const Case_t& test :
-         {Case_t{false, 1, false}, Case_t{true, 0, false}, Case_t{true, 1, true}}) {
+    for (const Case_t& test : {Case_t{false, 1}, Case_t{true, 0}, Case_t{true, 1}}) {
         SCOPED_TRACE(testing::Message()
                      << test.bHighPriority << " at rtprio " << test.ulRtprioLimit);
-        const support::CRtprioLimit granted(test.ulRtprioLimit);
+        const support::CRtprioLimit limit(test.ulRtprioLimit);
+        const bool bAhead = test.bHighPriority && MayRunAhead();
         const std::map<pid_t, int> before = GetThreadPolicies();
         const CRef<IDevice> pDevice = CreateDevice({.bHighPriority = test.bHighPriority});
         ASSERT_TRUE(pDevice);
@@ -263,9 +271,7 @@ TEST_F(Gpu, TheThreadsOfAHighPriorityDeviceOnTheProcessorRunAheadOfOrdinaryOnes)
         }
         EXPECT_EQ(GetThreadPolicies().at(static_cast<pid_t>(os::GetCurrentThreadId())),
                   SCHED_OTHER);
-        if (test.bAhead && (!granted || geteuid() != 0))
-            continue; // Whether the user may is up to the machine.
-        EXPECT_EQ(startedPolicies, std::set<int>{test.bAhead ? SCHED_RR : SCHED_OTHER});
+        EXPECT_EQ(startedPolicies, std::set<int>{bAhead ? SCHED_RR : SCHED_OTHER});
     }
 }
 

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
+#include <sys/syscall.h>
+
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -54,30 +58,60 @@ protected:
     const support::CRtprioLimit m_granted{1};
 };
 
-// The rtprio limit decides, also for a process that could take more, as root can: at 0 a thread
-// stays ordinary and is told why, at 1 or more it runs ahead of ordinary ones. Each in a thread of
-// its own, whose policy goes with it.
-TEST(RealtimeGrant, OnlyTheRtprioLimitLetsAThreadRunAheadOfOrdinaryOnes) {
-    for (const rlim_t ulLimit : {rlim_t{0}, rlim_t{1}, rlim_t{99}}) {
-        SCOPED_TRACE(ulLimit);
-        const support::CRtprioLimit limit(ulLimit);
-        if (!limit)
-            GTEST_SKIP() << "This user may not raise its rtprio limit to " << ulLimit;
-        EXPECT_EQ(os::IsRealtimeGranted(), ulLimit > 0);
-        int nError = 0, nPolicy = -1;
-        std::thread([&] {
-            const os::CStatus status = os::SetThreadRealtime(os::GetCurrentThreadId());
-            nError = status ? 0 : status.Error().Code();
-            nPolicy = GetPolicy();
-        }).join();
-        if (ulLimit == 0) {
-            EXPECT_EQ(nError, EPERM);
-            EXPECT_EQ(nPolicy, SCHED_OTHER);
-        } else if (nError == 0) {
-            EXPECT_EQ(nPolicy, SCHED_RR);
-        } else {
-            EXPECT_EQ(nError, EPERM) << "where the user lacks the right as well";
-        }
+/// Takes CAP_SYS_NICE out of the process's effective capabilities. False where it could not.
+bool DropSysNice() {
+    __user_cap_header_struct header{.version = _LINUX_CAPABILITY_VERSION_3, .pid = 0};
+    std::array<__user_cap_data_struct, _LINUX_CAPABILITY_U32S_3> data{};
+    if (syscall(SYS_capget, &header, data.data()) != 0)
+        return false;
+    data[CAP_TO_INDEX(CAP_SYS_NICE)].effective &= ~CAP_TO_MASK(CAP_SYS_NICE);
+    return syscall(SYS_capset, &header, data.data()) == 0;
+}
+
+bool HasSysNice() {
+    __user_cap_header_struct header{.version = _LINUX_CAPABILITY_VERSION_3, .pid = 0};
+    std::array<__user_cap_data_struct, _LINUX_CAPABILITY_U32S_3> data{};
+    return syscall(SYS_capget, &header, data.data()) == 0 &&
+           (data[CAP_TO_INDEX(CAP_SYS_NICE)].effective & CAP_TO_MASK(CAP_SYS_NICE)) != 0;
+}
+
+struct RealtimeCase_t {
+    bool bSysNice;
+    rlim_t ulRtprioLimit;
+};
+
+/// In a child: 0 where a thread runs ahead of ordinary ones just where the case says it may, and is
+/// refused with EPERM and stays ordinary elsewhere.
+int TryRealtime(const RealtimeCase_t& test) {
+    const support::CRtprioLimit limit(test.ulRtprioLimit);
+    if (!limit && test.ulRtprioLimit > 0)
+        return 0; // This user may not raise the limit.
+    if (!test.bSysNice && !DropSysNice())
+        return 2;
+    int nError = 0, nPolicy = -1;
+    std::thread([&] {
+        const os::CStatus status = os::SetThreadRealtime(os::GetCurrentThreadId());
+        nError = status ? 0 : status.Error().Code();
+        nPolicy = GetPolicy();
+    }).join();
+    const bool bAhead = test.bSysNice || test.ulRtprioLimit > 0;
+    return (bAhead ? nError == 0 && nPolicy == SCHED_RR : nError == EPERM && nPolicy == SCHED_OTHER)
+               ? 0
+               : 1;
+}
+
+// The kernel decides: a process with CAP_SYS_NICE needs no rtprio limit, one without it needs a
+// limit of 1 or more; where it refuses, the thread stays ordinary and is told so. Each case in a
+// child of its own, since the capability and the limit go with the process.
+TEST(RealtimeGrant, AThreadRunsAheadOfOrdinaryOnesWhereverTheKernelLetsIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const RealtimeCase_t test :
+         {RealtimeCase_t{true, 0}, RealtimeCase_t{false, 0}, RealtimeCase_t{false, 1}}) {
+        SCOPED_TRACE(testing::Message() << (test.bSysNice ? "with" : "without")
+                                        << " CAP_SYS_NICE at rtprio " << test.ulRtprioLimit);
+        if (test.bSysNice && !HasSysNice())
+            continue; // Whether the process has it is up to the machine.
+        EXPECT_EXIT(std::exit(TryRealtime(test)), testing::ExitedWithCode(0), "");
     }
 }
 

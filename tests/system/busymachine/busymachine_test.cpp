@@ -1,3 +1,4 @@
+#include "os/thread.h"
 #include "support/headset/headsetpicture.h"
 #include "support/rtpriolimit.h"
 #include "support/sceneapp/frameloop.h"
@@ -75,10 +76,15 @@ protected:
     BusyMachine() { SetVariable("LUMETRA_TRACE_FILE", LogPath("trace")); }
 
     void SetUp() override {
-        if (!m_rtprio)
-            GTEST_SKIP() << "This user may not raise the rtprio limit, which the machine's owner "
-                            "sets (limits.conf's rtprio), to 1: the compositor's threads would be "
-                            "ordinary ones, which a busy machine holds up";
+        bool bRealtime = false;
+        std::thread([&] {
+            bRealtime = static_cast<bool>(os::SetThreadRealtime(os::GetCurrentThreadId()));
+        }).join();
+        if (!bRealtime)
+            GTEST_SKIP() << "The kernel lets this process run no thread ahead of ordinary ones: it "
+                            "has neither CAP_SYS_NICE nor an rtprio limit (limits.conf's rtprio) "
+                            "of 1 or more. The compositor's threads would be ordinary ones, which "
+                            "a busy machine holds up";
         FrameLoop::SetUp();
     }
 
@@ -153,8 +159,8 @@ protected:
     static constexpr std::string_view k_pacingChanges[] = {
         "[Compositor] Predict", "[Compositor] Throttle", "[Compositor] Application shown at"};
 
-    /// The machine's owner lets the system run its threads ahead of ordinary ones, as `ulimit -r 1`
-    /// before starting it does: the server, and the compositor that it starts, inherit the limit.
+    /// Where the machine's owner lets this user raise it, as `ulimit -r 1` before starting the
+    /// system does: the server, and the compositor that it starts, inherit the limit.
     const CRtprioLimit m_rtprio{1};
     std::vector<CChildProcess> m_busy;
 };
@@ -171,6 +177,12 @@ TEST_F(BusyMachine, HelloXrIsToldWhenItsFramesAreShown) {
     ASSERT_TRUE(WaitForState([&](const CompositorSharedState_t& state) {
         return state.unSceneFocusProcessId == program.Id();
     }));
+    // Once, for all of them.
+    const std::string sLog = ReadFile(LogPath("scenemixer.txt"));
+    constexpr std::string_view k_svAhead =
+        "This process's time-critical threads run ahead of ordinary ones";
+    EXPECT_NE(sLog.find(k_svAhead), std::string::npos);
+    EXPECT_EQ(sLog.find(k_svAhead), sLog.rfind(k_svAhead));
 
     // The pacing settles on the load first.
     LoadEveryCore();

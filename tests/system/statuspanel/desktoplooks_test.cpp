@@ -174,6 +174,39 @@ TEST_F(StatusPanelLooks, TheOverlayViewerOpensFromTheDeveloperMenu) {
     SavePicture(m_desktop->Grab(), "statuspanel_overlay_viewer");
 }
 
+// The toolkit's own file chooser takes the app's look: its labels and its list of files are
+// light on dark, as every text of the app is.
+TEST_F(StatusPanelLooks, TheSystemReportsSaveDialogIsReadable) {
+    StartStatusPanel();
+    const auto [unStatus, status] = WaitForWindow("Lumetra Status");
+    ASSERT_NE(unStatus, 0u);
+    // Create System Report is the first entry past the menu's third separator.
+    const std::optional<OpenMenu_t> open = OpenStatusMenu(*m_desktop, unStatus, status);
+    ASSERT_TRUE(open) << "the menu did not open";
+    ASSERT_TRUE(PointAtEntry(*m_desktop, open->menu, open->separators[2] + 12));
+    m_desktop->ClickAtPointer(1);
+
+    const auto [unReport, report] = WaitForWindow("System Report");
+    ASSERT_NE(unReport, 0u);
+    SavePicture(report, "statuspanel_system_report");
+    // Refresh, Copy to Clipboard and Save to File, once the report has been read.
+    const std::vector<std::pair<int16_t, int16_t>> buttons = WaitForButtons(unReport, 3);
+    ASSERT_EQ(buttons.size(), 3u);
+    m_desktop->ClickAt(unReport, 1, buttons[2].first, buttons[2].second);
+
+    const auto [unSave, save] = WaitForWindow("Save System Report");
+    ASSERT_NE(unSave, 0u);
+    SavePicture(save, "statuspanel_system_report_save");
+    // The file list's header and first row lie under the folder's field, right of the places;
+    // the name and type fields' labels stand at the bottom left.
+    const Region_t list{save.unWidth / 5, 40, save.unWidth * 3 / 5, 50};
+    EXPECT_TRUE(IsReadableText(save, list));
+    const Region_t labels{4, save.unHeight * 3 / 4, save.unWidth / 5, save.unHeight / 4 - 4};
+    EXPECT_TRUE(IsReadableText(save, labels));
+    m_desktop->PressKey(unSave, XK_Escape);
+    EXPECT_TRUE(WaitFor([&] { return FindWindowsByTitle("Save System Report").empty(); }));
+}
+
 TEST_F(StatusPanelLooks, KnockKnockTakesF1AndPostsTheNotification) {
     StartStatusPanel();
     ASSERT_TRUE(SendLink("statuspanel://open/knockknock"));

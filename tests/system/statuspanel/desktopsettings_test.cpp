@@ -10,9 +10,13 @@
 #include "support/waitfor.h"
 #include "vrcore/json.h"
 
+#include <X11/keysym.h>
 #include <json/value.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -24,6 +28,23 @@ constexpr uint32_t k_unFirstGroupTop = 88;
 constexpr uint32_t k_unGroupPitch = 37;
 /// The first group's title, above its settings.
 constexpr Region_t k_groupTitle{240, 70, 400, 40};
+/// The refresh rate's drop-down, the third setting of the first group while the slider shows.
+constexpr std::pair<int16_t, int16_t> k_refreshRateChoice{1060, 344};
+
+/// The colour that most of the pixels that changed have now: that of a list that dropped down.
+Rgba_t CommonNewColour(const Picture_t& before, const Picture_t& after) {
+    std::map<uint32_t, size_t> counts;
+    ForEachPixel(after, Whole(after), [&](uint32_t x, uint32_t y, Rgba_t pixel) {
+        if (!pixel.IsNear(before.At(x, y), 0))
+            ++counts[pixel.r << 16 | pixel.g << 8 | pixel.b];
+    });
+    if (counts.empty())
+        return {};
+    const uint32_t unColour =
+        std::ranges::max_element(counts, {}, &std::pair<const uint32_t, size_t>::second)->first;
+    return {static_cast<uint8_t>(unColour >> 16), static_cast<uint8_t>(unColour >> 8),
+            static_cast<uint8_t>(unColour), 255};
+}
 
 class SettingsWindow : public StatusPanelOnADesktop {
 protected:
@@ -106,6 +127,23 @@ TEST_F(SettingsWindow, OpensFromTheMenuWithReadableGroupsAndItsSliderTakesAClick
         return AccentBarFrom(after, *start) > 2 * AccentBarFrom(window, *start);
     }));
     SavePicture(after, "settings_window_slider");
+
+    // The refresh rate's drop-down opens its list of seven choices, dark like the page.
+    const Picture_t beforeList = m_desktop->Grab();
+    m_desktop->ClickAt(unWindow, 1, k_refreshRateChoice.first, k_refreshRateChoice.second);
+    Picture_t desktop;
+    Rgba_t ground;
+    Region_t list;
+    ASSERT_TRUE(WaitFor([&] {
+        desktop = m_desktop->Grab();
+        ground = CommonNewColour(beforeList, desktop);
+        list = BoundsOfNew(beforeList, desktop, ground, Whole(desktop));
+        return list.unHeight > 7 * 16;
+    })) << "no list dropped down";
+    SavePicture(desktop, "settings_refresh_rate_list");
+    EXPECT_LT(ground.r + ground.g + ground.b, 3 * 0x50) << "the list is light: " << ground;
+    EXPECT_TRUE(IsReadableText(desktop, list));
+    m_desktop->TypeKey(XK_Escape);
 }
 
 } // namespace

@@ -8,16 +8,20 @@
 #include "support/system/serverconnection.h"
 #include "support/system/servicesupervisor.h"
 #include "vrcommon/service/servicecontrol.h"
+#include "vrcommon/sharedstate/compositorstate.h"
 #include "vrcore/ipc/requests.h"
 #include "vrcore/ipc/sharedresourcenamespace.h"
 #include "vrcore/json.h"
 
 #include <gmock/gmock.h>
 
+#include <sched.h>
+
 #include <filesystem>
 #include <fstream>
 #include <grp.h>
 #include <limits>
+#include <optional>
 #include <pwd.h>
 #include <sstream>
 #include <sys/resource.h>
@@ -296,19 +300,15 @@ TEST_F(HelperServiceSystem, FailedCommandsExitWithAnErrorAndSayWhyInTheEventLog)
     EXPECT_THAT(Events(), HasSubstr("Error: StartServiceCtrlDispatcher failed with "));
 }
 
-/// The nice value of each of the process's threads.
-std::vector<int> ThreadPriorities(uint32_t unProcessId) {
-    std::vector<int> priorities;
+/// The scheduling policy of each of the process's threads.
+std::vector<int> ThreadPolicies(uint32_t unProcessId) {
+    std::vector<int> policies;
     for (const auto& task :
          fs::directory_iterator("/proc/" + std::to_string(unProcessId) + "/task")) {
-        std::istringstream stat(ReadFile(task.path() / "stat"));
-        std::string sField;
-        stat.ignore(std::numeric_limits<std::streamsize>::max(), ')');
-        for (int nField = 3; nField <= 19 && stat >> sField; ++nField) {
-        }
-        priorities.push_back(std::stoi(sField));
+        policies.push_back(sched_getscheduler(std::stoi(task.path().filename().string())) &
+                           ~SCHED_RESET_ON_FORK);
     }
-    return priorities;
+    return policies;
 }
 
 TEST_F(HelperServiceSystem, RaisesThePriorityOfADisplayHostOfTheServersUserOnly) {
@@ -335,14 +335,54 @@ TEST_F(HelperServiceSystem, RaisesThePriorityOfADisplayHostOfTheServersUserOnly)
         return Events().find("Failed to set scheduling priority for zentra process " +
                              std::to_string(rootsHost.Id())) != std::string::npos;
     }));
-    // As it was started: with the nice value of whatever runs the tests.
-    EXPECT_THAT(ThreadPriorities(rootsHost.Id()), testing::Each(getpriority(PRIO_PROCESS, 0)));
+    EXPECT_THAT(ThreadPolicies(rootsHost.Id()), testing::Each(SCHED_OTHER));
     Elevate(usersHost);
     EXPECT_TRUE(WaitFor([&] {
         return Events().find("Set scheduling priority for zentra process " +
                              std::to_string(usersHost.Id())) != std::string::npos;
     }));
-    EXPECT_THAT(ThreadPriorities(usersHost.Id()), testing::Each(-20));
+    // Ahead of ordinary threads, as the service, which runs as root, may.
+    EXPECT_THAT(ThreadPolicies(usersHost.Id()), testing::Each(SCHED_RR));
+}
+
+/// The scheduling policy of the process's thread of that name, once it has one.
+std::optional<int> ThreadPolicy(uint32_t unProcessId, std::string_view svName) {
+    std::error_code error;
+    for (const auto& task :
+         fs::directory_iterator("/proc/" + std::to_string(unProcessId) + "/task", error)) {
+        if (ReadFile(task.path() / "comm") == std::string(svName) + "\n")
+            return sched_getscheduler(std::stoi(task.path().filename().string())) &
+                   ~SCHED_RESET_ON_FORK;
+    }
+    return std::nullopt;
+}
+
+// The user may not run the compositor's threads ahead of ordinary ones itself; once an application
+// brings the compositor, which hosts the display, the server has the service raise it.
+TEST_F(HelperServiceSystem, RaisesTheCompositorThatAnApplicationOfTheUserBrings) {
+    Install();
+    StartServer();
+    Arguments application = AsUser();
+    application.insert(application.end(),
+                       {"env", "XR_RUNTIME_JSON=" + RuntimePath("quarnxr_linux64.json"), "hello_xr",
+                        "-g", "Vulkan2"});
+    const CChildProcess program({.arguments = application});
+    CReadOnlySharedBlock<CompositorSharedState_t> compositor;
+    uint32_t unCompositor = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        if (compositor.Init())
+            unCompositor = compositor.Lock()->unCompositorProcessId;
+        return unCompositor != 0;
+    }));
+
+    EXPECT_TRUE(WaitFor([&] {
+        return Events().find("Set scheduling priority for zentra process " +
+                             std::to_string(unCompositor)) != std::string::npos;
+    }));
+    EXPECT_EQ(ThreadPolicy(unCompositor, "RenderThread"), SCHED_RR);
+    EXPECT_THAT(ReadFile(LogPath("scenemixer.txt")),
+                HasSubstr("This process's time-critical threads stay ordinary ones: the kernel "
+                          "refused it"));
 }
 
 /// A server that accepts the service and hands it the ring with the read index that it is given.
