@@ -1,6 +1,7 @@
 #include "driver_null/simulatedcontroller.h"
 
 #include "driver_null/handpose.h"
+#include "simdevices/simdevice.h"
 #include "vrcommon/animation/animresourcemanager.h"
 #include "vrcommon/math/matrix34.h"
 #include "vrcommon/math/quaternion.h"
@@ -24,6 +25,16 @@ constexpr ComponentSpec_t k_components[] = {
     {"/input/b/click", Switch},          {"/input/b/touch", Switch},
     {"/input/system/click", Switch},
 };
+
+/// What the controller runs of a component: what was last written to it over its cable, which the
+/// simulated USB device keeps, else what it came with. Read from the device's file.
+uint64_t RunningVersion(const char* pchSerial, const char* pchComponent, uint64_t ulShipped) {
+    const std::optional<simdevices::SimDevice_t> usb = simdevices::LoadDevice(pchSerial);
+    if (!usb)
+        return ulShipped;
+    const auto written = usb->versions.find(pchComponent);
+    return written != usb->versions.end() ? written->second : ulShipped;
+}
 
 DeviceModel_t GetModel(bool bRightHand) {
     return {.eClass = TrackedDeviceClass_Controller,
@@ -116,17 +127,35 @@ void CSimulatedController::OnActivate() {
     if (m_firmware.ulVersion != 0) {
         // The update tool finds the controller on USB by the serial that it reports there.
         SetProperty(Prop_HardwareRevision_Uint64, k_ulHardwareRevision);
-        SetProperty(Prop_VRCVersion_Uint64, m_firmware.ulVersion);
-        SetProperty(Prop_RadioVersion_Uint64, m_firmware.ulVersion);
         SetProperty(Prop_Firmware_ProgrammingTarget_String,
                     std::string(GetModel(m_bRightHand).pchSerial));
-        SetProperty(Prop_Firmware_UpdateAvailable_Bool,
-                    m_firmware.ulVersion < m_firmware.ulOfferedVersion);
+        m_reported = {};
+        ReportFirmware();
         // Updated by the status app's wizard, not on a web page of the maker's.
         SetProperty(Prop_Firmware_ManualUpdate_Bool, false);
     }
     if (m_pAnimations)
         CreateSkeleton();
+}
+
+void CSimulatedController::OnSample() {
+    if (m_firmware.ulVersion == 0 || ++m_unSamplesSinceFirmwareCheck < k_unSamplesPerFirmwareCheck)
+        return;
+    m_unSamplesSinceFirmwareCheck = 0;
+    ReportFirmware();
+}
+
+void CSimulatedController::ReportFirmware() {
+    const char* pchSerial = GetModel(m_bRightHand).pchSerial;
+    const ReportedFirmware_t running{
+        .ulMain = RunningVersion(pchSerial, "VRC", m_firmware.ulVersion),
+        .ulRadio = RunningVersion(pchSerial, "Radio", m_firmware.ulVersion)};
+    if (running.ulMain == m_reported.ulMain && running.ulRadio == m_reported.ulRadio)
+        return;
+    m_reported = running;
+    SetProperty(Prop_VRCVersion_Uint64, running.ulMain);
+    SetProperty(Prop_RadioVersion_Uint64, running.ulRadio);
+    SetProperty(Prop_Firmware_UpdateAvailable_Bool, running.ulMain < m_firmware.ulOfferedVersion);
 }
 
 void CSimulatedController::CreateSkeleton() {

@@ -27,12 +27,26 @@ public:
 private:
     using Bones = std::vector<vr::VRBoneTransform_t>;
 
+    struct ReportedFirmware_t {
+        uint64_t ulMain = 0;
+        uint64_t ulRadio = 0;
+    };
+    /// About once a second at the tracking rate: a controller updated over its cable reports its
+    /// new firmware once it runs it, without being switched off and on.
+    static constexpr uint32_t k_unSamplesPerFirmwareCheck = 90;
+
     void OnActivate() override;
+    void OnSample() override;
     void OnInputsReported() override;
     void CreateSkeleton();
+    /// Sets the version properties where they changed.
+    void ReportFirmware();
 
     const bool m_bRightHand;
     const ControllerFirmware_t m_firmware;
+    // Under the device's lock.
+    ReportedFirmware_t m_reported;
+    uint32_t m_unSamplesSinceFirmwareCheck = 0;
     CAnimResourceManager* const m_pAnimations;
     vr::VRInputComponentHandle_t m_ulSkeleton = 0;
     Bones m_openHand, m_gripLimit, m_fist;

@@ -15,7 +15,9 @@
 // --reboot-seconds S (4 unless told) and comes back; one line "reboot" when it goes.
 // --state keeps it in step with the simulated device of its serial (simdevices), which the update
 // tools change: the product id it shows, in its bootloader or not, its hardware id, and whether
-// it is on the bus.
+// it is on the bus. In its bootloader such a device takes an image over the cable, as
+// simdevices/cableprotocol.h says, and keeps the version that it runs then in that state; one line
+// "flashed COMPONENT VERSION" or "refused REASON" on standard output each.
 // Switches: --serial TEXT (default "2F8C1E90-01B"), --product HEX, --node NAME (default hidraw7),
 // --mode M (at start), --refuse (takes no report), --hang (answers nothing).
 
@@ -23,11 +25,14 @@
 #include "os/packetsocket.h"
 #include "os/system.h"
 #include "os/usb.h"
+#include "simdevices/cableprotocol.h"
 #include "simdevices/simdevice.h"
 #include "statuspanel/hid/hidsocketprotocol.h"
+#include "vrcore/encoding.h"
 
 #include <poll.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -54,6 +59,8 @@ constexpr uint8_t k_unReadModeCommand = 0xB6;
 constexpr uint8_t k_unCommandVersion = 0x01;
 /// The first interface: callers choose it with selector 1, the number plus one.
 constexpr int k_nRadioInterface = 0;
+/// The largest image that a bootloader's flash holds.
+constexpr uint32_t k_unMostImageBytes = 1024 * 1024;
 
 enum class ERole { Radio, Bootloader, Hub };
 
@@ -72,6 +79,18 @@ struct Options_t {
     bool bHang = false;
 };
 
+/// An image on its way into the bootloader, and the answer to the last command.
+struct Transfer_t {
+    bool bBegun = false;
+    std::string sComponent;
+    uint32_t unSize = 0;
+    uint32_t unCrc = 0;
+    std::vector<uint8_t> image;
+    uint8_t unLastCommand = 0;
+    uint8_t unStatus = 0;
+    std::string sReason;
+};
+
 struct Radio_t {
     uint8_t unMode = 0;
     /// The command whose answer the next read gives.
@@ -82,6 +101,10 @@ struct Radio_t {
     double dOfflineUntil = 0;
     /// What the kernel lists now: the product id, or 0 while off the bus.
     uint16_t usListedProductId = 0;
+    /// With --state: whether the simulated device is in its bootloader, which takes an image over
+    /// the cable.
+    bool bInBootloader = false;
+    Transfer_t transfer;
 };
 
 double NowSeconds() {
@@ -146,6 +169,7 @@ void FollowState(Radio_t& radio, Options_t& options) {
         if (const auto device = simdevices::LoadDevice(options.sSerial)) {
             usProductId = device->ShownProductId();
             options.unHardwareId = device->unHardwareId;
+            radio.bInBootloader = device->bInBootloader;
             bOnBus = bOnBus && !device->IsOffline();
         }
     }
@@ -173,6 +197,115 @@ std::vector<uint8_t> ReadBootloaderReport(const Radio_t& radio, const Options_t&
     report[3] = k_unHardwareIdRecord;
     for (int i = 0; i < 4; ++i)
         report[4 + i] = static_cast<uint8_t>(options.unHardwareId >> (8 * i));
+    return report;
+}
+
+uint32_t ReadU32(std::span<const uint8_t> bytes, size_t unAt) {
+    return uint32_t(bytes[unAt]) | uint32_t(bytes[unAt + 1]) << 8 |
+           uint32_t(bytes[unAt + 2]) << 16 | uint32_t(bytes[unAt + 3]) << 24;
+}
+
+/// Drops what came of the image: the next image begins anew.
+uint8_t RefuseTransfer(Transfer_t& transfer, uint8_t unCommand, const std::string& sReason) {
+    transfer = {.unLastCommand = unCommand, .unStatus = 1, .sReason = sReason};
+    printf("refused %s\n", sReason.c_str());
+    fflush(stdout);
+    return 1;
+}
+
+/// The image's end: checked whole, then run, its version kept in the device's state.
+uint8_t EndTransfer(Transfer_t& transfer, const Options_t& options) {
+    if (transfer.image.size() != transfer.unSize) {
+        return RefuseTransfer(transfer, simdevices::k_unEndCommand,
+                              "an image of " + std::to_string(transfer.image.size()) +
+                                  " bytes where " + std::to_string(transfer.unSize) +
+                                  " were announced");
+    }
+    if (ComputeCRC32(0, transfer.image.data(), transfer.image.size()) != transfer.unCrc)
+        return RefuseTransfer(transfer, simdevices::k_unEndCommand,
+                              "the image is not the one announced: its CRC differs");
+    const std::string_view svImage(reinterpret_cast<const char*>(transfer.image.data()),
+                                   transfer.image.size());
+    const auto header = simdevices::ParseFirmwareImageHeader(svImage);
+    if (const std::optional<std::string> sRefusal =
+            simdevices::ImageRefusal(options.usProductId, transfer.sComponent, header))
+        return RefuseTransfer(transfer, simdevices::k_unEndCommand, *sRefusal);
+    std::optional<simdevices::SimDevice_t> device = simdevices::LoadDevice(options.sSerial);
+    if (!device)
+        return RefuseTransfer(transfer, simdevices::k_unEndCommand, "the device has no state");
+    device->versions[transfer.sComponent] = header->ulVersion;
+    if (!simdevices::SaveDevice(*device))
+        return RefuseTransfer(transfer, simdevices::k_unEndCommand, "the flash was not written");
+    printf("flashed %s %llu\n", transfer.sComponent.c_str(),
+           static_cast<unsigned long long>(header->ulVersion));
+    fflush(stdout);
+    transfer = {.unLastCommand = simdevices::k_unEndCommand};
+    return 0;
+}
+
+/// 0 when the bootloader takes the command (the report's bytes after its id).
+uint8_t TakeTransferReport(Radio_t& radio, const Options_t& options,
+                           std::span<const uint8_t> command) {
+    Transfer_t& transfer = radio.transfer;
+    if (command.empty())
+        return RefuseTransfer(transfer, 0, "an empty command");
+    const uint8_t unCommand = command[0];
+    if (!radio.bInBootloader)
+        return RefuseTransfer(transfer, unCommand, "the device is not in its bootloader");
+    switch (unCommand) {
+    case simdevices::k_unBeginCommand: {
+        if (command.size() < simdevices::k_unBeginHeaderBytes ||
+            command.size() != simdevices::k_unBeginHeaderBytes + command[9])
+            return RefuseTransfer(transfer, unCommand, "a begin command of the wrong length");
+        const uint32_t unSize = ReadU32(command, 1);
+        if (unSize == 0 || unSize > k_unMostImageBytes)
+            return RefuseTransfer(transfer, unCommand,
+                                  "an image of " + std::to_string(unSize) + " bytes");
+        transfer = {.bBegun = true,
+                    .sComponent = std::string(command.begin() + 10, command.end()),
+                    .unSize = unSize,
+                    .unCrc = ReadU32(command, 5)};
+        break;
+    }
+    case simdevices::k_unDataCommand: {
+        if (!transfer.bBegun)
+            return RefuseTransfer(transfer, unCommand, "data before a begin command");
+        if (command.size() < simdevices::k_unDataFrameBytes || command[5] == 0 ||
+            command[5] > simdevices::k_unMostDataBytes ||
+            command.size() != simdevices::k_unDataFrameBytes + command[5])
+            return RefuseTransfer(transfer, unCommand, "a data command of the wrong length");
+        if (simdevices::TransferChecksum(command.first(command.size() - 1)) != command.back())
+            return RefuseTransfer(transfer, unCommand, "a data command with a bad checksum");
+        const uint32_t unOffset = ReadU32(command, 1);
+        if (unOffset != transfer.image.size())
+            return RefuseTransfer(transfer, unCommand,
+                                  "data at offset " + std::to_string(unOffset) + " where " +
+                                      std::to_string(transfer.image.size()) + " was due");
+        if (unOffset + command[5] > transfer.unSize)
+            return RefuseTransfer(transfer, unCommand, "more data than the announced image");
+        transfer.image.insert(transfer.image.end(), command.begin() + 6, command.end() - 1);
+        break;
+    }
+    case simdevices::k_unEndCommand:
+        if (!transfer.bBegun)
+            return RefuseTransfer(transfer, unCommand, "an end before a begin command");
+        if (command.size() != 1)
+            return RefuseTransfer(transfer, unCommand, "an end command of the wrong length");
+        return EndTransfer(transfer, options);
+    default:
+        return RefuseTransfer(transfer, unCommand, "an unknown command");
+    }
+    transfer.unLastCommand = unCommand;
+    transfer.unStatus = 0;
+    transfer.sReason.clear();
+    return 0;
+}
+
+std::vector<uint8_t> ReadTransferReport(const Transfer_t& transfer) {
+    std::vector<uint8_t> report{simdevices::k_unTransferReportId, transfer.unLastCommand,
+                                transfer.unStatus};
+    report.insert(report.end(), transfer.sReason.begin(), transfer.sReason.end());
+    report.resize(std::min(report.size(), hidsocket::k_unMostReportBytes));
     return report;
 }
 
@@ -243,7 +376,14 @@ bool Serve(os::CPacketSocket& connection, Radio_t& radio, const Options_t& optio
         return true;
     const std::span<const uint8_t> body(request.data() + 1, received->unSize - 1);
     std::vector<uint8_t> answer;
-    if (request[0] == hidsocket::k_unSetFeature) {
+    // A device that follows its simulated state has a bootloader that takes images.
+    const bool bTransfer =
+        options.bFollowState && !body.empty() && body[0] == simdevices::k_unTransferReportId;
+    if (bTransfer && request[0] == hidsocket::k_unSetFeature) {
+        answer = {TakeTransferReport(radio, options, body.subspan(1))};
+    } else if (bTransfer && request[0] == hidsocket::k_unGetFeature) {
+        answer = ReadTransferReport(radio.transfer);
+    } else if (request[0] == hidsocket::k_unSetFeature) {
         uint8_t unResult = 1;
         if (!options.bRefuse) {
             switch (options.eRole) {

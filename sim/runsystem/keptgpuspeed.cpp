@@ -3,6 +3,7 @@
 #include "os/process.h"
 #include "vrcore/files.h"
 #include "vrcore/json.h"
+#include "vrcore/log.h"
 #include "vrcore/pathregistry.h"
 #include "vrcore/paths.h"
 
@@ -29,8 +30,16 @@ void CopyGpuSpeed(const std::string& sFrom, const std::string& sTo) {
     Json::Value from, to;
     if (Json_ReadFile(sFrom, from) != JsonResult_Ok || !JsonMember(from, k_pchSection).isObject())
         return;
-    if (Json_ReadFileOrKeepAside(sTo, to) == JsonResult_Ok && !to.isObject() && !to.isNull())
-        KeepFileAside(sTo);
+    const EJsonResult eRead = Json_ReadFileOrKeepAside(sTo, to);
+    // Still there unread: no regular file, which is the user's to mend, or one that could not be
+    // moved aside. Either way nothing is written over it.
+    if (eRead == JsonResult_FileMissing && FileExists(sTo))
+        return;
+    if (eRead == JsonResult_Ok && !to.isObject() && !to.isNull()) {
+        LogWithLevel(LogLevel_Error, "%s holds no JSON object\n", sTo.c_str());
+        if (KeepDamagedFileAside(sTo).empty())
+            return;
+    }
     if (!to.isObject())
         to = Json::Value(Json::objectValue);
 

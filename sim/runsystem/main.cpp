@@ -9,6 +9,7 @@
 #include "runsystem/lastpicture.h"
 #include "runsystem/machinecheck.h"
 #include "runsystem/runoptions.h"
+#include "runsystem/runprocesses.h"
 #include "tandril/tandril_api.h"
 #include "vrcore/commandline.h"
 #include "vrcore/environment.h"
@@ -16,6 +17,7 @@
 #include "vrcore/pathregistry.h"
 #include "vrcore/paths.h"
 #include "vrcore/process.h"
+#include "vrcore/processlog.h"
 #include "vrcore/timer.h"
 
 #include <unistd.h>
@@ -33,6 +35,7 @@ constexpr int k_nProgramNotFound = 127;
 constexpr int k_nInterrupted = 130;
 
 constexpr auto k_startAllowance = 30s;
+constexpr int64_t k_nLogSizeLimit = 1 << 20;
 constexpr auto k_exitAllowance = 5s;
 
 bool StartSystem(const RunOptions_t& options) {
@@ -82,14 +85,6 @@ bool IsInterrupted(const os::CResult<os::CRunFolderWatch>& runFolder) {
     return os::GetTerminationRequestCount() > 0 || (runFolder && runFolder->IsGone());
 }
 
-/// Those who started this program have the same run folder if it came from further up.
-std::vector<uint32_t> ListProcessesToEnd() {
-    std::vector<uint32_t> ids = os::ListProcessesOfThisSystem();
-    for (uint32_t unId = ProcessGetCurrentId(); unId != 0; unId = GetParentProcessId(unId))
-        std::erase(ids, unId);
-    return ids;
-}
-
 /// Whether this program, or a process that it or the system it started started, is the process.
 bool IsStartedHere(uint32_t unId) {
     for (; unId != 0; unId = GetParentProcessId(unId)) {
@@ -102,9 +97,9 @@ bool IsStartedHere(uint32_t unId) {
 /// The processes of this system that it did not start, such as a streamed headset's program, are
 /// asked to end as a logout asks them, and waited for: they end while the program still runs, so
 /// that what they keep of it (a streamed headset's last picture) shows the program.
-void EndOutsideProcesses() {
+void EndOutsideProcesses(const CRunProcesses& run) {
     std::vector<os::CProcess> asked;
-    for (const uint32_t unId : ListProcessesToEnd()) {
+    for (const uint32_t unId : run.List()) {
         if (IsStartedHere(unId))
             continue;
         auto process = os::CProcess::Open(unId);
@@ -124,7 +119,7 @@ bool IsShownSceneApplication(const os::CProcess& program) {
            pApplications->GetSceneApplicationState() == vr::EVRSceneApplicationState_Running;
 }
 
-int RunProgram(const RunOptions_t& options, CLastPicture& picture) {
+int RunProgram(const RunOptions_t& options, const CRunProcesses& run, CLastPicture& picture) {
     const auto runFolder = os::CRunFolderWatch::Start();
     if (IsInterrupted(runFolder))
         return k_nInterrupted;
@@ -156,7 +151,7 @@ int RunProgram(const RunOptions_t& options, CLastPicture& picture) {
             options.flSeconds && TicksToSeconds(GetTicks() - nStartTicks) >= *options.flSeconds;
         picture.Update(*process, bInterrupted || bTimeIsUp);
         if (bInterrupted || bTimeIsUp) {
-            EndOutsideProcesses();
+            EndOutsideProcesses(run);
             EndProcess(*process);
             return bInterrupted ? k_nInterrupted : 0;
         }
@@ -167,27 +162,11 @@ int RunProgram(const RunOptions_t& options, CLastPicture& picture) {
 /// The system ends its own processes; those that it did not start, such as a streamed headset's
 /// program, are asked to end as a logout asks them, and may save what they keep meanwhile. Any
 /// still there when the allowance is up is killed.
-void StopSystem() {
+void StopSystem(const CRunProcesses& run) {
     if (vr::IVRControlPanel* pControlPanel = vr::VRControlPanel())
         pControlPanel->QuitAll(false);
     vr::VR_ShutdownInternal();
-
-    const os::CDeadline deadline = k_exitAllowance;
-    std::vector<os::CProcess> asked;
-    for (const uint32_t unId : ListProcessesToEnd()) {
-        auto process = os::CProcess::Open(unId);
-        if (process && process->Signal(os::ESignal::Terminate))
-            asked.push_back(std::move(*process));
-    }
-    for (os::CProcess& process : asked)
-        static_cast<void>(process.WaitForExit(deadline));
-    for (std::vector<uint32_t> ids; !(ids = ListProcessesToEnd()).empty();) {
-        for (const uint32_t unId : ids) {
-            auto process = os::CProcess::Open(unId);
-            if (process && !process->WaitForExit(deadline) && process->Signal(os::ESignal::Kill))
-                process->WaitForExit();
-        }
-    }
+    run.EndAll();
 }
 
 } // namespace
@@ -201,18 +180,23 @@ int main() {
         return k_nBadUsage;
     }
 
+    CRunProcesses run;
+    run.EndAllWhenThisProgramEnds();
     if (const std::optional<std::string> sProblem = FindMachineProblem(*options)) {
         std::fprintf(stderr, "%s\n", sProblem->c_str());
         return k_nFailed;
     }
 
+    // Its own lines, such as those on a settings file that it could not read, go beside the
+    // system's.
+    GetProcessLog()->Init(true, "runsystem", nullptr, false, k_nLogSizeLimit);
     os::CatchTerminationRequests();
     os::RequestTerminationWithParent();
     CLastPicture picture(options->sPictureFile);
     const bool bStarted = StartSystem(*options) && (!options->flHeadsetSeconds ||
                                                     WaitForHeadset(*options->flHeadsetSeconds));
-    const int nStatus = bStarted ? RunProgram(*options, picture) : k_nFailed;
-    StopSystem();
+    const int nStatus = bStarted ? RunProgram(*options, run, picture) : k_nFailed;
+    StopSystem(run);
     KeepGpuSpeed();
     return picture.Save() || nStatus != 0 ? nStatus : k_nFailed;
 }

@@ -9,8 +9,9 @@
 namespace {
 
 constexpr char k_pchUsage[] =
-    "Usage: scripts/run [--tethra] [--seconds N] [--picture FILE] [--set SECTION.KEY=VALUE]... "
-    "[-- PROGRAM ARG...]\n";
+    "Usage: scripts/run [--tethra | --halden] [--base-stations] "
+    "[--station-radio external|linkbox] [--controller-cable] [--seconds N] [--picture FILE] "
+    "[--set SECTION.KEY=VALUE]... [-- PROGRAM ARG...]\n";
 
 std::optional<double> ParseNumber(std::string_view svText) {
     double flValue = 0;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace simdevices {
@@ -35,6 +36,52 @@ bool SimDevice_t::IsOffline() const {
     return dOfflineUntil != 0 && NowSeconds() < dOfflineUntil;
 }
 
+std::optional<FirmwareImageHeader_t> ParseFirmwareImageHeader(std::string_view svImage) {
+    std::istringstream words(std::string(svImage.substr(0, svImage.find('\n'))));
+    std::string sMagic, sName, sVersion, sRest;
+    words >> sMagic >> sName >> sVersion >> sRest;
+    const size_t unSeparator = sName.rfind('_');
+    char* pchEnd = nullptr;
+    const uint64_t ulVersion = std::strtoull(sVersion.c_str(), &pchEnd, 10);
+    if (sMagic != "LUMETRA-FIRMWARE" || sName.empty() || !sRest.empty() || sVersion.empty() ||
+        *pchEnd != 0 || ulVersion == 0) {
+        return std::nullopt;
+    }
+    // "dongle_1200.bin" names its device alone: the component is the device.
+    return FirmwareImageHeader_t{
+        .sDeviceKind = sName.substr(0, unSeparator),
+        .sComponent = unSeparator == std::string::npos ? sName : sName.substr(unSeparator + 1),
+        .ulVersion = ulVersion};
+}
+
+std::optional<std::string> ImageComponentWord(const std::string& sComponent) {
+    static const std::map<std::string, std::string> s_words{
+        {"Sentrel", "sentrel"}, {"SentrelFPGA", "sentrelfpga"},
+        {"Radio", "radio"},     {"VRC", "vrc"},
+        {"Dongle", "dongle"},   {"PeripheralApplication", "peripheral"},
+    };
+    const auto found = s_words.find(sComponent);
+    return found != s_words.end() ? std::optional(found->second) : std::nullopt;
+}
+
+std::optional<std::string> ImageRefusal(uint16_t usProductId, const std::string& sComponent,
+                                        const std::optional<FirmwareImageHeader_t>& header) {
+    // The word that names a device in its images' headers, where the product id tells it.
+    static const std::map<uint16_t, std::string> s_deviceKinds{
+        {0x2012, "controller"},
+        {0x2022, "tracker"},
+    };
+    if (!header)
+        return "the image has no firmware header";
+    const std::optional<std::string> sWord = ImageComponentWord(sComponent);
+    if (sWord && header->sComponent != *sWord)
+        return "the image holds " + header->sComponent + " firmware, not " + *sWord + " firmware";
+    const auto kind = s_deviceKinds.find(usProductId);
+    if (kind != s_deviceKinds.end() && header->sDeviceKind != kind->second)
+        return "the image is for a " + header->sDeviceKind + ", not for a " + kind->second;
+    return std::nullopt;
+}
+
 std::optional<SimDevice_t> LoadDevice(const std::string& sSerial) {
     std::ifstream file(DeviceFolder() / sSerial);
     if (!file)
@@ -55,6 +102,8 @@ std::optional<SimDevice_t> LoadDevice(const std::string& sSerial) {
             device.dOfflineUntil = std::stod(sValue);
         else if (sKey.starts_with("firmware."))
             device.firmware[sKey.substr(9)] = sValue;
+        else if (sKey.starts_with("version."))
+            device.versions[sKey.substr(8)] = std::strtoull(sValue.c_str(), nullptr, 10);
     }
     return device;
 }
@@ -73,6 +122,8 @@ bool SaveDevice(const SimDevice_t& device) {
         out << "offline_until " << std::to_string(device.dOfflineUntil) << "\n";
         for (const auto& [sComponent, sFile] : device.firmware)
             out << "firmware." << sComponent << " " << sFile << "\n";
+        for (const auto& [sComponent, ulVersion] : device.versions)
+            out << "version." << sComponent << " " << ulVersion << "\n";
         if (!out)
             return false;
     }

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace simdevices {
@@ -25,12 +26,31 @@ struct SimDevice_t {
     double dOfflineUntil = 0;
     /// Component name to the firmware file that was last written to it.
     std::map<std::string, std::string> firmware;
+    /// Component name to the version that it runs since that write, as the image's header names
+    /// it; a component never written runs what the device came with.
+    std::map<std::string, uint64_t> versions;
 
     uint16_t ShownProductId() const {
         return bInBootloader ? k_usBootloaderProductId : usProductId;
     }
     bool IsOffline() const;
 };
+
+/// The first line of a simulated device's firmware image: "LUMETRA-FIRMWARE NAME VERSION", NAME
+/// being the device kind and the component, as in "controller_vrc".
+struct FirmwareImageHeader_t {
+    std::string sDeviceKind;
+    std::string sComponent;
+    uint64_t ulVersion = 0;
+};
+/// Nothing when the image does not begin with such a line.
+std::optional<FirmwareImageHeader_t> ParseFirmwareImageHeader(std::string_view svImage);
+/// The component's word in an image's header, where the component has one ("VRC" has "vrc").
+std::optional<std::string> ImageComponentWord(const std::string& sComponent);
+/// Why a device of that product id does not take an image of that header for the component, or
+/// nothing when it does: an image is for one component of one kind of device.
+std::optional<std::string> ImageRefusal(uint16_t usProductId, const std::string& sComponent,
+                                        const std::optional<FirmwareImageHeader_t>& header);
 
 std::optional<SimDevice_t> LoadDevice(const std::string& sSerial);
 bool SaveDevice(const SimDevice_t& device);

@@ -63,7 +63,7 @@ Outcome RunGameTheaterSample(const Options_t&) {
     if (!pApplications ||
         !pApplications->GetDefaultApplicationForMimeType(k_pchType, original, sizeof(original))) {
         printf("Error reading default application\n");
-        return {};
+        return 1;
     }
     printf("Current default %s handler is \"%s\"\n", k_pchType, original);
 
@@ -74,10 +74,12 @@ Outcome RunGameTheaterSample(const Options_t&) {
         SafeStrCopy(own, "quarn.app.1234");
     }
     printf("Setting %s handler to \"%s\"\n", k_pchType, own);
-    if (const auto eError = pApplications->SetDefaultApplicationForMimeType(own, k_pchType))
-        printf("Error setting default application: %s\n", EVRApplicationErrorToString(eError));
+    const EVRApplicationError eSetError =
+        pApplications->SetDefaultApplicationForMimeType(own, k_pchType);
+    if (eSetError)
+        printf("Error setting default application: %s\n", EVRApplicationErrorToString(eSetError));
 
     printf("Resetting %s handler to \"%s\"\n", k_pchType, original);
     pApplications->SetDefaultApplicationForMimeType(original, k_pchType);
-    return {};
+    return eSetError ? Outcome(1) : Outcome();
 }

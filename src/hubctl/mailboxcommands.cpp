@@ -76,7 +76,7 @@ void SendVsyncToPhotonsOffset(std::optional<double> flMilliseconds) {
         Send(k_pchCompositorMailbox, message);
 }
 
-void TranslateRetiredMailboxCommand(const std::string& sMailbox, const std::string& sMessage,
+bool TranslateRetiredMailboxCommand(const std::string& sMailbox, const std::string& sMessage,
                                     Options_t& options) {
     constexpr const char* k_pchWarning =
         "WARNING: This command is deprecated and will stop working in the future.\n";
@@ -97,5 +97,7 @@ void TranslateRetiredMailboxCommand(const std::string& sMailbox, const std::stri
                         "[overlay_key].\n"
                         "For toggling stereo theater mode to theater mode etc, use "
                         "--toggle-theater-stereo.\n");
+        return false;
     }
+    return true;
 }

@@ -13,5 +13,6 @@ Outcome ToggleTheaterStereo(const Options_t& options);
 void SendVsyncToPhotonsOffset(std::optional<double> flMilliseconds);
 
 /// Turns the two uses that --mailboxcmd had into the options that replaced them.
-void TranslateRetiredMailboxCommand(const std::string& sMailbox, const std::string& sMessage,
+/// False, with the error printed, for a command that has no newer form.
+bool TranslateRetiredMailboxCommand(const std::string& sMailbox, const std::string& sMessage,
                                     Options_t& options);

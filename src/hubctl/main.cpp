@@ -126,5 +126,8 @@ int main(int argc, char** argv) {
     if (!outcome)
         outcome = RunCommands(options);
     VR_ShutdownInternal();
+    // A failed write was reported when it happened; the reads and commands after it still ran.
+    if (HasFailedSettingWrite() && outcome.value_or(0) == 0)
+        return 1;
     return outcome.value_or(0);
 }

@@ -148,7 +148,8 @@ void OverlayFlag(Parser_t& parser) {
 void MailboxCommand(Parser_t& parser) {
     if (parser.Has(2)) {
         const std::string& sMailbox = parser.Take();
-        TranslateRetiredMailboxCommand(sMailbox, parser.Take(), parser.options);
+        if (!TranslateRetiredMailboxCommand(sMailbox, parser.Take(), parser.options))
+            parser.outcome = 1;
     }
 }
 
@@ -178,12 +179,10 @@ void RunNow(Parser_t& parser) {
     parser.options.bDone = true;
 }
 
-template <void (*pTest)()>
+template <bool (*pTest)()>
 void RunIfAlone(Parser_t& parser) {
-    if (parser.bSoleArgument) {
-        pTest();
-        parser.outcome = 0;
-    }
+    if (parser.bSoleArgument)
+        parser.outcome = pTest() ? 0 : 1;
 }
 
 struct Option_t {

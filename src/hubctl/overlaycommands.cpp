@@ -88,7 +88,7 @@ Outcome ListOverlays(const Options_t&) {
     if (const EVROverlayError eError =
             pInternal->EnumerateOverlays(entries.data(), entries.size())) {
         printf("Error with GetAllOverlays(...) : %d\n", eError);
-        return {};
+        return 1;
     }
     printf("---- OVERLAYS ---- \n");
     for (size_t i = 0; i < entries.size() && entries[i].ulOverlay; ++i)

@@ -134,7 +134,7 @@ void PrintHistogram(const Timings_t& timings, uint32_t unPayloadSize) {
 
 } // namespace
 
-void RunPipeSpeedTest() {
+bool RunPipeSpeedTest() {
     InitSharedResourceNamespaceForWatchdog();
     const std::string sPipeName = "testpipe" + std::to_string(GetTicks());
     CServerTestThread server(sPipeName);
@@ -147,6 +147,7 @@ void RunPipeSpeedTest() {
            "------------", "------------");
 
     std::vector<Timings_t> results;
+    bool bPassed = true;
     for (const auto& run : k_runs) {
         Timings_t& timings = results.emplace_back();
         if (CIPCPipe pipe; pipe.Connect(sPipeName)) {
@@ -156,11 +157,14 @@ void RunPipeSpeedTest() {
             printf("%-11s%10d%10d%15lf%15lf%15lf%15d\n", run.pchLabel, run.unPayloadSize,
                    k_nIterations, timings.Worst(), timings.Best(), flSum / k_nIterations,
                    timings.nErrors);
+            bPassed &= timings.nErrors == 0;
         } else {
             printf("%s: Unable to connect to pipe\n", run.pchLabel);
+            bPassed = false;
         }
     }
     printf("\n\n");
     for (size_t i = 0; i < results.size(); ++i)
         PrintHistogram(results[i], k_runs[i].unPayloadSize);
+    return bPassed;
 }

@@ -62,26 +62,34 @@ public:
         return true;
     }
 
-    void Run() {
+    /// False when a step failed or a read gave what was not written.
+    bool Run() {
         printf("Running property speed test with %u props\n", k_unProperties);
-        Time("Inserting", k_unProperties, [this](uint32_t i) { return Write(m_properties[i]); });
+        bool bPassed = Time("Inserting", k_unProperties,
+                            [this](uint32_t i) { return Write(m_properties[i]); });
         const std::string sRepeats = " " + std::to_string(k_unRepeats) + " times";
-        Time("Rewriting" + sRepeats, k_unRepeats, [this](uint32_t) { return Write(Pick()); });
-        Time("Reading" + sRepeats, k_unRepeats, [this](uint32_t) { return Read(Pick()); });
+        bPassed &=
+            Time("Rewriting" + sRepeats, k_unRepeats, [this](uint32_t) { return Write(Pick()); });
+        bPassed &=
+            Time("Reading" + sRepeats, k_unRepeats, [this](uint32_t) { return Read(Pick()); });
         if (m_unReadFailures > 0)
             printf("!!! There were %u read failures\n", m_unReadFailures);
+        return bPassed && m_unReadFailures == 0;
     }
 
 private:
+    /// False when a step failed, which ends the steps.
     template <typename Step>
-    static void Time(const std::string& sWhat, uint32_t unCount, Step step) {
+    static bool Time(const std::string& sWhat, uint32_t unCount, Step step) {
         const int64_t nStart = GetTicks();
-        for (uint32_t i = 0; i < unCount && step(i); ++i) {
+        bool bPassed = true;
+        for (uint32_t i = 0; i < unCount && (bPassed = step(i)); ++i) {
         }
         const int64_t nTicks = GetTicks() - nStart;
         printf("%s took %lf seconds (%llu ticks): %lf microsecond average\n", sWhat.c_str(),
                TicksToSeconds(nTicks), static_cast<unsigned long long>(nTicks),
                TicksToSeconds(nTicks) * 1e6 / unCount);
+        return bPassed;
     }
 
     const TestProperty_t& Pick() { return m_properties[m_random() % k_unProperties]; }
@@ -133,8 +141,8 @@ private:
 
 } // namespace
 
-void RunPropertySpeedTest() {
+bool RunPropertySpeedTest() {
     InitSharedResourceNamespaceForWatchdog();
-    if (CPropertySpeedTest test; test.Init())
-        test.Run();
+    CPropertySpeedTest test;
+    return test.Init() && test.Run();
 }

@@ -9,6 +9,8 @@ using namespace vr;
 
 namespace {
 
+bool s_bWriteFailed = false;
+
 /// Does a request on a section and key, and returns the value as it is printed.
 using Access = std::string (*)(const SettingRequest_t&, const char*, const char*,
                                EVRSettingsError*);
@@ -63,10 +65,16 @@ Outcome WriteSettings(const Options_t& options) {
     std::vector<SettingRequest_t> writes = options.settingWrites;
     std::ranges::stable_sort(writes, {}, &SettingRequest_t::eKind);
     for (const SettingRequest_t& write : writes) {
-        if (!AccessAndPrint(write, Write))
+        if (!AccessAndPrint(write, Write)) {
             printf("Error setting %s\n", write.sName.c_str());
+            s_bWriteFailed = true;
+        }
     }
     return {};
+}
+
+bool HasFailedSettingWrite() {
+    return s_bWriteFailed;
 }
 
 Outcome ReadSettings(const Options_t& options) {

@@ -2,8 +2,9 @@
 
 // Both run inside this process, in a namespace of its own, and need no running system.
 
-/// Times round trips of five payload sizes to a thread that echoes them.
-void RunPipeSpeedTest();
+/// Times round trips of five payload sizes to a thread that echoes them. False when a run could
+/// not connect or lost messages.
+bool RunPipeSpeedTest();
 
-/// Times writes and reads of random properties, and checks what is read.
-void RunPropertySpeedTest();
+/// Times writes and reads of random properties, and checks what is read. False when one failed.
+bool RunPropertySpeedTest();

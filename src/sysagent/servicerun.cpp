@@ -2,6 +2,7 @@
 
 #include "os/names.h"
 #include "os/process.h"
+#include "os/runfolder.h"
 #include "outside/servicemanager.h"
 #include "sysagent/eventlog.h"
 #include "sysagent/helperservicestate.h"
@@ -241,6 +242,11 @@ bool ServiceMain(int argc, char** argv) {
     if (!IsServiceProcess()) {
         ReportLastError("StartServiceCtrlDispatcher", ESRCH);
         return false;
+    }
+    // The service serves the system of the user whose run folder its environment names.
+    if (const auto user = os::ServeRunFolderOwner(); !user) {
+        LogWithLevel(LogLevel_Error, "Unable to serve the run folder: %s",
+                     user.Error().Text().c_str());
     }
     // The stop request is read by the watcher thread alone.
     sigset_t stop;

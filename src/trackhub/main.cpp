@@ -8,6 +8,7 @@
 #include "vrcore/commandline.h"
 #include "vrcore/crashreporting.h"
 #include "vrcore/environment.h"
+#include "vrcore/ipc/sharedresourcenamespace.h"
 #include "vrcore/pathregistry.h"
 #include "vrcore/paths.h"
 #include "vrcore/process.h"
@@ -134,6 +135,7 @@ int main() {
     StartDiagnostics(commandLine, s_crashRecord);
 
     os::CSharedMemory::RemoveAbandoned();
+    RemoveObjectsOfEndedServers();
     const EVRInitError eError = RunServer(commandLine, s_crashRecord);
     os::CSharedMemory::RemoveAbandoned();
 

@@ -33,6 +33,14 @@ while True:
         connection.close()
 )";
 
+/// Copies a program that only waits under the name, to a folder of its own, and becomes it.
+constexpr std::string_view k_svRunNamed = R"(
+import os, shutil, sys, tempfile
+program = os.path.join(tempfile.mkdtemp(), sys.argv[1])
+shutil.copy('/bin/sleep', program)
+os.execv(program, [program, '600'])
+)";
+
 /// Runs a program to its end and gives its exit code.
 int Run(Arguments arguments) {
     CChildProcess program({.arguments = std::move(arguments)}, CChildProcess::EErrors::ToOutput);
@@ -84,6 +92,10 @@ CChildProcess CStranger::HoldPort(uint16_t unPort) const {
     CChildProcess holder = StartPython(k_svHoldPort, {std::to_string(unPort)});
     EXPECT_EQ(holder.ReadLine(), "listening");
     return holder;
+}
+
+CChildProcess CStranger::RunProgramNamed(std::string_view svFileName) const {
+    return StartPython(k_svRunNamed, {std::string(svFileName)});
 }
 
 } // namespace support

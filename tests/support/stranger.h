@@ -40,6 +40,11 @@ public:
     /// request's first line. It ends as its input does; a user that still runs one is not removed.
     CChildProcess HoldPort(uint16_t unPort) const;
 
+    /// Starts a process of this user's, with our environment, whose program has the file name:
+    /// it runs until it is killed. The process that this returns waits for it, and ends as it
+    /// does; the process itself is its child.
+    CChildProcess RunProgramNamed(std::string_view svFileName) const;
+
 private:
     explicit CStranger(std::string sName) : m_sName(std::move(sName)) {}
     CChildProcess StartPython(std::string_view svProgram, const Arguments& arguments) const;

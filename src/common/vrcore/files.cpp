@@ -121,6 +121,15 @@ std::string KeepFileAside(std::string_view svPath) {
     return MoveFileReplace(sPath, sKeptPath) ? sKeptPath : "";
 }
 
+std::string KeepDamagedFileAside(std::string_view svPath) {
+    std::string sKeptPath = KeepFileAside(svPath);
+    if (sKeptPath.empty())
+        LogWithLevel(LogLevel_Error, "Unable to keep \"%s\" aside\n", std::string(svPath).c_str());
+    else
+        LogWithLevel(LogLevel_Warning, "It is kept as \"%s\"\n", sKeptPath.c_str());
+    return sKeptPath;
+}
+
 int64_t GetFileSizeUtf8(std::string_view svPath) {
     const auto info = os::GetFileInfo(ToNative(svPath));
     return info && !info->bFolder ? static_cast<int64_t>(info->ulSize) : -1;

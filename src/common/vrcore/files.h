@@ -10,7 +10,7 @@
 #include <vector>
 
 // Files and folders. Backslashes in a path count as separators. Failure shows in the result and is
-// never logged, but for a file that ReadFileLimited refuses.
+// never logged, but for a file that ReadFileLimited refuses or KeepDamagedFileAside moves.
 
 /// Limits for a file read whole, by what it holds; see os/files.h for the others.
 /// Settings, manifests, bindings, playlists: what a person or a program writes as a document.
@@ -46,6 +46,9 @@ bool CopyFileReplace(std::string_view svFrom, std::string_view svTo);
 /// Renames a damaged file to a free name ending in ".bad", so that no later save destroys it.
 /// Returns the new path, empty on failure.
 std::string KeepFileAside(std::string_view svPath);
+
+/// KeepFileAside, with a line that says where the file is kept, or that it could not be moved.
+std::string KeepDamagedFileAside(std::string_view svPath);
 
 /// In bytes; -1 when there is no such file.
 int64_t GetFileSizeUtf8(std::string_view svPath);

@@ -181,17 +181,25 @@ EJsonResult Json_ReadFile(std::string_view svPath, Json::Value& value, std::stri
 
 EJsonResult Json_ReadFileOrKeepAside(std::string_view svPath, Json::Value& value,
                                      std::string* psError, uint64_t ulMaxBytes) {
-    const EJsonResult eResult = Json_ReadFile(svPath, value, psError, ulMaxBytes);
-    if (eResult != JsonResult_ParseError)
+    EFileReadError eReadError = EFileReadError::None;
+    const std::optional<std::string> sText = TryReadTextFile(svPath, ulMaxBytes, &eReadError);
+    if (!sText) {
+        // What could not be read would be lost to the next save. The refusal of a file that is
+        // too large has its line already; what is no regular file holds nothing to lose.
+        if (eReadError == EFileReadError::Unreadable)
+            LogWithLevel(LogLevel_Error, "Unable to read \"%s\"\n", std::string(svPath).c_str());
+        if (eReadError == EFileReadError::Unreadable || eReadError == EFileReadError::TooLarge)
+            KeepDamagedFileAside(svPath);
+        return JsonResult_FileMissing;
+    }
+    std::string sError;
+    const EJsonResult eResult = Json_ParseString(*sText, value, &sError);
+    if (eResult == JsonResult_Ok)
         return eResult;
-
+    LogFileError(svPath, sError);
     if (psError)
-        LogFileError(svPath, *psError);
-    const std::string sKeptPath = KeepFileAside(svPath);
-    if (sKeptPath.empty())
-        LogWithLevel(LogLevel_Error, "Unable to keep \"%s\" aside", std::string(svPath).c_str());
-    else
-        LogWithLevel(LogLevel_Warning, "The damaged file is kept as \"%s\"", sKeptPath.c_str());
+        *psError = std::move(sError);
+    KeepDamagedFileAside(svPath);
     return eResult;
 }
 

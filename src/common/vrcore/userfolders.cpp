@@ -6,9 +6,11 @@
 #include "vrcore/pathregistry.h"
 #include "vrcore/strings.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <pwd.h>
 #include <unistd.h>
 
 namespace {
@@ -25,9 +27,25 @@ std::string LocateRunFolder() {
         [](const char* pchName) { return GetEnvironmentVariableAsString(pchName); });
 }
 
+/// The user's login name, else the number.
+std::string NameUser(uid_t unUser) {
+    passwd entry;
+    passwd* pFound = nullptr;
+    std::array<char, 4096> buffer;
+    if (getpwuid_r(unUser, &entry, buffer.data(), buffer.size(), &pFound) == 0 && pFound)
+        return FormatString("%s (%u)", pFound->pw_name, unUser);
+    return std::to_string(unUser);
+}
+
 // The run folder is made by the os layer, which also refuses one that is not this user's.
 std::optional<std::string> CheckRunFolder() {
     if (const auto folder = os::GetRunFolder(); !folder) {
+        if (const auto owner = os::GetRunFolderOwner();
+            folder.Error().Code() == EACCES && owner && *owner != os::GetRunFolderUser()) {
+            return FormatString("Refusing the run folder %s: it belongs to the user %s. Make it a "
+                                "folder of yours, or set LUMETRA_RUN_DIR to another one.",
+                                LocateRunFolder().c_str(), NameUser(*owner).c_str());
+        }
         return FormatString("Unable to use the run folder %s (%s): make it a folder of yours, or "
                             "set LUMETRA_RUN_DIR to another one.",
                             LocateRunFolder().c_str(), folder.Error().Text().c_str());

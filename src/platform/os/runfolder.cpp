@@ -2,6 +2,7 @@
 
 #include "os/hash.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,15 @@ namespace os {
 namespace {
 
 constexpr size_t k_unLongestFileStem = 200;
+
+/// The user whose system the helper service serves; none in every other process.
+constexpr uid_t k_unNoServedUser = static_cast<uid_t>(-1);
+std::atomic<uid_t> g_unServedUser = k_unNoServedUser;
+
+bool IsVariableSet(const char* pchName) {
+    const char* pchValue = getenv(pchName);
+    return pchValue && *pchValue;
+}
 
 std::string LocateRunFolder() {
     return ChooseRunFolder([](const char* pchName) {
@@ -39,12 +49,39 @@ CResult<std::string> GetRunFolder() {
         return CError::Last();
     if (!S_ISDIR(status.st_mode))
         return CError(ENOTDIR);
-    // Root joins another user's system, as the helper service does, but leaves the folder as it is.
-    if (status.st_uid != geteuid())
-        return geteuid() == 0 ? CResult<std::string>(sFolder) : CError(EACCES);
-    if ((status.st_mode & (S_IRWXG | S_IRWXO)) && chmod(sFolder.c_str(), S_IRWXU) != 0)
+    // Root too: a folder that a stranger made would hand her the root's clients.
+    if (status.st_uid != GetRunFolderUser())
+        return CError(EACCES);
+    // The served user's folder is hers to keep as she has it.
+    if (status.st_uid == geteuid() && (status.st_mode & (S_IRWXG | S_IRWXO)) &&
+        chmod(sFolder.c_str(), S_IRWXU) != 0)
         return CError::Last();
     return sFolder;
+}
+
+CResult<uid_t> ServeRunFolderOwner() {
+    // The folder of this user's own, which the environment does not name, is never another's.
+    if (!IsVariableSet("LUMETRA_RUN_DIR") && !IsVariableSet("XDG_RUNTIME_DIR"))
+        return geteuid();
+    struct stat status;
+    if (lstat(LocateRunFolder().c_str(), &status) != 0)
+        return CError::Last();
+    if (!S_ISDIR(status.st_mode))
+        return CError(ENOTDIR);
+    g_unServedUser = status.st_uid;
+    return status.st_uid;
+}
+
+uid_t GetRunFolderUser() {
+    const uid_t unServed = g_unServedUser;
+    return unServed == k_unNoServedUser ? geteuid() : unServed;
+}
+
+std::optional<uid_t> GetRunFolderOwner() {
+    struct stat status;
+    if (lstat(LocateRunFolder().c_str(), &status) != 0)
+        return std::nullopt;
+    return status.st_uid;
 }
 
 CResult<CRunFolderWatch> CRunFolderWatch::Start() {

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -12,8 +13,21 @@
 namespace os {
 
 /// The owner-only folder that makes a set of processes one running system: its sockets, locks and
-/// shared objects all live there. It is made when missing, and refused when it is another user's.
+/// shared objects all live there. It is made when missing, and refused (EACCES) when it is not
+/// the run folder user's, also for root.
 CResult<std::string> GetRunFolder();
+
+/// For the helper service alone, which runs as root for the user whose system it serves: the run
+/// folder that $LUMETRA_RUN_DIR or $XDG_RUNTIME_DIR names is taken as that user's, and from now
+/// on her folder, the shared objects that she made there and her server's pipes count as this
+/// process's own. That user, or why the folder will not do. Call it before any thread starts.
+CResult<uid_t> ServeRunFolderOwner();
+
+/// The user whose run folder this process works in: its own, unless it serves another's.
+uid_t GetRunFolderUser();
+
+/// Who owns the run folder as the environment names it; nothing where there is none.
+std::optional<uid_t> GetRunFolderOwner();
 
 /// Tells when the run folder that a process belongs to is removed, or another has taken its place:
 /// then the system that it was part of has gone, and nobody can reach the process any more.

@@ -43,21 +43,14 @@ CResult<std::string> ObjectPath(std::string_view sName) {
     return *folder + "/" + RunFileName(sName, k_sExtension);
 }
 
-/// Root joins another user's system, and takes the objects of that user's run folder: those
-/// made by the folder's owner.
-bool IsRootInOwnersFolder(const std::string& sPath, uid_t unObjectOwner) {
-    struct stat folder;
-    return geteuid() == 0 && stat(sPath.substr(0, sPath.rfind('/')).c_str(), &folder) == 0 &&
-           folder.st_uid == unObjectOwner;
-}
-
-/// Refuses, as EACCES, an object that another user made: only the owner's processes share.
+/// Refuses, as EACCES, an object that another user made: only the owner's processes share. The
+/// helper service also takes those of the user whose system it serves.
 CFileDescriptor OpenFile(const std::string& sPath, EAccess eAccess) {
     const int nMode = eAccess == EAccess::ReadWrite ? O_RDWR : O_RDONLY;
     CFileDescriptor file(open(sPath.c_str(), nMode | O_CLOEXEC | O_NOFOLLOW));
     struct stat status;
     if (file && fstat(file.Get(), &status) == 0 && status.st_uid != geteuid() &&
-        !IsRootInOwnersFolder(sPath, status.st_uid)) {
+        status.st_uid != GetRunFolderUser()) {
         file = CFileDescriptor();
         errno = EACCES;
     }
@@ -272,6 +265,22 @@ void CSharedMemory::RemoveAbandoned() {
     while (const dirent* pEntry = readdir(pFolder)) {
         if (std::string_view(pEntry->d_name).ends_with(k_sExtension))
             RemoveIfUnheld(*folder + "/" + pEntry->d_name);
+    }
+    closedir(pFolder);
+}
+
+void CSharedMemory::RemoveNames(const std::function<bool(std::string_view svFileName)>& isPicked) {
+    const auto folder = GetRunFolder();
+    DIR* pFolder = folder ? opendir(folder->c_str()) : nullptr;
+    if (!pFolder)
+        return;
+    while (const dirent* pEntry = readdir(pFolder)) {
+        const std::string_view svName = pEntry->d_name;
+        if (svName.ends_with(k_sExtension) && isPicked(svName)) {
+            const std::string sPath = *folder + "/" + pEntry->d_name;
+            RemoveParts(sPath);
+            unlink(sPath.c_str());
+        }
     }
     closedir(pFolder);
 }

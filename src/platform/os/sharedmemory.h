@@ -41,6 +41,10 @@ public:
     /// Frees the memory of objects whose last holders were killed.
     static void RemoveAbandoned();
 
+    /// Takes from the run folder the names of the objects that the filter picks by their files'
+    /// names, with their parts: nobody opens them again, while their holders keep the memory.
+    static void RemoveNames(const std::function<bool(std::string_view svFileName)>& isPicked);
+
     CSharedMemory(CSharedMemory&& other) noexcept;
     CSharedMemory& operator=(CSharedMemory&& other) noexcept;
     ~CSharedMemory();

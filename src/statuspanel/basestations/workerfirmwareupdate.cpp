@@ -113,6 +113,13 @@ void CQBaseStationControllerWorker::OnWorker_BaseStationFirmwareUpdate(
                 pController->RemoveFirmwareUpdateRecord(strTarget);
                 break;
             }
+            // A package that the radio refused before it began reached no station: there is
+            // nothing to recover, unless an earlier attempt left the station half updated.
+            if (m_eLastProgress == DFUProgress_None && nCount == 1 &&
+                eResult != BaseStationWireless_FailedToAcquireRadio) {
+                pController->RemoveFirmwareUpdateRecord(strTarget);
+                break;
+            }
             bool bMark = false;
             if (eResult == BaseStationWireless_FailedToAcquireRadio) {
                 ReleaseRadioHidDevice();

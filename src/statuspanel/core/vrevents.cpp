@@ -96,6 +96,7 @@ void CQStatusPanelController::OnVREventQuit(bool bConnectionLost, bool) {
     // would end this process for after a few seconds.
     LogInfo("[System] The connection to the server was lost: waiting for the user\n");
     CQVRController::Instance()->Shutdown();
+    CQVRStatusController::Instance()->ShowServerGone();
     const int nResult = CQVRMessageBox::Show(
         nullptr, Translate("Monitor_SpontaneousQuitDialog_Title"),
         QString::fromLatin1(k_pchWarningIcon), Translate("Monitor_SpontaneousQuitDialog_Message"),

@@ -2,7 +2,9 @@
 
 class CStartupSwitches;
 
-/// Ends the system's processes that a crashed session left running in this running system, in
-/// order: the dashboard, the web helper, the compositor and the server. Without `bForce`, does
-/// nothing when the command line holds "-nokillprocess". Always true.
+/// Ends the processes of this user's running system that a system which has gone left behind, in
+/// order: the dashboard, the web helper, the compositor and the server. A system whose server
+/// answers is no stray, and a server that is starting is given the time to answer: then nothing
+/// is ended, and the status app joins that system. Without `bForce`, does nothing when the
+/// command line holds "-nokillprocess". Always true.
 bool TerminateZombieProcesses(const CStartupSwitches& switches, bool bForce);

@@ -17,6 +17,9 @@ enum EStatusError : int32_t {
     Error_CompositorTooManyRunning = -204,
     Error_ZentraNotRunning = -205,
     Error_TrackHubNotRunning = -301,
+    /// The programs that the system keeps running beside its server, gone after they ran.
+    Error_WebHelperNotRunning = -302,
+    Error_DashboardNotRunning = -303,
     Error_Chaperone_Error = -401,
     Error_TrackingDevice_NotValid = -501,
     Error_FarspireEvent = -601,

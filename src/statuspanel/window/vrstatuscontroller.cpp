@@ -36,7 +36,8 @@ constexpr int k_nDefaultCheckIntervalMs = 1000;
 constexpr double k_flFastWindowSeconds = 5.0;
 
 /// The processes of the system whose counts are watched, as the other processes name them.
-const QStringList k_watchedProcesses = {"scenemixer.exe", "zentrahost.exe", "trackhub.exe"};
+const QStringList k_watchedProcesses = {"scenemixer.exe", "zentrahost.exe", "trackhub.exe",
+                                        "webshell.exe", "menushell.exe"};
 
 // Events that the runtime posts to the status app which have no name in the published list.
 constexpr uint32_t k_unEventCompositorDisplayDisconnected = 1412;
@@ -183,8 +184,20 @@ void CQVRStatusController::ResetAfterRestart() {
     // The app waits for the state of the new run, which may be the one of the old, and the new
     // server has not been told it.
     m_pSystemStatus->AnnounceNextState();
+    m_pSystemStatus->ForgetSystemPrograms();
     m_nLastPublishedState = -1;
     OnCheckStatusNow();
+}
+
+void CQVRStatusController::ShowServerGone() {
+    m_poses.fill({});
+    for (std::unique_ptr<CQVRTrackedObjectStatus>& pObject : m_trackedObjects) {
+        if (pObject)
+            pObject->OnStatusChecked();
+    }
+    m_pSystemStatus->SetState(Error_TrackHubNotRunning,
+                              CQVRController::Instance()->GetCurrentInitError());
+    emit SIG_StatusChecked();
 }
 
 void CQVRStatusController::CheckStoreClient() {

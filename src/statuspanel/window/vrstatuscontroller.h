@@ -56,6 +56,9 @@ public:
     bool TakeStatusRefreshRequest() { return std::exchange(m_bRefreshRequested, false); }
     /// After the system came back: the status is built afresh.
     void ResetAfterRestart();
+    /// Once the connection to the server is down: the system shows as not ready, its server as
+    /// gone and its devices with it, without a check, since nothing is left to ask.
+    void ShowServerGone();
 
     /// Milliseconds; 0 for no periodic check, at least 100 otherwise, 1000 without settings.
     int GetStatusCheckInterval() const;

@@ -42,7 +42,7 @@ struct StatusErrorEntry_t {
     EVRState eState;
 };
 
-constexpr std::array<StatusErrorEntry_t, 14> k_statusErrors{{
+constexpr std::array<StatusErrorEntry_t, 16> k_statusErrors{{
     {Error_None, "Error_None", VRState_Ready},
     {Error_NoHMDAvailable, "Error_NoHMDAvailable", VRState_NotReady},
     {Error_HMDDoesNotTrack, "Error_HMDDoesNotTrack", VRState_Searching},
@@ -53,10 +53,24 @@ constexpr std::array<StatusErrorEntry_t, 14> k_statusErrors{{
     {Error_CompositorTooManyRunning, "Error_CompositorTooManyRunning", VRState_NotReady},
     {Error_ZentraNotRunning, "Error_ZentraNotRunning", VRState_NotReady},
     {Error_TrackHubNotRunning, "Error_TrackHubNotRunning", VRState_NotReady},
+    {Error_WebHelperNotRunning, "Error_WebHelperNotRunning", VRState_NotReady},
+    {Error_DashboardNotRunning, "Error_DashboardNotRunning", VRState_NotReady},
     {Error_Chaperone_Error, "Error_Chaperone_Error", VRState_NotReady},
     {Error_TrackingDevice_NotValid, "Error_TrackingDevice_NotValid", VRState_Off},
     {Error_FarspireEvent, "Error_FarspireEvent", VRState_NotReady},
     {Error_LumetraServiceNotInstalled, "Error_LumetraServiceNotInstalled", VRState_NotReady},
+}};
+
+/// The programs that the system starts beside its server and starts again when they end, in the
+/// order in which a missing one is shown.
+struct SystemProgram_t {
+    const char* pchImageName;
+    EStatusError eMissing;
+};
+
+constexpr std::array<SystemProgram_t, CQVRSystemStatus::k_unSystemPrograms> k_systemPrograms{{
+    {"webshell.exe", Error_WebHelperNotRunning},
+    {"menushell.exe", Error_DashboardNotRunning},
 }};
 
 const StatusErrorEntry_t* FindStatusError(int32_t nCode) {
@@ -188,7 +202,8 @@ void CQVRSystemStatus::OnStatusChecked() {
     }
     CheckStoreClientConnection();
     if (!CheckHeadsetAndDriverPrompts() || !CheckFarspireEvents() || !CheckZentraHost() ||
-        !CheckCompositor() || !CheckPlayArea() || !CheckTrackHub() || !CheckHeadset()) {
+        !CheckCompositor() || !CheckPlayArea() || !CheckTrackHub() || !CheckSystemPrograms() ||
+        !CheckHeadset()) {
         return;
     }
     if (m_controller.IsTrackingStateOpen() || m_bTenSecondsPassed)
@@ -372,6 +387,25 @@ bool CQVRSystemStatus::CheckTrackHub() {
                         CQVRController::Instance()->GetCurrentInitError());
     }
     return true;
+}
+
+bool CQVRSystemStatus::CheckSystemPrograms() {
+    for (size_t unProgram = 0; unProgram < k_systemPrograms.size(); ++unProgram) {
+        const SystemProgram_t& program = k_systemPrograms[unProgram];
+        // The count is as old as the last process check: a program that it still counts may
+        // have ended since, but one that it missed may only have come since.
+        const bool bRuns = m_controller.GetProcessCount(program.pchImageName, false) > 0 ||
+                           IsProcessRunningByName(program.pchImageName);
+        if (bRuns)
+            m_programsSeen[unProgram] = true;
+        else if (m_programsSeen[unProgram])
+            return SetState(program.eMissing, 0);
+    }
+    return true;
+}
+
+void CQVRSystemStatus::ForgetSystemPrograms() {
+    m_programsSeen.fill(false);
 }
 
 bool CQVRSystemStatus::CheckHeadset() {

@@ -2,6 +2,7 @@
 
 #include "statuspanel/window/vrstatusobject.h"
 
+#include <array>
 #include <cstdint>
 
 class CQVRStatusController;
@@ -23,6 +24,11 @@ public:
 
     bool HaveTenSecondsPassed() const { return m_bTenSecondsPassed; }
 
+    /// The web helper and the dashboard process.
+    static constexpr size_t k_unSystemPrograms = 2;
+    /// A new run starts its programs afresh: none of them is missing before it has run.
+    void ForgetSystemPrograms();
+
 public slots:
     void OnFirstCheck() override;
     void OnStatusChecked() override;
@@ -42,6 +48,8 @@ private:
     bool CheckCompositor();
     bool CheckPlayArea();
     bool CheckTrackHub();
+    /// A program that the system keeps running, seen running in this run and gone since.
+    bool CheckSystemPrograms();
     bool CheckHeadset();
     /// The helper service goes with the display runtime: missing, it is a problem; present
     /// without it, it is removed.
@@ -69,4 +77,6 @@ private:
     bool m_bStoreClientStopSeen = false;
     bool m_bConnectProblemReported = false;
     bool m_bTooRecentLogArmed = true;
+    /// Which of the system's programs ran in this run, by their order in the check.
+    std::array<bool, k_unSystemPrograms> m_programsSeen{};
 };

@@ -175,18 +175,23 @@ std::optional<std::vector<AppManifest_t>> ReadManifestFile(const std::string& sP
 
     const std::string sFolder = StripFilename(sPath);
     std::vector<AppManifest_t> manifests;
+    // A manifest may list thousands that cannot start: the first says why, the rest are counted.
+    size_t unSkipped = 0;
+    const auto Skip = [&](const std::string& sKey, const std::string& sWhy) {
+        if (unSkipped++ == 0) {
+            LogWithLevel(LogLevel_Warning, "Skipping application \"%s\" of %s because %s\n",
+                         sKey.c_str(), sPath.c_str(), sWhy.c_str());
+        }
+    };
     for (const Json::Value& entry : JsonGetArray(root, "applications")) {
         AppManifest_t manifest;
         if (const char* pchField = FindMistypedField(entry)) {
-            LogWithLevel(LogLevel_Warning,
-                         "Skipping application \"%s\" of %s because its \"%s\" is of the wrong "
-                         "type\n",
-                         JsonGetString(entry, "app_key").c_str(), sPath.c_str(), pchField);
+            Skip(JsonGetString(entry, "app_key"),
+                 "its \"" + std::string(pchField) + "\" is of the wrong type");
             continue;
         }
         if (const char* pchProblem = ReadLaunch(entry, sFolder, manifest)) {
-            LogWithLevel(LogLevel_Warning, "Skipping application \"%s\" of %s because %s\n",
-                         manifest.app_key().c_str(), sPath.c_str(), pchProblem);
+            Skip(manifest.app_key(), pchProblem);
             continue;
         }
         manifest.set_manifest_path(sPath);
@@ -194,6 +199,10 @@ std::optional<std::vector<AppManifest_t>> ReadManifestFile(const std::string& sP
         ReadStrings(entry, manifest);
         ReadDetails(entry, sFolder, manifest);
         manifests.push_back(std::move(manifest));
+    }
+    if (unSkipped > 1) {
+        LogWithLevel(LogLevel_Warning, "Skipped %zu more applications of %s\n", unSkipped - 1,
+                     sPath.c_str());
     }
     if (manifests.empty()) {
         LogWithLevel(LogLevel_Warning,

@@ -179,19 +179,47 @@ void CWebPeers::SendTurnedAway() {
     }
 }
 
-WebPeer_t CWebPeers::Find(std::string_view svRemoteAddress, uint16_t unRemotePort) {
+std::optional<CWebPeers::Key_t> CWebPeers::MakeKey(std::string_view svRemoteAddress,
+                                                   uint16_t unRemotePort) {
     in_addr address{};
     if (inet_pton(AF_INET, std::string(svRemoteAddress).c_str(), &address) != 1)
+        return std::nullopt;
+    return Key_t{address.s_addr, htons(unRemotePort)};
+}
+
+WebPeer_t CWebPeers::Find(std::string_view svRemoteAddress, uint16_t unRemotePort) {
+    const std::optional<Key_t> key = MakeKey(svRemoteAddress, unRemotePort);
+    if (!key)
         return {};
-    const Key_t key{address.s_addr, htons(unRemotePort)};
     for (bool bLooked = false;; bLooked = true) {
         {
             const std::scoped_lock lock(m_mutex);
-            if (const auto found = m_connections.find(key); found != m_connections.end())
+            if (const auto found = m_connections.find(*key); found != m_connections.end())
                 return found->second.peer;
         }
         if (bLooked)
             return {};
         Refresh();
     }
+}
+
+bool CWebPeers::EndReading(std::string_view svRemoteAddress, uint16_t unRemotePort) {
+    const std::optional<Key_t> key = MakeKey(svRemoteAddress, unRemotePort);
+    if (!key)
+        return false;
+    // The look that admitted the connection found its socket; none changes the list meanwhile.
+    const std::scoped_lock look(m_lookMutex);
+    ino_t unServerSocket = 0;
+    {
+        const std::scoped_lock lock(m_mutex);
+        const auto found = m_connections.find(*key);
+        if (found == m_connections.end())
+            return false;
+        unServerSocket = found->second.unServerSocket;
+    }
+    // As for a connection turned away, the socket stays the server's to close.
+    const auto found = m_ownSockets.find(unServerSocket);
+    if (found == m_ownSockets.end() || os::GetSocketInode(found->second) != unServerSocket)
+        return false;
+    return shutdown(found->second, SHUT_RD) == 0;
 }

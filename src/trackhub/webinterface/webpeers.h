@@ -46,6 +46,11 @@ public:
     /// The verdict on the connection from that address and port.
     WebPeer_t Find(std::string_view svRemoteAddress, uint16_t unRemotePort);
 
+    /// Shuts the reading side of the server's socket for the connection from that address and
+    /// port, so that a read of the server that waits on it ends at once. False when that
+    /// connection is gone.
+    bool EndReading(std::string_view svRemoteAddress, uint16_t unRemotePort);
+
 private:
     using Key_t = std::pair<uint32_t, uint16_t>; ///< The peer's address and port.
     struct Connection_t {
@@ -56,6 +61,8 @@ private:
     };
 
     using Connections_t = std::map<Key_t, Connection_t>;
+
+    static std::optional<Key_t> MakeKey(std::string_view svRemoteAddress, uint16_t unRemotePort);
 
     /// Called with m_lookMutex held, on the connections that a look found.
     void Judge(Connections_t& connections, const Key_t& key, Connection_t& connection);

@@ -1,11 +1,7 @@
 #pragma once
 
-#include "vrcore/logflood.h"
+#include "vrcore/logfloods.h"
 
-#include <map>
-#include <memory>
-#include <mutex>
-#include <string>
 #include <string_view>
 
 /// The log of the requests that the web interface refuses. Each kind of refusal (the request's
@@ -14,12 +10,10 @@
 /// ever new paths shares one line. For any of the server's threads.
 class CWebRefusals {
 public:
-    static constexpr size_t k_unMostKinds = 16;
+    static constexpr size_t k_unMostKinds = CLogFloods::k_unMostKinds;
 
     void Log(std::string_view svMethod, std::string_view svPath, std::string_view svReason);
 
 private:
-    std::mutex m_mutex;
-    std::map<std::string, std::unique_ptr<CLogFlood>, std::less<>> m_kinds;
-    CLogFlood m_otherKinds;
+    CLogFloods m_kinds;
 };

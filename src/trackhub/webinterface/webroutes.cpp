@@ -14,6 +14,7 @@
 #include "vrcore/log.h"
 #include "vrcore/strings.h"
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace vr;
@@ -28,6 +29,20 @@ WebResponse_t ErrorResponse(int nStatus, const std::string& sError) {
     Json::Value error;
     error["error"] = sError;
     return JsonResponse(error, nStatus);
+}
+
+/// A NUL would end the name early wherever it is passed on as C text, and a line break would
+/// make another line of the settings file's log: names hold no control characters.
+bool HoldsControlCharacter(std::string_view svText) {
+    return std::ranges::any_of(
+        svText, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+}
+
+/// A 400 for a name that holds a control character, with its line.
+WebResponse_t ControlCharacterResponse(std::string_view svWhat) {
+    WebResponse_t response = ErrorResponse(400, std::string(svWhat) + " holds a control character");
+    response.sRefusal = "the " + std::string(svWhat) + " holds a control character";
+    return response;
 }
 
 std::string GetQuery(const WebRequest_t& request, const char* pchName) {
@@ -65,6 +80,10 @@ std::optional<Json::Value> ReadProperty(const CPropertyAccessor& accessor,
 std::optional<WebResponse_t> CWebRoutes::Answer(const WebRequest_t& request) const {
     const bool bGet = request.sMethod == "GET" || request.sMethod == "HEAD";
     const std::string& sPath = request.sPath;
+    for (const auto& [sName, sValue] : request.query) {
+        if (HoldsControlCharacter(sName) || HoldsControlCharacter(sValue))
+            return ControlCharacterResponse("query");
+    }
     if (sPath == "settings")
         return bGet                        ? GetSettings(request)
                : request.sMethod == "POST" ? SetSetting(request)
@@ -125,9 +144,10 @@ WebResponse_t CWebRoutes::GetApplicationImage(const WebRequest_t& request) const
     // The server would wait on a FIFO there as long as nobody writes it.
     const std::string& sImage = info->manifest().image_path();
     if (std::error_code error; !std::filesystem::is_regular_file(sImage, error)) {
-        LogWithLevel(LogLevel_Warning, "[Web] The image of %s, %s, is no regular file\n",
-                     query.app_key().c_str(), sImage.c_str());
-        return ErrorResponse(404, "no image");
+        WebResponse_t response = ErrorResponse(404, "no image");
+        response.sRefusal =
+            "the image of " + query.app_key() + ", " + sImage + ", is no regular file";
+        return response;
     }
     return {.sContentType = {}, .sFile = sImage};
 }
@@ -260,6 +280,10 @@ WebResponse_t CWebRoutes::SetSetting(const WebRequest_t& request) const {
     const std::optional<CSettingValue> value = CSettingValue::FromJson(JsonMember(body, "value"));
     if (sSection.empty() || sKey.empty() || !value)
         return ErrorResponse(400, "section, key and a bool, number or text value are needed");
+    if (HoldsControlCharacter(sSection))
+        return ControlCharacterResponse("section");
+    if (HoldsControlCharacter(sKey))
+        return ControlCharacterResponse("key");
     const EVRSettingsError eError = m_services.settings.SetValue(sSection, sKey, *value);
     Json::Value answer;
     answer["success"] = eError == VRSettingsError_None;

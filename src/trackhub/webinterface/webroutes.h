@@ -22,7 +22,8 @@ struct WebResponse_t {
     int nStatus = 200;
     std::string sContentType = "application/json";
     std::string sBody;
-    std::string sFile; ///< Sent in place of the body when set.
+    std::string sFile;    ///< Sent in place of the body when set.
+    std::string sRefusal; ///< Why the request was refused, for the log; empty for most answers.
 };
 
 /// The JSON routes below "/api", which docs/web.md lists. GET changes nothing. For any thread.

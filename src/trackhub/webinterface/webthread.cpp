@@ -19,7 +19,8 @@ constexpr uint32_t k_unPassIntervalMs = 100;
 /// or its time is up: one process holds CWebPeers::k_unMaxConnectionsPerProcess at most. Every
 /// idle worker costs each new connection some time, so there are not many more.
 constexpr const char* k_pchWorkers = "128";
-/// Loopback carries a request at once: one that is not whole by then never will be.
+/// Loopback carries a request at once: one that is not whole by then never will be. The server
+/// holds the headers to this; the body is held to it by CWebBodyDeadlines.
 constexpr const char* k_pchRequestTimeoutMs = "5000";
 /// Pages of this server may be framed by pages of this server alone.
 constexpr std::string_view k_svFrameHeaders =
@@ -55,17 +56,6 @@ std::map<std::string, std::string> ParseQuery(const char* pchQuery) {
             unEquals == std::string::npos ? "" : UrlDecodeEx(sPair.substr(unEquals + 1), true);
     }
     return query;
-}
-
-std::string ReadBody(mg_connection* pConnection) {
-    std::string sBody;
-    char buffer[8192];
-    for (int nRead; (nRead = mg_read(pConnection, buffer, sizeof(buffer))) > 0;) {
-        sBody.append(buffer, static_cast<size_t>(nRead));
-        if (sBody.size() > k_unMaxBodySize)
-            break;
-    }
-    return sBody;
 }
 
 int SendResponse(mg_connection* pConnection, const WebResponse_t& response) {
@@ -210,6 +200,9 @@ int CWebThread::Run() {
         LogWithLevel(LogLevel_Error, "The store client's mailbox could not be registered\n");
     while (!m_bStopping) {
         m_wake.Wait(k_unPassIntervalMs);
+        m_bodyDeadlines.CutOverdue([this](const std::string& sAddress, uint16_t unPort) {
+            return m_peers->EndReading(sAddress, unPort);
+        });
         m_consoles.Deliver(m_logQueue.TakeAll());
         m_quarn.RunPass();
     }
@@ -252,6 +245,22 @@ int CWebThread::OnBeginRequest(mg_connection* pConnection) {
     return SendForbidden(pConnection);
 }
 
+std::optional<std::string> CWebThread::ReadBody(mg_connection* pConnection) {
+    const mg_request_info* pInfo = mg_get_request_info(pConnection);
+    const CWebBodyDeadlines::CWatch watch(m_bodyDeadlines, EmptyIfNull(pInfo->remote_addr),
+                                          static_cast<uint16_t>(pInfo->remote_port));
+    std::string sBody;
+    char buffer[8192];
+    for (int nRead; (nRead = mg_read(pConnection, buffer, sizeof(buffer))) > 0;) {
+        sBody.append(buffer, static_cast<size_t>(nRead));
+        if (sBody.size() > k_unMaxBodySize)
+            break;
+    }
+    if (watch.WasCut())
+        return std::nullopt;
+    return sBody;
+}
+
 int CWebThread::OnRequest(mg_connection* pConnection, void* pThis) {
     return static_cast<CWebThread*>(pThis)->HandleRequest(pConnection);
 }
@@ -261,21 +270,34 @@ int CWebThread::HandleRequest(mg_connection* pConnection) {
     // Decoded here, since a NUL in the server's decoded text would end the path early and name
     // another file.
     const std::string sPath = UrlDecodeEx(EmptyIfNull(pInfo->local_uri), false);
-    if (sPath.find('\0') != std::string::npos)
+    if (sPath.find('\0') != std::string::npos) {
+        m_refusals.Log(pInfo->request_method, EmptyIfNull(pInfo->local_uri),
+                       "the path holds a NUL");
         return SendError(pConnection, 404, "Not Found");
+    }
     const EWebAccess eAccess = CheckGate(pConnection).eAccess;
     const std::string_view svPath = sPath;
     const auto [svFirst, svRest] = SplitWebPath(svPath);
 
     if (svFirst == "api") {
+        std::optional<std::string> sBody = ReadBody(pConnection);
+        if (!sBody) {
+            m_refusals.Log(pInfo->request_method, EmptyIfNull(pInfo->local_uri),
+                           "the body was not whole in time");
+            return SendError(pConnection, 408, "Request Timeout");
+        }
         const WebRequest_t request{.sMethod = pInfo->request_method,
                                    .sPath = std::string(svRest),
                                    .query = ParseQuery(pInfo->query_string),
-                                   .sBody = ReadBody(pConnection),
+                                   .sBody = *std::move(sBody),
                                    .eAccess = eAccess};
-        if (auto response = m_routes.Answer(request))
-            return SendResponse(pConnection, *response);
-        return SendError(pConnection, 404, "Not Found");
+        const std::optional<WebResponse_t> response = m_routes.Answer(request);
+        if (!response)
+            return SendError(pConnection, 404, "Not Found");
+        if (!response->sRefusal.empty())
+            m_refusals.Log(pInfo->request_method, EmptyIfNull(pInfo->local_uri),
+                           response->sRefusal);
+        return SendResponse(pConnection, *response);
     }
 
     const std::string sMethod = pInfo->request_method;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "trackhub/webinterface/webbodydeadlines.h"
 #include "trackhub/webinterface/webconsoles.h"
 #include "trackhub/webinterface/webgate.h"
 #include "trackhub/webinterface/webpeers.h"
@@ -65,6 +66,8 @@ private:
 
     WebGateVerdict_t CheckGate(const mg_connection* pConnection);
     int HandleRequest(mg_connection* pConnection);
+    /// Nothing when it was not whole in time.
+    std::optional<std::string> ReadBody(mg_connection* pConnection);
     std::optional<std::string> FindFile(std::string_view svPath) const;
     bool IsHeadsetPage(const std::string& sFile) const;
     void OnWebSocketText(const WebSocketPtr& pSocket, std::string_view svText);
@@ -82,6 +85,7 @@ private:
     std::optional<CWebGate> m_gate;
     std::optional<CWebPeers> m_peers;
     CWebRefusals m_refusals;
+    CWebBodyDeadlines m_bodyDeadlines;
     uint16_t m_unPort = 0;
     mg_context* m_pContext = nullptr;
     std::atomic<bool> m_bStopping = false;

@@ -37,6 +37,15 @@ CHILD_PROCESS(HoldMutex) {
     return 0;
 }
 
+/// As the helper service does it: serves the run folder's owner, and says whom, and whether her
+/// folder and the object that she made there then open.
+CHILD_PROCESS(ServeRunFolderOwner) {
+    const auto user = ServeRunFolderOwner();
+    TellParent(user ? std::to_string(*user) : user.Error().Text());
+    TellParent(GetRunFolder() && CSharedMemory::Open(k_pchName) ? "joined" : "refused");
+    return 0;
+}
+
 TEST_F(SharedObjects, OneRacerCreatesAndTheObjectGoesWithItsLastHolder) {
     std::vector<CChildProcess> holders;
     for (int n = 0; n < 8; ++n)
@@ -143,6 +152,33 @@ TEST_F(SharedObjects, TheRunFolderIsPrivateAndNeverALink) {
     fs::create_directory_symlink(RunPath(), TempPath("link"));
     SetVariable("LUMETRA_RUN_DIR", TempPath("link"));
     EXPECT_FALSE(GetRunFolder());
+}
+
+// Anyone may make a folder where the run folder is looked for, /dev/shm above all: root's
+// clients would then serve her system and trust her server.
+TEST_F(SharedObjects, AnotherUsersRunFolderIsOnlyTheHelperServicesWhichServesHer) {
+    namespace fs = std::filesystem;
+    constexpr uid_t k_unNobody = 65534;
+    if (geteuid() == k_unNobody)
+        GTEST_SKIP() << "The user nobody has nobody else to be";
+    const auto made = CSharedMemory::OpenOrCreate(k_pchName, 64);
+    ASSERT_TRUE(made);
+    const std::string sObject = RunPath(RunFileName(k_pchName, ".shared"));
+    if (chown(sObject.c_str(), k_unNobody, k_unNobody) != 0 ||
+        chown(RunPath().c_str(), k_unNobody, k_unNobody) != 0)
+        GTEST_SKIP() << "Only the root can give a folder to another user";
+    fs::permissions(RunPath(), fs::perms::all);
+
+    const auto folder = GetRunFolder();
+    ASSERT_FALSE(folder);
+    EXPECT_EQ(folder.Error().Code(), EACCES);
+    EXPECT_EQ(GetRunFolderOwner(), k_unNobody);
+    EXPECT_FALSE(CSharedMemory::Open(k_pchName));
+    EXPECT_EQ(fs::status(RunPath()).permissions(), fs::perms::all) << "hers to keep as she has it";
+
+    auto service = StartChild("ServeRunFolderOwner");
+    EXPECT_EQ(service.ReadLine(), std::to_string(k_unNobody));
+    EXPECT_EQ(service.ReadLine(), "joined");
 }
 
 } // namespace

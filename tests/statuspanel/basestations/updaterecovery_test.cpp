@@ -14,6 +14,8 @@
 #include <QSettings>
 #include <QTableWidget>
 
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -109,6 +111,25 @@ TEST_F(BaseStationUpdateRecovery, ABrokenUpdateIsFinishedAtTheUpdateModeAddress)
     EXPECT_FALSE(Station()["update_mode"].asBool());
     EXPECT_FALSE(QSettings().childGroups().contains("BaseStationUpdate"));
     EXPECT_FALSE(m_pStations->IsRecoveryPromptPending());
+}
+
+TEST_F(BaseStationUpdateRecovery, APackageTheRadioCannotReadLeavesNothingToRecover) {
+    const std::string sPackage = TempPath("cut.zip");
+    const std::string sGood = ReadFile(
+        BuildPath("runtime/drivers/null/resources/firmware/basestation2_firmware_3005.zip"));
+    ASSERT_GT(sGood.size(), 100u);
+    std::ofstream(sPackage, std::ios::binary) << sGood.substr(0, sGood.size() / 2);
+    ASSERT_TRUE(m_pStations->BaseStationFirmwareUpdate(
+        0x900000F, "FSX-1A2B3C4D", BaseStationComponent_MCU, QString::fromStdString(sPackage)));
+    ASSERT_TRUE(WaitWithEvents([&] { return m_answers.size() == 1; }));
+    EXPECT_EQ(m_answers[0].second, BaseStationWireless_InvalidArgument);
+    m_pStations->EndFirmwareUpdate(false);
+
+    // The station was never reached, so the status window asks for no recovery.
+    EXPECT_FALSE(QSettings().childGroups().contains("BaseStationUpdate"));
+    EXPECT_FALSE(m_pStations->IsRecoveryPromptPending());
+    EXPECT_FALSE(Station()["update_mode"].asBool());
+    EXPECT_EQ(Station()["firmware_version"].asUInt64(), 3001u);
 }
 
 /// A record that an earlier run of the status app left behind.

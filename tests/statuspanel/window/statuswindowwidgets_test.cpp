@@ -32,6 +32,7 @@ constexpr EDismissableWarning k_missedFrames = EDismissableWarning{1} << 5;
 constexpr EDismissableWarning k_unknownHardware = EDismissableWarning{1} << 13;
 constexpr EDismissableWarning k_runTutorialAgain = EDismissableWarning{1} << 0;
 constexpr EDismissableWarning k_channelConflict = EDismissableWarning{1} << 22;
+constexpr EDismissableWarning k_stationUpdateUnfinished = EDismissableWarning{1} << 19;
 
 /// The app's English texts, as the status app loads them.
 class StatusWindowWidgets : public StatusWindowContent {
@@ -211,6 +212,21 @@ TEST_F(StatusWindowWidgets, ATimedWarningSaysWhenAndTakesItsArgumentsAsPlainText
     EXPECT_EQ(pDescription->textFormat(), Qt::PlainText) << "an argument is no markup";
     EXPECT_FALSE(pEntry->findChild<QPushButton*>("ActionButton")->isVisibleTo(pEntry))
         << "an action of one blank hides its button";
+    EXPECT_TRUE(ShowsNoRawTokens(frame));
+}
+
+TEST_F(StatusWindowWidgets, TheWarningOfAnUnfinishedStationUpdateOffersTheWindowItNames) {
+    Warnings().Add(k_stationUpdateUnfinished, {});
+    CQVRStatusDismissableWarning frame;
+    frame.Rebuild(nullptr, false);
+    frame.UpdateVisibility(true);
+    CQVRDismissableWarningEntry* pEntry = ShownEntry(frame);
+    ASSERT_TRUE(pEntry);
+    EXPECT_TRUE(pEntry->GetDescription().contains("Open the recovery window"));
+    const auto* pAction = pEntry->findChild<QPushButton*>("ActionButton");
+    ASSERT_TRUE(pAction);
+    EXPECT_TRUE(pAction->isVisibleTo(pEntry)) << "beside Dismiss";
+    EXPECT_EQ(pAction->text(), "Open the recovery window");
     EXPECT_TRUE(ShowsNoRawTokens(frame));
 }
 

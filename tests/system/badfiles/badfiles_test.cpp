@@ -85,6 +85,18 @@ std::string NoLaunchableApplication(const BadFiles& test) {
     return Json_ToStyledString(root);
 }
 
+/// As many applications as a generated manifest might list, none of which can start.
+std::string ManyUnlaunchableApplications(const BadFiles& test) {
+    Json::Value root;
+    for (int i = 0; i < 20'000; ++i) {
+        Json::Value& entry = root["applications"].append({});
+        entry["app_key"] = "badfiles.missing" + std::to_string(i);
+        entry["launch_type"] = "binary";
+        entry["binary_path_windows"] = test.TempPath("missing");
+    }
+    return Json_ToCompactString(root);
+}
+
 const Json::Value& SpoiledUniverse(const Json::Value& document) {
     for (const Json::Value& universe : JsonGetArray(document, "universes")) {
         if (JsonGetString(universe, "universeID") == "77")
@@ -111,6 +123,13 @@ const BadFile_t k_badFiles[] = {
      nullptr,
      ExpectManifestRefused,
      {"Unable to use application manifest", "bad.vrmanifest", "no application that can be started"},
+     EKept::AsItWas},
+    {"ApplicationManifestOfManyApplicationsThatCannotStart",
+     ApplicationManifest,
+     ManyUnlaunchableApplications,
+     nullptr,
+     ExpectManifestRefused,
+     {"Skipping application", "bad.vrmanifest"},
      EKept::AsItWas},
     {"ApplicationManifestFieldOfAnotherType",
      ApplicationManifest,

@@ -3,6 +3,7 @@
 #include "os/runfolder.h"
 #include "os/sharedmemory.h"
 #include "support/sceneapp/frameloop.h"
+#include "support/waitfor.h"
 #include "vrcore/ipc/ipcpipe.h"
 #include "vrcore/ipc/pipehandshake.h"
 #include "vrcore/ipc/sharedresourcenamespace.h"
@@ -15,6 +16,8 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 using namespace support;
 
@@ -147,6 +150,18 @@ protected:
         return lines;
     }
 
+    /// How often the text stands in all the logs of the system.
+    size_t CountInLogs(std::string_view svText) const {
+        size_t unCount = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(LogPath())) {
+            const std::string sText = entry.is_regular_file() ? ReadFile(entry.path()) : "";
+            for (size_t i = sText.find(svText); i != std::string::npos;
+                 i = sText.find(svText, i + 1))
+                ++unCount;
+        }
+        return unCount;
+    }
+
     void ExpectStillServed() {
         EXPECT_TRUE(Server().DebugRequest(0, "ping").has_value());
         EXPECT_TRUE(m_app->WaitForFrames(3));
@@ -171,6 +186,17 @@ TEST_F(Strangers, ThatPassTheFolderAreRefusedByEveryPipeAndByTheHoldersOfSharedO
     EXPECT_EQ(*lines, (Lines{k_pchRefused, k_pchRefused, k_pchRefused, k_pchRefused}));
     EXPECT_TRUE(WaitForServerLog("because it belongs to another user"));
     EXPECT_TRUE(WaitForCompositorLog("because it belongs to another user"));
+    // Each pipe says so once, and so does whichever holder of the shared object was asked.
+    const std::string sSuffix = GetSharedResourceNamespaceSuffix();
+    for (const std::string& sPipe :
+         {std::string(k_pchNamespacePipeName), k_pchServerPipeName + sSuffix,
+          k_pchCompositorPipeName + sSuffix}) {
+        EXPECT_EQ(CountInLogs("Refusing the peer on pipe " + sPipe + " because"), 1u) << sPipe;
+    }
+    EXPECT_TRUE(support::WaitFor([&] {
+        return CountInLogs("Refused a peer of the GPU broker gpu-broker-") > 0;
+    })) << "no broker logged its refusal";
+    EXPECT_EQ(CountInLogs("Refused a peer of the GPU broker"), 1u);
     ExpectStillServed();
 }
 

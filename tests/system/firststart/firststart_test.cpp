@@ -5,8 +5,11 @@
 
 #include <gmock/gmock.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 using namespace support;
 using testing::AllOf;
@@ -72,6 +75,24 @@ TEST_F(FirstStart, AFolderThatCannotBeWrittenIsNamedWithItsVariable) {
         }
         SetVariable(problem.sVariable, sKept);
     }
+}
+
+// A stranger's folder where the run folder is looked for, with her system in it or not, is hers:
+// root too is refused, and starts nothing there.
+TEST_F(FirstStart, AnotherUsersRunFolderIsRefusedWithItsOwnersName) {
+    const std::string sFolder = TempPath("strangers");
+    std::filesystem::create_directory(sFolder);
+    std::filesystem::permissions(sFolder, std::filesystem::perms::all);
+    if (chown(sFolder.c_str(), 65534, 65534) != 0)
+        GTEST_SKIP() << "Only the root can give a folder to another user";
+    SetVariable("LUMETRA_RUN_DIR", sFolder);
+    for (const Arguments& program : {Arguments{RuntimePath("bin/linux64/hubctl"), "--info"},
+                                     Arguments{RuntimePath("bin/linux64/trackhub")},
+                                     Arguments{RuntimePath("bin/linux64/scenemixer")}}) {
+        ExpectOneLine(program.front(), {"Refusing the run folder " + sFolder, "(65534)"},
+                      {program.begin() + 1, program.end()});
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(sFolder));
 }
 
 TEST_F(FirstStart, ScriptsRunSaysWhatTheMachineLacks) {

@@ -235,6 +235,19 @@ TEST_F(Lifetimes, AServerAndItsCompositorEndOnceTheLastApplicationHasGone) {
     EXPECT_TRUE(WaitForNothingRunning(k_patience)) << "still running:" << DescribeSurvivors();
 }
 
+// Killed itself, the runner can end nothing: what it ran goes all the same, with every process
+// that the program started, also one that left it.
+TEST_F(Lifetimes, AKilledRunnerTakesTheProgramAndAllThatItStartedWithIt) {
+    CChildProcess runner = StartProgram(
+        {BuildPath("bin/runsystem"), "--", "bash", "-c", "sleep 600 & (sleep 600 &) ; cat"});
+    ASSERT_TRUE(
+        WaitFor([] { return os::FindProcessesByName("sleep").size() == 2; }, 60s + k_patience))
+        << DescribeSurvivors();
+    ASSERT_TRUE(WaitFor([] { return !os::FindProcessesByName("cat").empty(); }));
+    runner.Kill();
+    EXPECT_TRUE(WaitForNothingRunning(k_endAllowance)) << "still running:" << DescribeSurvivors();
+}
+
 TEST_F(Lifetimes, RemovingTheRunFolderEndsEveryProcessOfTheSystem) {
     StartSystem();
     CSceneApp app({"events on"});

@@ -1,5 +1,6 @@
-// scripts/run's virtual X display admits only the run's own processes, and a run that is killed
-// leaves nothing of its system running, its X server included, nor its folder or its X socket.
+// scripts/run's virtual X display admits only the run's own processes, and a run that is killed,
+// or whose runner is, leaves nothing of its system running, its X server included, nor its folder
+// or its X socket; nor does it write anything in the home folder.
 
 #include "os/clock.h"
 #include "os/slowdown.h"
@@ -10,6 +11,7 @@
 
 #include <gmock/gmock.h>
 
+#include <csignal>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -90,9 +92,11 @@ protected:
     }
 
     /// The script, with a program that runs until it is ended.
-    support::CChildProcess StartRun(const support::Arguments& program = {"sleep", "600"}) {
-        support::Arguments arguments{"bash", std::string(LUMETRA_SOURCE_ROOT) + "/scripts/run",
-                                     "--"};
+    support::CChildProcess StartRun(const support::Arguments& program = {"sleep", "600"},
+                                    const support::Arguments& options = {}) {
+        support::Arguments arguments{"bash", std::string(LUMETRA_SOURCE_ROOT) + "/scripts/run"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.push_back("--");
         arguments.insert(arguments.end(), program.begin(), program.end());
         return support::StartProgram(arguments);
     }
@@ -123,6 +127,10 @@ protected:
     void KillAndExpectNothingLeft(support::CChildProcess& run,
                                   const std::filesystem::path& folder) {
         run.Kill();
+        ExpectNothingLeft(folder);
+    }
+
+    void ExpectNothingLeft(const std::filesystem::path& folder) {
         std::vector<std::string> left;
         EXPECT_TRUE(support::WaitFor([&] { return (left = ProcessesNaming(m_sRunParent)).empty(); },
                                      k_endAllowance))
@@ -130,6 +138,18 @@ protected:
         EXPECT_TRUE(support::WaitFor([&] { return !std::filesystem::exists(folder, m_error); },
                                      k_endAllowance))
             << "the run's folder, with its X server's cookie, is left";
+    }
+
+    /// The files under the home folder, which a run leaves as it found it.
+    static std::vector<std::string> FilesAtHome() {
+        std::vector<std::string> files;
+        std::error_code error;
+        for (const auto& entry :
+             std::filesystem::recursive_directory_iterator(std::getenv("HOME"), error)) {
+            if (!entry.is_directory())
+                files.push_back(entry.path());
+        }
+        return files;
     }
 
     support::CPrivateFolders m_folders;
@@ -196,6 +216,38 @@ TEST_F(RunScript, AKilledRunOfAnApplicationLeavesNothingOfItsWholeSystem) {
                     "WebKitWebProces"});
     ASSERT_TRUE(folder) << "the system did not come up: "
                         << JoinStrings(ProcessesNaming(m_sRunParent), " ");
+    KillAndExpectNothingLeft(run, *folder);
+    EXPECT_THAT(FilesAtHome(), testing::IsEmpty()) << "caches belong in the run's folder";
+}
+
+// The script's runner is killed alone: the program that it ran, and what that started, go too.
+TEST_F(RunScript, AKilledRunnerLeavesNothingOfItsProgram) {
+    support::CChildProcess run = StartRun({"bash", "-c", "sleep 600 & (sleep 600 &); cat"});
+    const std::optional<std::filesystem::path> folder =
+        WaitForRun({"trackhub", "runsystem", "sleep", "cat"});
+    ASSERT_TRUE(folder) << "the run did not come up: "
+                        << JoinStrings(ProcessesNaming(m_sRunParent), " ");
+    // By its name, as a person would find it.
+    for (const std::string& sProcess : ProcessesNaming(m_sRunParent)) {
+        if (sProcess.starts_with("runsystem("))
+            kill(std::stoi(sProcess.substr(sProcess.find('(') + 1)), SIGKILL);
+    }
+    ExpectNothingLeft(*folder);
+}
+
+// The room's stations and the controller's cable are stand-ins that the script starts beside the
+// system: they end with it, however it ends.
+TEST_F(RunScript, AKilledRunLeavesNothingOfItsStationsOrItsControllersCable) {
+    support::CChildProcess run = StartRun(
+        {"sleep", "600"}, {"--base-stations", "--station-radio", "external", "--controller-cable"});
+    const std::optional<std::filesystem::path> folder =
+        WaitForRun({"trackhub", "basestations", "headsetradio"});
+    ASSERT_TRUE(folder) << "the room and the cable did not come up: "
+                        << JoinStrings(ProcessesNaming(m_sRunParent), " ");
+    // The controller on the cable is where the kernel lists HID devices, below the run's root.
+    EXPECT_TRUE(support::WaitFor([&] {
+        return std::filesystem::exists(*folder / "root/sys/class/hidraw/hidraw5/device", m_error);
+    }));
     KillAndExpectNothingLeft(run, *folder);
 }
 

@@ -1,9 +1,13 @@
 #include "generated_proto/vr_session_messages.pb.h"
 #include "support/system/runningsystem.h"
+#include "vrcore/ipc/namedobjects.h"
+#include "vrcore/ipc/sharedresourcenamespace.h"
 #include "vrcore/json.h"
 #include "vrcore/timer.h"
 
 #include <gmock/gmock.h>
+
+#include <filesystem>
 
 using namespace support;
 using namespace vr;
@@ -124,6 +128,33 @@ TEST_F(ServerLifetime, EverybodyQuitsWithTheMasterProcessUnlessItSaidThatItWillB
     EXPECT_TRUE(WaitForServerLog("for an unknown reason. Quitting all immediately"));
     EXPECT_EQ(other.Wait(), 0);
     EXPECT_EQ(ServerProcess().Wait(), 0);
+}
+
+// Nobody reaches a killed server's objects again: the next server takes their files from the run
+// folder, also of those that a client of the killed one still holds, which keeps their memory.
+TEST_F(ServerLifetime, TheNextServerTakesAKilledServersObjectsFromTheRunFolder) {
+    StartServer();
+    ASSERT_TRUE(InitSharedResourceNamespaceClient());
+    const std::string sEnded =
+        GetSharedResourceNamespaceSuffix() + std::string(IPC::k_svWrapperSuffix);
+    const auto pHeld = CreateNamespacedSharedMemory("held by a client", sizeof(uint32_t),
+                                                    IPC::ESharedMemAccess::ReadWrite, nullptr);
+    ASSERT_TRUE(pHeld);
+    *static_cast<uint32_t*>(pHeld->GetPointer()) = 7;
+    const auto namingTheEnded = [&] {
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(RunPath())) {
+            if (entry.path().filename().string().find(sEnded) != std::string::npos)
+                files.push_back(entry.path().filename());
+        }
+        return files;
+    };
+    KillServer();
+    ASSERT_THAT(namingTheEnded(), testing::Not(testing::IsEmpty()));
+
+    StartServer();
+    EXPECT_THAT(namingTheEnded(), testing::IsEmpty());
+    EXPECT_EQ(*static_cast<uint32_t*>(pHeld->GetPointer()), 7u);
 }
 
 class SafeMode : public StoppedSystem {

@@ -20,6 +20,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <vector>
 
 namespace {
@@ -138,6 +139,24 @@ protected:
         })) << "no new server came up";
     }
 
+    /// The test's runtime gets a drivers folder of its own, links to the build's files but for
+    /// that firmware file, which holds the text of another one.
+    void ReplaceFirmwareFile(const std::string& sName, const std::string& sTextOf) const {
+        const fs::path drivers = m_folders.TempPath("runtime/drivers");
+        fs::remove(drivers);
+        for (const fs::directory_entry& entry :
+             fs::recursive_directory_iterator(RuntimePath("drivers"))) {
+            const fs::path copy = drivers / fs::relative(entry.path(), RuntimePath("drivers"));
+            if (entry.is_directory())
+                fs::create_directories(copy);
+            else
+                fs::create_symlink(entry.path(), copy);
+        }
+        const std::string sText = ReadFile(FirmwareFile(sTextOf));
+        fs::remove(FirmwareFile(sName));
+        std::ofstream(FirmwareFile(sName)) << sText;
+    }
+
     /// The path of a firmware file of the simulated devices in the test's runtime.
     std::string FirmwareFile(const std::string& sName) const {
         return m_folders.TempPath("runtime/drivers/null/resources/firmware/" + sName);
@@ -183,6 +202,55 @@ TEST_F(StatusPanelWithTools, AControllerIsUpdatedFromItsMenuThroughAFailedStepAn
     // Done closes the wizard, and the paused system restarts.
     m_desktop->ClickAt(unWizard, 1, buttons[1].first, buttons[1].second);
     ExpectTheSystemRestarts(*unServer);
+}
+
+TEST_F(StatusPanelWithTools, AControllerUpdatedOverItsCableReportsItsNewFirmwareInTheOverview) {
+    StartWithAnOldController();
+    const uintptr_t unWizard = StartControllerUpdateFromItsMenu();
+    ASSERT_NE(unWizard, 0u);
+    ASSERT_TRUE(WaitForWizardLog("entering state FirmwareWizard_State_Controller_Success"));
+    EXPECT_EQ(simdevices::LoadDevice(k_pchController)->versions,
+              (std::map<std::string, uint64_t>{{"Radio", 1532}, {"VRC", 1637}}));
+
+    // "Update more devices" lists the devices as they report themselves now: the controller on
+    // the cable runs the manifest's firmware, the other one still has its update to take.
+    const auto buttons = WaitForButtons(unWizard, 2);
+    ASSERT_EQ(buttons.size(), 2u);
+    m_desktop->ClickAt(unWizard, 1, buttons[0].first, buttons[0].second);
+    ASSERT_TRUE(WaitForWizardLog("entering state FirmwareWizard_State_DeviceOverview"));
+    const Icon_t check = Icon_t::OfStatusApp("green_check.png");
+    const Icon_t warning = Icon_t::OfStatusApp("icon_warning.png");
+    Picture_t overview;
+    EXPECT_TRUE(WaitFor([&] {
+        overview = m_desktop->Grab(unWizard);
+        return check.FindAllIn(overview).size() == 2 && warning.FindAllIn(overview).size() == 1;
+    })) << "the overview does not show the updated controller up to date beside the other one";
+    SavePicture(overview, "firmware_controller_read_back");
+}
+
+TEST_F(StatusPanelWithTools,
+       TheControllersBootloaderRefusesAnotherDevicesImageAndKeepsItsFirmware) {
+    // The controller's main firmware in the package is a tracker's.
+    ReplaceFirmwareFile("controller_vrc_1637.bin", "tracker_vrc_1637.bin");
+    StartWithAnOldController();
+    const uintptr_t unWizard = StartControllerUpdateFromItsMenu();
+    ASSERT_NE(unWizard, 0u);
+
+    ASSERT_TRUE(WaitForWizardLog("entering state FirmwareWizard_State_Controller_Fail with "
+                                 "FirmwareWizard_Failure_UpdateStepFailed"));
+    EXPECT_EQ(CountInLog("Refused by the bootloader: the image is for a tracker, not for a "
+                         "controller",
+                         "firmware_update.txt"),
+              2u)
+        << "the step and its retry";
+    const std::optional<simdevices::SimDevice_t> device = simdevices::LoadDevice(k_pchController);
+    ASSERT_TRUE(device);
+    EXPECT_TRUE(device->versions.empty());
+    EXPECT_TRUE(device->firmware.empty());
+    EXPECT_FALSE(device->bInBootloader);
+    const auto buttons = WaitForButtons(unWizard, 2);
+    ASSERT_EQ(buttons.size(), 2u) << "the page offers Retry and Cancel";
+    SavePicture(m_desktop->Grab(unWizard), "firmware_controller_image_refused");
 }
 
 TEST_F(StatusPanelWithTools, ACrashingUpdateToolFailsTheControllerOnceAndTheAppLivesOn) {

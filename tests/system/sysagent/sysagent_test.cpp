@@ -2,6 +2,7 @@
 // as an ordinary user.
 
 #include "generated_proto/vr_session_messages.pb.h"
+#include "os/runfolder.h"
 #include "outside/servicemanager.h"
 #include "support/privatesystem.h"
 #include "support/system/reservedport.h"
@@ -79,6 +80,8 @@ protected:
         fs::create_directory(RunPath());
         for (const std::string& sFolder : {RunPath(), LogPath(), ConfigPath(), HomePath()})
             EXPECT_EQ(chown(sFolder.c_str(), m_user.pw_uid, m_user.pw_gid), 0) << sFolder;
+        // The test reaches the user's system as the service does, which is told to serve her.
+        EXPECT_TRUE(os::ServeRunFolderOwner());
         Json::Value settings;
         settings["lumetra"]["webInterfacePort"] = Json::UInt(m_webPort.Get());
         Json_WriteFile(ConfigPath("overwrite.vrsettings"), settings);
@@ -387,7 +390,7 @@ TEST_F(HelperServiceSystem, RaisesTheCompositorThatAnApplicationOfTheUserBrings)
 
 /// A server that accepts the service and hands it the ring with the read index that it is given.
 CHILD_PROCESS(RingServer) {
-    if (!InitSharedResourceNamespace())
+    if (!os::ServeRunFolderOwner() || !InitSharedResourceNamespace())
         return 1;
     CSharedBlock<EventRing_t> ring;
     CIPCPipe listener;

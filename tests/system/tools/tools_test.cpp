@@ -80,9 +80,13 @@ TEST_F(HubCtlOnASystem, AnchorsADeviceAndFindsTheAnchorAgain) {
 }
 
 TEST_F(HubCtlOnASystem, WhatOneWritesTheNextReads) {
-    EXPECT_EQ(HubCtl({"--set-settings-bool", "a.b", "2", "--set-settings-string", "a.b.c", "x"}),
+    // The write that it could not make is an error, after the others were made.
+    EXPECT_EQ(HubCtl({"--set-settings-bool", "a.b", "2", "--set-settings-string", "a.b.c", "x"}, 1),
               "Error setting a.b.c\na.b=1\n");
     EXPECT_EQ(HubCtl({"--settings-bool", "a.b", "--settings-int", "a.missing"}), "a.b=true\n");
+    // The reads after a failed write still run; the run still ends as failed.
+    EXPECT_EQ(HubCtl({"--set-settings-string", "x.y.z", "v", "--settings-bool", "a.b"}, 1),
+              "Error setting x.y.z\na.b=true\n");
 
     HubCtl({"--resetroomsetup", "1.7", "0.05", "4"});
     EXPECT_THAT(HubCtl({"--chaperonesetuptest"}), HasSubstr("live play area size: \n\t3, 4\n"));

@@ -6,7 +6,7 @@ namespace IPC {
 namespace {
 
 std::string GetKernelName(std::string_view sName) {
-    return std::string(sName) + "-IPCWrapper";
+    return std::string(sName).append(k_svWrapperSuffix);
 }
 
 void ReportCreated(bool* pbCreated, bool bCreated) {

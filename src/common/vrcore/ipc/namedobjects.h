@@ -13,6 +13,9 @@
 // failure. *pbCreated tells whether this call created it; only then do the initial values apply.
 namespace IPC {
 
+/// Ends the name of every object of this layer.
+inline constexpr std::string_view k_svWrapperSuffix = "-IPCWrapper";
+
 class Win32Event final : public IEvent {
 public:
     static std::unique_ptr<IEvent> Create(std::string_view sName, bool bManualReset,

@@ -3,10 +3,8 @@
 #include "os/process.h"
 #include "os/runfolder.h"
 #include "os/slowdown.h"
+#include "vrcore/logfloods.h"
 #include "vrcore/systeminfo.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -21,26 +19,24 @@ constexpr auto k_handshakeTimeout = CPipeStream::k_transferTimeout;
 /// Beyond this many unfinished handshakes the oldest is dropped, which bounds their descriptors.
 constexpr size_t k_unMostPendingClients = 64;
 
-/// Which end the peer is of a connection that root makes to a user's system, as the helper
-/// service does: root may reach every user's system, and trusts the server of the user whose run
-/// folder it joined.
+/// Which end the peer is. A server takes root's clients too, such as the helper service; a client
+/// trusts only a server of its own user, or, in the helper service, of the user that it serves.
 enum class EPeerRole { Server, Client };
-
-bool OwnsRunFolder(uint32_t unUserId) {
-    const auto folder = os::GetRunFolder();
-    struct stat status;
-    return folder && stat(folder->c_str(), &status) == 0 && status.st_uid == unUserId;
-}
 
 std::optional<uint32_t> GetTrustedPeerProcessId(const os::CLocalSocket& socket,
                                                 const std::string& sPipeName, EPeerRole ePeer) {
     const auto peer = socket.GetPeer();
-    const bool bRootsConnection =
-        peer && (ePeer == EPeerRole::Client ? peer->unUserId == 0
-                                            : geteuid() == 0 && OwnsRunFolder(peer->unUserId));
-    if (peer && (peer->IsSameUser() || bRootsConnection))
+    const bool bTrusted =
+        peer && (peer->IsSameUser() ||
+                 (ePeer == EPeerRole::Client ? peer->unUserId == 0
+                                             : peer->unUserId == os::GetRunFolderUser()));
+    if (bTrusted)
         return peer->unProcessId;
-    LogInfo("Refusing the peer on pipe %s because it belongs to another user\n", sPipeName.c_str());
+    // A stranger may knock again and again: the log holds the first on each pipe, then the count.
+    static CLogFloods s_refusals;
+    s_refusals.ForKind(sPipeName).Log(
+        LogLevel_Info, "Refusing the peer on pipe %s because it belongs to another user",
+        sPipeName.c_str());
     return std::nullopt;
 }
 

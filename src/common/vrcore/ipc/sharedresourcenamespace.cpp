@@ -7,6 +7,7 @@
 #include "vrcore/ipc/sharedresourcenamespaceclient.h"
 #include "vrcore/ipc/sharedresourcenamespaceserver.h"
 
+#include <charconv>
 #include <mutex>
 
 namespace {
@@ -77,6 +78,22 @@ void InitSharedResourceNamespaceForWatchdog() {
 bool IsSharedResourceNamespaceAvailable() {
     g_client.InitIfNeeded();
     return !g_client.HasFailed();
+}
+
+void RemoveObjectsOfEndedServers() {
+    os::CSharedMemory::RemoveNames([](std::string_view svFileName) {
+        // "<name>_<namespace>-IPCWrapper.<kind>.shared"; the namespace is its server's id.
+        const size_t unWrapper = svFileName.rfind(IPC::k_svWrapperSuffix);
+        const size_t unSuffix = svFileName.substr(0, unWrapper).rfind('_');
+        if (unWrapper == std::string_view::npos || unSuffix == std::string_view::npos)
+            return false;
+        const std::string_view svServer = svFileName.substr(unSuffix + 1, unWrapper - unSuffix - 1);
+        uint32_t unServer = 0;
+        const auto [pEnd, error] =
+            std::from_chars(svServer.data(), svServer.data() + svServer.size(), unServer);
+        return error == std::errc() && pEnd == svServer.data() + svServer.size() && unServer != 0 &&
+               !os::IsProcessOfThisSystem(unServer);
+    });
 }
 
 std::string GetSharedResourceNamespaceSuffix() {

@@ -38,6 +38,10 @@ void InitSharedResourceNamespaceForWatchdog();
 /// which the answer is false at once until InitSharedResourceNamespaceClient is called.
 bool IsSharedResourceNamespaceAvailable();
 
+/// Takes from the run folder the names of the objects of servers that have ended, which nobody
+/// can reach again: a client that still holds one keeps its memory, but not its file.
+void RemoveObjectsOfEndedServers();
+
 /// "_" and the namespace, which is asked for if need be; "_0" when there is none.
 std::string GetSharedResourceNamespaceSuffix();
 

@@ -14,6 +14,8 @@ using namespace std::chrono_literals;
 constexpr auto k_answerTimeout = 2s;
 constexpr auto k_requestTimeout = 1s;
 constexpr auto k_pauseAfterFailedAccept = 50ms;
+/// A stranger who keeps trying is one line in this time, with the count.
+constexpr auto k_refusalLineInterval = 10s;
 
 std::string GetSocketName(uint64_t ulBrokerId) {
     return "gpu-broker-" + std::to_string(ulBrokerId);
@@ -142,15 +144,34 @@ void CMemoryBroker::Run() {
 void CMemoryBroker::Answer(os::CLocalSocket& socket) {
     const os::CDeadline deadline(k_requestTimeout);
     const auto peer = socket.GetPeer();
+    if (!peer || !peer->IsSameUser())
+        return LogRefusal(peer ? std::optional(peer->unUserId) : std::nullopt);
     SharedHandle_t hShared = 0;
-    if (!peer || !peer->IsSameUser() ||
-        !socket.ReceiveAll(std::as_writable_bytes(std::span(&hShared, 1)), deadline))
+    if (!socket.ReceiveAll(std::as_writable_bytes(std::span(&hShared, 1)), deadline))
         return;
 
     const os::CFileDescriptor memory = CopyOffered(hShared);
     const int nDescriptor = memory.Get();
     const std::byte answer{};
     static_cast<void>(socket.Send({&answer, 1}, deadline, {&nDescriptor, memory ? 1u : 0u}));
+}
+
+void CMemoryBroker::LogRefusal(std::optional<uint32_t> unUserId) {
+    if (!m_nextRefusalLine.HasPassed()) {
+        ++m_unRefusalsHeldBack;
+        return;
+    }
+    const std::string sWho = unUserId
+                                 ? "it belongs to another user (" + std::to_string(*unUserId) + ")"
+                                 : "its user is not known";
+    const std::string sHeldBack =
+        m_unRefusalsHeldBack
+            ? " (and " + std::to_string(m_unRefusalsHeldBack) + " more like it since the last)"
+            : "";
+    Log(ELogLevel::Warning, "Refused a peer of the GPU broker %s: %s%s",
+        GetSocketName(m_ulId).c_str(), sWho.c_str(), sHeldBack.c_str());
+    m_unRefusalsHeldBack = 0;
+    m_nextRefusalLine = os::CDeadline(k_refusalLineInterval);
 }
 
 } // namespace gpu

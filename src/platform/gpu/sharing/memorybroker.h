@@ -1,11 +1,13 @@
 #pragma once
 
 #include "gpu/sharing/sharedrecord.h"
+#include "os/clock.h"
 #include "os/socket.h"
 
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace gpu {
@@ -40,11 +42,15 @@ private:
     os::CFileDescriptor CopyOffered(SharedHandle_t hShared);
     void Run();
     void Answer(os::CLocalSocket& socket);
+    /// For the broker's thread: one line at first, then one each interval while refusals go on.
+    void LogRefusal(std::optional<uint32_t> unUserId);
 
     const uint64_t m_ulId;
     os::CLocalListener m_listener;
     std::mutex m_mutex;
     std::map<SharedHandle_t, Offer_t> m_offers;
+    os::CDeadline m_nextRefusalLine = os::CDeadline(std::chrono::seconds(0));
+    uint32_t m_unRefusalsHeldBack = 0; ///< By the broker's thread alone.
     std::thread m_thread;
 };
 

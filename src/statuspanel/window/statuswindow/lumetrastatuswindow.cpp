@@ -401,6 +401,9 @@ QList<CQLumetraStatusButton*> CQLumetraStatusWindow::CollectButtonsInState(int n
             buttons.append(pButton);
     };
     keep(m_pSystemButton);
+    // Without its server a device has no state of its own: the system's entry says it all.
+    if (m_pSystemButton && m_pSystemButton->GetStatusError() == Error_TrackHubNotRunning)
+        return buttons;
     for (CQLumetraStatusButton* pButton : m_deviceButtons)
         keep(pButton);
     return buttons;

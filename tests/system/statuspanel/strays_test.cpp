@@ -1,0 +1,102 @@
+// A status app started by hand on a machine where a system has gone ends what that system left
+// behind, of its own user and run folder only, and then starts a system of its own: a process of
+// another run folder, or of another user in this one, runs on. A server that runs without ever
+// answering is given the time that a starting one needs, and then ended as well.
+
+#include "statuspanelinstance.h"
+
+#include "os/process.h"
+#include "support/stranger.h"
+#include "support/waitfor.h"
+#include "vrcore/process.h"
+
+#include <gmock/gmock.h>
+
+#include <filesystem>
+
+namespace {
+
+using namespace support;
+namespace fs = std::filesystem;
+
+constexpr int k_nKilled = 128 + 9;
+
+class Strays : public StatusPanelInstance {
+protected:
+    /// A process under a program's name that only waits, as what a gone system left may; with a
+    /// run folder, of the system that runs there.
+    CChildProcess StartLeftover(const char* pchName,
+                                std::optional<std::string> sRunFolder = std::nullopt) const {
+        const fs::path program =
+            fs::path(m_folders.TempPath(sRunFolder ? "other" : "own")) / pchName;
+        fs::create_directories(program.parent_path());
+        fs::copy_file("/bin/sleep", program, fs::copy_options::overwrite_existing);
+        os::SpawnOptions_t options{.arguments = {program.string(), "600"}};
+        if (sRunFolder)
+            options.environment.emplace_back("LUMETRA_RUN_DIR", *sRunFolder);
+        CChildProcess leftover(std::move(options));
+        // Found by its name once its program runs.
+        EXPECT_TRUE(WaitFor([&] {
+            return os::GetProcessExecutablePath(leftover.Id())
+                .ends_with(std::string("/") + pchName);
+        }));
+        return leftover;
+    }
+
+    /// Started by hand, as from a terminal: it looks for strays first.
+    void StartByHand() { m_first.emplace(StartProgram({RuntimePath("bin/linux64/statuspanel")})); }
+
+    /// Once the status app has looked, and started the system of its own that it then needs.
+    void WaitUntilSwept() {
+        EXPECT_TRUE(WaitForLog("TerminateZombieProcesses()"));
+        EXPECT_TRUE(WaitForLog("VR_Init successful")) << "the status app started no system";
+    }
+};
+
+TEST_F(Strays, WhatAGoneSystemLeftIsEndedAndAnotherSystemsProcessRunsOn) {
+    CChildProcess dashboard = StartLeftover("menushell");
+    CChildProcess helper = StartLeftover("webshell");
+    CChildProcess compositor = StartLeftover("scenemixer");
+    CChildProcess server = StartLeftover("trackhub");
+    CChildProcess otherSystems = StartLeftover("scenemixer", m_folders.TempPath("otherrun"));
+
+    StartByHand();
+    WaitUntilSwept();
+    EXPECT_EQ(CountInLog("The server has not answered for 10 s"), 1u);
+    for (const char* pchName : {"menushell", "webshell", "scenemixer", "trackhub"})
+        EXPECT_TRUE(WaitForLog("TerminateZombieProcesses() - Terminating '" + std::string(pchName) +
+                               ".exe'"));
+    for (CChildProcess* pLeftover : {&dashboard, &helper, &compositor, &server})
+        EXPECT_EQ(pLeftover->Wait(), k_nKilled);
+    EXPECT_FALSE(otherSystems.HasExited()) << "a process of another run folder was ended";
+}
+
+using StraysOfAStranger = WithStranger<Strays>;
+
+TEST_F(StraysOfAStranger, AnotherUsersProcessInOurRunFolderRunsOn) {
+    CChildProcess ours = StartLeftover("scenemixer");
+    // The root may read every process; another user's is the stranger's whatever its folder.
+    CChildProcess theirs = m_stranger->RunProgramNamed("scenemixer");
+    uint32_t unTheirs = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+            const auto unCandidate =
+                static_cast<uint32_t>(std::strtoul(entry.path().filename().c_str(), nullptr, 10));
+            if (unCandidate != 0 && GetParentProcessId(unCandidate) == theirs.Id() &&
+                os::GetProcessExecutablePath(unCandidate).ends_with("/scenemixer"))
+                unTheirs = unCandidate;
+        }
+        return unTheirs != 0;
+    })) << "the stranger's process did not start";
+
+    StartByHand();
+    WaitUntilSwept();
+    EXPECT_TRUE(WaitForLog("TerminateZombieProcesses() - Terminating 'scenemixer.exe'"));
+    EXPECT_EQ(ours.Wait(), k_nKilled);
+    EXPECT_FALSE(theirs.HasExited()) << "the stranger's process was ended";
+    // Ended here, so that the stranger can be removed.
+    ASSERT_TRUE(os::CProcess::Open(unTheirs)->Signal(os::ESignal::Kill));
+    EXPECT_TRUE(theirs.Wait().has_value());
+}
+
+} // namespace
