@@ -1,5 +1,5 @@
 // usbscrub: one machine-wide repair per run, for the status app, the web helper and the streaming
-// driver. They read its exit code, or the result file that it writes beside itself.
+// driver. They read its exit code, or the result file that it writes into the log folder.
 
 #include "usbscrub/apilayerstate.h"
 #include "usbscrub/usbdevices.h"
@@ -7,6 +7,7 @@
 #include "vrcommon/linkdongle/networkdriverkeys.h"
 #include "vrcommon/openxr/openxrregistration.h"
 #include "vrcore/files.h"
+#include "vrcore/maintenanceresult.h"
 #include "vrcore/openxrregistry.h"
 #include "vrcore/paths.h"
 #include "vrcore/processlog.h"
@@ -177,12 +178,9 @@ int RunCommand(const std::string& sCommand, Arguments arguments) {
     return 0;
 }
 
-/// Beside the program itself, whatever name or link it was started by.
-std::string GetResultFilePath() {
-    return GetExecutablePath() + ".log";
-}
-
 void WriteResultFile(const std::string& sPath, int nResult) {
+    if (sPath.empty())
+        return;
     if (FILE* pFile = fopen(sPath.c_str(), "w")) {
         fprintf(pFile, "%d", nResult);
         fclose(pFile);
@@ -194,8 +192,9 @@ void WriteResultFile(const std::string& sPath, int nResult) {
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
     const std::string sCommand = arguments.empty() ? "" : arguments[0];
-    const std::string sResultFile = GetResultFilePath();
-    DeleteFileForce(sResultFile);
+    const std::string sResultFile = GetMaintenanceResultPath();
+    if (!sResultFile.empty())
+        DeleteFileForce(sResultFile);
     if (sCommand.empty()) {
         printf("%s", k_pchHelp);
         return 0;

@@ -31,7 +31,7 @@ protected:
     }
 
     static std::string Program() { return RuntimePath("bin/linux64/usbscrub"); }
-    static std::string ResultFile() { return Program() + ".log"; }
+    std::string ResultFile() const { return LogPath("usbscrub.log"); }
 
     static ToolRun_t Run(Arguments arguments) {
         arguments.insert(arguments.begin(), Program());
@@ -98,7 +98,8 @@ TEST_F(UsbScrub, PrintsItsHelpWithoutACommandAndTakesCommandsAsWritten) {
     EXPECT_EQ(Run({"setopenxrapilayerstate", "layer"}).nExitCode, 255);
     EXPECT_EQ(ReadFile(ResultFile()), "-1");
 
-    // The system's own path, also when started through a link.
+    // The result goes to the log folder, never into the runtime folder nor beside a link.
+    EXPECT_FALSE(std::filesystem::exists(Program() + ".log"));
     const std::string sLink = TempPath("scrub");
     std::filesystem::create_symlink(Program(), sLink);
     CChildProcess linked = StartProgram({sLink, "Show"});

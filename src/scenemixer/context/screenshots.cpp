@@ -1,5 +1,6 @@
 #include "scenemixer/context/screenshots.h"
 
+#include "os/folders.h"
 #include "vrcommon/images/png.h"
 #include "vrcommon/sharedstate/globalevents.h"
 #include "vrcore/files.h"
@@ -193,9 +194,9 @@ void CScreenshots::SaveScreenshot() {
 }
 
 std::string GetScreenshotsFolder() {
-    const std::string sFolder =
-        MakeAbsolutePath("../../screenshots", StripFilename(GetExecutablePath()));
-    return CreateDirectoryRecursive(sFolder) ? sFolder : std::string();
+    const std::string sData = os::GetDataFolder();
+    const std::string sFolder = sData.empty() ? sData : JoinPath(sData, "lumetra/screenshots");
+    return !sFolder.empty() && CreateDirectoryRecursive(sFolder) ? sFolder : std::string();
 }
 
 void OpenScreenshotsFolder() {

@@ -67,7 +67,8 @@ private:
     std::atomic<vr::EVRScreenshotType> m_eTypeToCapture = vr::VRScreenshotType_None;
 };
 
-/// Where texture dumps go, beside the runtime's bin folder. Made when missing; empty on failure.
+/// Where texture dumps go: the user's data folder, never the runtime folder. Made when missing;
+/// empty on failure.
 std::string GetScreenshotsFolder();
 /// A path in it named by the local time, for the files of one dump; empty without the folder.
 std::string MakeScreenshotDumpPath();

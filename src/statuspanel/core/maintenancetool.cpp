@@ -4,6 +4,7 @@
 #include "vrcore/elevation.h"
 #include "vrcore/files.h"
 #include "vrcore/log.h"
+#include "vrcore/maintenanceresult.h"
 #include "vrcore/pathregistry.h"
 
 namespace {
@@ -15,7 +16,7 @@ constexpr int k_nFailed = -2;
 MaintenanceToolRun_t RunMaintenanceTool(const std::string& sCommand, bool bWantOutput) {
     const std::string sProgram =
         PathRegistry_GetRuntimePath() + "/" + os::MapPlatformName("bin\\win64\\usbscrub.exe");
-    const std::string sLog = sProgram + ".log";
+    const std::string sLog = GetMaintenanceResultPath();
     if (bWantOutput)
         DeleteFileUTF8(sLog);
     const ElevatedExit_t exit = RunElevatedAndWait(sProgram, {sCommand});

@@ -11,5 +11,5 @@ struct MaintenanceToolRun_t {
 
 /// Runs the runtime's maintenance tool ("usbscrub" in its program folder) with one command word,
 /// with the administrator's rights once a person confirmed, and waits for it. With bWantOutput,
-/// the text of the tool's log beside it after the run.
+/// the text of the result file that it left in the log folder.
 MaintenanceToolRun_t RunMaintenanceTool(const std::string& sCommand, bool bWantOutput);

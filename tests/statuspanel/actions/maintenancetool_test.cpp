@@ -14,7 +14,8 @@ class MaintenanceTool : public support::PrivateSystem {
 protected:
     support::CElevatedProgram m_tool{*this, "usbscrub",
                                      "echo \"$1\" >> \"" + TempPath("commands") + "\"\ncat \"" +
-                                         TempPath("log") + "\" > \"$0.log\"\n"};
+                                         TempPath("log") + "\" > \"" + LogPath("usbscrub.log") +
+                                         "\"\n"};
 };
 
 TEST_F(MaintenanceTool, SucceedsOnlyWhenTheToolRanAndSucceeded) {

@@ -19,7 +19,7 @@ namespace {
 using namespace support;
 
 CChildProcess StartService(Arguments switches) {
-    switches.insert(switches.begin(), RuntimePath("bin/linux64/headsetaudio"));
+    switches.insert(switches.begin(), BuildPath("testbin/vendor/headsetaudio/headsetaudio"));
     CChildProcess service = StartProgram(std::move(switches));
     EXPECT_TRUE(service.WaitForLine("listening"));
     return service;

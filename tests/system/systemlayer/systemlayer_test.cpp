@@ -1,5 +1,6 @@
 #include "support/system/emptyroom.h"
 
+#include "os/folders.h"
 #include "support/headset/headsetpicture.h"
 #include "support/sceneapp/headoverlay.h"
 #include "support/sceneapp/sceneapp.h"
@@ -388,7 +389,8 @@ protected:
             std::filesystem::remove_all(dump);
     }
 
-    const std::string m_sScreenshots = RuntimePath("screenshots");
+    // The user's data folder, never the runtime folder.
+    const std::string m_sScreenshots = os::GetDataFolder() + "/lumetra/screenshots";
     std::vector<std::filesystem::path> m_dumps;
 };
 

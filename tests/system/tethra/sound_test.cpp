@@ -308,7 +308,7 @@ protected:
         m_desktop.emplace(static_cast<CPrivateFolders&>(*this));
         const std::string sHandler = TempPath("bin/quarnlinks");
         WriteFile(sHandler, "#!/bin/sh\necho \"$1\" >> \"" + TempPath("links") + "\"\nexec \"" +
-                                RuntimePath("bin/linux64/quarnlinks") + "\" \"$1\"\n");
+                                BuildPath("testbin/vendor/quarn/quarnlinks") + "\" \"$1\"\n");
         ASSERT_EQ(chmod(sHandler.c_str(), 0700), 0);
         ASSERT_TRUE(os::RegisterUrlScheme("quarn", "Store links", sHandler));
         ASSERT_TRUE(WaitFor([&] {

@@ -193,8 +193,8 @@ TEST_F(AudioBridge, MissingDevicesAreInstalledThroughTheStoreLinkOnceAndAudioSta
     StartSoundServer(false);
     // The desktop hands the store's links to the store client's handler.
     support::WriteFile(TempPath("bin/xdg-open"),
-                       "#!/bin/sh\nexec \"" + support::RuntimePath("bin/linux64/quarnlinks") +
-                           "\" \"$1\"\n");
+                       "#!/bin/sh\nexec \"" +
+                           support::BuildPath("testbin/vendor/quarn/quarnlinks") + "\" \"$1\"\n");
     chmod(TempPath("bin/xdg-open").c_str(), 0700);
     SetVariable("PATH", TempPath("bin") + ":" + GetEnvironmentVariableAsString("PATH"));
     m_pBridge = std::make_unique<TRLAudioBridge>(m_session, m_host);

@@ -242,11 +242,11 @@ TEST_F(DongleMaintenance, TheMaintenanceToolsResultIsRead) {
     const std::string sTool = TempPath("runtime/bin/linux64/usbscrub");
     Tool(sTool, 5);
     EXPECT_EQ(TRLDongleMaintenance::RunUsbScrub({"fixtethradriverregistry"}), 5);
-    Tool(sTool, 0, ": > " + sTool + ".log");
+    Tool(sTool, 0, ": > " + LogPath("usbscrub.log"));
     std::string sLog;
     EXPECT_EQ(TRLDongleMaintenance::RunUsbScrub({"listdevices"}, &sLog), -2);
     EXPECT_TRUE(m_log.Contains("succeeded, but log file was empty"));
-    Tool(sTool, 0, "echo \"$1\" > " + sTool + ".log");
+    Tool(sTool, 0, "echo \"$1\" > " + LogPath("usbscrub.log"));
     EXPECT_EQ(TRLDongleMaintenance::RunUsbScrub({"listdevices"}, &sLog), 0);
     EXPECT_EQ(sLog, "listdevices\n");
 }

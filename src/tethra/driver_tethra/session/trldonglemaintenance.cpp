@@ -8,6 +8,7 @@
 #include "vrcommon/linkdongle/networkdriverkeys.h"
 #include "vrcore/elevation.h"
 #include "vrcore/files.h"
+#include "vrcore/maintenanceresult.h"
 #include "vrcore/pathregistry.h"
 #include "vrcore/tracing.h"
 
@@ -167,7 +168,7 @@ int32_t TRLDongleMaintenance::RunUsbScrub(const std::vector<std::string>& argume
     if (*exit != 0)
         return *exit;
     if (psLog) {
-        const auto log = ReadFileLimited(sProgram + ".log", k_ulMaxDocumentBytes);
+        const auto log = ReadFileLimited(GetMaintenanceResultPath(), k_ulMaxDocumentBytes);
         if (!log || log->empty()) {
             TRLLogMessage(false, "[System] Calling %s %s succeeded, but log file was empty\n",
                           sProgram.c_str(), JoinArguments(arguments).c_str());
