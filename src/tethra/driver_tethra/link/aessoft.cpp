@@ -82,7 +82,6 @@ constexpr std::array<uint8_t, 16> MakeShift(bool bInverse) {
     return from;
 }
 
-constexpr std::array<uint8_t, 16> k_shiftFrom = MakeShift(false);
 constexpr std::array<uint8_t, 16> k_inverseShiftFrom = MakeShift(true);
 
 void AddRoundKey(Block_t& state, const uint8_t* pRoundKey) {
@@ -132,25 +131,52 @@ constexpr std::array<std::array<uint32_t, 256>, 4> MakeRoundTables() {
 
 constexpr std::array<std::array<uint32_t, 256>, 4> k_roundTables = MakeRoundTables();
 
-void EncryptBlock(const AesSoftContext_t& context, Block_t& state) {
-    const uint8_t* pKeys = context.roundKeys.data();
-    AddRoundKey(state, pKeys);
-    uint32_t columns[4];
-    std::memcpy(columns, state, sizeof(columns));
+uint32_t RoundKeyWord(const uint8_t* pKeys, int nWord) {
+    uint32_t unWord;
+    std::memcpy(&unWord, pKeys + 4 * nWord, sizeof(unWord));
+    return unWord;
+}
+
+/// Byte n of a little-endian word, as a table index.
+constexpr uint32_t Byte(uint32_t unWord, int n) {
+    return unWord >> 8 * n & 0xFF;
+}
+
+/// The state's four columns as little-endian words, enciphered in place in registers.
+void EncryptColumns(const uint8_t* pKeys, uint32_t& s0, uint32_t& s1, uint32_t& s2, uint32_t& s3) {
+    const auto& t = k_roundTables;
+    s0 ^= RoundKeyWord(pKeys, 0);
+    s1 ^= RoundKeyWord(pKeys, 1);
+    s2 ^= RoundKeyWord(pKeys, 2);
+    s3 ^= RoundKeyWord(pKeys, 3);
     for (int nRound = 1; nRound < k_nRounds; ++nRound) {
-        uint32_t roundKey[4];
-        std::memcpy(roundKey, pKeys + 16 * nRound, sizeof(roundKey));
-        uint32_t mixed[4];
-        for (int nColumn = 0; nColumn < 4; ++nColumn)
-            mixed[nColumn] = k_roundTables[0][columns[nColumn] & 0xFF] ^
-                             k_roundTables[1][columns[(nColumn + 1) % 4] >> 8 & 0xFF] ^
-                             k_roundTables[2][columns[(nColumn + 2) % 4] >> 16 & 0xFF] ^
-                             k_roundTables[3][columns[(nColumn + 3) % 4] >> 24] ^ roundKey[nColumn];
-        std::memcpy(columns, mixed, sizeof(columns));
+        const uint32_t m0 = t[0][Byte(s0, 0)] ^ t[1][Byte(s1, 1)] ^ t[2][Byte(s2, 2)] ^
+                            t[3][Byte(s3, 3)] ^ RoundKeyWord(pKeys, 4 * nRound);
+        const uint32_t m1 = t[0][Byte(s1, 0)] ^ t[1][Byte(s2, 1)] ^ t[2][Byte(s3, 2)] ^
+                            t[3][Byte(s0, 3)] ^ RoundKeyWord(pKeys, 4 * nRound + 1);
+        const uint32_t m2 = t[0][Byte(s2, 0)] ^ t[1][Byte(s3, 1)] ^ t[2][Byte(s0, 2)] ^
+                            t[3][Byte(s1, 3)] ^ RoundKeyWord(pKeys, 4 * nRound + 2);
+        const uint32_t m3 = t[0][Byte(s3, 0)] ^ t[1][Byte(s0, 1)] ^ t[2][Byte(s1, 2)] ^
+                            t[3][Byte(s2, 3)] ^ RoundKeyWord(pKeys, 4 * nRound + 3);
+        s0 = m0;
+        s1 = m1;
+        s2 = m2;
+        s3 = m3;
     }
-    std::memcpy(state, columns, sizeof(columns));
-    SubBytesAndShiftRows(state, k_sBox, k_shiftFrom);
-    AddRoundKey(state, pKeys + 16 * k_nRounds);
+    // The last round has no MixColumns: the S-box bytes alone, shifted as the rows shift.
+    const auto Last = [&](uint32_t a, uint32_t b, uint32_t c, uint32_t d, int nWord) {
+        return (uint32_t{k_sBox[Byte(a, 0)]} | uint32_t{k_sBox[Byte(b, 1)]} << 8 |
+                uint32_t{k_sBox[Byte(c, 2)]} << 16 | uint32_t{k_sBox[Byte(d, 3)]} << 24) ^
+               RoundKeyWord(pKeys, 4 * k_nRounds + nWord);
+    };
+    const uint32_t l0 = Last(s0, s1, s2, s3, 0);
+    const uint32_t l1 = Last(s1, s2, s3, s0, 1);
+    const uint32_t l2 = Last(s2, s3, s0, s1, 2);
+    const uint32_t l3 = Last(s3, s0, s1, s2, 3);
+    s0 = l0;
+    s1 = l1;
+    s2 = l2;
+    s3 = l3;
 }
 
 void DecryptBlock(const AesSoftContext_t& context, Block_t& state) {
@@ -185,13 +211,19 @@ void AesSoftExpandKey(AesSoftContext_t& context, std::span<const std::byte, 16> 
 }
 
 void AesSoftCbcEncrypt(AesSoftContext_t& context, std::byte* pBuffer, size_t unBlocks) {
+    // The chain stays in registers from one block to the next.
+    uint32_t chain[4];
+    std::memcpy(chain, context.chain.data(), sizeof(chain));
     for (size_t unBlock = 0; unBlock < unBlocks; ++unBlock) {
-        auto& block = *reinterpret_cast<Block_t*>(pBuffer + 16 * unBlock);
-        for (int n = 0; n < 16; ++n)
-            block[n] ^= context.chain[n];
-        EncryptBlock(context, block);
-        std::memcpy(context.chain.data(), block, 16);
+        std::byte* pBlock = pBuffer + 16 * unBlock;
+        uint32_t block[4];
+        std::memcpy(block, pBlock, sizeof(block));
+        for (int n = 0; n < 4; ++n)
+            chain[n] ^= block[n];
+        EncryptColumns(context.roundKeys.data(), chain[0], chain[1], chain[2], chain[3]);
+        std::memcpy(pBlock, chain, sizeof(chain));
     }
+    std::memcpy(context.chain.data(), chain, sizeof(chain));
 }
 
 void AesSoftCbcDecrypt(AesSoftContext_t& context, std::byte* pBuffer, size_t unBlocks) {
