@@ -2,9 +2,10 @@
 
 #include "tethra/driver_tethra/link/base64url.h"
 #include "tethra/driver_tethra/link/trlcrypt.h"
-#include "tethra/driver_tethra/link/trlcryptintelipsec.h"
 #include "tethra/driver_tethra/link/trlcryptopenssl.h"
 #include "tethra/driver_tethra/link/trlcryptsoft.h"
+
+#include "cryptengines.h"
 
 #include "support/logcapture.h"
 
@@ -47,17 +48,6 @@ std::span<const std::byte, 16> First16(const Bytes_t& bytes, size_t unOffset = 0
     return std::span<const std::byte, 16>(bytes.data() + unOffset, 16);
 }
 
-struct EngineCase_t {
-    const char* pchName;
-    std::unique_ptr<TRLCrypt> (*pMake)();
-};
-
-const EngineCase_t k_engines[] = {
-    {"Soft", [] { return std::unique_ptr<TRLCrypt>(new TRLCryptSoft("TethraTX")); }},
-    {"IntelIpsec", [] { return std::unique_ptr<TRLCrypt>(new TRLCryptIntelIpsec("TethraTX")); }},
-    {"OpenSSL", [] { return std::unique_ptr<TRLCrypt>(new TRLCryptOpenSSL("TethraTX")); }},
-};
-
 class EveryEngine : public testing::TestWithParam<EngineCase_t> {};
 
 TEST_P(EveryEngine, MatchesTheStandardVectorAndOpenSslAndRestartsTheChainEachCall) {
@@ -81,6 +71,24 @@ TEST_P(EveryEngine, MatchesTheStandardVectorAndOpenSslAndRestartsTheChainEachCal
     EXPECT_EQ(first, second);
     ASSERT_EQ(pEngine->Decrypt(first.data(), 1424, 1440), 1424);
     EXPECT_EQ(first, plain);
+}
+
+// The link keys an engine that the factory measured under the test key: the session's key must
+// replace it in both directions.
+TEST_P(EveryEngine, ASecondKeyReplacesTheFirstInBothDirections) {
+    const auto pEngine = GetParam().pMake();
+    ASSERT_EQ(SetKeyFromText(*pEngine, k_svTRLTestKeyText), 0);
+    Bytes_t buffer(64, std::byte{0x11});
+    ASSERT_EQ(pEngine->Encrypt(buffer.data(), 64, 64), 64);
+    const Bytes_t key = FromHex("000102030405060708090a0b0c0d0e0f");
+    const Bytes_t iv = FromHex("f0e0d0c0b0a090807060504030201000");
+    ASSERT_EQ(pEngine->SetKey(First16(iv), First16(key)), 0);
+    const Bytes_t plain(64, std::byte{0x11});
+    buffer = plain;
+    ASSERT_EQ(pEngine->Encrypt(buffer.data(), 64, 64), 64);
+    EXPECT_EQ(buffer, OpenSslCbcEncrypt(key, iv, plain));
+    ASSERT_EQ(pEngine->Decrypt(buffer.data(), 64, 64), 64);
+    EXPECT_EQ(buffer, plain);
 }
 
 TEST_P(EveryEngine, PassesTheKnownAnswerTestWithTheTestKey) {
