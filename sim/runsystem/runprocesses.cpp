@@ -2,12 +2,15 @@
 
 #include "os/clock.h"
 #include "os/process.h"
+#include "os/processenvironment.h"
+#include "vrcore/environment.h"
 #include "vrcore/process.h"
 
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,17 +18,33 @@
 namespace {
 
 constexpr auto k_exitAllowance = std::chrono::seconds(5);
+constexpr const char* k_pchMarkVariable = "LUMETRA_RUNNER";
 
 } // namespace
 
 CRunProcesses::CRunProcesses() {
     for (uint32_t unId = ProcessGetCurrentId(); unId != 0; unId = GetParentProcessId(unId))
         m_spared.push_back(unId);
+    const std::string sValue = std::to_string(ProcessGetCurrentId());
+    SetEnvironmentVariableAsString(k_pchMarkVariable, sValue);
+    m_sMark = std::string(k_pchMarkVariable) + "=" + sValue;
+}
+
+CRunProcesses::~CRunProcesses() {
+    if (m_nWatcherPipe < 0)
+        return;
+    close(m_nWatcherPipe);
+    int nStatus = 0;
+    while (waitpid(m_nWatcher, &nStatus, 0) < 0 && errno == EINTR) {
+    }
 }
 
 std::vector<uint32_t> CRunProcesses::List() const {
     std::vector<uint32_t> ids = os::ListProcessesOfThisSystem();
-    std::erase_if(ids, [&](uint32_t unId) { return std::ranges::count(m_spared, unId) > 0; });
+    std::erase_if(ids, [&](uint32_t unId) {
+        return std::ranges::count(m_spared, unId) > 0 ||
+               std::ranges::count(os::GetProcessEnvironment(unId), m_sMark) == 0;
+    });
     return ids;
 }
 
@@ -56,13 +75,17 @@ void CRunProcesses::EndAllWhenThisProgramEnds() {
     const pid_t nWatcher = fork();
     if (nWatcher != 0) {
         close(ends[0]);
-        if (nWatcher < 0)
+        if (nWatcher < 0) {
             close(ends[1]);
-        else
+        } else {
             m_spared.push_back(static_cast<uint32_t>(nWatcher));
+            m_nWatcherPipe = ends[1];
+            m_nWatcher = nWatcher;
+        }
         return;
     }
     close(ends[1]);
+    m_spared.push_back(ProcessGetCurrentId());
     // Named apart, so that ending the runner by its name leaves its watcher.
     prctl(PR_SET_NAME, "runsystemwatch");
     // A person's Ctrl-C reaches the whole process group: this program ends the run then, and

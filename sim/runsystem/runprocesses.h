@@ -1,15 +1,22 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
-/// The processes of the run: every process of this user whose run folder is this one's, but this
-/// program, its watcher and those who started it. Those who started it have the same run folder
-/// if it came from further up, and are never ended here.
+/// The processes of the run: every process of this user whose run folder is this one's and that
+/// carries this run's mark in its environment, but this program, its watcher and those who
+/// started it. The mark keeps a later run in the same run folder, and those who started this one,
+/// out of it.
 class CRunProcesses {
 public:
-    /// Of this program and those who started it, as they are now.
+    /// Of this program and those who started it, as they are now. Marks the environment that
+    /// everything started from now on inherits.
     CRunProcesses();
+    /// Lets the watcher go and waits for it, once this program has ended the run itself.
+    ~CRunProcesses();
+    CRunProcesses(const CRunProcesses&) = delete;
+    CRunProcesses& operator=(const CRunProcesses&) = delete;
 
     std::vector<uint32_t> List() const;
 
@@ -24,4 +31,7 @@ public:
 
 private:
     std::vector<uint32_t> m_spared;
+    std::string m_sMark; ///< "NAME=VALUE", as it stands in an environment.
+    int m_nWatcherPipe = -1;
+    int m_nWatcher = 0;
 };
