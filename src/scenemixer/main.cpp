@@ -1,4 +1,3 @@
-#include "os/process.h"
 #include "os/termination.h"
 #include "scenemixer/process/scenemixer.h"
 #include "tandril/tandril_api.h"
@@ -56,9 +55,6 @@ int main() {
     const CSingleInstanceLock instance("scenemixer.exe");
     if (!instance.IsOnlyInstance())
         return 0;
-    // The software GPU's images are blocks of this heap: each thread that makes one would keep
-    // it once it goes, the GPU speed measurement's large targets too.
-    os::ReturnLargeBlocksWhenFreed();
 
     std::string sVersion;
     int32_t nBuildNumber = 0;

@@ -91,7 +91,8 @@ TEST_F(StatusPanelOnADesktop, AStartAfterAKilledInstanceReachesReadyWhileTheOldS
         return CountInLog("to 'LumetraSystemState_Ready'.") > unReadyBefore;
     })) << "the new start did not reach Ready";
     EXPECT_EQ(CountInLog("VR_Init failed"), 0u);
-    EXPECT_EQ(CountInLog("The server is shutting down"), 1u);
+    // A start that takes longer than the old server's shutting down finds it gone when it asks.
+    EXPECT_LE(CountInLog("The server is shutting down"), 1u);
     const std::optional<uint32_t> unServer = FindServer();
     EXPECT_TRUE(unServer && unServer != unOldServer) << "the new start has no server of its own";
 }
