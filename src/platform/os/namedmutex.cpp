@@ -245,8 +245,7 @@ bool TakeWordThatNamesThisThread(const CSharedMemory& memory, MutexRecord_t& rec
 /// costs no look into /proc. Empty once the record lacks its mark: it was written over or cut,
 /// and what its word says is nobody's.
 std::optional<ELockResult> TakeLockWord(const CSharedMemory& memory, MutexRecord_t& record,
-                                        uint32_t unSelf, CDeadline deadline,
-                                        bool bLookForGoneHolder) {
+                                        uint32_t unSelf, CDeadline deadline) {
     constexpr Duration k_holderCheck = std::chrono::milliseconds(50);
     // Set as the first wait begins: a lock that is free costs no look at the clock.
     std::optional<int64_t> nCheckAt;
@@ -275,8 +274,6 @@ std::optional<ELockResult> TakeLockWord(const CSharedMemory& memory, MutexRecord
         if (!nCheckAt)
             nCheckAt = CDeadline(k_holderCheck).Ticks();
         const bool bLastTry = deadline.HasPassed();
-        if (bLastTry && !bLookForGoneHolder)
-            return ELockResult::TimedOut;
         if (bLastTry || CDeadline::AtTicks(*nCheckAt).HasPassed()) {
             MarkHolderGoneIfDead(memory, record, unWord);
             nCheckAt = CDeadline(k_holderCheck).Ticks();
@@ -359,14 +356,6 @@ bool CNamedMutex::AwaitMade(CDeadline deadline) {
 }
 
 ELockResult CNamedMutex::Lock(CDeadline deadline) {
-    return TakeLock(deadline, true);
-}
-
-ELockResult CNamedMutex::TryLockAheadOfWait() {
-    return TakeLock(CDeadline::AtTicks(0), false);
-}
-
-ELockResult CNamedMutex::TakeLock(CDeadline deadline, bool bLookForGoneHolder) {
     MutexRecord_t& record = RecordIn(m_memory.Data());
     const uint32_t unSelf = GetCurrentThreadId();
     const CSharedMemory::FileId_t id = m_memory.FileId();
@@ -391,8 +380,7 @@ ELockResult CNamedMutex::TakeLock(CDeadline deadline, bool bLookForGoneHolder) {
         CHeldLocks::Held_t* pHeld = t_heldLocks.Add(id);
         if (!pHeld)
             return ELockResult::Failed;
-        const std::optional<ELockResult> result =
-            TakeLockWord(m_memory, record, unSelf, deadline, bLookForGoneHolder);
+        const std::optional<ELockResult> result = TakeLockWord(m_memory, record, unSelf, deadline);
         if (!result || !IsLocked(*result)) {
             t_heldLocks.Remove(id);
             if (!result)

@@ -43,10 +43,6 @@ public:
     /// over the record, or after the holder's thread ended.
     ELockResult Lock(CDeadline deadline = k_forever);
 
-    /// Takes the mutex only if nobody holds it, as a first try ahead of a wait: it looks for no
-    /// gone holder, which the wait does once it has lasted a while, and reads no clock.
-    ELockResult TryLockAheadOfWait();
-
     /// False when the calling thread is not the owner, also once its lock went with a cut or with
     /// a write over the record.
     bool Unlock();
@@ -62,8 +58,6 @@ private:
     bool AwaitMade(CDeadline deadline);
     /// Forgets the calling thread's lock, which went with a cut or with a write over the record.
     void ForgetLostLock();
-    /// Lock, where a try that times out looks for a gone holder only if bLookForGoneHolder.
-    ELockResult TakeLock(CDeadline deadline, bool bLookForGoneHolder);
 
     CSharedMemory m_memory;
     std::atomic<int> m_nDepth = 0; ///< Locks taken through this object. Written by the owner only.

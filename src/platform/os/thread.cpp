@@ -297,20 +297,6 @@ CStatus SetThreadRealtime(uint32_t unThreadId) {
     return SetRealtime(unThreadId, SCHED_RESET_ON_FORK);
 }
 
-CStartThreadsRealtime::CStartThreadsRealtime() {
-    sched_param own{};
-    m_nOwnPolicy = sched_getscheduler(0);
-    m_bApplied =
-        m_nOwnPolicy >= 0 && sched_getparam(0, &own) == 0 && SetRealtime(GetCurrentThreadId(), 0);
-    m_nOwnPriority = own.sched_priority;
-}
-
-CStartThreadsRealtime::~CStartThreadsRealtime() {
-    const sched_param own{.sched_priority = m_nOwnPriority};
-    if (m_bApplied)
-        static_cast<void>(sched_setscheduler(0, m_nOwnPolicy, &own));
-}
-
 CStatus RequestExactTimers() {
     constexpr unsigned long k_ulSlackNanoseconds = 1;
     return prctl(PR_SET_TIMERSLACK, k_ulSlackNanoseconds) == 0 ? CStatus() : CError::Last();

@@ -80,24 +80,6 @@ CResult<uint32_t> SetProcessRealtime(uint32_t unProcessId);
 /// then on none runs ahead, and SetThreadRealtime() fails.
 bool WasRealtimeWithdrawn();
 
-/// While it lives, the calling thread runs ahead of ordinary threads as above, and every thread
-/// that it starts meanwhile does so for good, as CStartThreadsAtNiceness does with a niceness.
-/// Then the calling thread has its own policy again. False where that was refused.
-class CStartThreadsRealtime {
-public:
-    CStartThreadsRealtime();
-    ~CStartThreadsRealtime();
-    CStartThreadsRealtime(const CStartThreadsRealtime&) = delete;
-    CStartThreadsRealtime& operator=(const CStartThreadsRealtime&) = delete;
-
-    explicit operator bool() const { return m_bApplied; }
-
-private:
-    int m_nOwnPolicy = 0;
-    int m_nOwnPriority = 0;
-    bool m_bApplied = false;
-};
-
 /// Has the sleeps of the calling thread, and of those it starts, end as exactly as they can.
 CStatus RequestExactTimers();
 

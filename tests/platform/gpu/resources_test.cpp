@@ -236,20 +236,11 @@ std::map<pid_t, int> GetThreadPolicies() {
     return policies;
 }
 
-/// Whether the kernel lets a thread of this process run ahead of ordinary ones now.
-bool MayRunAhead() {
-    bool bAhead = false;
-    std::thread([&] {
-        bAhead = static_cast<bool>(os::SetThreadRealtime(os::GetCurrentThreadId()));
-    }).join();
-    return bAhead;
-}
-
-// A device on the processor works on threads of its own: those of a device whose work goes ahead of
-// other processes' run ahead of ordinary threads wherever the kernel lets the process, its queue's
-// among them, so that a busy machine holds it up no more than a GPU's high-priority queue; those
-// of an ordinary one do not.
-TEST_F(Gpu, TheThreadsOfAHighPriorityDeviceOnTheProcessorRunAheadOfOrdinaryOnes) {
+// A device on the processor works on threads of its own, as many as the machine has processors:
+// those of a high-priority device too stay ordinary threads, also where the kernel would let the
+// process run threads ahead of every ordinary one, so that the application whose frames it draws
+// keeps its processors.
+TEST_F(Gpu, TheThreadsOfADeviceOnTheProcessorStayOrdinaryOnes) {
     if (!m_pDevice->GetAdapter().bSoftware)
         GTEST_SKIP() << "The GPU runs its work on threads of its own";
     struct Case_t {
@@ -260,7 +251,6 @@ TEST_F(Gpu, TheThreadsOfAHighPriorityDeviceOnTheProcessorRunAheadOfOrdinaryOnes)
         SCOPED_TRACE(testing::Message()
                      << test.bHighPriority << " at rtprio " << test.ulRtprioLimit);
         const support::CRtprioLimit limit(test.ulRtprioLimit);
-        const bool bAhead = test.bHighPriority && MayRunAhead();
         const std::map<pid_t, int> before = GetThreadPolicies();
         const CRef<IDevice> pDevice = CreateDevice({.bHighPriority = test.bHighPriority});
         ASSERT_TRUE(pDevice);
@@ -271,7 +261,7 @@ TEST_F(Gpu, TheThreadsOfAHighPriorityDeviceOnTheProcessorRunAheadOfOrdinaryOnes)
         }
         EXPECT_EQ(GetThreadPolicies().at(static_cast<pid_t>(os::GetCurrentThreadId())),
                   SCHED_OTHER);
-        EXPECT_EQ(startedPolicies, std::set<int>{bAhead ? SCHED_RR : SCHED_OTHER});
+        EXPECT_EQ(startedPolicies, std::set<int>{SCHED_OTHER});
     }
 }
 

@@ -37,12 +37,11 @@ TEST_F(BusyNamedMutex, ALockThatFindsItHeldAllocatesNothing) {
     for (const CDeadline& deadline : deadlines) {
         const size_t unBefore = support::GetThreadAllocations();
         EXPECT_EQ(mutex->Lock(deadline), ELockResult::TimedOut);
-        EXPECT_EQ(mutex->TryLockAheadOfWait(), ELockResult::TimedOut);
         EXPECT_EQ(support::GetThreadAllocations(), unBefore);
     }
     done.count_down();
     holder.join();
-    EXPECT_EQ(mutex->TryLockAheadOfWait(), ELockResult::Locked);
+    EXPECT_EQ(mutex->Lock(CDeadline::AtTicks(0)), ELockResult::Locked);
 }
 
 } // namespace

@@ -115,33 +115,21 @@ TEST(RealtimeGrant, AThreadRunsAheadOfOrdinaryOnesWhereverTheKernelLetsIt) {
     }
 }
 
-// A time-critical thread starts its helpers with the ordinary policy; threads that a library starts
-// on behalf of one that favours them inherit its policy for good. Each in threads of their own,
-// whose policy goes with them.
-TEST_F(ThreadRealtime, ThreadsStartedAfterwardsHaveTheOrdinaryPolicyUnlessStartedToRunAhead) {
+// A time-critical thread starts its helpers with the ordinary policy. In a thread of its own,
+// whose policy goes with it.
+TEST_F(ThreadRealtime, ThreadsStartedByATimeCriticalOneHaveTheOrdinaryPolicy) {
     bool bApplied = false;
-    int nDuring = -1, nStartedDuring = -1, nAfter = -1, nSet = -1, nStartedAfterSet = -1;
-    std::thread([&] {
-        {
-            const os::CStartThreadsRealtime realtime;
-            bApplied = static_cast<bool>(realtime);
-            nDuring = GetPolicy();
-            std::thread([&] { nStartedDuring = GetPolicy(); }).join();
-        }
-        nAfter = GetPolicy();
-    }).join();
+    int nSet = -1, nStartedAfterSet = -1;
     std::thread([&] {
         if (os::SetThreadRealtime(os::GetCurrentThreadId())) {
+            bApplied = true;
             nSet = GetPolicy();
             std::thread([&] { nStartedAfterSet = GetPolicy(); }).join();
         }
     }).join();
 
-    EXPECT_EQ(nAfter, SCHED_OTHER);
     if (!bApplied)
         GTEST_SKIP() << "This user may not run threads ahead of ordinary ones";
-    EXPECT_EQ(nDuring, SCHED_RR);
-    EXPECT_EQ(nStartedDuring, SCHED_RR);
     EXPECT_EQ(nSet, SCHED_RR);
     EXPECT_EQ(nStartedAfterSet, SCHED_OTHER);
 }

@@ -1,3 +1,4 @@
+#include "gpu/device.h"
 #include "os/thread.h"
 #include "support/headset/headsetpicture.h"
 #include "support/rtpriolimit.h"
@@ -85,6 +86,11 @@ protected:
                             "has neither CAP_SYS_NICE nor an rtprio limit (limits.conf's rtprio) "
                             "of 1 or more. The compositor's threads would be ordinary ones, which "
                             "a busy machine holds up";
+        const std::vector<gpu::AdapterDesc_t> adapters = gpu::EnumerateAdapters();
+        if (adapters.empty() || adapters.front().bSoftware)
+            GTEST_SKIP() << "The compositor's GPU runs on the processor, on as many ordinary "
+                            "threads as the machine has processors, which three busy processes a "
+                            "core hold up: the pacing that this shows needs a GPU of its own";
         FrameLoop::SetUp();
     }
 

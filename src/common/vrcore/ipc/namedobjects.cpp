@@ -98,13 +98,12 @@ std::unique_ptr<IMutex> Win32Mutex::CreateFromHandle(const os::CFileDescriptor& 
 }
 
 bool Win32Mutex::Wait(uint32_t unTimeoutMs) {
-    if (unTimeoutMs == 0)
-        return os::IsLocked(m_mutex.Lock(os::CDeadline::AtTicks(0)));
-    // A free mutex costs no reading of the clock, nor a busy one a look for its holder in /proc
-    // ahead of the wait.
-    if (os::IsLocked(m_mutex.TryLockAheadOfWait()))
+    // A deadline long past only tries, so that a free mutex costs no reading of the clock. A busy
+    // one is looked at for a holder that has gone before any wait: a block that was cut and made
+    // anew, or whose holder died, is taken at once.
+    if (os::IsLocked(m_mutex.Lock(os::CDeadline::AtTicks(0))))
         return true;
-    return os::IsLocked(m_mutex.Lock(os::TimeoutFromMilliseconds(unTimeoutMs)));
+    return unTimeoutMs != 0 && os::IsLocked(m_mutex.Lock(os::TimeoutFromMilliseconds(unTimeoutMs)));
 }
 
 std::unique_ptr<ISharedMem> Win32SharedMemory::Create(std::string_view sName, uint32_t unSize,

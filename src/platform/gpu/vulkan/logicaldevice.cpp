@@ -22,10 +22,7 @@ constexpr int k_nHighPriorityNiceness = -15;
 
 } // namespace
 
-CFavouredThreads::CFavouredThreads() {
-    if (!m_realtime)
-        m_favoured.emplace(k_nHighPriorityNiceness);
-}
+CFavouredThreads::CFavouredThreads() : m_favoured(k_nHighPriorityNiceness) {}
 
 CLogicalDevice::Counters_t& CLogicalDevice::GetProcessCounters() {
     static Counters_t s_counters{};

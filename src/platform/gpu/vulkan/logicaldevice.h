@@ -9,19 +9,20 @@
 
 namespace gpu {
 
-/// While it lives, the threads that the calling thread starts run ahead of ordinary threads, as a
-/// process's time-critical ones do, or where that is refused, as favoured as those within the
-/// process's own session: the threads that a high-priority device works on. False where neither
-/// was granted.
+/// While it lives, the threads that the calling thread starts are as favoured as the most
+/// favoured ordinary threads of the process's own session: the threads that a high-priority
+/// device works on. They never run ahead of every ordinary thread of the machine as the
+/// process's time-critical threads may: a device on the processor works on as many threads as the
+/// machine has processors, which would leave none to the application whose frames it draws, nor
+/// to anyone else. False where the niceness was refused.
 class CFavouredThreads {
 public:
     CFavouredThreads();
 
-    explicit operator bool() const { return m_realtime || (m_favoured && *m_favoured); }
+    explicit operator bool() const { return static_cast<bool>(m_favoured); }
 
 private:
-    os::CStartThreadsRealtime m_realtime;
-    std::optional<os::CStartThreadsAtNiceness> m_favoured;
+    os::CStartThreadsAtNiceness m_favoured;
 };
 
 /// A VkDevice with its function table: `vk.vkCreateImage(vk, ...)`. Usable on any thread.
