@@ -25,8 +25,13 @@ constexpr const char* k_pchMarkVariable = "LUMETRA_RUNNER";
 CRunProcesses::CRunProcesses() {
     for (uint32_t unId = ProcessGetCurrentId(); unId != 0; unId = GetParentProcessId(unId))
         m_spared.push_back(unId);
-    const std::string sValue = std::to_string(ProcessGetCurrentId());
-    SetEnvironmentVariableAsString(k_pchMarkVariable, sValue);
+    // The mark of the run that started this program, whose other processes it ends too; else one
+    // of its own.
+    std::string sValue = GetEnvironmentVariableAsString(k_pchMarkVariable);
+    if (sValue.empty()) {
+        sValue = std::to_string(ProcessGetCurrentId());
+        SetEnvironmentVariableAsString(k_pchMarkVariable, sValue);
+    }
     m_sMark = std::string(k_pchMarkVariable) + "=" + sValue;
 }
 

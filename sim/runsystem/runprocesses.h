@@ -6,8 +6,9 @@
 
 /// The processes of the run: every process of this user whose run folder is this one's and that
 /// carries this run's mark in its environment, but this program, its watcher and those who
-/// started it. The mark keeps a later run in the same run folder, and those who started this one,
-/// out of it.
+/// started it. The mark, LUMETRA_RUNNER, is the one that this program was started with, as
+/// scripts/run gives it to the processes that it starts beside, else this program's own; it keeps
+/// a later run in the same run folder, and those who started this one, out of it.
 class CRunProcesses {
 public:
     /// Of this program and those who started it, as they are now. Marks the environment that
