@@ -3,6 +3,7 @@
 
 #include "generated_proto/vr_session_messages.pb.h"
 #include "os/runfolder.h"
+#include "os/slowdown.h"
 #include "outside/servicemanager.h"
 #include "support/privatesystem.h"
 #include "support/system/reservedport.h"
@@ -363,6 +364,11 @@ std::optional<int> ThreadPolicy(uint32_t unProcessId, std::string_view svName) {
 // The user may not run the compositor's threads ahead of ordinary ones itself; once an application
 // brings the compositor, which hosts the display, the server has the service raise it.
 TEST_F(HelperServiceSystem, RaisesTheCompositorThatAnApplicationOfTheUserBrings) {
+#if defined(LUMETRA_THREAD_SANITIZER)
+    // hello_xr, which we did not build, would need the sanitizer's runtime preloaded, and the
+    // change of user drops that from its environment.
+    GTEST_SKIP() << "hello_xr as another user cannot load the thread sanitizer's client library";
+#endif
     Install();
     StartServer();
     Arguments application = AsUser();
