@@ -20,7 +20,17 @@ namespace {
 using namespace support;
 namespace fs = std::filesystem;
 
-using StatusPanelLooks = StatusPanelOnADesktop;
+class StatusPanelLooks : public StatusPanelOnADesktop {
+protected:
+    /// Starts the app and opens its status window's menu with a click on the menu's button.
+    std::optional<OpenMenu_t> StartAndOpenTheMenu() {
+        StartStatusPanel();
+        const auto [unWindow, window] = WaitForWindow("Lumetra Status");
+        if (unWindow == 0)
+            return std::nullopt;
+        return OpenStatusMenu(*m_desktop, unWindow, window);
+    }
+};
 
 constexpr Rgba_t k_windowBackground = k_statusPanelBackground;
 constexpr Rgba_t k_buttonBlue = k_statusPanelButtonBlue;
@@ -104,12 +114,8 @@ INSTANTIATE_TEST_SUITE_P(Scales, StatusPanelBoxAtScale,
                                                         "statuspanel_messagebox_scale2"}));
 
 TEST_F(StatusPanelLooks, AboutOpensFromTheHelpMenu) {
-    StartStatusPanel();
-    const auto [unWindow, window] = WaitForWindow("Lumetra Status");
-    ASSERT_NE(unWindow, 0u);
-
     // The menu's last entries are Help and, past a separator, Quit.
-    const std::optional<OpenMenu_t> open = OpenStatusMenu(*m_desktop, unWindow, window);
+    const std::optional<OpenMenu_t> open = StartAndOpenTheMenu();
     ASSERT_TRUE(open) << "the menu did not open";
     SavePicture(open->desktop, "statuspanel_menu");
     Picture_t desktop = open->desktop;
@@ -177,11 +183,8 @@ TEST_F(StatusPanelLooks, TheOverlayViewerOpensFromTheDeveloperMenu) {
 // The toolkit's own file chooser takes the app's look: its labels and its list of files are
 // light on dark, as every text of the app is.
 TEST_F(StatusPanelLooks, TheSystemReportsSaveDialogIsReadable) {
-    StartStatusPanel();
-    const auto [unStatus, status] = WaitForWindow("Lumetra Status");
-    ASSERT_NE(unStatus, 0u);
     // Create System Report is the first entry past the menu's third separator.
-    const std::optional<OpenMenu_t> open = OpenStatusMenu(*m_desktop, unStatus, status);
+    const std::optional<OpenMenu_t> open = StartAndOpenTheMenu();
     ASSERT_TRUE(open) << "the menu did not open";
     ASSERT_TRUE(PointAtEntry(*m_desktop, open->menu, open->separators[2] + 12));
     m_desktop->ClickAtPointer(1);
