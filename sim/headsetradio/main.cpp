@@ -19,7 +19,9 @@
 // simdevices/cableprotocol.h says, and keeps the version that it runs then in that state; one line
 // "flashed COMPONENT VERSION" or "refused REASON" on standard output each.
 // Switches: --serial TEXT (default "2F8C1E90-01B"), --product HEX, --node NAME (default hidraw7),
-// --mode M (at start), --refuse (takes no report), --hang (answers nothing).
+// --mode M (at start), --refuse (takes no report), --hang (answers nothing), --answer-delay MS
+// (answers each request that late, as a device on a loaded machine may), --hold-first-answer
+// (a connection's first answer comes only with its second request, before that one's answer).
 
 #include "os/clock.h"
 #include "os/packetsocket.h"
@@ -38,6 +40,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -77,6 +80,16 @@ struct Options_t {
     uint8_t unMode = 0;
     bool bRefuse = false;
     bool bHang = false;
+    std::chrono::milliseconds answerDelay{0};
+    bool bHoldFirstAnswer = false;
+};
+
+/// One open handle of a caller's.
+struct Connection_t {
+    os::CPacketSocket socket;
+    int nRequests = 0;
+    /// The first answer, while --hold-first-answer keeps it back.
+    std::vector<uint8_t> heldAnswer;
 };
 
 /// An image on its way into the bootloader, and the answer to the last command.
@@ -365,25 +378,18 @@ std::vector<uint8_t> ReadReport(const Radio_t& radio, uint8_t unReportId) {
     return report;
 }
 
-/// False once the connection has gone.
-bool Serve(os::CPacketSocket& connection, Radio_t& radio, const Options_t& options) {
-    std::array<uint8_t, 1 + hidsocket::k_unMostReportBytes + 64> request;
-    const auto received = connection.Receive(std::as_writable_bytes(std::span(request)),
-                                             os::CDeadline(std::chrono::seconds(0)));
-    if (!received)
-        return received.Error().IsTimeout();
-    if (options.bHang || received->unSize == 0)
-        return true;
-    const std::span<const uint8_t> body(request.data() + 1, received->unSize - 1);
+/// What the device answers to one request, by its kind and body.
+std::vector<uint8_t> Answer(uint8_t unKind, std::span<const uint8_t> body, Radio_t& radio,
+                            const Options_t& options) {
     std::vector<uint8_t> answer;
     // A device that follows its simulated state has a bootloader that takes images.
     const bool bTransfer =
         options.bFollowState && !body.empty() && body[0] == simdevices::k_unTransferReportId;
-    if (bTransfer && request[0] == hidsocket::k_unSetFeature) {
+    if (bTransfer && unKind == hidsocket::k_unSetFeature) {
         answer = {TakeTransferReport(radio, options, body.subspan(1))};
-    } else if (bTransfer && request[0] == hidsocket::k_unGetFeature) {
+    } else if (bTransfer && unKind == hidsocket::k_unGetFeature) {
         answer = ReadTransferReport(radio.transfer);
-    } else if (request[0] == hidsocket::k_unSetFeature) {
+    } else if (unKind == hidsocket::k_unSetFeature) {
         uint8_t unResult = 1;
         if (!options.bRefuse) {
             switch (options.eRole) {
@@ -399,7 +405,7 @@ bool Serve(os::CPacketSocket& connection, Radio_t& radio, const Options_t& optio
             }
         }
         answer = {unResult};
-    } else if (request[0] == hidsocket::k_unGetFeature && !body.empty() && !options.bRefuse) {
+    } else if (unKind == hidsocket::k_unGetFeature && !body.empty() && !options.bRefuse) {
         switch (options.eRole) {
         case ERole::Radio:
             answer = ReadReport(radio, body[0]);
@@ -412,8 +418,39 @@ bool Serve(os::CPacketSocket& connection, Radio_t& radio, const Options_t& optio
             break;
         }
     }
+    return answer;
+}
+
+void SendAnswer(Connection_t& connection, std::span<const uint8_t> answer) {
     static_cast<void>(
-        connection.Send(std::as_bytes(std::span(answer)), os::CDeadline(std::chrono::seconds(1))));
+        connection.socket.Send(std::as_bytes(answer), os::CDeadline(std::chrono::seconds(1))));
+}
+
+/// False once the connection has gone.
+bool Serve(Connection_t& connection, Radio_t& radio, const Options_t& options) {
+    std::array<uint8_t, hidsocket::k_unRequestHeaderBytes + hidsocket::k_unMostReportBytes + 64>
+        request;
+    const auto received = connection.socket.Receive(std::as_writable_bytes(std::span(request)),
+                                                    os::CDeadline(std::chrono::seconds(0)));
+    if (!received)
+        return received.Error().IsTimeout();
+    if (options.bHang || received->unSize < hidsocket::k_unRequestHeaderBytes)
+        return true;
+    const std::span<const uint8_t> message(request.data(), received->unSize);
+    std::vector<uint8_t> answer(hidsocket::k_unSequenceBytes);
+    std::copy_n(message.begin() + 1, hidsocket::k_unSequenceBytes, answer.begin());
+    const std::vector<uint8_t> bytes =
+        Answer(message[0], message.subspan(hidsocket::k_unRequestHeaderBytes), radio, options);
+    answer.insert(answer.end(), bytes.begin(), bytes.end());
+
+    std::this_thread::sleep_for(options.answerDelay);
+    if (++connection.nRequests == 1 && options.bHoldFirstAnswer) {
+        connection.heldAnswer = std::move(answer);
+        return true;
+    }
+    if (!connection.heldAnswer.empty())
+        SendAnswer(connection, std::exchange(connection.heldAnswer, {}));
+    SendAnswer(connection, answer);
     return true;
 }
 
@@ -450,6 +487,10 @@ int main(int nArgs, char** ppArgs) {
             options.bRefuse = true;
         else if (sArg == "--hang")
             options.bHang = true;
+        else if (sArg == "--answer-delay" && bHasValue)
+            options.answerDelay = std::chrono::milliseconds(std::stoi(ppArgs[++i]));
+        else if (sArg == "--hold-first-answer")
+            options.bHoldFirstAnswer = true;
         else {
             fprintf(stderr, "headsetradio: unknown switch %s\n", ppArgs[i]);
             return 2;
@@ -469,11 +510,11 @@ int main(int nArgs, char** ppArgs) {
     printf("listening\n");
     fflush(stdout);
 
-    std::vector<os::CPacketSocket> connections;
+    std::vector<Connection_t> connections;
     for (;;) {
         std::vector<pollfd> waits{{.fd = listener->Descriptor().Get(), .events = POLLIN}};
-        for (const os::CPacketSocket& connection : connections)
-            waits.push_back({.fd = connection.Descriptor().Get(), .events = POLLIN});
+        for (const Connection_t& connection : connections)
+            waits.push_back({.fd = connection.socket.Descriptor().Get(), .events = POLLIN});
         // Woken now and then to follow the simulated device and the end of a restart.
         const int nReady = poll(waits.data(), waits.size(), 100);
         FollowState(radio, options);
@@ -481,7 +522,7 @@ int main(int nArgs, char** ppArgs) {
             continue;
         if (waits[0].revents != 0) {
             if (auto connection = listener->Accept(os::CDeadline(std::chrono::seconds(0))))
-                connections.push_back(*std::move(connection));
+                connections.push_back({.socket = *std::move(connection)});
         }
         for (size_t i = waits.size() - 1; i >= 1; --i) {
             if (waits[i].revents != 0 && !Serve(connections[i - 1], radio, options))

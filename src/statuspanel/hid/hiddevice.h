@@ -41,9 +41,11 @@ public:
     bool IsOpen() const { return m_pHandle != nullptr; }
 
     /// Reads the feature report into the buffer, without its report id unless that is 0; the
-    /// device's result, negative when it did not answer within the tries or 0.1 s.
+    /// device's result, negative when it did not answer within the tries or 0.1 s. No try begins
+    /// after those 0.1 s, but one try waits for the device's answer as long as the node's
+    /// transport does.
     int GetFeatureReport(uint8_t unReportId, uint8_t* pBuffer, size_t unBufferSize, int nTries);
-    /// 0, or -1 when the device did not take it within the tries or 0.1 s.
+    /// 0, or -1 when the device did not take it within the tries or 0.1 s, as for a read.
     int SendFeatureReport(uint8_t unReportId, const uint8_t* pData, size_t unLength, int nTries);
 
     void SetReportSize(int nReportSize) { m_nReportSize = nReportSize; }

@@ -1,20 +1,21 @@
 #include "statuspanel/hid/hidhandle.h"
 
 #include "os/system.h"
-#include "statuspanel/hid/hidsocketprotocol.h"
 
 #include <hidapi.h>
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace tovask {
 namespace {
 
-/// A device that is there answers at once; this only bounds one that has hung.
-constexpr auto k_socketAnswerWait = std::chrono::milliseconds(100);
+/// As long as hidapi waits on a real node: the kernel gives a USB control transfer 5 s. A device
+/// that is there answers long before, even on a loaded machine; this only bounds one that hung.
+constexpr auto k_socketAnswerWait = std::chrono::seconds(5);
 
 } // namespace
 
@@ -40,33 +41,49 @@ CHidHandle::~CHidHandle() {
         hid_close(m_pDevice);
 }
 
+std::optional<size_t> CHidHandle::Exchange(uint8_t unKind, std::span<const uint8_t> body,
+                                           std::span<uint8_t> answer) {
+    const hidsocket::Sequence_t unSequence = ++m_unLastSequence;
+    std::vector<uint8_t> request(hidsocket::k_unRequestHeaderBytes);
+    request[0] = unKind;
+    hidsocket::PutSequence(unSequence, std::span(request).subspan(1));
+    request.insert(request.end(), body.begin(), body.end());
+    const os::CDeadline deadline(k_socketAnswerWait);
+    if (!m_socket->Send(std::as_bytes(std::span(request)), deadline))
+        return std::nullopt;
+    std::array<uint8_t, hidsocket::k_unSequenceBytes + hidsocket::k_unMostReportBytes> received;
+    for (;;) {
+        const auto got = m_socket->Receive(std::as_writable_bytes(std::span(received)), deadline);
+        if (!got)
+            return std::nullopt;
+        const std::span<const uint8_t> message(received.data(), got->unSize);
+        // Anything else is what a request given up before this one still had coming.
+        if (hidsocket::ReadSequence(message) != unSequence)
+            continue;
+        const std::span<const uint8_t> bytes = message.subspan(hidsocket::k_unSequenceBytes);
+        std::copy_n(bytes.begin(), std::min(bytes.size(), answer.size()), answer.begin());
+        return bytes.size();
+    }
+}
+
 int CHidHandle::GetFeatureReport(uint8_t* pReport, size_t unSize) {
     if (m_pDevice)
         return hid_get_feature_report(m_pDevice, pReport, unSize);
-    const uint8_t request[] = {hidsocket::k_unGetFeature, pReport[0]};
-    if (!m_socket->Send(std::as_bytes(std::span(request)), os::CDeadline(k_socketAnswerWait)))
+    const uint8_t unReportId = pReport[0];
+    const std::optional<size_t> unAnswered =
+        Exchange(hidsocket::k_unGetFeature, std::span(&unReportId, 1), std::span(pReport, unSize));
+    if (!unAnswered || *unAnswered == 0)
         return -1;
-    uint8_t answer[hidsocket::k_unMostReportBytes];
-    const auto received = m_socket->Receive(std::as_writable_bytes(std::span(answer)),
-                                            os::CDeadline(k_socketAnswerWait));
-    if (!received || received->unSize == 0)
-        return -1;
-    const size_t unCopied = std::min(received->unSize, unSize);
-    std::copy_n(answer, unCopied, pReport);
-    return static_cast<int>(unCopied);
+    return static_cast<int>(std::min(*unAnswered, unSize));
 }
 
 int CHidHandle::SendFeatureReport(const uint8_t* pReport, size_t unSize) {
     if (m_pDevice)
         return hid_send_feature_report(m_pDevice, pReport, unSize);
-    std::vector<uint8_t> request{hidsocket::k_unSetFeature};
-    request.insert(request.end(), pReport, pReport + unSize);
-    if (!m_socket->Send(std::as_bytes(std::span(request)), os::CDeadline(k_socketAnswerWait)))
-        return -1;
     uint8_t unStatus = 1;
-    const auto received = m_socket->Receive(std::as_writable_bytes(std::span(&unStatus, 1)),
-                                            os::CDeadline(k_socketAnswerWait));
-    return received && received->unSize == 1 && unStatus == 0 ? static_cast<int>(unSize) : -1;
+    const std::optional<size_t> unAnswered =
+        Exchange(hidsocket::k_unSetFeature, std::span(pReport, unSize), std::span(&unStatus, 1));
+    return unAnswered == 1u && unStatus == 0 ? static_cast<int>(unSize) : -1;
 }
 
 } // namespace tovask

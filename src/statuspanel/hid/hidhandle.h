@@ -1,11 +1,13 @@
 #pragma once
 
 #include "os/packetsocket.h"
+#include "statuspanel/hid/hidsocketprotocol.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 struct hid_device_;
@@ -29,8 +31,14 @@ private:
     explicit CHidHandle(hid_device_* pDevice) : m_pDevice(pDevice) {}
     explicit CHidHandle(os::CPacketSocket socket) : m_socket(std::move(socket)) {}
 
+    /// One request to the stand-in behind a socket node: the length of its answer, of which what
+    /// fits is copied into the buffer, or nothing when none came in time.
+    std::optional<size_t> Exchange(uint8_t unKind, std::span<const uint8_t> body,
+                                   std::span<uint8_t> answer);
+
     hid_device_* m_pDevice = nullptr;
     std::optional<os::CPacketSocket> m_socket;
+    hidsocket::Sequence_t m_unLastSequence = 0;
 };
 
 } // namespace tovask
