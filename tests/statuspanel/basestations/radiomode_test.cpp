@@ -44,7 +44,7 @@ protected:
 
 TEST_P(HeadsetRadioMode, IsLentOnlyWhenTheRadioTakesAndReportsIt) {
     const RadioModeCase_t& radioCase = GetParam();
-    Arguments arguments = {RuntimePath("bin/linux64/headsetradio")};
+    Arguments arguments = {BuildPath("testbin/headsetradio")};
     arguments.insert(arguments.end(), radioCase.radioSwitches.begin(),
                      radioCase.radioSwitches.end());
     CChildProcess radio = StartProgram(arguments);

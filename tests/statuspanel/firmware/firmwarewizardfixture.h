@@ -294,7 +294,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_NO_FATAL_FAILURE(support::PlugInControllerOverUsb(
-            m_controllerUsb, RuntimePath("bin/linux64/headsetradio"), k_pchController));
+            m_controllerUsb, BuildPath("testbin/headsetradio"), k_pchController));
     }
 
     /// The tracked device index of the controller with that serial; -1 when there is none.

@@ -32,7 +32,7 @@ protected:
     HidDevices() { m_folders.SetVariable("LUMETRA_SYSTEM_ROOT", m_sRoot); }
 
     CChildProcess StartRadio(Arguments switches = {}) {
-        switches.insert(switches.begin(), RuntimePath("bin/linux64/headsetradio"));
+        switches.insert(switches.begin(), BuildPath("testbin/headsetradio"));
         CChildProcess radio = StartProgram(std::move(switches));
         EXPECT_TRUE(radio.WaitForLine("listening"));
         return radio;

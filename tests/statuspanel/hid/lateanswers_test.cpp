@@ -33,7 +33,7 @@ TEST_F(HidDevices, AnAnswerGivenUpOnIsNotTakenForTheNextRequests) {
 
 TEST_F(HidDevices, AControllerWhoseBootloaderAnswersLateTakesItsWholeImage) {
     std::optional<CChildProcess> usb;
-    ASSERT_NO_FATAL_FAILURE(PlugInControllerOverUsb(usb, RuntimePath("bin/linux64/headsetradio"),
+    ASSERT_NO_FATAL_FAILURE(PlugInControllerOverUsb(usb, BuildPath("testbin/headsetradio"),
                                                     "LHR-1", {"--answer-delay", "150"}));
     const std::string sImage = m_folders.TempPath("vrc.bin");
     WriteFile(sImage, "LUMETRA-FIRMWARE controller_vrc 1700\nfirmware\n");

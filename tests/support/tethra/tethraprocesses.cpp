@@ -7,8 +7,9 @@ namespace support {
 
 namespace {
 
+// The headset and the network between it and the PC are stand-ins, built beside the tests.
 CChildProcess StartWith(const char* pchProgram, Arguments arguments) {
-    arguments.insert(arguments.begin(), RuntimePath(std::string("bin/linux64/") + pchProgram));
+    arguments.insert(arguments.begin(), BuildPath(std::string("testbin/") + pchProgram));
     return StartProgram(std::move(arguments));
 }
 

@@ -71,7 +71,7 @@ protected:
         settings["driver_null"]["controllerFirmwareVersion"] = 1500;
         WriteSettings(settings);
         ASSERT_NO_FATAL_FAILURE(support::PlugInControllerOverUsb(
-            m_controllerUsb, RuntimePath("bin/linux64/headsetradio"), k_pchController));
+            m_controllerUsb, BuildPath("testbin/headsetradio"), k_pchController));
         StartStatusPanel();
     }
 

@@ -68,8 +68,8 @@ protected:
 
     /// The controller LHR-1 on its cable, whose bootloader takes the images that the tool sends.
     void PlugInTheController() {
-        ASSERT_NO_FATAL_FAILURE(PlugInControllerOverUsb(
-            m_controllerUsb, RuntimePath("bin/linux64/headsetradio"), "LHR-1"));
+        ASSERT_NO_FATAL_FAILURE(
+            PlugInControllerOverUsb(m_controllerUsb, BuildPath("testbin/headsetradio"), "LHR-1"));
     }
 
     CPrivateFolders m_folders;

@@ -18,7 +18,7 @@ protected:
     UsbProbe() { m_folders.SetVariable("LUMETRA_SYSTEM_ROOT", m_folders.TempPath("root")); }
 
     void Attach(Arguments switches) {
-        switches.insert(switches.begin(), RuntimePath("bin/linux64/headsetradio"));
+        switches.insert(switches.begin(), BuildPath("testbin/headsetradio"));
         switches.push_back("--node");
         switches.push_back("hidraw" + std::to_string(m_devices.size() + 1));
         m_devices.push_back(StartProgram(std::move(switches)));

@@ -84,11 +84,11 @@ TEST_F(HeadsetReboot, AMissingToolFailsAtOnceAndRunsNothingElse) {
 
 TEST_F(HeadsetReboot, TheHubIsRebootedByReportAndWaitedForUntilItIsBack) {
     CChildProcess hub =
-        StartProgram({RuntimePath("bin/linux64/headsetradio"), "--hub", "22143109", "--serial",
-                      "HUB-1", "--node", "hidraw2", "--reboot-seconds", "4"});
+        StartProgram({BuildPath("testbin/headsetradio"), "--hub", "22143109", "--serial", "HUB-1",
+                      "--node", "hidraw2", "--reboot-seconds", "4"});
     ASSERT_TRUE(hub.WaitForLine("listening"));
-    CChildProcess otherBoard = StartProgram({RuntimePath("bin/linux64/headsetradio"), "--hub",
-                                             "12345678", "--serial", "HUB-2", "--node", "hidraw3"});
+    CChildProcess otherBoard = StartProgram({BuildPath("testbin/headsetradio"), "--hub", "12345678",
+                                             "--serial", "HUB-2", "--node", "hidraw3"});
     ASSERT_TRUE(otherBoard.WaitForLine("listening"));
 
     CQOnyxaHmdRebootHelper helper;
@@ -101,7 +101,7 @@ TEST_F(HeadsetReboot, TheHubIsRebootedByReportAndWaitedForUntilItIsBack) {
 }
 
 TEST_F(HeadsetReboot, WithoutAKnownBoardNothingIsRebooted) {
-    CChildProcess hub = StartProgram({RuntimePath("bin/linux64/headsetradio"), "--hub", "12345678",
+    CChildProcess hub = StartProgram({BuildPath("testbin/headsetradio"), "--hub", "12345678",
                                       "--serial", "HUB-2", "--node", "hidraw3"});
     ASSERT_TRUE(hub.WaitForLine("listening"));
     CQOnyxaHmdRebootHelper helper;
