@@ -173,6 +173,19 @@ std::string CPrivateFolders::KeepFolders(std::string_view sName) const {
     return kept;
 }
 
+std::vector<std::string> CPrivateFolders::ServerBlockFiles(uint32_t unServer) const {
+    // "<name>_<server>-IPCWrapper[.<kind>].shared"; a client's own ones carry the client's id
+    // before the server's.
+    const std::string sMark = "_" + std::to_string(unServer) + "-IPCWrapper";
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(RunPath())) {
+        const std::string sName = entry.path().filename();
+        if (sName.ends_with(".shared") && sName.find(sMark) != std::string::npos)
+            files.push_back(entry.path());
+    }
+    return files;
+}
+
 std::string CPrivateFolders::Path(std::string_view sFolder, std::string_view sRelative) const {
     const fs::path folder = fs::path(m_sRoot) / sFolder;
     return sRelative.empty() ? folder : folder / sRelative;

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace support {
 
@@ -25,6 +27,10 @@ public:
     std::string LogPath(std::string_view sRelative = {}) const { return Path("logs", sRelative); }
     std::string HomePath(std::string_view sRelative = {}) const { return Path("home", sRelative); }
     std::string RunPath(std::string_view sRelative = {}) const { return Path("run", sRelative); }
+
+    /// The files in the run folder of the blocks, mutexes and events that the server of that
+    /// process id named.
+    std::vector<std::string> ServerBlockFiles(uint32_t unServer) const;
 
     /// Sets or removes a variable until this object's end.
     void SetVariable(const std::string& sName, const std::optional<std::string>& sValue);

@@ -116,5 +116,9 @@ bool TerminateZombieProcesses(const CStartupSwitches& switches, bool bForce) {
     // What the ended processes shared has no holder left.
     if (bTerminatedAny)
         os::CSharedMemory::RemoveAbandoned();
+    // Whoever still maps a block of the ended server, the application that it served or the
+    // program that started it, keeps its memory; but no later server opens that name, so its file
+    // goes now, whether or not a server follows.
+    RemoveObjectsOfEndedServers();
     return true;
 }

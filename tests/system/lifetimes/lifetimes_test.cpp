@@ -10,6 +10,7 @@
 #include "os/system.h"
 #include "support/headset/headsetpicture.h"
 #include "support/sceneapp/sceneapp.h"
+#include "support/sleeprunner.h"
 #include "support/system/runningsystem.h"
 #include "tandril/tandril_api.h"
 
@@ -61,19 +62,15 @@ protected:
 };
 
 TEST_F(Lifetimes, AServerThatDiesUnderTheRunnerIsNoZombieOfIt) {
-    // A program that goes on without the server, as a game may.
-    CChildProcess runner = StartProgram({BuildPath("bin/runsystem"), "--", "sleep", "600"});
-    std::vector<uint32_t> servers;
-    ASSERT_TRUE(WaitFor([&] { return !(servers = os::FindProcessesByName("trackhub")).empty(); },
-                        60s + k_patience));
-    ASSERT_TRUE(
-        WaitFor([] { return !os::FindProcessesByName("sleep").empty(); }, 60s + k_patience));
-    auto server = os::CProcess::Open(servers.front());
+    std::optional<SleepRunner_t> run = StartSleepRunner();
+    ASSERT_TRUE(run);
+    CChildProcess& runner = run->runner;
+    auto server = os::CProcess::Open(run->unServer);
     ASSERT_TRUE(server);
     ASSERT_TRUE(server->Signal(os::ESignal::Kill));
 
     // A zombie keeps its entry until its parent waits for it.
-    const std::string sEntry = "/proc/" + std::to_string(servers.front());
+    const std::string sEntry = "/proc/" + std::to_string(run->unServer);
     EXPECT_TRUE(WaitFor([&] { return !std::filesystem::exists(sEntry); }))
         << "the dead server is still a zombie";
     EXPECT_FALSE(runner.HasExited()) << "nobody but the runner's program was left to wait for it";

@@ -175,6 +175,11 @@ TEST_F(StatusPanelWithTools, AControllerIsUpdatedFromItsMenuThroughAFailedStepAn
     ASSERT_TRUE(unServer);
     const uintptr_t unWizard = StartControllerUpdateFromItsMenu();
     ASSERT_NE(unWizard, 0u);
+    // Nobody opens the stopped server's blocks again: their files are gone, while the status app
+    // still maps some of them.
+    const std::vector<std::string> left = m_folders.ServerBlockFiles(*unServer);
+    EXPECT_TRUE(left.empty()) << left.size() << " blocks of the paused server stay, the first "
+                              << left.front();
 
     // A step that exits with 1 runs once more after three seconds; the second failure is final.
     ASSERT_TRUE(WaitForWizardLog("entering state FirmwareWizard_State_Controller_Fail with "

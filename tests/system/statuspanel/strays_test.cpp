@@ -6,6 +6,7 @@
 #include "statuspanelinstance.h"
 
 #include "os/process.h"
+#include "support/sleeprunner.h"
 #include "support/stranger.h"
 #include "support/waitfor.h"
 #include "vrcore/process.h"
@@ -13,6 +14,7 @@
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -69,6 +71,42 @@ TEST_F(Strays, WhatAGoneSystemLeftIsEndedAndAnotherSystemsProcessRunsOn) {
     for (CChildProcess* pLeftover : {&dashboard, &helper, &compositor, &server})
         EXPECT_EQ(pLeftover->Wait(), k_nKilled);
     EXPECT_FALSE(otherSystems.HasExited()) << "a process of another run folder was ended";
+}
+
+/// Whether the process has that file mapped.
+bool Maps(uint32_t unProcess, const std::string& sFile) {
+    std::ifstream maps("/proc/" + std::to_string(unProcess) + "/maps");
+    std::string sLine;
+    while (std::getline(maps, sLine)) {
+        if (sLine.find(sFile) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+TEST_F(Strays, TheBlocksOfADeadServerGoWhileTheProcessesOfItsSystemStillMapThem) {
+    // The runner and its program go on without the server: neither is a stray.
+    std::optional<SleepRunner_t> run = StartSleepRunner();
+    ASSERT_TRUE(run);
+    CChildProcess& runner = run->runner;
+    const uint32_t unServer = run->unServer;
+    ASSERT_TRUE(os::CProcess::Open(unServer)->Signal(os::ESignal::Kill));
+    ASSERT_TRUE(WaitFor([&] { return !fs::exists("/proc/" + std::to_string(unServer)); }));
+    ASSERT_TRUE(std::ranges::any_of(m_folders.ServerBlockFiles(unServer), [&](const auto& sBlock) {
+        return Maps(runner.Id(), sBlock);
+    })) << "the runner holds no block of its dead server";
+
+    StartByHand();
+    WaitUntilSwept();
+    std::vector<std::string> left;
+    EXPECT_TRUE(WaitFor([&] { return (left = m_folders.ServerBlockFiles(unServer)).empty(); }))
+        << left.size() << " blocks of the dead server stay, the first " << left.front();
+    EXPECT_FALSE(runner.HasExited()) << "the runner was ended";
+    EXPECT_FALSE(os::FindProcessesByName("sleep").empty()) << "the runner's program was ended";
+    // The status app's own system keeps its blocks.
+    const std::vector<uint32_t> servers = os::FindProcessesByName("trackhub");
+    ASSERT_EQ(servers.size(), 1u);
+    EXPECT_FALSE(m_folders.ServerBlockFiles(servers.front()).empty());
 }
 
 using StraysOfAStranger = WithStranger<Strays>;
