@@ -60,38 +60,49 @@ protected:
 
     unsigned Acknowledgements() { return JsonMember(Video(), "acks").asUInt(); }
 
-    /// Withholds the headset's acknowledgements until a throttle has ended, and says whether one
-    /// did; unEventsBefore is then the count of throttles that ended before it. To the driver a
-    /// headset that acknowledges nothing is also one that takes no video: 400 ms after the last
-    /// acknowledgement it forces a new stream, which has no frame in flight and so never
-    /// throttles. Five frames go out within those 400 ms only while they come faster than one in
-    /// 80 ms, which a busy machine's frames may not; a stream forced anew first is let recover
-    /// with acknowledgements, and they are withheld again. bSkipped says whether the headset
-    /// heard of a second with skipped frames while they were withheld.
+    /// Withholds the headset's acknowledgements until a throttle has ended and the headset heard
+    /// of a second with skipped frames (bSkipped); says whether a throttle ended, and
+    /// unEventsBefore is then the count of throttles that ended before they were last withheld.
+    /// To the driver a headset that acknowledges nothing is also one that takes no video: 400 ms
+    /// after the last acknowledgement it forces a new stream, which has no frame in flight and so
+    /// never throttles. Five frames go out within those 400 ms only while they come faster than
+    /// one in 80 ms, which a busy machine's frames may not; a stream forced anew before any
+    /// throttle is let recover with acknowledgements, and they are withheld again.
+    /// A second's count of skipped frames stands for the next second only, and the headset hears
+    /// it when the statistics' round robin, one step for each frame sent, comes to it: frames that
+    /// come slowly may pass it by. A stream forced anew after a throttle is therefore withheld
+    /// again at its first acknowledgement, so that frames go on being skipped until it is heard.
     bool WithholdAcknowledgementsUntilThrottled(size_t& unEventsBefore, bool& bSkipped) {
         const os::CDeadline deadline(k_patience);
+        bSkipped = false;
+        bool bThrottled = false;
         while (!deadline.HasPassed()) {
             unEventsBefore = ThrottleEvents().size();
             const size_t unTimeOutsBefore = CountInServerLog(k_svTimedOut);
-            bSkipped = false;
             if (Headset().Run("acks off") != "ok")
                 return false;
             if (!WaitFor(
                     [&] {
                         bSkipped = bSkipped || Latest("nFramesSkippedPS") > 0;
-                        return ThrottleEvents().size() > unEventsBefore ||
-                               CountInServerLog(k_svTimedOut) > unTimeOutsBefore;
+                        // A throttle that ends at the frame that forces the new stream is
+                        // logged first.
+                        const bool bForced = CountInServerLog(k_svTimedOut) > unTimeOutsBefore;
+                        bThrottled = ThrottleEvents().size() > unEventsBefore;
+                        return (bThrottled && bSkipped) || bForced;
                     },
                     deadline))
-                return false;
-            // A throttle that ends at the frame that forces the new stream is logged first.
-            if (ThrottleEvents().size() > unEventsBefore)
+                return bThrottled;
+            if (bThrottled && bSkipped)
                 return true;
-            if (Headset().Run("acks on") != "ok" ||
-                !WaitFor([&] { return Latest("dPresThr") == 1.0; }, deadline) || !WaitForDecoded(5))
+            const unsigned unAcks = Acknowledgements();
+            if (Headset().Run("acks on") != "ok")
+                return false;
+            if (bThrottled ? !WaitFor([&] { return Acknowledgements() > unAcks; }, deadline)
+                           : !WaitFor([&] { return Latest("dPresThr") == 1.0; }, deadline) ||
+                                 !WaitForDecoded(5))
                 return false;
         }
-        return false;
+        return bThrottled;
     }
 };
 
@@ -131,8 +142,7 @@ TEST_F(Throttle, WithheldAcknowledgementsThrottleTheFramesAndTheFactorFallsAndRe
     ASSERT_TRUE(WithholdAcknowledgementsUntilThrottled(unEventsBefore, bSkipped))
         << "throttles of " << testing::PrintToString(ThrottleEvents()) << " us, "
         << CountInServerLog(k_svTimedOut) << " streams forced anew";
-    EXPECT_TRUE(bSkipped || WaitFor([&] { return Latest("nFramesSkippedPS") > 0; }))
-        << testing::PrintToString(Statistic("nFramesSkippedPS"));
+    EXPECT_TRUE(bSkipped) << testing::PrintToString(Statistic("nFramesSkippedPS"));
 
     // After 300 ms a throttle ends with its duration logged, and the factor falls by
     // 50000 / (d + 50000) from the value that it held throughout the throttle.
