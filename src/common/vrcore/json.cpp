@@ -14,6 +14,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -60,15 +61,23 @@ int MeasureNesting(std::string_view svText) {
     return nDeepest;
 }
 
-bool ParseOnThisStack(std::string_view svText, Json::Value& value, std::string& sError) {
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    builder["stackLimit"] = k_nMaxJsonNesting;
-    const std::unique_ptr<Json::CharReader> pReader(builder.newCharReader());
+/// This thread's parser. A builder fills a document of settings and the reader reads them back,
+/// which costs more than parsing a short message: the reader is made once, and a parse keeps no
+/// state in it from one document to the next.
+Json::CharReader& ThreadReader() {
+    thread_local const std::unique_ptr<Json::CharReader> s_pReader = [] {
+        Json::CharReaderBuilder builder;
+        builder["collectComments"] = false;
+        builder["stackLimit"] = k_nMaxJsonNesting;
+        return std::unique_ptr<Json::CharReader>(builder.newCharReader());
+    }();
+    return *s_pReader;
+}
 
+bool ParseOnThisStack(std::string_view svText, Json::Value& value, std::string& sError) {
     Json::Value parsed;
     try {
-        if (!pReader->parse(svText.data(), svText.data() + svText.size(), &parsed, &sError))
+        if (!ThreadReader().parse(svText.data(), svText.data() + svText.size(), &parsed, &sError))
             return false;
     } catch (const Json::Exception&) {
         // The parser's only throw.
