@@ -14,7 +14,6 @@
 #include <cmath>
 #include <exception>
 #include <limits>
-#include <memory>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -62,15 +61,22 @@ int MeasureNesting(std::string_view svText) {
 }
 
 /// This thread's parser. A builder fills a document of settings and the reader reads them back,
-/// which costs more than parsing a short message: the reader is made once, and a parse keeps no
-/// state in it from one document to the next.
+/// work that a stream of short messages paid for each one: the reader is made once, and a parse
+/// keeps no state in it from one document to the next. The pointer has no destructor, so that an
+/// object destroyed after the reader at the thread's or the program's end may still parse: it gets
+/// a reader of its own, which the end then keeps.
 Json::CharReader& ThreadReader() {
-    thread_local const std::unique_ptr<Json::CharReader> s_pReader = [] {
+    thread_local Json::CharReader* s_pReader = nullptr;
+    struct ReaderOwner_t {
+        ~ReaderOwner_t() { delete std::exchange(s_pReader, nullptr); }
+    };
+    if (!s_pReader) {
         Json::CharReaderBuilder builder;
         builder["collectComments"] = false;
         builder["stackLimit"] = k_nMaxJsonNesting;
-        return std::unique_ptr<Json::CharReader>(builder.newCharReader());
-    }();
+        s_pReader = builder.newCharReader();
+        thread_local const ReaderOwner_t s_owner;
+    }
     return *s_pReader;
 }
 
