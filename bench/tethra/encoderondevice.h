@@ -45,10 +45,12 @@ inline TRLLayerConstants_t HeadsetLayerConstants(uint32_t unEye) {
 
 /// The encode surface's conversion passes with one layer to draw, as the present thread has them.
 struct CompositorFrame_t {
-    TRLEncodePasses passes{""};
+    TRLEncodePasses passes;
     TRLSwapTextureEntry_t layer;
 
-    explicit CompositorFrame_t(gpu::IDevice& device) {
+    /// sResourceFolder, where given, holds the driver's shaders/genforencode.glsl to draw with.
+    explicit CompositorFrame_t(gpu::IDevice& device, const std::string& sResourceFolder = "")
+        : passes(sResourceFolder) {
         if (!passes.CreateTarget(device, k_unWidth, k_unHeight, false))
             throw std::runtime_error("no encode target");
         passes.CreateDrawResources(device);

@@ -10,12 +10,36 @@
 
 #include "os/clock.h"
 
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
 
 using namespace benchtethra;
+
+/// A conversion program that writes a constant to every sample of both planes: what the passes
+/// cost the rasteriser before their sampling and arithmetic.
+constexpr char k_pchConstantProgram[] = R"(#version 450
+layout(location = 0) out vec4 color;
+void main() {
+#ifdef PS_MAIN_CHROMA
+    color = vec4(0.5, 0.5, 0.0, 1.0);
+#else
+    color = vec4(0.5, 0.0, 0.0, 1.0);
+#endif
+}
+)";
+
+/// A driver resource folder whose conversion program writes a constant.
+std::string ConstantProgramFolder(support::CPrivateFolders& folders) {
+    const std::string sFolder = folders.TempPath("constantconversion");
+    std::filesystem::create_directories(sFolder + "/shaders");
+    std::ofstream(sFolder + "/shaders/genforencode.glsl") << k_pchConstantProgram;
+    return sFolder;
+}
 
 /// How late, in microseconds, a wait for a time 5.3 ms ahead returned.
 double WakeError(const std::function<void(int64_t)>& waitUntilTicks) {
@@ -30,12 +54,15 @@ double WakeError(const std::function<void(int64_t)>& waitUntilTicks) {
 /// The passes read the layer, four bytes a texel, and write the encoder's planes, a byte and a
 /// half a pixel, where the copy reads and writes the planes: bound by their bytes, the passes would
 /// take under twice the copy, and the limit is twice that. On the software GPU they are bound by
-/// their arithmetic instead, as each sample of the whole views filters 25 texels.
+/// their arithmetic instead, as each sample of the whole views filters 25 texels. Beside it, in
+/// the same run, the same two passes with a program that writes a constant, against the copy:
+/// what the rasteriser alone costs for the planes' samples.
 BENCH_FIGURE(tethra_convert_ms, 4) {
     const gpu::CRef<gpu::IDevice> pDevice = gpu::CreateDevice();
     if (!pDevice)
         throw std::runtime_error("no GPU device");
     CompositorFrame_t frame(*pDevice);
+    CompositorFrame_t constantFrame(*pDevice, ConstantProgramFolder(folders));
     TRLEncodePasses& passes = frame.passes;
     const gpu::CRef<gpu::ITexture> pCopy = pDevice->CreateTexture(
         {.unWidth = k_unWidth, .unHeight = k_unHeight, .eFormat = gpu::EFormat::NV12});
@@ -53,9 +80,22 @@ BENCH_FIGURE(tethra_convert_ms, 4) {
             context.WaitForIdle();
         },
         1, 5);
+    const bench::Measurement_t constant = bench::CompareTimes(
+        [&] {
+            constantFrame.Draw(context);
+            context.WaitForIdle();
+        },
+        [&] {
+            context.CopyResource(*pCopy, *passes.Target());
+            context.WaitForIdle();
+        },
+        1, 5);
     result.flMeasured /= 1e6;
     result.flFloor /= 1e6;
     result.pchUnit = "ms";
+    result.details.push_back({"tethra_convert_constant_passes_ms", constant.flMeasured / 1e6});
+    result.details.push_back(
+        {"tethra_convert_constant_passes_vs_copy", constant.flMeasured / constant.flFloor});
     return result;
 }
 

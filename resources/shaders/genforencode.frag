@@ -9,7 +9,9 @@
 // Built with WHOLE_VIEW_PART or INSET_PART, the program draws only that part of an eye's half,
 // the whole view or the primary layer's inset, and samples it as the part's pixels are sampled
 // by the program without either: the software driver runs both sides of a branch for every
-// pixel, so a draw of one part that holds the other's sampling pays for both.
+// pixel, so a draw of one part that holds the other's sampling pays for both. For the same
+// reason the inset part draws the foveation marker only when built with INSET_MARKER, the program
+// that the driver chooses while the flags ask for the marker.
 #extension GL_GOOGLE_include_directive : require
 #include "bindings.glsl"
 #include "encodeconstants.glsl"
@@ -128,8 +130,13 @@ vec4 FoveatedSample() {
     }
 #if defined(INSET_PART)
     vec2 size = vec2(textureSize(sampler2D(layerTexture, bilinear), 0));
-    return Marker(texelFetch(sampler2D(layerTexture, bilinear),
-                             ivec2(InsetPoint(nLayout) * size + 0.1), 0));
+    vec4 texel =
+        texelFetch(sampler2D(layerTexture, bilinear), ivec2(InsetPoint(nLayout) * size + 0.1), 0);
+#ifdef INSET_MARKER
+    return Marker(texel);
+#else
+    return texel;
+#endif
 #elif defined(WHOLE_VIEW_PART)
     vec2 whole = IntoBounds(vec2(uv.x, 1.0 - uv.y));
     return CatmullRom(whole, FilterRadius(whole)) * g_nonFovealColor;

@@ -6,11 +6,14 @@
 #include "os/process.h"
 #include "vrcore/json.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
+#include <string_view>
 
 namespace dezedozu {
 namespace {
@@ -79,9 +82,52 @@ std::optional<std::string> Option(const std::string& sArguments, const std::rege
 const std::regex k_namePattern("-NAME \"([^\"]*)\"");
 const std::regex k_addressPattern("-ADDR ([0-9A-F]{12})");
 const std::regex k_timeoutPattern("-T ([0-9A-F]+)");
-const std::regex k_commandPattern("^::FSX::([0-9A-F]{4}) ([A-Z_0-9]+) ?(.*)$");
 const std::regex k_explorePattern(" -SERVICE_EXPLORE( |$)");
 const std::regex k_fotaPattern("^(CMD=BASE_STATION_BS_(MCU|BLE)_FOTA) ([0-9A-F]{8}) (.+)$");
+
+/// A command as the library sends it: "::FSX::", the tag's four upper-case hexadecimal digits, a
+/// blank, the keyword (upper-case letters, digits, "_"), an optional blank, and its arguments on
+/// the one line.
+struct Command_t {
+    uint16_t unTag;
+    std::string_view svKeyword;
+    std::string_view svArguments;
+};
+
+/// Read by hand, not by a pattern: the image's packets arrive by the thousand, and a pattern
+/// costs a packet some microseconds on the station's round trip.
+std::optional<Command_t> ParseCommand(std::string_view svMessage) {
+    constexpr std::string_view k_svPrefix = "::FSX::";
+    constexpr size_t k_unTagDigits = 4;
+    if (!svMessage.starts_with(k_svPrefix))
+        return std::nullopt;
+    svMessage.remove_prefix(k_svPrefix.size());
+    const auto isTagDigit = [](char ch) {
+        return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F');
+    };
+    const auto isKeyword = [](char ch) {
+        return (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_';
+    };
+    if (svMessage.size() < k_unTagDigits + 2 ||
+        !std::all_of(svMessage.begin(), svMessage.begin() + k_unTagDigits, isTagDigit) ||
+        svMessage[k_unTagDigits] != ' ')
+        return std::nullopt;
+    Command_t command{};
+    std::from_chars(svMessage.data(), svMessage.data() + k_unTagDigits, command.unTag, 16);
+    svMessage.remove_prefix(k_unTagDigits + 1);
+    const size_t unKeyword =
+        std::find_if_not(svMessage.begin(), svMessage.end(), isKeyword) - svMessage.begin();
+    if (unKeyword == 0)
+        return std::nullopt;
+    command.svKeyword = svMessage.substr(0, unKeyword);
+    svMessage.remove_prefix(unKeyword);
+    if (svMessage.starts_with(' '))
+        svMessage.remove_prefix(1);
+    if (svMessage.find_first_of("\r\n") != std::string_view::npos)
+        return std::nullopt;
+    command.svArguments = svMessage;
+    return command;
+}
 
 } // namespace
 
@@ -96,14 +142,15 @@ void CVl2Link::ServeCommands(os::CPacketSocket& commands) {
         auto received = commands.Receive(std::as_writable_bytes(std::span(buffer)), os::k_forever);
         if (!received)
             return;
-        const std::string sMessage(buffer.data(), received->unSize);
-        std::smatch match;
         // A command without its prefix and tag is no command: the link program ignores it.
-        if (received->bTruncated || !std::regex_match(sMessage, match, k_commandPattern))
+        const auto command = received->bTruncated
+                                 ? std::nullopt
+                                 : ParseCommand(std::string_view(buffer.data(), received->unSize));
+        if (!command)
             continue;
-        const auto unTag = static_cast<uint16_t>(std::strtoul(match[1].str().c_str(), nullptr, 16));
-        const std::string sKeyword = match[2].str();
-        Reply_t reply = Handle(sKeyword + " " + match[3].str());
+        const uint16_t unTag = command->unTag;
+        const std::string sKeyword(command->svKeyword);
+        Reply_t reply = Handle(sKeyword + " " + std::string(command->svArguments));
         if (m_settings.bHangReplies)
             continue;
         // A write without response has no reply of its own; what it caused is still told.

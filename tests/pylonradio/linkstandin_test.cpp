@@ -232,6 +232,22 @@ TEST_F(LinkOverStations, AScanFilterCannotCarryOptions) {
     EXPECT_EQ(records.size(), 2u);
 }
 
+/// What is no command, a keyword that is not upper case or a line with a break in it, gets no
+/// reply, and the command after it is answered as ever.
+TEST_F(LinkOverStations, WhatIsNoCommandIsIgnored) {
+    StartLink();
+    for (const std::string& sCommand : {std::string("reset"), std::string("-H 0001"),
+                                        std::string("RESET\n"), std::string("RESET -T 1\r")}) {
+        m_listener.sLog.clear();
+        ASSERT_EQ(Client().VL2_WriteCommand(sCommand, 0), DezeDozuError_Success);
+        ASSERT_EQ(Client().VL2_WriteCommand("RESET", 0), DezeDozuError_Success);
+        EXPECT_EQ(Client().VL2_HandleResponse(Client().NextCommandTag() - 1, nullptr, 5.0f),
+                  DezeDozuError_Success)
+            << sCommand;
+        EXPECT_EQ(m_listener.sLog.find("Rejected"), std::string::npos) << sCommand;
+    }
+}
+
 TEST_F(LinkOverStations, OperationsWithoutALinkSendNothing) {
     StartLink();
     Client().Shutdown();

@@ -12,11 +12,15 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <regex>
+#include <string_view>
 #include <utility>
 
 namespace basestations {
@@ -57,7 +61,40 @@ constexpr uint8_t k_unButtonlessResponse = 0x20;
 constexpr uint8_t k_unEnterBootloader = 0x01;
 constexpr uint16_t k_unNotificationsOn = 0x0001;
 
-const std::regex k_handlePattern("-H ([0-9A-F]{4}) ?([0-9A-F]*)");
+/// A write's handle and the hexadecimal digits of its value.
+struct HandleWrite_t {
+    uint16_t unHandle;
+    std::string_view svDigits;
+};
+
+bool IsUpperHexDigit(char ch) {
+    return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F');
+}
+
+/// The first "-H", its four digits of handle, an optional blank and the value's digits that
+/// follow. Read by hand: the image comes as thousands of writes, each one round trip of the
+/// radio's, and a pattern search would cost each of them some microseconds.
+std::optional<HandleWrite_t> FindHandleWrite(std::string_view svArguments) {
+    constexpr std::string_view k_svOption = "-H ";
+    constexpr size_t k_unHandleDigits = 4;
+    for (size_t unAt = svArguments.find(k_svOption); unAt != std::string_view::npos;
+         unAt = svArguments.find(k_svOption, unAt + 1)) {
+        std::string_view svRest = svArguments.substr(unAt + k_svOption.size());
+        if (svRest.size() < k_unHandleDigits ||
+            !std::all_of(svRest.begin(), svRest.begin() + k_unHandleDigits, IsUpperHexDigit))
+            continue;
+        HandleWrite_t write{};
+        std::from_chars(svRest.data(), svRest.data() + k_unHandleDigits, write.unHandle, 16);
+        svRest.remove_prefix(k_unHandleDigits);
+        if (svRest.starts_with(' '))
+            svRest.remove_prefix(1);
+        write.svDigits = svRest.substr(
+            0, std::find_if_not(svRest.begin(), svRest.end(), IsUpperHexDigit) - svRest.begin());
+        return write;
+    }
+    return std::nullopt;
+}
+
 const std::regex k_rangePattern("-S ([0-9A-F]{4}) -E ([0-9A-F]{4})");
 const std::regex k_uuid16Pattern("-U16 ([0-9A-F]{4})");
 
@@ -187,14 +224,14 @@ DfuOutcome_t CDfuBootloader::Handle(DfuStationView_t station, const Json::Value&
     std::optional<Answer_t> answer;
     const std::string sCommand = JsonGetString(request, "command");
     const std::string sArguments = JsonGetString(request, "arguments");
-    std::smatch match;
-    if ((sCommand == "WRITE_W_RESP" || sCommand == "WRITE_WO_RESP") &&
-        std::regex_search(sArguments, match, k_handlePattern)) {
-        const auto unHandle = static_cast<uint16_t>(std::stoul(match[1].str(), nullptr, 16));
+    const bool bWrite = sCommand == "WRITE_W_RESP" || sCommand == "WRITE_WO_RESP";
+    if (const auto write = bWrite ? FindHandleWrite(sArguments) : std::nullopt) {
+        const uint16_t unHandle = write->unHandle;
         const DfuService_t& service = k_bootloaderService;
         if (unHandle >= service.unFirst && unHandle <= service.unLast) {
-            answer = Write(station, session, unHandle,
-                           HexToBytes(match[2].str()).value_or(std::vector<uint8_t>{}), &bDropLink);
+            answer =
+                Write(station, session, unHandle,
+                      HexToBytes(write->svDigits).value_or(std::vector<uint8_t>{}), &bDropLink);
         } else {
             answer = Answer_t{radio::DezeDozuError_GATT_INVALID_HANDLE, {}, {}};
         }

@@ -60,15 +60,30 @@ int MeasureNesting(std::string_view svText) {
     return nDeepest;
 }
 
-bool ParseOnThisStack(std::string_view svText, Json::Value& value, std::string& sError) {
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    builder["stackLimit"] = k_nMaxJsonNesting;
-    const std::unique_ptr<Json::CharReader> pReader(builder.newCharReader());
+/// This thread's parser. A builder fills a document of settings and the reader reads them back,
+/// work that a stream of short messages paid for each one: the reader is made once, and a parse
+/// keeps no state in it from one document to the next. The pointer has no destructor, so that an
+/// object destroyed after the reader at the thread's or the program's end may still parse: it gets
+/// a reader of its own, which the end then keeps.
+Json::CharReader& ThreadReader() {
+    thread_local Json::CharReader* s_pReader = nullptr;
+    struct ReaderOwner_t {
+        ~ReaderOwner_t() { delete std::exchange(s_pReader, nullptr); }
+    };
+    if (!s_pReader) {
+        Json::CharReaderBuilder builder;
+        builder["collectComments"] = false;
+        builder["stackLimit"] = k_nMaxJsonNesting;
+        s_pReader = builder.newCharReader();
+        thread_local const ReaderOwner_t s_owner;
+    }
+    return *s_pReader;
+}
 
+bool ParseOnThisStack(std::string_view svText, Json::Value& value, std::string& sError) {
     Json::Value parsed;
     try {
-        if (!pReader->parse(svText.data(), svText.data() + svText.size(), &parsed, &sError))
+        if (!ThreadReader().parse(svText.data(), svText.data() + svText.size(), &parsed, &sError))
             return false;
     } catch (const Json::Exception&) {
         // The parser's only throw.

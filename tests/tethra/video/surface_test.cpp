@@ -403,6 +403,27 @@ TEST_F(EncodeSurface, TheWholeViewIsFilteredAndTheInsetKeepsTheSourcePixels) {
             ASSERT_EQ(planes.Y(x, y), (x + y) % 2 ? 255 : 0) << x << ", " << y;
 }
 
+TEST_F(EncodeSurface, TheFoveationMarkerFramesTheInsetsOnlyWhileItsFlagIsSet) {
+    const TRLSwapTextureEntry_t layer =
+        MakeLayer(2 * k_unTile, [](uint32_t, uint32_t) { return support::k_black; });
+    for (const uint32_t unFlags : {0u, 256u}) {
+        m_passes.DrawLayer(
+            m_pDevice->GetImmediateContext(), 0,
+            [&](uint32_t unEye) {
+                TRLLayerConstants_t values = Constants(unEye, 2 * k_unTile);
+                values.subFlags = static_cast<float>(unFlags);
+                return values;
+            },
+            &layer, &layer);
+        const Planes_t planes{support::ReadBytes(*m_passes.Target())};
+        // The frame's left column: each eye's inset, then its whole view.
+        for (uint32_t y = 4; y < k_unFrameHeight - 4; ++y) {
+            const bool bInset = y / k_unTile % 2 == 0;
+            ASSERT_EQ(planes.Y(0, y), bInset && unFlags != 0 ? 255 : 0) << unFlags << ", " << y;
+        }
+    }
+}
+
 TEST_F(EncodeSurface, TheClocksLitCellWalksWithTheFrameNumber) {
     const TRLSwapTextureEntry_t layer =
         MakeLayer(32, [](uint32_t, uint32_t) { return support::k_black; });

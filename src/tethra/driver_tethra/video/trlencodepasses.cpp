@@ -33,6 +33,15 @@ constexpr uint32_t k_builtInInset[] = {
 constexpr uint32_t k_builtInInsetChroma[] = {
 #include "genforencodeinsetchroma.frag.inc"
 };
+constexpr uint32_t k_builtInInsetMarked[] = {
+#include "genforencodeinsetmarked.frag.inc"
+};
+constexpr uint32_t k_builtInInsetMarkedChroma[] = {
+#include "genforencodeinsetmarkedchroma.frag.inc"
+};
+
+/// Of a layer's flags, the conversion program's: the foveation marker over the inset.
+constexpr uint32_t k_unMarkerFlag = 256;
 
 /// The clock's board starts this far above the frame's bottom edge.
 constexpr float k_flClockRowsFromBottom = 64;
@@ -124,7 +133,9 @@ TRLEncodePasses::TRLEncodePasses(const std::string& sResourceFolder)
           TRLEncodeProgram("", false, k_builtInWhole),
           TRLEncodeProgram("", true, k_builtInWholeChroma),
           TRLEncodeProgram("", false, k_builtInInset),
-          TRLEncodeProgram("", true, k_builtInInsetChroma)} {}
+          TRLEncodeProgram("", true, k_builtInInsetChroma),
+          TRLEncodeProgram("", false, k_builtInInsetMarked),
+          TRLEncodeProgram("", true, k_builtInInsetMarkedChroma)} {}
 
 void TRLEncodePasses::Release() {
     m_pLumaView = m_pChromaView = nullptr;
@@ -231,10 +242,19 @@ void TRLEncodePasses::DrawLayer(gpu::IContext& context, uint32_t unLayer,
                                 const TRLSwapTextureEntry_t* pEye1) {
     context.ClearState();
     context.SetBlendState(unLayer > 0 ? m_pOverlayBlend.Get() : m_pReplaceBlend.Get());
-    DrawPlane(context, {Program_Luma, m_pLumaView.Get(), 1, {Program_WholeLuma, Program_InsetLuma}},
+    DrawPlane(context,
+              {Program_Luma,
+               m_pLumaView.Get(),
+               1,
+               {Program_WholeLuma, Program_InsetLuma},
+               Program_InsetMarkedLuma},
               constants, false, pEye0, pEye1);
     DrawPlane(context,
-              {Program_Chroma, m_pChromaView.Get(), 2, {Program_WholeChroma, Program_InsetChroma}},
+              {Program_Chroma,
+               m_pChromaView.Get(),
+               2,
+               {Program_WholeChroma, Program_InsetChroma},
+               Program_InsetMarkedChroma},
               constants, false, pEye0, pEye1);
 }
 
@@ -251,12 +271,19 @@ void TRLEncodePasses::DrawClock(gpu::IContext& context, const Constants& constan
     };
     context.ClearState();
     DrawPlane(context,
-              {Program_ClockLuma, m_pLumaView.Get(), 1, {Program_ClockLuma, Program_ClockLuma}},
+              {Program_ClockLuma,
+               m_pLumaView.Get(),
+               1,
+               {Program_ClockLuma, Program_ClockLuma},
+               Program_ClockLuma},
               clockConstants, true, pEye0, pEye1);
-    DrawPlane(
-        context,
-        {Program_ClockChroma, m_pChromaView.Get(), 2, {Program_ClockChroma, Program_ClockChroma}},
-        clockConstants, true, pEye0, pEye1);
+    DrawPlane(context,
+              {Program_ClockChroma,
+               m_pChromaView.Get(),
+               2,
+               {Program_ClockChroma, Program_ClockChroma},
+               Program_ClockChroma},
+              clockConstants, true, pEye0, pEye1);
 }
 
 void TRLEncodePasses::DrawPlane(gpu::IContext& context, const PlanePass_t& pass,
@@ -295,9 +322,13 @@ void TRLEncodePasses::DrawPlane(gpu::IContext& context, const PlanePass_t& pass,
         gpu::ISamplerState* const samplers[] = {m_pSampler.Get()};
         context.SetSamplers(gpu::EShaderStage::Pixel, 0, samplers);
         if (const std::optional<uint32_t> unLayout = SplitLayout(pass, values, bClock)) {
-            for (uint32_t unPart = 0; unPart < Part_Count; ++unPart)
-                Draw(context, m_programs[pass.partPrograms[unPart]],
-                     *m_partBuffers[*unLayout][unEye][unPart]);
+            const bool bMarker = (static_cast<uint32_t>(std::max(values.subFlags + 0.5f, 0.0f)) &
+                                  k_unMarkerFlag) != 0;
+            for (uint32_t unPart = 0; unPart < Part_Count; ++unPart) {
+                const EProgram eProgram =
+                    unPart == Part_Inset && bMarker ? pass.eMarkedInset : pass.partPrograms[unPart];
+                Draw(context, m_programs[eProgram], *m_partBuffers[*unLayout][unEye][unPart]);
+            }
         } else {
             Draw(context, program, *pVertices);
         }
@@ -316,6 +347,8 @@ std::optional<uint32_t> TRLEncodePasses::SplitLayout(const PlanePass_t& pass,
     for (const EProgram eProgram : pass.partPrograms)
         if (!m_programs[eProgram].IsReady())
             return std::nullopt;
+    if (!m_programs[pass.eMarkedInset].IsReady())
+        return std::nullopt;
     for (const auto& parts : m_partBuffers[unLayout])
         for (const gpu::CRef<gpu::IBuffer>& pBuffer : parts)
             if (!pBuffer)

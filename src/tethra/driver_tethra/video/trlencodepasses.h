@@ -50,6 +50,8 @@ private:
         Program_WholeChroma,
         Program_InsetLuma,
         Program_InsetChroma,
+        Program_InsetMarkedLuma,
+        Program_InsetMarkedChroma,
         Program_Count
     };
     /// The parts of an eye's half in the layouts that split it.
@@ -61,6 +63,8 @@ private:
         uint32_t unDivisor; ///< Of the frame's size: 2 for chroma.
         /// The built-in program's parts, or the clock's own program for both.
         std::array<EProgram, Part_Count> partPrograms;
+        /// The inset's program while the flags ask for the foveation marker over it.
+        EProgram eMarkedInset;
     };
 
     void DrawPlane(gpu::IContext& context, const PlanePass_t& pass, const Constants& constants,
