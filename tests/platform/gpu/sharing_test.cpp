@@ -209,13 +209,18 @@ TEST_F(Gpu, AFenceCutShortKeepsItsValue) {
 
 TEST_F(Gpu, TheMutexBelongsToADevice) {
     auto pTexture = CreateTarget(1, 1, Misc_SharedKeyedMutex);
-    const auto pAgain = m_pDevice->OpenSharedTexture(pTexture->GetSharedHandle());
+    auto pAgain = m_pDevice->OpenSharedTexture(pTexture->GetSharedHandle());
     const auto pOther = CreateDevice()->OpenSharedTexture(pTexture->GetSharedHandle());
+    // The device opens its own texture as that very texture, its memory mapped once.
+    EXPECT_EQ(pAgain.Get(), pTexture.Get());
+    EXPECT_NE(pOther.Get(), pTexture.Get());
     ASSERT_EQ(pTexture->GetKeyedMutex()->AcquireSync(0, 0s), EResult::Ok);
     EXPECT_EQ(pAgain->GetKeyedMutex()->AcquireSync(0, 0s), EResult::InvalidCall);
     EXPECT_EQ(pOther->GetKeyedMutex()->ReleaseSync(0), EResult::InvalidCall);
     EXPECT_EQ(pOther->GetKeyedMutex()->AcquireSync(0, 0s), EResult::Timeout);
     pTexture = nullptr;
+    EXPECT_EQ(pOther->GetKeyedMutex()->AcquireSync(0, 0s), EResult::Timeout);
+    pAgain = nullptr;
     EXPECT_EQ(pOther->GetKeyedMutex()->AcquireSync(0, 0s), EResult::Abandoned);
 }
 

@@ -15,6 +15,15 @@ public:
         if (m_unHolds.fetch_sub(1, std::memory_order_acq_rel) == 1)
             delete this;
     }
+    /// A hold, unless the last one has gone and the object with it.
+    bool TryHold() {
+        uint32_t unHolds = m_unHolds.load(std::memory_order_relaxed);
+        while (unHolds != 0) {
+            if (m_unHolds.compare_exchange_weak(unHolds, unHolds + 1, std::memory_order_relaxed))
+                return true;
+        }
+        return false;
+    }
     bool HasOneHolder() const { return m_unHolds.load(std::memory_order_acquire) == 1; }
 
     /// The newest batch that uses it; zero if none has. For the immediate context's thread only.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gpu/sharing/keyedmutex.h"
+#include "gpu/vulkan/ownshared.h"
 #include "gpu/vulkan/queue.h"
 #include "gpu/vulkan/storage.h"
 
@@ -12,6 +13,7 @@ struct ResourceSite_t {
     const CLogicalDevice& vk;
     CQueue& queue;
     IMutexOwner& mutexOwner;
+    COwnSharedResources& ownShared;
 };
 
 /// Why the usage and the flags of a buffer or texture do not go together; null if they do.
@@ -34,6 +36,10 @@ class CResource : public CChild<Interface> {
 public:
     CResource(const ResourceSite_t& site, std::shared_ptr<CSharedObject> pOpened)
         : CChild<Interface>(site.device), m_site(site), m_pShared(std::move(pOpened)) {}
+    ~CResource() override {
+        if (m_bOwnShared)
+            m_site.ownShared.Remove(m_pShared->GetHandle());
+    }
 
     SharedHandle_t GetSharedHandle() const final { return m_pShared ? m_pShared->GetHandle() : 0; }
     IKeyedMutex* GetKeyedMutex() final { return m_keyedMutex ? &*m_keyedMutex : nullptr; }
@@ -51,6 +57,10 @@ protected:
             GPU_TRY(init(nullptr));
             if (storage.IsShared() && !(m_pShared = ShareStorage(m_site, storage, description)))
                 return EResult::Failed;
+            if (m_pShared) {
+                m_site.ownShared.Add(m_pShared->GetHandle(), *this, *this);
+                m_bOwnShared = true;
+            }
         }
         if (this->GetDesc().unMiscFlags & Misc_SharedKeyedMutex)
             m_keyedMutex.emplace(*this, m_site.mutexOwner, m_pShared);
@@ -62,6 +72,7 @@ protected:
 private:
     std::shared_ptr<CSharedObject> m_pShared;
     std::optional<CKeyedMutex> m_keyedMutex;
+    bool m_bOwnShared = false; ///< Made here, and found by the device's opens of its handle.
 };
 
 } // namespace gpu

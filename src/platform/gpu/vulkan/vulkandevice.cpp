@@ -166,11 +166,15 @@ private:
         m_queue->Then(std::move(action));
     }
 
-    ResourceSite_t GetSite() { return {*this, m_vk, *m_queue, *this}; }
+    ResourceSite_t GetSite() { return {*this, m_vk, *m_queue, *this, m_ownShared}; }
 
     template <typename Resource, typename Desc>
     CRef<Resource> Open(SharedHandle_t hShared, ESharedKind eKind, Desc SharedDescription_t::*pDesc,
                         EResult* peResult) {
+        if (CRef<Resource> pOwn = m_ownShared.Find<Resource>(hShared)) {
+            Report(EResult::Ok, peResult);
+            return pOwn;
+        }
         const auto pShared = CSharedObject::Open(hShared, eKind, m_sharingProblems);
         if (!pShared)
             return Report(EResult::NotFound, peResult);
@@ -199,6 +203,7 @@ private:
     os::CRepeatedProblems m_sharingProblems{[](std::string_view svLine) {
         Log(ELogLevel::Error, "%.*s", static_cast<int>(svLine.size()), svLine.data());
     }};
+    COwnSharedResources m_ownShared; ///< Outlives the queue and the context, which hold resources.
     CLogicalDevice m_vk;
     CShaderLibrary m_shaders;
     std::optional<CQueue> m_queue;
