@@ -145,7 +145,10 @@ void CTileFloorPass::Draw(CEyeCanvas& canvas, CRenderModelCache& cache,
         constants.offset = {params.vOffset.v[0], params.vOffset.v[1], 0, 0};
         constants.reflection = {reflections.flColorMult, params.flReflectionMinGain,
                                 params.flReflectionMaxGain, bRoomIsGamma ? 1.0f : 0.0f};
-        resources.renderer.UpdateConstantBuffer(m_constants, &constants);
+        // The lamps and the glaze reach the picture through these constants alone.
+        canvas.Note(constants);
+        if (!canvas.IsSketch())
+            resources.renderer.UpdateConstantBuffer(m_constants, &constants);
 
         DrawDesc draw = resources.states.Describe(EBlend::Premultiplied, EDepthTest::TestOnly);
         draw.eVertexShader = VS_GeomFloor;
