@@ -2,8 +2,10 @@
 #include "layerscope/window/cqoverlayimage.h"
 #include "support/figure.h"
 #include "support/gpu/virtualdesktop.h"
+#include "support/processes.h"
 #include "tandril/tandril_api.h"
 #include "vrcommon/vrrenderer/d3d11/texturereadback.h"
+#include "vrcore/process.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -18,6 +20,7 @@ namespace {
 
 constexpr uint32_t k_unOverlaySize = 512; ///< Texels a side.
 constexpr int k_nTicks = 20;
+constexpr int k_nRounds = 7;
 
 /// Runs the window's events until the condition holds; throws after ten seconds, or at once
 /// when a dialog came meanwhile.
@@ -37,7 +40,9 @@ void WaitWithEvents(Condition condition, const char* pchWhat) {
 // One refresh of the overlay viewer's picture, as its 16 ms timer makes it: the overlay's view
 // taken afresh, its texels read back and drawn. The floor reads the same texture back and paints
 // it into a picture of the same size. The viewer's renderer presents into its window, so the
-// viewer runs on a desktop of the bench's own.
+// viewer runs on a desktop of the bench's own. Each present shows at a refresh of its own, so
+// refreshes one after the other take a refresh each, whatever they draw: the processor time of
+// the same refreshes, the software GPU's threads with it, against the floor's, is a detail.
 BENCH_FIGURE(layerscope_tick, 4) {
     const support::CVirtualDesktop desktop(folders);
     folders.SetVariable("QT_QPA_PLATFORM", "xcb");
@@ -73,21 +78,31 @@ BENCH_FIGURE(layerscope_tick, 4) {
 
     std::vector<uint8_t> texels(size_t{k_unOverlaySize} * k_unOverlaySize * 4);
     QImage output(image.size(), QImage::Format_RGB32);
-    const bench::Measurement_t measurement = bench::CompareTimes(
-        [&] {
-            for (int i = 0; i < k_nTicks; ++i)
-                image.OnOverlayRefreshTimeout();
-        },
-        [&] {
-            for (int i = 0; i < k_nTicks; ++i) {
-                ReadSubresource(*pTexture, 0, texels);
-                const QImage picture(texels.data(), k_unOverlaySize, k_unOverlaySize,
-                                     QImage::Format_RGBA8888);
-                QPainter painter(&output);
-                painter.drawImage(output.rect(), picture);
-            }
-        },
-        k_nTicks);
+    const auto ticks = [&] {
+        for (int i = 0; i < k_nTicks; ++i)
+            image.OnOverlayRefreshTimeout();
+    };
+    const auto floor = [&] {
+        for (int i = 0; i < k_nTicks; ++i) {
+            ReadSubresource(*pTexture, 0, texels);
+            const QImage picture(texels.data(), k_unOverlaySize, k_unOverlaySize,
+                                 QImage::Format_RGBA8888);
+            QPainter painter(&output);
+            painter.drawImage(output.rect(), picture);
+        }
+    };
+    bench::Measurement_t measurement = bench::CompareTimes(ticks, floor, k_nTicks);
+    const auto processorTime = [&](const std::function<void()>& work) {
+        const uint32_t unProcessId = ProcessGetCurrentId();
+        const double flStart = bench::GetProcessorSeconds(unProcessId);
+        work();
+        return (bench::GetProcessorSeconds(unProcessId) - flStart) * 1e9 / k_nTicks;
+    };
+    const bench::Measurement_t processor = bench::CompareInTurns(
+        [&] { return processorTime(ticks); }, [&] { return processorTime(floor); }, k_nRounds);
+    measurement.details = {{"layerscope_tick_processor", processor.flMeasured / processor.flFloor},
+                           {"layerscope_tick_processor_ns", processor.flMeasured},
+                           {"layerscope_tick_processor_floor_ns", processor.flFloor}};
     viewer.close();
     return measurement;
 }

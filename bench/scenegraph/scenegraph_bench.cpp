@@ -21,6 +21,8 @@ namespace {
 constexpr int k_nRounds = 5;
 constexpr os::Duration k_roundLength = 2s; ///< At least.
 constexpr uint64_t k_unLeastPictures = 3;
+constexpr int k_nSettlingTurns = 4; ///< Before a turning round: the new scene arrives meanwhile.
+constexpr int k_nTurns = 20;
 
 /// A floor of glazed tiles, and a lamp that stands half under it, so that each pixel of the floor
 /// cuts the lamp at its horizon.
@@ -95,6 +97,30 @@ BENCH_FIGURE(lit_floor_vs_room, 8) {
                                           k_unLeastPictures)
             .NanosecondsPerPicture();
     };
-    return bench::CompareInTurns([&] { return timeOf(k_pchLitFloor); },
-                                 [&] { return timeOf(k_pchEmptyScene); }, k_nRounds);
+    // A still head's pictures are kept; one that turns a little before each picture has every
+    // picture drawn anew.
+    const auto turningTimeOf = [&](const char* pchScene) {
+        page.Show(pchScene);
+        const auto turn = [&](int nTurn) {
+            const char* pchPose = nTurn % 2 ? "pose 0 1.6 0 1 -90 0" : "pose 0 1.6 0 0 -90 0";
+            if (server.DebugRequest(k_unTrackedDeviceIndex_Hmd, pchPose) != "ok")
+                throw std::runtime_error("The headset could not be turned");
+            bench::WaitForNextPicture(bench::GetPictureNumber());
+        };
+        for (int nTurn = 0; nTurn < k_nSettlingTurns; ++nTurn)
+            turn(nTurn);
+        const double flStart = bench::GetProcessorSeconds(unCompositorId);
+        for (int nTurn = 0; nTurn < k_nTurns; ++nTurn)
+            turn(nTurn);
+        return (bench::GetProcessorSeconds(unCompositorId) - flStart) * 1e9 / k_nTurns;
+    };
+    bench::Measurement_t measurement = bench::CompareInTurns(
+        [&] { return timeOf(k_pchLitFloor); }, [&] { return timeOf(k_pchEmptyScene); }, k_nRounds);
+    const bench::Measurement_t turning =
+        bench::CompareInTurns([&] { return turningTimeOf(k_pchLitFloor); },
+                              [&] { return turningTimeOf(k_pchEmptyScene); }, k_nRounds);
+    measurement.details = {{"lit_floor_vs_room_turning", turning.flMeasured / turning.flFloor},
+                           {"lit_floor_vs_room_turning_ns", turning.flMeasured},
+                           {"lit_floor_vs_room_turning_floor_ns", turning.flFloor}};
+    return measurement;
 }

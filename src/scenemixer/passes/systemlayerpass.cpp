@@ -126,11 +126,8 @@ void CSystemLayerPass::DrawContent(CEyeCanvas& canvas, const SystemLayerFramePar
         DrawRoomView(canvas, *params.pRoomView, params.roomView);
     DrawLines(canvas, params.roomLines, "Room");
     // The lights go first: they hide what lies behind them, and a floor covers those below it.
-    // Their lighting is worked out anew in each frame.
-    DrawLive(canvas, [&] {
-        m_tileFloors.DrawLights(canvas, params.items.ltcQuads);
-        m_tileFloors.Draw(canvas, m_cache, params.items.tileFloors, params.reflections);
-    });
+    m_tileFloors.DrawLights(canvas, params.items.ltcQuads);
+    m_tileFloors.Draw(canvas, m_cache, params.items.tileFloors, params.reflections);
     DrawLines(canvas, params.playAreaLines, "Play Area");
     bOnPanel ? DrawBoundsLines(canvas, params.bounds) : DrawBounds(canvas, params.bounds);
     DrawRenderModels(canvas, m_cache, params.trackingReferenceModels);

@@ -145,7 +145,10 @@ void CTileFloorPass::Draw(CEyeCanvas& canvas, CRenderModelCache& cache,
         constants.offset = {params.vOffset.v[0], params.vOffset.v[1], 0, 0};
         constants.reflection = {reflections.flColorMult, params.flReflectionMinGain,
                                 params.flReflectionMaxGain, bRoomIsGamma ? 1.0f : 0.0f};
-        resources.renderer.UpdateConstantBuffer(m_constants, &constants);
+        // The lamps and the glaze reach the picture through these constants alone.
+        canvas.Note(constants);
+        if (!canvas.IsSketch())
+            resources.renderer.UpdateConstantBuffer(m_constants, &constants);
 
         DrawDesc draw = resources.states.Describe(EBlend::Premultiplied, EDepthTest::TestOnly);
         draw.eVertexShader = VS_GeomFloor;
@@ -164,7 +167,12 @@ void CTileFloorPass::Draw(CEyeCanvas& canvas, CRenderModelCache& cache,
         }
         draw.pPSConstantBuffers[1] = m_constants;
         draw.ePrimitiveTopology = PrimitiveTopology_TriangleList;
-        const SharedMeshes_t::Grid_t& grid = resources.meshes.grids.back();
+        // In an eye's own texture the flat disc projects exactly from a few corners; on the
+        // panel, the lens's warp of each vertex bends its edges, which the finest grid follows.
+        // Every block of pixels that a triangle's edge crosses is shaded once for each triangle
+        // on it, so a grid finer than it needs multiplies the cost of the floor's lighting.
+        const SharedMeshes_t::Grid_t& grid =
+            canvas.IsOnPanel() ? resources.meshes.grids.back() : resources.meshes.grids.front();
         SetMesh(draw, grid.plain, sizeof(MeshVertex_t));
         canvas.Draw(draw, FloorTransform(floor), {1, 1, 1, 1}, "Tile Floor");
     }

@@ -97,6 +97,54 @@ TEST_F(SystemLayerDrawing, AnOverlayIsDrawnAgainWhenItsOwnerInstallsAPictureOrIt
     }
 }
 
+TEST_F(SystemLayerDrawing, ALitFloorIsKeptUntilItOrALampChanges) {
+    SystemLayerFrameParams& layer = Rig().systemLayer;
+    TileFloorDraw_t& floor = layer.items.tileFloors.emplace_back();
+    floor.transform = Matrix34_FromTranslation({{0, -1, 0}});
+    floor.color = HmdColor_t{1, 1, 1, 1};
+    floor.params.flTileSize = 0.5f;
+    floor.params.flTileGap = 0.1f;
+    // Ahead, behind the point looked at, shining towards the head.
+    LTCQuadDraw_t& lamp = layer.items.ltcQuads.emplace_back();
+    lamp.transform = Matrix34_FromTranslation({{0, -0.5f, -4}});
+    lamp.params.quad = {.flWidth = 1, .flHeight = 1};
+    lamp.params.vColor = {{1, 1, 1}};
+    // As the frame loop does, the lamps are taken once a frame before the eyes are drawn.
+    const auto lit = [&](EVREye eEye) {
+        Composition().PreRender(Rig().frame, layer);
+        return At({{0.25f, -1, -1.75f}}, eEye); // A tile's centre.
+    };
+    const Rgba_t before = lit(Eye_Left);
+    ASSERT_GT(before.g, 0);
+    EXPECT_COLOR(lit(Eye_Right), before);
+    for (const EVREye eEye : k_bothEyes) {
+        Stain(eEye);
+        EXPECT_COLOR(lit(eEye), k_stain);
+    }
+
+    const struct {
+        const char* pchChange;
+        std::function<void()> change;
+    } changes[] = {
+        {"the lamp dims", [&] { lamp.params.flIntensity = 0.25f; }},
+        {"the lamp moves aside", [&] { lamp.transform.m[0][3] = 3; }},
+        {"the floor changes colour",
+         [&] {
+             floor.color = HmdColor_t{0.5f, 0.5f, 0.5f, 1};
+         }},
+    };
+    for (const auto& row : changes) {
+        SCOPED_TRACE(row.pchChange);
+        row.change();
+        for (const EVREye eEye : k_bothEyes) {
+            Stain(eEye);
+            const Rgba_t pixel = lit(eEye);
+            EXPECT_NE(pixel, k_stain);
+            EXPECT_LT(pixel.g, before.g);
+        }
+    }
+}
+
 TEST_F(SystemLayerDrawing, AModelInAnOverlaysTextureIsDrawnAgainWhenTheOwnerInstallsAPicture) {
     const SharedTextureHandle_t ulTexture = Share(k_red);
     const HmdVector3_t vAt{{0, 0, -0.5f}};
