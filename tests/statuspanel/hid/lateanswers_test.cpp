@@ -33,8 +33,8 @@ TEST_F(HidDevices, AnAnswerGivenUpOnIsNotTakenForTheNextRequests) {
 
 TEST_F(HidDevices, AControllerWhoseBootloaderAnswersLateTakesItsWholeImage) {
     std::optional<CChildProcess> usb;
-    ASSERT_NO_FATAL_FAILURE(PlugInControllerOverUsb(usb, BuildPath("testbin/headsetradio"),
-                                                    "LHR-1", {"--answer-delay", "150"}));
+    ASSERT_NO_FATAL_FAILURE(PlugInControllerOverUsb(usb, BuildPath("testbin/headsetradio"), "LHR-1",
+                                                    {"--answer-delay", "150"}));
     const std::string sImage = m_folders.TempPath("vrc.bin");
     WriteFile(sImage, "LUMETRA-FIRMWARE controller_vrc 1700\nfirmware\n");
 
