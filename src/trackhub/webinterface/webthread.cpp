@@ -1,5 +1,6 @@
 #include "trackhub/webinterface/webthread.h"
 
+#include "trackhub/webinterface/webcommon.h"
 #include "trackhub/webinterface/webfiles.h"
 #include "trackhub/webinterface/weblogqueue.h"
 #include "vrcore/encoding.h"
@@ -154,6 +155,7 @@ bool CWebThread::Start(uint16_t unPort, uint64_t ulSecret) {
     callbacks.init_connection = &CWebThread::OnConnectionStarted;
     callbacks.begin_request = &CWebThread::OnBeginRequest;
     callbacks.log_message = &OnServerLog;
+    callbacks.http_error = &CWebThread::OnServerError;
 
     t_sStartError.clear();
     m_pContext = mg_start(&callbacks, this, options);
@@ -245,6 +247,17 @@ int CWebThread::OnBeginRequest(mg_connection* pConnection) {
     return SendForbidden(pConnection);
 }
 
+int CWebThread::OnServerError(mg_connection* pConnection, int nStatus, const char* pchMessage) {
+    // A request that the server refuses before it has read a request line never reaches the
+    // handlers, which log their own refusals.
+    const mg_request_info* pInfo = mg_get_request_info(pConnection);
+    if (pInfo && pInfo->request_method && *pInfo->request_method)
+        return 1;
+    auto& self = *static_cast<CWebThread*>(mg_get_user_data(mg_get_context(pConnection)));
+    self.m_refusals.LogUnread(nStatus, EmptyIfNull(pchMessage));
+    return 1;
+}
+
 std::optional<std::string> CWebThread::ReadBody(mg_connection* pConnection) {
     const mg_request_info* pInfo = mg_get_request_info(pConnection);
     const CWebBodyDeadlines::CWatch watch(m_bodyDeadlines, EmptyIfNull(pInfo->remote_addr),
@@ -268,12 +281,12 @@ int CWebThread::OnRequest(mg_connection* pConnection, void* pThis) {
 int CWebThread::HandleRequest(mg_connection* pConnection) {
     const mg_request_info* pInfo = mg_get_request_info(pConnection);
     // Decoded here, since a NUL in the server's decoded text would end the path early and name
-    // another file.
+    // another file. No file or route has a control character in its name.
     const std::string sPath = UrlDecodeEx(EmptyIfNull(pInfo->local_uri), false);
-    if (sPath.find('\0') != std::string::npos) {
+    if (HoldsControlCharacter(sPath)) {
         m_refusals.Log(pInfo->request_method, EmptyIfNull(pInfo->local_uri),
-                       "the path holds a NUL");
-        return SendError(pConnection, 404, "Not Found");
+                       "the path holds a control character");
+        return SendError(pConnection, 400, "Bad Request");
     }
     const EWebAccess eAccess = CheckGate(pConnection).eAccess;
     const std::string_view svPath = sPath;
