@@ -36,7 +36,9 @@ void CWebRefusals::LogUnread(int nStatus, std::string_view svServerMessage) {
     std::string sKind = "a request that cannot be read: " + std::to_string(nStatus) + " " +
                         EscapeControlBytes(svServerMessage);
     if (nStatus == 400)
-        sKind += " (a control character in its request line or headers, or no HTTP)";
+        sKind +=
+            " (a control character in its request line or headers, or headers that were not whole "
+            "in time)";
     LogKind(sKind);
 }
 

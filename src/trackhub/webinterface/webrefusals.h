@@ -15,7 +15,7 @@ public:
 
     void Log(std::string_view svMethod, std::string_view svPath, std::string_view svReason);
     /// A request refused before its method and path were read: one whose request line or
-    /// headers hold a control character, or that is no HTTP at all.
+    /// headers hold a control character, or whose headers were not whole in time.
     void LogUnread(int nStatus, std::string_view svServerMessage);
 
 private:

@@ -88,6 +88,7 @@ TEST_F(WebSystem, ARequestWhoseHeadersOrBodyDripInEndsAtItsTimeHoweverSlowlyThey
             EXPECT_THAT(peer.sReceived, testing::Not(testing::HasSubstr("HTTP/1.1 200")));
     }
     EXPECT_TRUE(WaitForServerLog("Refused POST /api/settings: the body was not whole in time"));
+    EXPECT_TRUE(WaitForServerLog("Refused a request that cannot be read: 400"));
     // Its workers are free again.
     EXPECT_EQ(Get("/api/applications").nStatus, 200);
 }
@@ -159,6 +160,9 @@ TEST_F(WebSystem, APathWithAControlCharacterIsRefusedWithOneLineAndNothingIsServ
         EXPECT_TRUE(WaitForServerLog(Line(path.pchLogged)));
     }
 
+    EXPECT_EQ(OpenSocket("/mailbox%00"), nullptr);
+    EXPECT_TRUE(WaitForServerLog(Line("/mailbox%00")));
+
     // Read as no request at all: a raw control character ends the server's reading at once.
     const std::string sUnread = "[Web] Refused a request that cannot be read: 400";
     EXPECT_EQ(Get("/console/\x01index.html").nStatus, 400);
@@ -170,6 +174,7 @@ TEST_F(WebSystem, APathWithAControlCharacterIsRefusedWithOneLineAndNothingIsServ
     EXPECT_EQ(CountLogLines("trackhub.txt", sUnread), 1u);
     for (const auto& path : paths)
         EXPECT_EQ(CountLogLines("trackhub.txt", Line(path.pchLogged)), 1u) << path.pchLogged;
+    EXPECT_EQ(CountLogLines("trackhub.txt", Line("/mailbox%00")), 1u);
     EXPECT_EQ(Get("/console/index.html").nStatus, 200);
 }
 
