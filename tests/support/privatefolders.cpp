@@ -123,6 +123,14 @@ bool CPrivateFolders::WaitForLog(std::string_view sFile, std::string_view sText)
     return WaitFor([&] { return ReadFile(LogPath(sFile)).find(sText) != std::string::npos; });
 }
 
+size_t CPrivateFolders::CountLogLines(std::string_view sFile, std::string_view sText) const {
+    std::istringstream log(ReadFile(LogPath(sFile)));
+    size_t unCount = 0;
+    for (std::string sLine; std::getline(log, sLine);)
+        unCount += sLine.find(sText) != std::string::npos;
+    return unCount;
+}
+
 void CPrivateFolders::PrintLogs() const {
     constexpr size_t k_unMostBytes = 8000;
     std::error_code ignored;

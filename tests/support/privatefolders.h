@@ -66,6 +66,9 @@ public:
     /// Waits until a file in the log folder ("trackhub.txt") holds the text.
     [[nodiscard]] bool WaitForLog(std::string_view sFile, std::string_view sText) const;
 
+    /// How many lines of a file in the log folder hold the text, as it stands now.
+    size_t CountLogLines(std::string_view sFile, std::string_view sText) const;
+
     /// The end of every file in the log folder, to standard error.
     void PrintLogs() const;
 

@@ -2,6 +2,9 @@
 
 #include "vrcore/paths.h"
 
+#include <algorithm>
+#include <string_view>
+
 /// Where web pages find a resource: "{driver}/a.png" at "/driver/a.png", others under "/system".
 inline std::string GetResourceUri(std::string_view svResourcePath) {
     std::string_view svRoot = "system";
@@ -12,4 +15,11 @@ inline std::string GetResourceUri(std::string_view svResourcePath) {
     }
     const std::string sRest = FixPathSlashes(svResourcePath, '/');
     return "/" + std::string(svRoot) + (sRest.starts_with('/') ? "" : "/") + sRest;
+}
+
+/// A NUL would end a name early wherever it is passed on as C text, and a line break would make
+/// another line of a log: paths and names that the web interface takes hold no control characters.
+inline bool HoldsControlCharacter(std::string_view svText) {
+    return std::ranges::any_of(
+        svText, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
 }

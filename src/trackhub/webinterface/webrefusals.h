@@ -2,6 +2,7 @@
 
 #include "vrcore/logfloods.h"
 
+#include <string>
 #include <string_view>
 
 /// The log of the requests that the web interface refuses. Each kind of refusal (the request's
@@ -13,7 +14,12 @@ public:
     static constexpr size_t k_unMostKinds = CLogFloods::k_unMostKinds;
 
     void Log(std::string_view svMethod, std::string_view svPath, std::string_view svReason);
+    /// A request refused before its method and path were read: one whose request line or
+    /// headers hold a control character, or whose headers were not whole in time.
+    void LogUnread(int nStatus, std::string_view svServerMessage);
 
 private:
+    void LogKind(const std::string& sKind);
+
     CLogFloods m_kinds;
 };

@@ -1,5 +1,7 @@
 #include "trackhub/webinterface/webroutes.h"
 
+#include "trackhub/webinterface/webcommon.h"
+
 #include "tandril/propertyaccessor.h"
 #include "vrcommon/applications/applicationserver.h"
 #include "vrcommon/input/inputactionmanifest.h"
@@ -29,13 +31,6 @@ WebResponse_t ErrorResponse(int nStatus, const std::string& sError) {
     Json::Value error;
     error["error"] = sError;
     return JsonResponse(error, nStatus);
-}
-
-/// A NUL would end the name early wherever it is passed on as C text, and a line break would
-/// make another line of the settings file's log: names hold no control characters.
-bool HoldsControlCharacter(std::string_view svText) {
-    return std::ranges::any_of(
-        svText, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
 }
 
 /// A 400 for a name that holds a control character, with its line.

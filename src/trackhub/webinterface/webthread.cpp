@@ -1,5 +1,6 @@
 #include "trackhub/webinterface/webthread.h"
 
+#include "trackhub/webinterface/webcommon.h"
 #include "trackhub/webinterface/webfiles.h"
 #include "trackhub/webinterface/weblogqueue.h"
 #include "vrcore/encoding.h"
@@ -154,6 +155,7 @@ bool CWebThread::Start(uint16_t unPort, uint64_t ulSecret) {
     callbacks.init_connection = &CWebThread::OnConnectionStarted;
     callbacks.begin_request = &CWebThread::OnBeginRequest;
     callbacks.log_message = &OnServerLog;
+    callbacks.http_error = &CWebThread::OnServerError;
 
     t_sStartError.clear();
     m_pContext = mg_start(&callbacks, this, options);
@@ -238,11 +240,30 @@ WebGateVerdict_t CWebThread::CheckGate(const mg_connection* pConnection) {
 int CWebThread::OnBeginRequest(mg_connection* pConnection) {
     auto& self = *static_cast<CWebThread*>(mg_get_user_data(mg_get_context(pConnection)));
     const WebGateVerdict_t verdict = self.CheckGate(pConnection);
-    if (verdict.eAccess != EWebAccess::Refused)
-        return 0;
     const mg_request_info* pInfo = mg_get_request_info(pConnection);
-    self.m_refusals.Log(pInfo->request_method, EmptyIfNull(pInfo->local_uri), verdict.sRule);
-    return SendForbidden(pConnection);
+    if (verdict.eAccess == EWebAccess::Refused) {
+        self.m_refusals.Log(pInfo->request_method, EmptyIfNull(pInfo->local_uri), verdict.sRule);
+        return SendForbidden(pConnection);
+    }
+    // Before any route, file or WebSocket is looked for: none has a control character in its
+    // name, and a NUL would end the path early wherever it is passed on as C text.
+    if (HoldsControlCharacter(UrlDecodeEx(EmptyIfNull(pInfo->local_uri), false))) {
+        self.m_refusals.Log(pInfo->request_method, EmptyIfNull(pInfo->local_uri),
+                            "the path holds a control character");
+        return SendError(pConnection, 400, "Bad Request");
+    }
+    return 0;
+}
+
+int CWebThread::OnServerError(mg_connection* pConnection, int nStatus, const char* pchMessage) {
+    // A request that the server refuses before it has read a request line never reaches the
+    // handlers, which log their own refusals.
+    const mg_request_info* pInfo = mg_get_request_info(pConnection);
+    if (pInfo && pInfo->request_method && *pInfo->request_method)
+        return 1;
+    auto& self = *static_cast<CWebThread*>(mg_get_user_data(mg_get_context(pConnection)));
+    self.m_refusals.LogUnread(nStatus, EmptyIfNull(pchMessage));
+    return 1;
 }
 
 std::optional<std::string> CWebThread::ReadBody(mg_connection* pConnection) {
@@ -267,14 +288,9 @@ int CWebThread::OnRequest(mg_connection* pConnection, void* pThis) {
 
 int CWebThread::HandleRequest(mg_connection* pConnection) {
     const mg_request_info* pInfo = mg_get_request_info(pConnection);
-    // Decoded here, since a NUL in the server's decoded text would end the path early and name
-    // another file.
+    // Decoded here, not by the server: a path with a control character, which a NUL is, has
+    // been refused before it came this far.
     const std::string sPath = UrlDecodeEx(EmptyIfNull(pInfo->local_uri), false);
-    if (sPath.find('\0') != std::string::npos) {
-        m_refusals.Log(pInfo->request_method, EmptyIfNull(pInfo->local_uri),
-                       "the path holds a NUL");
-        return SendError(pConnection, 404, "Not Found");
-    }
     const EWebAccess eAccess = CheckGate(pConnection).eAccess;
     const std::string_view svPath = sPath;
     const auto [svFirst, svRest] = SplitWebPath(svPath);

@@ -57,6 +57,7 @@ private:
 
     static int OnConnectionStarted(const mg_connection* pConnection, void** ppData);
     static int OnBeginRequest(mg_connection* pConnection);
+    static int OnServerError(mg_connection* pConnection, int nStatus, const char* pchMessage);
     static int OnRequest(mg_connection* pConnection, void* pThis);
     static int OnWebSocketConnect(const mg_connection* pConnection, void* pThis);
     static void OnWebSocketReady(mg_connection* pConnection, void* pThis);

@@ -3,10 +3,12 @@
 #include "vrcore/timer.h"
 
 #include "support/logcapture.h"
+#include "support/rtpriolimit.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -129,6 +131,31 @@ TEST(Thread, OneTerminatedBeforeItsStartReturnsExitedImmediately) {
     EXPECT_TRUE(log.Contains("Thread exited immediately"));
     EXPECT_FALSE(thread.IsActive());
     sigaction(SIGUSR1, &previous, nullptr);
+}
+
+/// In a child whose user may raise no thread: 0 where the process says once why its time-critical
+/// threads stay ordinary, and each thread that keeps its priority gets a line of its own.
+int RaiseThreadsThatMayNotBeRaised() {
+    const support::CRtprioLimit noRealtime(0);
+    const rlimit noNiceness{.rlim_cur = 0, .rlim_max = 0};
+    if (!noRealtime || setrlimit(RLIMIT_NICE, &noNiceness) != 0 || !support::DropSysNice())
+        return 2;
+    const support::CLogCapture log;
+    for (int nThread = 0; nThread < 2; ++nThread) {
+        std::thread([] {
+            ThreadSetPriority(k_unCallingThread, k_nThreadPriorityTimeCritical);
+        }).join();
+    }
+    const bool bOneReason =
+        log.Count("time-critical threads stay ordinary ones: the kernel refused it") == 1;
+    const bool bLineEach = log.Count("keeps its priority: this user may not raise it to") == 2;
+    return bOneReason && bLineEach ? 0 : 1;
+}
+
+TEST(ThreadPriority, AUserWhoMayRaiseNoThreadKeepsThemWithOneLineForEach) {
+    // A fresh process, which has said nothing of its threads yet.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(RaiseThreadsThatMayNotBeRaised()), testing::ExitedWithCode(0), "");
 }
 
 TEST(Timer, MomentsFollowASharedStart) {

@@ -278,6 +278,8 @@ TEST_F(Gpu, WorkHeldBehindAnUnansweredFenceHangsNeitherRecordingNorAMap) {
     Mapped_t mapped;
     EXPECT_EQ(m_pContext->Map(*pStaging, 0, EMapType::Read, mapped), EResult::NotReady);
     EXPECT_THAT(m_log.TakeErrors(), testing::ElementsAre(testing::HasSubstr("staging")));
+    EXPECT_THAT(m_log.TakeWarnings(),
+                testing::Contains(testing::HasSubstr("recording goes on in one more")));
 
     pOtherDevice->GetImmediateContext().Signal(*pOtherFence, 1);
     ASSERT_EQ(m_pContext->Map(*pStaging, 0, EMapType::Read, mapped), EResult::Ok);

@@ -3,9 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <linux/capability.h>
-#include <sys/syscall.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -58,23 +55,6 @@ protected:
     const support::CRtprioLimit m_granted{1};
 };
 
-/// Takes CAP_SYS_NICE out of the process's effective capabilities. False where it could not.
-bool DropSysNice() {
-    __user_cap_header_struct header{.version = _LINUX_CAPABILITY_VERSION_3, .pid = 0};
-    std::array<__user_cap_data_struct, _LINUX_CAPABILITY_U32S_3> data{};
-    if (syscall(SYS_capget, &header, data.data()) != 0)
-        return false;
-    data[CAP_TO_INDEX(CAP_SYS_NICE)].effective &= ~CAP_TO_MASK(CAP_SYS_NICE);
-    return syscall(SYS_capset, &header, data.data()) == 0;
-}
-
-bool HasSysNice() {
-    __user_cap_header_struct header{.version = _LINUX_CAPABILITY_VERSION_3, .pid = 0};
-    std::array<__user_cap_data_struct, _LINUX_CAPABILITY_U32S_3> data{};
-    return syscall(SYS_capget, &header, data.data()) == 0 &&
-           (data[CAP_TO_INDEX(CAP_SYS_NICE)].effective & CAP_TO_MASK(CAP_SYS_NICE)) != 0;
-}
-
 struct RealtimeCase_t {
     bool bSysNice;
     rlim_t ulRtprioLimit;
@@ -86,7 +66,7 @@ int TryRealtime(const RealtimeCase_t& test) {
     const support::CRtprioLimit limit(test.ulRtprioLimit);
     if (!limit && test.ulRtprioLimit > 0)
         return 0; // This user may not raise the limit.
-    if (!test.bSysNice && !DropSysNice())
+    if (!test.bSysNice && !support::DropSysNice())
         return 2;
     int nError = 0, nPolicy = -1;
     std::thread([&] {
@@ -109,7 +89,7 @@ TEST(RealtimeGrant, AThreadRunsAheadOfOrdinaryOnesWhereverTheKernelLetsIt) {
          {RealtimeCase_t{true, 0}, RealtimeCase_t{false, 0}, RealtimeCase_t{false, 1}}) {
         SCOPED_TRACE(testing::Message() << (test.bSysNice ? "with" : "without")
                                         << " CAP_SYS_NICE at rtprio " << test.ulRtprioLimit);
-        if (test.bSysNice && !HasSysNice())
+        if (test.bSysNice && !support::HasSysNice())
             continue; // Whether the process has it is up to the machine.
         EXPECT_EXIT(std::exit(TryRealtime(test)), testing::ExitedWithCode(0), "");
     }

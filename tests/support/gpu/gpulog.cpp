@@ -12,12 +12,13 @@ namespace {
 
 std::mutex g_mutex;
 std::vector<std::string> g_errors;
+std::vector<std::string> g_warnings;
 
 void OnLog(gpu::ELogLevel eLevel, const char* pchMessage) {
     EXPECT_NE(eLevel, gpu::ELogLevel::Validation) << pchMessage;
-    if (eLevel == gpu::ELogLevel::Error) {
+    if (eLevel == gpu::ELogLevel::Error || eLevel == gpu::ELogLevel::Warning) {
         const std::scoped_lock lock(g_mutex);
-        g_errors.push_back(pchMessage);
+        (eLevel == gpu::ELogLevel::Error ? g_errors : g_warnings).push_back(pchMessage);
     }
 }
 
@@ -26,6 +27,7 @@ void OnLog(gpu::ELogLevel eLevel, const char* pchMessage) {
 CGpuLog::CGpuLog() {
     EXPECT_TRUE(os::SetVariable("LUMETRA_VKVALIDATION", "1"));
     TakeErrors();
+    TakeWarnings();
     gpu::AddLogCallback(OnLog);
 }
 
@@ -37,6 +39,11 @@ CGpuLog::~CGpuLog() {
 std::vector<std::string> CGpuLog::TakeErrors() {
     const std::scoped_lock lock(g_mutex);
     return std::exchange(g_errors, {});
+}
+
+std::vector<std::string> CGpuLog::TakeWarnings() {
+    const std::scoped_lock lock(g_mutex);
+    return std::exchange(g_warnings, {});
 }
 
 } // namespace support

@@ -16,6 +16,8 @@ public:
 
     /// The layer's own errors since the last call.
     std::vector<std::string> TakeErrors();
+    /// This layer's own warnings since the last call.
+    std::vector<std::string> TakeWarnings();
 };
 
 } // namespace support

@@ -220,6 +220,27 @@ TEST_F(Dashboard, IsStartedAgainByTheServerWhenKilled) {
     EXPECT_TRUE(WaitFor([&] { return CountOf(Log(), "[deskview_graphics_capture] Init\n") == 2; }));
 }
 
+TEST_F(Dashboard, IsStartedAgainTenTimesAtMostAndThenSaysSoOnce) {
+    StartRunningMenuShell({}, true).Kill();
+    for (int nRestart = 1; nRestart <= 10; ++nRestart) {
+        const size_t unStartsBefore = CountOf(Log(), k_pchRunning);
+        ASSERT_TRUE(WaitForServerLog("The dashboard has stopped. Restart " +
+                                     std::to_string(nRestart) + " of 10"));
+        // Only once it is a client does its end count as a death.
+        ASSERT_TRUE(WaitFor([&] { return CountOf(Log(), k_pchRunning) > unStartsBefore; }));
+        const std::vector<uint32_t> running = os::FindProcessesByName("menushell");
+        ASSERT_EQ(running.size(), 1u);
+        auto restarted = os::CProcess::Open(running.front());
+        ASSERT_TRUE(restarted && restarted->Signal(os::ESignal::Kill));
+        ASSERT_TRUE(restarted->WaitForExit(os::CDeadline(k_patience)));
+    }
+    const std::string sLine = "The dashboard has stopped too often to be started again";
+    ASSERT_TRUE(WaitForServerLog(sLine));
+    EXPECT_EQ(CountLogLines("trackhub.txt", sLine), 1u);
+    EXPECT_EQ(CountLogLines("trackhub.txt", "The dashboard has stopped. Restart"), 10u);
+    EXPECT_TRUE(os::FindProcessesByName("menushell").empty());
+}
+
 TEST_F(Dashboard, WhatItCannotDoWithoutEndsItWithItsCode) {
     struct Case_t {
         const char* pchVariable;

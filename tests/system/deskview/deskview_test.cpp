@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <thread>
 #include <utility>
 
@@ -94,7 +95,7 @@ protected:
     }
 
     void StartHost(const std::string& sLibrary) {
-        m_host.emplace(StartProgram({BuildPath("testbin/deskviewhost"), sLibrary}));
+        m_host.emplace(StartProgram({HostFolder() + "/deskviewhost", sLibrary}));
         m_hostLines.emplace(*m_host);
         ASSERT_TRUE(m_hostLines->WaitFor("ready"));
     }
@@ -137,6 +138,19 @@ protected:
         return m_host ? m_hostLines->WaitFor(svText) : WaitForLog("menushell.txt", svText);
     }
 
+    /// Makes a plain X window the active one, and returns once the library has seen it there. It
+    /// names no process, so input cannot be known to reach it; the window manager activates it.
+    Window BringNobodysWindowToTheFront(Display* pDisplay) {
+        const Window window =
+            XCreateSimpleWindow(pDisplay, DefaultRootWindow(pDisplay), 100, 100, 200, 200, 0, 0, 0);
+        XStoreName(pDisplay, window, "Nobody's");
+        XMapWindow(pDisplay, window);
+        XSync(pDisplay, False);
+        EXPECT_TRUE(m_hostLines->WaitFor(
+            "Unable to interact with foreground window. Displaying window switcher."));
+        return window;
+    }
+
     /// As the compositor's laser mouse sends it: in the overlay's mouse units, y up.
     static void PostMouse(VROverlayHandle_t ulOverlay, EVREventType eType, float flX, float flY,
                           EVRMouseButton eButton = VRMouseButton_Left) {
@@ -161,6 +175,24 @@ protected:
                m_clientLines->WaitFor("release " + std::string(svAt));
     }
 
+    /// The host loads the library beside it, which looks for the window switcher beside itself.
+    std::string HostFolder() {
+        if (m_bWindowSwitcher)
+            return BuildPath("testbin");
+        // Links to the host and the library alone, which find the rest in the runtime's folder.
+        const std::string sFolder = TempPath("withoutswitcher");
+        std::filesystem::create_directories(sFolder);
+        for (const char* pchFile : {"deskviewhost", "deskview_graphics_capture.so"}) {
+            std::error_code ignored;
+            std::filesystem::create_symlink(
+                std::filesystem::canonical(BuildPath("testbin/") + pchFile),
+                sFolder + "/" + pchFile, ignored);
+        }
+        SetVariable("LD_LIBRARY_PATH", BuildPath("runtime/bin/linux64"));
+        return sFolder;
+    }
+
+    bool m_bWindowSwitcher = true;
     CVirtualDesktop m_desktop{*this, k_nDesktopWidth, k_nDesktopHeight};
     CVRMailbox m_mailbox;
     std::optional<CDesktopSession> m_windowManager;
@@ -383,23 +415,37 @@ TEST_F(DesktopCapture, TheDashboardProcessLoadsTheLibraryAndItsQuitEndsTheViews)
 
 TEST_F(DesktopCapture, AForegroundWindowWithoutAProcessBringsTheSwitcherOnce) {
     ShowInDashboard("system.desktop.1");
-    // A plain X window names no process, so input cannot be known to reach it; the window
-    // manager makes it the active one.
     Display* pDisplay = XOpenDisplay(nullptr);
     ASSERT_NE(pDisplay, nullptr);
-    const Window window =
-        XCreateSimpleWindow(pDisplay, DefaultRootWindow(pDisplay), 100, 100, 200, 200, 0, 0, 0);
-    XStoreName(pDisplay, window, "Nobody's");
-    XMapWindow(pDisplay, window);
-    XSync(pDisplay, False);
-    ASSERT_TRUE(m_hostLines->WaitFor(
-        "Unable to interact with foreground window. Displaying window switcher."));
+    const Window window = BringNobodysWindowToTheFront(pDisplay);
     EXPECT_TRUE(WaitFor([&] { return ReadFile(TempPath("switcher.txt")) == "shown 1\n"; }));
 
     // Passes go on every few milliseconds while the window stays in front; the switcher came once.
     const VROverlayHandle_t ulDesktop = FindOverlay("system.desktop.1");
     ASSERT_TRUE(ClickAndWait(ulDesktop, 640, 360, "1 640 360"));
     EXPECT_EQ(ReadFile(TempPath("switcher.txt")), "shown 1\n");
+    XDestroyWindow(pDisplay, window);
+    XCloseDisplay(pDisplay);
+}
+
+/// A desktop where the loader finds no window switcher.
+class DesktopCaptureWithoutSwitcher : public DesktopCapture {
+protected:
+    DesktopCaptureWithoutSwitcher() { m_bWindowSwitcher = false; }
+};
+
+TEST_F(DesktopCaptureWithoutSwitcher, AForegroundWindowWithoutAProcessSaysOnceThatThereIsNone) {
+    ShowInDashboard("system.desktop.1");
+    Display* pDisplay = XOpenDisplay(nullptr);
+    ASSERT_NE(pDisplay, nullptr);
+    const Window window = BringNobodysWindowToTheFront(pDisplay);
+    constexpr std::string_view k_svNoSwitcher = "Failed to create IShellDispatch instance.";
+    ASSERT_TRUE(m_hostLines->WaitFor(k_svNoSwitcher));
+
+    // The passes while the window stays in front say it no more, and the capture goes on.
+    const VROverlayHandle_t ulDesktop = FindOverlay("system.desktop.1");
+    ASSERT_TRUE(ClickAndWait(ulDesktop, 640, 360, "1 640 360"));
+    EXPECT_FALSE(m_hostLines->HasSinceMatch(k_svNoSwitcher));
     XDestroyWindow(pDisplay, window);
     XCloseDisplay(pDisplay);
 }

@@ -1,6 +1,7 @@
 // The control connection between the headset's client and the PC's mailboxes, over loopback.
 
 #include "controlrig.h"
+#include "support/logcapture.h"
 
 #include "vrcommon/mailbox/vrmailbox.h"
 
@@ -114,12 +115,19 @@ TEST_F(ControlRig, BadMessagesAreDroppedButAZeroLengthFrameClosesOnlyItsConnecti
     CVRMailbox desk;
     ASSERT_EQ(desk.Register("desk"), vr::VRMailboxError_None);
 
+    const support::CLogCapture log;
     Json::Value object(Json::objectValue);
-    for (const std::string& sText :
-         {std::string("{not json"), std::string(R"({"dest":5,"payload":{}})"),
-          std::string(R"({"dest":"desk","payload":[1]})"), std::string()}) {
-        ASSERT_TRUE(bad->SendFrame(ControlConnectMessage_Mailbox, sText));
-    }
+    const struct {
+        std::string sText;
+        const char* pchLine;
+    } k_dropped[] = {
+        {"{not json", "Unable to parse control connection message {not json"},
+        {R"({"dest":5,"payload":{}})", "Invalid dest on control message"},
+        {R"({"dest":"desk","payload":[1]})", "Invalid payload on message to desk"},
+        {"", "Unable to parse control connection message :"},
+    };
+    for (const auto& dropped : k_dropped)
+        ASSERT_TRUE(bad->SendFrame(ControlConnectMessage_Mailbox, dropped.sText));
     ASSERT_TRUE(bad->SendFrame(static_cast<EControlConnectMessageType>(90), "odd"));
     ASSERT_TRUE(bad->SendFrame(ControlConnectMessage_Mailbox, MailboxFrame("desk", object)));
     Json::Value delivered;
@@ -128,6 +136,10 @@ TEST_F(ControlRig, BadMessagesAreDroppedButAZeroLengthFrameClosesOnlyItsConnecti
     }));
     EXPECT_EQ(Json_ToCompactString(delivered), "{}");
     EXPECT_EQ(MailboxNames().size(), 2u);
+    // Each dropped message has said why once, before the good one behind it came through.
+    for (const auto& dropped : k_dropped)
+        EXPECT_EQ(log.Count(dropped.pchLine), 1u) << dropped.pchLine << "\n" << log.Text();
+    EXPECT_EQ(log.Count("Unknown control connection message type 90"), 1u);
 
     // A length needs a byte behind it to be read at all.
     const std::byte zero[] = {std::byte{0}, std::byte{0}, std::byte{0}, std::byte{1},

@@ -88,6 +88,7 @@ TEST_F(WebSystem, ARequestWhoseHeadersOrBodyDripInEndsAtItsTimeHoweverSlowlyThey
             EXPECT_THAT(peer.sReceived, testing::Not(testing::HasSubstr("HTTP/1.1 200")));
     }
     EXPECT_TRUE(WaitForServerLog("Refused POST /api/settings: the body was not whole in time"));
+    EXPECT_TRUE(WaitForServerLog("Refused a request that cannot be read: 400"));
     // Its workers are free again.
     EXPECT_EQ(Get("/api/applications").nStatus, 200);
 }
@@ -134,6 +135,47 @@ TEST_F(WebSystem, ANameWithAControlCharacterIsRefusedWithALineAndNothingIsSaved)
     EXPECT_THAT(sSaved, testing::Not(testing::HasSubstr("\"stan")));
     EXPECT_THAT(sSaved, testing::Not(testing::HasSubstr("\"pow")));
     EXPECT_FALSE(JsonMember(GetJson("/api/settings?section=power"), "values").isMember("stan"));
+}
+
+TEST_F(WebSystem, APathWithAControlCharacterIsRefusedWithOneLineAndNothingIsServed) {
+    // Each names a page or route that is there once the control character is taken out.
+    const struct {
+        std::string sPath;
+        const char* pchLogged;
+    } paths[] = {
+        {"/console/index.html%00", "/console/index.html%00"},
+        {"/console/%0aindex.html", "/console/%0aindex.html"},
+        {"/con%1bsole/", "/con%1bsole/"},
+        {"/console/index.html%7f", "/console/index.html%7f"},
+        {"/api/applications%00", "/api/applications%00"},
+    };
+    const auto Line = [](const char* pchLogged) {
+        return std::string("[Web] Refused GET ") + pchLogged +
+               ": the path holds a control character";
+    };
+    for (const auto& path : paths) {
+        const support::HttpResponse_t response = Get(path.sPath);
+        EXPECT_EQ(response.nStatus, 400) << path.pchLogged;
+        EXPECT_THAT(response.sBody, testing::Not(testing::HasSubstr("<html"))) << path.pchLogged;
+        EXPECT_TRUE(WaitForServerLog(Line(path.pchLogged)));
+    }
+
+    EXPECT_EQ(OpenSocket("/mailbox%00"), nullptr);
+    EXPECT_TRUE(WaitForServerLog(Line("/mailbox%00")));
+
+    // Read as no request at all: a raw control character ends the server's reading at once.
+    const std::string sUnread = "[Web] Refused a request that cannot be read: 400";
+    EXPECT_EQ(Get("/console/\x01index.html").nStatus, 400);
+    EXPECT_TRUE(WaitForServerLog(sUnread));
+
+    // Once a later refusal is in the log, a second line of any of them would be too.
+    EXPECT_EQ(Get("/api/settings?section=power&key=%01").nStatus, 400);
+    ASSERT_TRUE(WaitForServerLog("Refused GET /api/settings: the query holds a control character"));
+    EXPECT_EQ(CountLogLines("trackhub.txt", sUnread), 1u);
+    for (const auto& path : paths)
+        EXPECT_EQ(CountLogLines("trackhub.txt", Line(path.pchLogged)), 1u) << path.pchLogged;
+    EXPECT_EQ(CountLogLines("trackhub.txt", Line("/mailbox%00")), 1u);
+    EXPECT_EQ(Get("/console/index.html").nStatus, 200);
 }
 
 } // namespace

@@ -100,10 +100,10 @@ TEST_F(WebSystemWithDriverPages, PathsThatLeaveARootAreNotFound) {
         {"/system/%2e%2e/%2e%2e/%2e%2e/%2e%2e/%2e%2e/etc/passwd", 404},
         {"/system/..%2f..%2f..%2f..%2f..%2fetc%2fpasswd", 404},
         {"/webpages/..%5c..%5c..%5ctmp%5csecret.txt", 404},
-        {"/webpages/%00/desk/index.html", 404},
-        {"/index.html%00", 404},
-        {"/webpages/desk/index.html%00.png", 404},
-        {"/api/settings%00?section=power", 404},
+        {"/webpages/%00/desk/index.html", 400},
+        {"/index.html%00", 400},
+        {"/webpages/desk/index.html%00.png", 400},
+        {"/api/settings%00?section=power", 400},
     };
     for (const auto& [pchPath, nStatus] : cases)
         EXPECT_EQ(Get(pchPath).nStatus, nStatus) << pchPath;

@@ -2,6 +2,7 @@
 
 #include "support/logcapture.h"
 #include "vrcore/paths.h"
+#include "vrcore/strings.h"
 #include "wandfixture.h"
 
 namespace {
@@ -124,8 +125,19 @@ TEST_F(BindingConfig, EveryModeIsBuiltFromTheComponentsThatExist) {
     for (const Case_t& test : k_cases) {
         const std::string sSource = Source(std::string("R/input/") + test.pchControl, test.pchMode,
                                            test.pchInputs, test.pchParameters);
+        const support::CLogCapture log;
         ASSERT_TRUE(Parse(InSet("'sources': [" + sSource + "]"))) << sSource << m_sError;
         EXPECT_EQ(Describe(), test.pchExpected) << sSource;
+        if (*test.pchExpected)
+            continue;
+        // Each input that is left out says so once; one bound to no action is no input's fault.
+        for (const std::string& sInput : SplitString(test.pchInputs, ' ')) {
+            if (sInput.ends_with("=@none"))
+                continue;
+            const std::string sLine =
+                "Invalid input type " + sInput.substr(0, sInput.find('=')) + " for controller";
+            EXPECT_EQ(log.Count(sLine), 1u) << sSource << ": " << sLine;
+        }
     }
 }
 
