@@ -14,9 +14,12 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -60,30 +63,69 @@ int MeasureNesting(std::string_view svText) {
     return nDeepest;
 }
 
-/// This thread's parser. A builder fills a document of settings and the reader reads them back,
-/// work that a stream of short messages paid for each one: the reader is made once, and a parse
-/// keeps no state in it from one document to the next. The pointer has no destructor, so that an
-/// object destroyed after the reader at the thread's or the program's end may still parse: it gets
-/// a reader of its own, which the end then keeps.
-Json::CharReader& ThreadReader() {
-    thread_local Json::CharReader* s_pReader = nullptr;
-    struct ReaderOwner_t {
-        ~ReaderOwner_t() { delete std::exchange(s_pReader, nullptr); }
-    };
-    if (!s_pReader) {
-        Json::CharReaderBuilder builder;
-        builder["collectComments"] = false;
-        builder["stackLimit"] = k_nMaxJsonNesting;
-        s_pReader = builder.newCharReader();
-        thread_local const ReaderOwner_t s_owner;
-    }
-    return *s_pReader;
+std::unique_ptr<Json::CharReader> MakeReader() {
+    Json::CharReaderBuilder builder;
+    builder["collectComments"] = false;
+    builder["stackLimit"] = k_nMaxJsonNesting;
+    return std::unique_ptr<Json::CharReader>(builder.newCharReader());
 }
+
+/// Parsers made once and lent for a parse each. A builder fills a document of settings and the
+/// reader reads them back, work that a stream of short messages paid for each one; a parse keeps
+/// no state in its reader from one document to the next. The shelf is an ordinary static, not a
+/// thread's: a library whose threads held objects to destroy at their end could not be unloaded.
+/// A parse after the shelf's destruction, at the program's or the library's end, makes its own.
+class CReaderShelf {
+public:
+    CReaderShelf() = default;
+    CReaderShelf(const CReaderShelf&) = delete;
+    CReaderShelf& operator=(const CReaderShelf&) = delete;
+    ~CReaderShelf() { s_bGone = true; }
+
+    static std::unique_ptr<Json::CharReader> Take() {
+        if (!s_bGone) {
+            CReaderShelf& shelf = Instance();
+            const std::scoped_lock lock(shelf.m_mutex);
+            if (!shelf.m_readers.empty()) {
+                std::unique_ptr<Json::CharReader> pReader = std::move(shelf.m_readers.back());
+                shelf.m_readers.pop_back();
+                return pReader;
+            }
+        }
+        return MakeReader();
+    }
+
+    static void Give(std::unique_ptr<Json::CharReader> pReader) {
+        if (s_bGone)
+            return;
+        CReaderShelf& shelf = Instance();
+        const std::scoped_lock lock(shelf.m_mutex);
+        if (shelf.m_readers.size() < k_unMostKept)
+            shelf.m_readers.push_back(std::move(pReader));
+    }
+
+private:
+    /// As many as threads parse at once in a busy process.
+    static constexpr size_t k_unMostKept = 16;
+
+    static CReaderShelf& Instance() {
+        static CReaderShelf s_shelf;
+        return s_shelf;
+    }
+
+    static inline constinit bool s_bGone = false;
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<Json::CharReader>> m_readers;
+};
 
 bool ParseOnThisStack(std::string_view svText, Json::Value& value, std::string& sError) {
     Json::Value parsed;
+    std::unique_ptr<Json::CharReader> pReader = CReaderShelf::Take();
     try {
-        if (!ThreadReader().parse(svText.data(), svText.data() + svText.size(), &parsed, &sError))
+        const bool bParsed =
+            pReader->parse(svText.data(), svText.data() + svText.size(), &parsed, &sError);
+        CReaderShelf::Give(std::move(pReader));
+        if (!bParsed)
             return false;
     } catch (const Json::Exception&) {
         // The parser's only throw.
