@@ -263,7 +263,8 @@ Outcome DumpSensors(const Options_t&) {
 Outcome DumpSensorsToMaya(const Options_t& options) {
     if (!VRSystem()->IsTrackedDeviceConnected(options.unDevice)) {
         printf("Device %d is not present\n", static_cast<int>(options.unDevice));
-        return 1;
+        NoteFailedCommand();
+        return {};
     }
     const std::string sModel = GetStringProperty(options.unDevice, Prop_RenderModelName_String);
     printf("\n"

@@ -55,7 +55,10 @@ TEST_F(HubCtlOnASystem, DescribesDevicesApplicationsAndModels) {
                                ".*Device 2 - .* - Controller - .*Driver null : 1 displays"));
     EXPECT_EQ(HubCtl({"--prop", "0", "1000"}), "err: 0 property: null\n");
     EXPECT_THAT(HubCtl({"--prop", "0", "1"}, 1), Not(HasSubstr("err: 0 ")));
-    EXPECT_EQ(HubCtl({"--dumpsensorstomaya", "9"}, 1), "Device 9 is not present\n");
+    // The commands after the export still run.
+    EXPECT_THAT(
+        HubCtl({"--dumpsensorstomaya", "9", "--dumpapps"}, 1),
+        AllOf(HasSubstr("Device 9 is not present\n"), HasSubstr("system.generated.hubctl")));
     EXPECT_THAT(HubCtl({"--showmodels", "--dumpapps"}),
                 AllOf(HasSubstr("laser_pointer\n"), HasSubstr("system.generated.hubctl : hubctl")));
 }
