@@ -23,7 +23,8 @@ bool WaitForUpdate(EVREventType eType) {
     return false;
 }
 
-void PrintDescriptor(IVRSpatialAnchors& anchors, SpatialAnchorHandle_t unAnchor) {
+/// False, once it has said so, when the anchor has no descriptor to print.
+bool PrintDescriptor(IVRSpatialAnchors& anchors, SpatialAnchorHandle_t unAnchor) {
     uint32_t unSize = 0;
     EVRSpatialAnchorError eError = anchors.GetAnchorDescriptor(unAnchor, nullptr, &unSize);
     if (eError == VRSpatialAnchorError_BufferTooSmall) {
@@ -32,10 +33,11 @@ void PrintDescriptor(IVRSpatialAnchors& anchors, SpatialAnchorHandle_t unAnchor)
         eError = anchors.GetAnchorDescriptor(unAnchor, sDescriptor.data(), &unSize);
         if (!eError) {
             printf("Anchor: %s\n", sDescriptor.c_str());
-            return;
+            return true;
         }
     }
     printf("GetSpatialAnchorDescriptor => %d\n", eError);
+    return false;
 }
 
 } // namespace
@@ -49,7 +51,7 @@ Outcome GetAnchor(const Options_t& options) {
     const Poses_t poses = GetPoses(options);
     if (unDevice >= poses.size() || !poses[unDevice].bPoseIsValid) {
         printf("device pose is not valid\n");
-        return 0;
+        return 1;
     }
 
     SpatialAnchorHandle_t unAnchor = 0;
@@ -57,11 +59,10 @@ Outcome GetAnchor(const Options_t& options) {
         unDevice, options.eOrigin, &poses[unDevice].xfDeviceToAbsoluteTracking, &unAnchor);
     printf("err %u handle %u\n", eError, unAnchor);
     if (eError)
-        return 0;
+        return 1;
     if (!WaitForUpdate(VREvent_AnchorDescriptorUpdated))
         printf("Timed out waiting for DescriptorUpdated event\n");
-    PrintDescriptor(*pAnchors, unAnchor);
-    return 0;
+    return PrintDescriptor(*pAnchors, unAnchor) ? 0 : 1;
 }
 
 Outcome AnchorToPose(const Options_t& options) {
@@ -72,15 +73,16 @@ Outcome AnchorToPose(const Options_t& options) {
     if (const auto eError =
             pAnchors->CreateAnchorFromDescriptor(options.sAnchorDescriptor.c_str(), &unAnchor)) {
         printf("GetSpatialAnchorFromDescriptor => %d\n", eError);
-        return 0;
+        return 1;
     }
     if (!WaitForUpdate(VREvent_AnchorPoseUpdated))
         printf("Timed out waiting for PoseUpdated event\n");
 
     HmdMatrix34_t pose;
-    if (const auto eError = pAnchors->GetAnchorPose(unAnchor, options.eOrigin, &pose))
+    if (const auto eError = pAnchors->GetAnchorPose(unAnchor, options.eOrigin, &pose)) {
         printf("GetSpatialAnchorPose => %d\n", eError);
-    else
-        PrintPoseLine(unAnchor, pose);
+        return 1;
+    }
+    PrintPoseLine(unAnchor, pose);
     return 0;
 }

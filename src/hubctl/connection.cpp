@@ -15,7 +15,17 @@ TrackedDeviceIndex_t FindDeviceAfterHeadset(Predicate isSought) {
     return k_unTrackedDeviceIndexInvalid;
 }
 
+bool s_bCommandFailed = false;
+
 } // namespace
+
+void NoteFailedCommand() {
+    s_bCommandFailed = true;
+}
+
+bool HasFailedCommand() {
+    return s_bCommandFailed;
+}
 
 bool EnsureRuntimeInitialized(EVRApplicationType eType) {
     static const bool s_bConnected = [&] {

@@ -9,6 +9,11 @@
 /// Connects on the first call, and prints why that fails. Later calls repeat the first answer.
 bool EnsureRuntimeInitialized(vr::EVRApplicationType eType);
 
+/// For a command that failed, said so, and lets the later commands run: the tool then ends
+/// with 1, whatever ran after it.
+void NoteFailedCommand();
+bool HasFailedCommand();
+
 /// Null, with a line that says so, when the runtime does not offer it.
 template <typename Interface>
 Interface* GetInterface(const char* pchVersion, const char* pchWhat) {

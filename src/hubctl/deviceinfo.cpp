@@ -246,7 +246,7 @@ Outcome PrintProperty(const Options_t& options) {
         options.unDevice, static_cast<ETrackedDeviceProperty>(StringToInt32(options.sPropertyId)),
         value, sizeof(value), &eError);
     printf("err: %d property: %s\n", eError, value);
-    return 0;
+    return eError == TrackedProp_Success ? 0 : 1;
 }
 
 Outcome DumpSensors(const Options_t&) {
@@ -263,6 +263,7 @@ Outcome DumpSensors(const Options_t&) {
 Outcome DumpSensorsToMaya(const Options_t& options) {
     if (!VRSystem()->IsTrackedDeviceConnected(options.unDevice)) {
         printf("Device %d is not present\n", static_cast<int>(options.unDevice));
+        NoteFailedCommand();
         return {};
     }
     const std::string sModel = GetStringProperty(options.unDevice, Prop_RenderModelName_String);

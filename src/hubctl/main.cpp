@@ -126,8 +126,8 @@ int main(int argc, char** argv) {
     if (!outcome)
         outcome = RunCommands(options);
     VR_ShutdownInternal();
-    // A failed write was reported when it happened; the reads and commands after it still ran.
-    if (HasFailedSettingWrite() && outcome.value_or(0) == 0)
+    // A failure that let the later commands run was reported when it happened.
+    if (HasFailedCommand() && outcome.value_or(0) == 0)
         return 1;
     return outcome.value_or(0);
 }

@@ -143,6 +143,7 @@ Outcome ShowNotification(const Options_t& options) {
                                                     "testing notifications", &ulOwner)) {
         printf("Notification test overlay creation failed: %s\n",
                pOverlay->GetOverlayErrorNameFromEnum(eError));
+        NoteFailedCommand();
         return {};
     }
 
@@ -150,9 +151,10 @@ Outcome ShowNotification(const Options_t& options) {
     VRNotificationId_t unId = 0;
     if (const auto eError =
             pNotifications->CreateNotification(ulOwner, 0, VRNotificationType_Transient, pchText,
-                                               k_unApplicationStyle, nullptr, &unId))
+                                               k_unApplicationStyle, nullptr, &unId)) {
         printf("Notification failed with error %d \n", eError);
-    else
+        NoteFailedCommand();
+    } else
         printf("Notification \"%s\" succeeded\n", pchText);
     ThreadSleep(10000);
     return {};

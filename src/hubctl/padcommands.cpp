@@ -10,6 +10,7 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <initializer_list>
 #include <iterator>
 #include <span>
 
@@ -75,64 +76,97 @@ Outcome Usage() {
     return 1;
 }
 
-/// The request as the mailbox wants it, or null when the words do not make one.
-Json::Value BuildRequest(const std::vector<std::string>& words) {
-    const std::string& sVerb = words[0];
-    const auto Pad = [&](Json::Value request) {
-        const std::optional<int> nPad =
-            words.size() > 1 ? ParseNumber<int>(words[1]) : std::nullopt;
-        if (!nPad)
-            return Json::Value();
-        request["pad"] = *nPad;
-        return request;
-    };
+/// The request as the mailbox wants it, or why the words do not make one.
+struct PadRequest_t {
     Json::Value request;
-    if (sVerb == "attach" && (words.size() == 1 || words.size() == 2 || words.size() == 4)) {
+    std::string sWhy;
+};
+
+PadRequest_t Refused(std::string sWhy) {
+    return {Json::Value(), std::move(sWhy)};
+}
+
+/// The numbers of words that may follow a verb, one bit for each.
+constexpr uint32_t WordCounts(std::initializer_list<size_t> counts) {
+    uint32_t unMask = 0;
+    for (const size_t count : counts)
+        unMask |= 1u << count;
+    return unMask;
+}
+
+struct PadVerb_t {
+    const char* pchVerb;
+    uint32_t unWordCounts;
+};
+constexpr std::array<PadVerb_t, 5> k_verbs = {{
+    {"attach", WordCounts({0, 1, 3})},
+    {"press", WordCounts({2})},
+    {"release", WordCounts({2})},
+    {"axis", WordCounts({3})},
+    {"detach", WordCounts({1})},
+}};
+
+PadRequest_t BuildRequest(const std::vector<std::string>& words) {
+    if (words.empty())
+        return Refused("no pad request given");
+    const std::string& sVerb = words[0];
+    const auto verb = std::ranges::find_if(
+        k_verbs, [&](const PadVerb_t& candidate) { return sVerb == candidate.pchVerb; });
+    if (verb == k_verbs.end())
+        return Refused("no pad request '" + sVerb + "'");
+    if (words.size() > 32 || (verb->unWordCounts & (1u << (words.size() - 1))) == 0)
+        return Refused("wrong number of words after '" + sVerb + "'");
+
+    Json::Value request;
+    if (sVerb == "attach") {
         request["type"] = "attach";
         request["name"] = words.size() > 1 ? words[1] : "Virtual pad";
         if (words.size() == 4) {
             const auto usVendor = ParseNumber<uint16_t>(words[2], 16);
             const auto usProduct = ParseNumber<uint16_t>(words[3], 16);
             if (!usVendor || !usProduct)
-                return {};
+                return Refused("no USB ids '" + words[2] + " " + words[3] +
+                               "': four hexadecimal digits each");
             request["vendor"] = *usVendor;
             request["product"] = *usProduct;
         }
-        return request;
+        return {request, {}};
     }
-    if (sVerb == "detach" && words.size() == 2) {
+    const std::optional<int> nPad = ParseNumber<int>(words[1]);
+    if (!nPad)
+        return Refused("no pad '" + words[1] + "': a pad is the number that attach printed");
+    request["pad"] = *nPad;
+    if (sVerb == "detach") {
         request["type"] = "detach";
-        return Pad(request);
-    }
-    if ((sVerb == "press" || sVerb == "release") && words.size() == 3) {
-        const std::optional<int> nButton = FindControl(k_buttonNames, words[2]);
-        if (!nButton)
-            return {};
-        request["type"] = "button";
-        request["button"] = *nButton;
-        request["down"] = sVerb == "press";
-        return Pad(request);
-    }
-    if (sVerb == "axis" && words.size() == 4) {
+    } else if (sVerb == "axis") {
         const std::optional<int> nAxis = FindControl(k_axisNames, words[2]);
+        if (!nAxis)
+            return Refused("no axis '" + words[2] + "'");
         const std::optional<int16_t> nValue = ParseNumber<int16_t>(words[3]);
-        if (!nAxis || !nValue)
-            return {};
+        if (!nValue)
+            return Refused("no axis value '" + words[3] + "': from -32768 to 32767");
         request["type"] = "axis";
         request["axis"] = *nAxis;
         request["value"] = *nValue;
-        return Pad(request);
+    } else {
+        const std::optional<int> nButton = FindControl(k_buttonNames, words[2]);
+        if (!nButton)
+            return Refused("no button '" + words[2] + "'");
+        request["type"] = "button";
+        request["button"] = *nButton;
+        request["down"] = sVerb == "press";
     }
-    return {};
+    return {request, {}};
 }
 
 } // namespace
 
 Outcome RunPadCommand(const Options_t& options) {
-    const Json::Value request =
-        options.padCommand.empty() ? Json::Value() : BuildRequest(options.padCommand);
-    if (request.isNull())
+    const auto [request, sWhy] = BuildRequest(options.padCommand);
+    if (request.isNull()) {
+        fprintf(stderr, "hubctl --pad: %s.\n", sWhy.c_str());
         return Usage();
+    }
     InitInterfaceContext(
         [](const char* pchVersion) { return VR_GetGenericInterface(pchVersion, nullptr); }, false);
     CVRReplyMailbox mailbox;

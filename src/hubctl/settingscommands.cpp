@@ -9,8 +9,6 @@ using namespace vr;
 
 namespace {
 
-bool s_bWriteFailed = false;
-
 /// Does a request on a section and key, and returns the value as it is printed.
 using Access = std::string (*)(const SettingRequest_t&, const char*, const char*,
                                EVRSettingsError*);
@@ -67,14 +65,10 @@ Outcome WriteSettings(const Options_t& options) {
     for (const SettingRequest_t& write : writes) {
         if (!AccessAndPrint(write, Write)) {
             printf("Error setting %s\n", write.sName.c_str());
-            s_bWriteFailed = true;
+            NoteFailedCommand();
         }
     }
     return {};
-}
-
-bool HasFailedSettingWrite() {
-    return s_bWriteFailed;
 }
 
 Outcome ReadSettings(const Options_t& options) {

@@ -71,14 +71,31 @@ TEST_F(LegacyPad, APadThatHubctlAttachedPressesTheLegacyApplicationsButtons) {
     EXPECT_TRUE(WaitFor([&] { return !System().IsTrackedDeviceConnected(unPad); }));
 }
 
-TEST_F(LegacyPad, HubctlRefusesWhatNamesNoPadOrControl) {
-    for (const support::Arguments& arguments :
-         {support::Arguments{"press", "0", "turbo"}, support::Arguments{"axis", "0", "lefty", "x"},
-          support::Arguments{"detach", "7"}, support::Arguments{"wiggle"}}) {
+TEST_F(LegacyPad, HubctlRefusesWhatNamesNoPadOrControlAndSaysWhy) {
+    struct Case_t {
+        support::Arguments arguments;
+        const char* pchWhy;
+    };
+    const Case_t k_cases[] = {
+        {{"press", "0", "turbo"}, "hubctl --pad: no button 'turbo'."},
+        {{"axis", "0", "lefty", "x"}, "hubctl --pad: no axis 'lefty'."},
+        {{"axis", "0", "trigger_left", "40000"}, "no axis value '40000': from -32768 to 32767"},
+        {{"release", "left", "a"}, "no pad 'left': a pad is the number that attach printed"},
+        {{"attach", "Pad", "28de", "usb"}, "no USB ids '28de usb'"},
+        {{"press", "0"}, "wrong number of words after 'press'"},
+        {{"wiggle"}, "hubctl --pad: no pad request 'wiggle'."},
+        {{}, "hubctl --pad: no pad request given."},
+        // Refused by the pads themselves, which say why in their reply.
+        {{"detach", "7"}, "detach failed: no such pad"},
+    };
+    for (const Case_t& testCase : k_cases) {
         support::Arguments command{support::RuntimePath("bin/linux64/hubctl"), "--pad"};
-        command.insert(command.end(), arguments.begin(), arguments.end());
-        support::CChildProcess hubctl(support::StartProgram(command));
-        (void)hubctl.ReadAll();
-        EXPECT_EQ(hubctl.Wait(), 1) << command[2];
+        command.insert(command.end(), testCase.arguments.begin(), testCase.arguments.end());
+        support::CChildProcess hubctl(os::SpawnOptions_t{.arguments = command},
+                                      support::CChildProcess::EErrors::ToOutput);
+        const std::string sOutput = hubctl.ReadAll();
+        EXPECT_EQ(hubctl.Wait(), 1) << sOutput;
+        EXPECT_NE(sOutput.find(testCase.pchWhy), std::string::npos) << sOutput;
+        EXPECT_EQ(sOutput.find(testCase.pchWhy), sOutput.rfind(testCase.pchWhy)) << sOutput;
     }
 }

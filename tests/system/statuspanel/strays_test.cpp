@@ -73,6 +73,20 @@ TEST_F(Strays, WhatAGoneSystemLeftIsEndedAndAnotherSystemsProcessRunsOn) {
     EXPECT_FALSE(otherSystems.HasExited()) << "a process of another run folder was ended";
 }
 
+TEST_F(Strays, ASystemWhoseServerAnswersIsNoStrayAndTheAppJoinsIt) {
+    std::optional<SleepRunner_t> run = StartSleepRunner();
+    ASSERT_TRUE(run);
+
+    StartByHand();
+    WaitUntilSwept();
+    EXPECT_EQ(CountInLog("TerminateZombieProcesses() - The server answers: its system is no stray"),
+              1u);
+    EXPECT_EQ(CountInLog("TerminateZombieProcesses() - Terminating"), 0u);
+    EXPECT_FALSE(run->runner.HasExited()) << "the runner was ended";
+    EXPECT_EQ(os::FindProcessesByName("trackhub"), std::vector<uint32_t>{run->unServer})
+        << "the status app ended the server or started one of its own";
+}
+
 /// Whether the process has that file mapped.
 bool Maps(uint32_t unProcess, const std::string& sFile) {
     std::ifstream maps("/proc/" + std::to_string(unProcess) + "/maps");

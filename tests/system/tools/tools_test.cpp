@@ -54,6 +54,11 @@ TEST_F(HubCtlOnASystem, DescribesDevicesApplicationsAndModels) {
         testing::ContainsRegex("Device 0 - null.* - HMD - .*Device 1 - .* - Controller - "
                                ".*Device 2 - .* - Controller - .*Driver null : 1 displays"));
     EXPECT_EQ(HubCtl({"--prop", "0", "1000"}), "err: 0 property: null\n");
+    EXPECT_THAT(HubCtl({"--prop", "0", "1"}, 1), Not(HasSubstr("err: 0 ")));
+    // The commands after the export still run.
+    EXPECT_THAT(
+        HubCtl({"--dumpsensorstomaya", "9", "--dumpapps"}, 1),
+        AllOf(HasSubstr("Device 9 is not present\n"), HasSubstr("system.generated.hubctl")));
     EXPECT_THAT(HubCtl({"--showmodels", "--dumpapps"}),
                 AllOf(HasSubstr("laser_pointer\n"), HasSubstr("system.generated.hubctl : hubctl")));
 }
@@ -71,7 +76,9 @@ TEST_F(HubCtlOnASystem, FollowsAPoseThatAnotherOneSets) {
 }
 
 TEST_F(HubCtlOnASystem, AnchorsADeviceAndFindsTheAnchorAgain) {
-    EXPECT_EQ(HubCtl({"--getanchor", "99"}), "device pose is not valid\n");
+    EXPECT_EQ(HubCtl({"--getanchor", "99"}, 1), "device pose is not valid\n");
+    EXPECT_THAT(HubCtl({"--anchortopose", "no such descriptor"}, 1),
+                HasSubstr("GetSpatialAnchorFromDescriptor => "));
 
     const std::string sCreated = HubCtl({"--getanchor", "2"});
     std::smatch descriptor;
@@ -109,6 +116,15 @@ TEST_F(HubCtlOnASystem, ListsAndChangesOverlaysAndQueuesNotifications) {
     EXPECT_TRUE(bSet);
     EXPECT_THAT(HubCtl({"--toggle-overlay-flag", "test.none", "5"}, 1),
                 HasSubstr("Error finding overlay test.none"));
+
+    // A notification whose owner cannot be made is a failure, though the commands after it run.
+    vr::VROverlayHandle_t ulTaken = vr::k_ulOverlayHandleInvalid;
+    ASSERT_EQ(vr::VROverlay()->CreateOverlay("hubctl.test.notifications", "Taken", &ulTaken),
+              vr::VROverlayError_None);
+    EXPECT_THAT(HubCtl({"--notify", "Hello there", "--overlays"}, 1),
+                AllOf(HasSubstr("Notification test overlay creation failed: "),
+                      HasSubstr("'test.panel' -- 'Panel'")));
+    EXPECT_EQ(vr::VROverlay()->DestroyOverlay(ulTaken), vr::VROverlayError_None);
 
     // It holds its notification's owner for a while.
     CChildProcess notifier = StartTool("hubctl", {"--notify", "Hello there"});
