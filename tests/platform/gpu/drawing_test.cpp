@@ -251,7 +251,8 @@ TEST_F(Gpu, CopiesOfCopiesBeforeADrawKeepItsClearInItsPassAndTheirOrder) {
 }
 
 // A copy between a clear and the pass on its target leaves the clear to begin that pass, unless it
-// reads or writes the cleared image itself, which it then sees cleared.
+// reads or writes the cleared image itself, which it then sees cleared: that clear is a transfer
+// like the copy, with no pass of its own.
 TEST_F(Gpu, ACopyWaitsForOnlyTheClearsOfWhatItTouches) {
     const auto pTarget = CreateTarget(2, 1);
     const auto pOther = CreateTarget(2, 1);
@@ -264,14 +265,33 @@ TEST_F(Gpu, ACopyWaitsForOnlyTheClearsOfWhatItTouches) {
     m_pContext->CopyResource(*pCopy, *pOther);
     Draw({.tint = k_red, .scaleAndOffset = k_leftHalf});
     EXPECT_EQ(m_pContext->WaitForIdle(), EResult::Ok);
-    // The clear of the copied image had a pass of its own; the target's began the draw's.
-    EXPECT_EQ(m_pDevice->GetStatistics().ulRenderPasses - before.ulRenderPasses, 2u);
+    // The target's clear began the draw's pass.
+    EXPECT_EQ(m_pDevice->GetStatistics().ulRenderPasses - before.ulRenderPasses, 1u);
     EXPECT_EQ(ReadPicture(*pTarget).pixels, (Pixels{k_red, k_blue}));
     EXPECT_TRUE(ReadPicture(*pCopy).IsAll(k_green));
 
     m_pContext->ClearRenderTarget(*m_pContext->GetState().renderTargets[0], k_white.ToColor());
     m_pContext->CopyResource(*pCopy, *pTarget);
     EXPECT_TRUE(ReadPicture(*pCopy).IsAll(k_white));
+}
+
+// A clear that a copy needs done first has it in the format of the view that it was asked for.
+TEST_F(Gpu, AClearBeforeACopyEncodesForItsView) {
+    using enum EFormat;
+    const std::tuple<EFormat, EFormat, uint8_t> cases[] = {
+        {R8G8B8A8_Typeless, R8G8B8A8_UNorm, 128},
+        {R8G8B8A8_Typeless, R8G8B8A8_UNorm_sRGB, 188},
+        {R8G8B8A8_UNorm_sRGB, R8G8B8A8_UNorm_sRGB, 188}};
+    for (const auto& [eStored, eView, unGrey] : cases) {
+        SCOPED_TRACE(static_cast<int>(eView));
+        const TextureDesc_t desc{.unWidth = 2, .unHeight = 1, .eFormat = eStored};
+        const auto pCleared = CreateTexture(desc);
+        const auto pCopy = CreateTexture(desc);
+        m_pContext->ClearRenderTarget(*m_pDevice->CreateRenderTargetView(*pCleared, {eView}),
+                                      {0.5f, 0.5f, 0.5f, 1.0f});
+        m_pContext->CopyResource(*pCopy, *pCleared);
+        EXPECT_TRUE(ReadPicture(*pCopy).IsAll({unGrey, unGrey, unGrey, 255}, 1));
+    }
 }
 
 TEST_F(Gpu, AFrameIsOnePassAndMakesNothingOnceWarm) {

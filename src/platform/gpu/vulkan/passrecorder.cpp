@@ -87,8 +87,28 @@ void CPassRecorder::EndFor(std::span<const ImageRange_t> touched) {
                 return range && range.Overlaps(clear.range);
             });
         });
-    RecordClears(std::span(m_clears.begin(), firstKept));
+    for (const Clear_t& clear : std::span(m_clears.begin(), firstKept)) {
+        if (!RecordTransferClear(clear))
+            RecordClears(std::span(&clear, 1));
+    }
     m_clears.erase(m_clears.begin(), firstKept);
+}
+
+bool CPassRecorder::RecordTransferClear(const Clear_t& clear) {
+    // A view of another format than its image's would have the clear's colour encoded for it.
+    const CImage& image = *clear.range.pImage;
+    if (image.IsDepth() || clear.range.format != image.GetParameters().format ||
+        !(image.GetParameters().usage & VK_IMAGE_USAGE_TRANSFER_DST_BIT))
+        return false;
+    CCommandStream& stream = m_recorder.GetMain();
+    stream.Require(clear.range, EUse::CopyDestination);
+    stream.PrepareCopy();
+    const VkImageSubresourceRange range{image.GetAspectMask(), clear.range.unFirstMip,
+                                        clear.range.unMipCount, clear.range.unFirstLayer,
+                                        clear.range.unLayerCount};
+    m_vk.vkCmdClearColorImage(stream, image.Get(), image.GetLayout(EUse::CopyDestination),
+                              &clear.value.color, 1, &range);
+    return true;
 }
 
 void CPassRecorder::RecordClears(std::span<const Clear_t> clears) {

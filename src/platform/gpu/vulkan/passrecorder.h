@@ -22,9 +22,10 @@ public:
 
     /// Closes the pass and records the waiting clears, for a command that needs them done.
     void End();
-    /// Closes the pass and records the waiting clears of the images that a copy touches. The
-    /// others still wait for their passes: the copy cannot tell, and a clear that begins a pass
-    /// costs a software GPU far less than one that it must fill in on its own.
+    /// Closes the pass and records the waiting clears of the images that a copy touches, as
+    /// transfers like the copy where the image's own format takes the colour: on a software GPU a
+    /// pass for a clear alone wakes all of its rasteriser threads. The others still wait for their
+    /// passes, which begin with them: the copy cannot tell.
     void EndFor(std::span<const ImageRange_t> touched);
 
     void Clear(const ImageRange_t& range, const VkClearValue& value);
@@ -41,6 +42,8 @@ private:
               const ClearValues& clears);
     void Close();
     void RecordClears(std::span<const Clear_t> clears);
+    /// False where the clear needs a pass.
+    bool RecordTransferClear(const Clear_t& clear);
 
     const CLogicalDevice& m_vk;
     CRecorder& m_recorder;
