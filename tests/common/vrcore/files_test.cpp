@@ -167,7 +167,7 @@ TEST(Json, AFailedReadChangesNothing) {
     EXPECT_EQ(sError, "it is nested deeper than 256 levels");
     EXPECT_EQ(Json_ParseString("", value), JsonResult_Ok);
     EXPECT_EQ(value, 5);
-    // The thread's parser keeps nothing of a document that failed for the next one.
+    // A parser lent again keeps nothing of a document that failed for the next one.
     EXPECT_EQ(Json_ParseString("{\"b\": [2]}", value, &sError), JsonResult_Ok) << sError;
     EXPECT_EQ(value.getMemberNames(), std::vector<std::string>{"b"});
     EXPECT_EQ(value["b"], Parse("[2]"));
