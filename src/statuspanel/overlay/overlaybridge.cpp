@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
+#include <QImage>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
@@ -111,6 +112,7 @@ void CQVROverlayBridge::Resize(int nWidth, int nHeight) {
     format.setTextureTarget(GL_TEXTURE_2D);
     format.setInternalTextureFormat(GL_RGBA8);
     m_pFramebuffer = std::make_unique<QOpenGLFramebufferObject>(nWidth, nHeight, format);
+    m_lastSubmittedPicture = QImage();
     m_flMouseHeight = static_cast<float>(nHeight);
     if (IVROverlay* pOverlay = VROverlay()) {
         const HmdVector2_t vScale{{static_cast<float>(nWidth), static_cast<float>(nHeight)}};
@@ -130,8 +132,11 @@ void CQVROverlayBridge::OnSceneChanged(const QList<QRectF>& /*regions*/) {
         return;
     const bool bThumbnailVisible =
         m_ulThumbnail != k_ulOverlayHandleInvalid && pOverlay->IsOverlayVisible(m_ulThumbnail);
-    if (!pOverlay->IsOverlayVisible(m_ulOverlay) && !bThumbnailVisible)
+    if (!pOverlay->IsOverlayVisible(m_ulOverlay) && !bThumbnailVisible) {
+        // What the overlay shows once visible again is drawn and handed over anew.
+        m_lastSubmittedPicture = QImage();
         return;
+    }
     QOpenGLContext* pContext = CQVRController::Instance()->GetOpenGLContext();
     if (!pContext || !m_pSurface || !m_pFramebuffer || !pContext->makeCurrent(m_pSurface.get()) ||
         !m_pFramebuffer->bind())
@@ -152,14 +157,21 @@ void CQVROverlayBridge::OnSceneChanged(const QList<QRectF>& /*regions*/) {
             pWidget->render(&painter, QPoint(0, 0), QRegion(),
                             QWidget::DrawWindowBackground | QWidget::DrawChildren);
     }
+    // Reading the pixels back waits for the painting, which must be done before the compositor
+    // copies the texture.
+    QImage picture = m_pFramebuffer->toImage(false);
     m_pFramebuffer->release();
-    // The compositor samples the texture after this returns, so the painting must be done by then.
-    pGL->glFinish();
+    // The compositor draws its whole layer anew for each texture handed to it, so a picture that
+    // came out as the last one did keeps the texture that it already has.
+    if (picture == m_lastSubmittedPicture)
+        return;
 
     if (const GLuint unTexture = m_pFramebuffer->texture()) {
         const Texture_t texture{reinterpret_cast<void*>(uintptr_t{unTexture}), TextureType_OpenGL,
                                 ColorSpace_Auto};
-        pOverlay->SetOverlayTexture(m_ulOverlay, &texture);
+        const bool bInstalled =
+            pOverlay->SetOverlayTexture(m_ulOverlay, &texture) == VROverlayError_None;
+        m_lastSubmittedPicture = bInstalled ? std::move(picture) : QImage();
     }
 }
 

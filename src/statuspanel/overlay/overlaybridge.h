@@ -3,6 +3,7 @@
 #include "tandril/events.h"
 #include "tandril/handles.h"
 
+#include <QImage>
 #include <QObject>
 #include <QPointF>
 #include <QRectF>
@@ -26,8 +27,8 @@ protected:
 
 /// Shows a widget of the status app as an overlay in the headset. It renders the widget into a
 /// framebuffer on the app's shared OpenGL context, hands the texture to the overlay whenever the
-/// picture changes while the overlay is visible, and turns the laser mouse into scene mouse
-/// events. GUI thread only.
+/// rendered picture differs from the one it last handed over while the overlay is visible, and
+/// turns the laser mouse into scene mouse events. GUI thread only.
 class CQVROverlayBridge : public QObject {
     Q_OBJECT
 
@@ -74,6 +75,8 @@ private:
     std::unique_ptr<QGraphicsScene> m_pScene;
     std::unique_ptr<QOffscreenSurface> m_pSurface;
     std::unique_ptr<QOpenGLFramebufferObject> m_pFramebuffer;
+    /// The pixels of the texture that the overlay shows; none until one is handed over.
+    QImage m_lastSubmittedPicture;
     QTimer* m_pPumpTimer = nullptr;
     QTimer* m_pRenderTimer = nullptr;
     Qt::MouseButtons m_pressedButtons = Qt::NoButton;

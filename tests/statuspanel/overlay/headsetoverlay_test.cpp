@@ -15,8 +15,10 @@
 #include "tandril/internal/inputinternal.h"
 #include "tandril/tandril_api.h"
 #include "vrcommon/math/matrix34.h"
+#include "vrcommon/sharedstate/systemlayerstate.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
@@ -408,6 +410,37 @@ TEST_F(HeadsetOverlay, ALaserClickOnABridgedWidgetReachesTheButtonItAimsAt) {
     ASSERT_TRUE(WaitWithEvents([&] { return buttons.nBottomClicks > 0; }));
     EXPECT_EQ(buttons.nBottomClicks, 1);
     EXPECT_EQ(buttons.nTopClicks, 0);
+}
+
+TEST_F(HeadsetOverlay, ABridgedOverlayTakesANewTextureOnlyWhenItsPictureChanges) {
+    CReadOnlySharedBlock<SystemLayerSharedState_t> layer;
+    ASSERT_TRUE(layer.Init());
+    auto* pLabel = new QLabel("38.2 ms"); // The bridge's scene owns it.
+    pLabel->resize(200, 60);
+    auto pBridge = std::make_unique<CQVROverlayBridge>();
+    ASSERT_TRUE(pBridge->Initialize(pLabel, "test.bridged", "Bridged",
+                                    CQVROverlayBridge::OverlayKind_Ordinary, false, nullptr));
+    const VROverlayHandle_t ulOverlay = pBridge->GetOverlayHandle();
+    const auto textureInstalls = [&] {
+        return layer.Lock()->GetOverlay(ulOverlay)->unTextureInstalls;
+    };
+    ASSERT_EQ(VROverlay()->ShowOverlay(ulOverlay), VROverlayError_None);
+    ASSERT_TRUE(WaitWithEvents([&] { return textureInstalls() > 0; }));
+
+    // Refreshes that draw the same picture, as a timer's do while nothing they show has changed,
+    // leave the compositor the texture that it has; a changed text is handed over at once.
+    uint32_t unInstalls = textureInstalls();
+    for (int i = 0; i < 5; ++i) {
+        pLabel->update();
+        pBridge->OnSceneChanged({});
+    }
+    EXPECT_EQ(textureInstalls(), unInstalls);
+    pLabel->setText("38.3 ms");
+    ASSERT_TRUE(WaitWithEvents([&] { return textureInstalls() == unInstalls + 1; }))
+        << textureInstalls();
+    unInstalls = textureInstalls();
+    pBridge->OnSceneChanged({});
+    EXPECT_EQ(textureInstalls(), unInstalls);
 }
 
 /// The status app's English texts, which the status displays read.
