@@ -10,7 +10,7 @@ CEyeCanvas::CEyeCanvas(const CPassResources& passResources, const CDistortionSur
     : resources(passResources), eEye(eCanvasEye), frame(frameState), m_surfaces(surfaces),
       m_target(target) {}
 
-void CEyeCanvas::Bind() {
+void CEyeCanvas::Bind(bool bClear) {
     if (std::exchange(m_bBound, true))
         return;
     const bool bOnPanel = IsOnPanel();
@@ -22,6 +22,8 @@ void CEyeCanvas::Bind() {
 
     IVRRenderer& renderer = resources.renderer;
     renderer.SetRenderTarget(m_target.pColor, m_target.pDepth, m_target.viewport);
+    if (!bClear)
+        return;
     if (const auto& color = m_target.clearColor)
         renderer.ClearTexture(m_target.pColor,
                               std::array{color->r, color->g, color->b, color->a}.data());

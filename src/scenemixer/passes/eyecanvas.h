@@ -41,7 +41,9 @@ public:
     }
     uint32_t GetDrawCount() const { return m_unDraws; }
 
-    void Bind();
+    void Bind() { Bind(true); }
+    /// Binds the target with what it holds, to draw over it.
+    void BindOverContent() { Bind(false); }
     bool IsOnPanel() const { return !m_target.clearColor; }
     bool IsBound() const { return m_bBound; }
     const Viewport_t& GetViewport() const { return m_target.viewport; }
@@ -56,6 +58,8 @@ public:
     const RenderFrameState& frame;
 
 private:
+    void Bind(bool bClear);
+
     const CDistortionSurfaces& m_surfaces;
     const Target_t m_target;
     WVPConstants_t m_constants;

@@ -52,40 +52,102 @@ bool CSystemLayerPass::RenderToTexture(EVREye eEye, const RenderFrameState& fram
                                       covers.scene};
     // A frame whose draws are those of the picture that the eye's texture holds leaves it there.
     std::optional<KeptPicture_t>& kept = m_keptPictures[eEye];
-    std::optional<CDrawFingerprint> fingerprint;
+    std::optional<Sketch_t> sketch;
     if (m_textures.KeepsPictures() && params.sTextureDumpFolder.empty())
-        fingerprint = Sketch(eEye, frame, params, covers, target, pResolve);
-    if (fingerprint && !fingerprint->IsLive() && kept && kept->fingerprint == *fingerprint)
+        sketch = Sketch(eEye, frame, params, covers, target, pResolve);
+    if (sketch && !sketch->whole.IsLive() && kept && kept->sketch.whole == sketch->whole)
         return kept->bDrawn;
 
-    const bool bDrawn = Render(eEye, frame, params, covers, target, pResolve);
+    // When only what is in front changed, such as an overlay's picture, it is drawn over the
+    // scene kept from before. The scene is kept from the first such change on.
+    const bool bSameBehind = sketch && sketch->bFrontDrawn && !sketch->behind.IsLive() && kept &&
+                             kept->sketch.behind == sketch->behind;
+    const EDraw eDraw = !bSameBehind        ? EDraw::Whole
+                        : kept->bBehindKept ? EDraw::FrontOverKeptBehind
+                                            : EDraw::WholeKeepingBehind;
+    bool bBehindKept = eDraw == EDraw::FrontOverKeptBehind;
+    const bool bDrawn = Render(eEye, frame, params, covers, target, pResolve, eDraw, bBehindKept);
     ++m_pictureCounts[eEye];
-    kept = fingerprint ? std::optional(KeptPicture_t{*fingerprint, bDrawn}) : std::nullopt;
+    kept = sketch ? std::optional(KeptPicture_t{*sketch, bDrawn, bBehindKept}) : std::nullopt;
     return bDrawn;
 }
 
-CDrawFingerprint CSystemLayerPass::Sketch(EVREye eEye, const RenderFrameState& frame,
-                                          const SystemLayerFrameParams& params,
-                                          const Covers_t& covers,
-                                          const CEyeCanvas::Target_t& target,
-                                          IVRRenderer::Texture* pResolve) {
-    CDrawFingerprint fingerprint;
-    CEyeCanvas sketch(m_resources, m_surfaces, eEye, frame, target);
-    sketch.Sketch(fingerprint);
-    DrawContent(sketch, params, false);
-    fingerprint.Add(sketch.IsBound());
-    fingerprint.Add(target.pColor);
-    fingerprint.Add(pResolve);
-    fingerprint.Add(target.viewport);
-    fingerprint.Add(covers);
-    return fingerprint;
+bool CSystemLayerPass::KeepBehind(EVREye eEye, const CEyeCanvas::Target_t& target) {
+    KeptBehind_t& behind = m_keptBehinds[eEye];
+    const auto make = [&](COwnedTexture& texture, IVRRenderer::Texture* pLike,
+                          const char* pchName) {
+        if (texture && texture->unWidth == pLike->unWidth && texture->unHeight == pLike->unHeight &&
+            texture->createInfo.eFormat == pLike->createInfo.eFormat &&
+            texture->createInfo.unSampleCount == pLike->createInfo.unSampleCount)
+            return true;
+        TextureCreateInfo info{.eFormat = pLike->createInfo.eFormat,
+                               .unSampleCount = pLike->createInfo.unSampleCount,
+                               .flags = {.bRenderable = pLike->createInfo.flags.bRenderable,
+                                         .bDepthStencil = pLike->createInfo.flags.bDepthStencil},
+                               .pchDebugName = pchName};
+        texture = MakeTexture(m_resources.renderer, pLike->unWidth, pLike->unHeight, info);
+        return bool(texture);
+    };
+    if (!target.pColor || !target.pDepth || !make(behind.color, target.pColor, "KeptSceneColor") ||
+        !make(behind.depth, target.pDepth, "KeptSceneDepth"))
+        return false;
+    IVRRenderer& renderer = m_resources.renderer;
+    renderer.CopyTextureRegion(behind.color, 0, 0, target.pColor, 0, 0, target.pColor->unWidth,
+                               target.pColor->unHeight);
+    renderer.CopyTextureRegion(behind.depth, 0, 0, target.pDepth, 0, 0, target.pDepth->unWidth,
+                               target.pDepth->unHeight);
+    return true;
+}
+
+void CSystemLayerPass::RestoreBehind(EVREye eEye, const CEyeCanvas::Target_t& target) {
+    const KeptBehind_t& behind = m_keptBehinds[eEye];
+    IVRRenderer& renderer = m_resources.renderer;
+    renderer.CopyTextureRegion(target.pColor, 0, 0, behind.color, 0, 0, behind.color->unWidth,
+                               behind.color->unHeight);
+    renderer.CopyTextureRegion(target.pDepth, 0, 0, behind.depth, 0, 0, behind.depth->unWidth,
+                               behind.depth->unHeight);
+}
+
+CSystemLayerPass::Sketch_t CSystemLayerPass::Sketch(EVREye eEye, const RenderFrameState& frame,
+                                                    const SystemLayerFrameParams& params,
+                                                    const Covers_t& covers,
+                                                    const CEyeCanvas::Target_t& target,
+                                                    IVRRenderer::Texture* pResolve) {
+    Sketch_t sketch{};
+    CEyeCanvas canvas(m_resources, m_surfaces, eEye, frame, target);
+    canvas.Sketch(sketch.behind);
+    DrawBehind(canvas, params, false);
+    sketch.behind.Add(canvas.IsBound());
+    sketch.behind.Add(target.pColor);
+    sketch.behind.Add(target.pDepth);
+    sketch.behind.Add(pResolve);
+    sketch.behind.Add(target.viewport);
+    sketch.behind.Add(covers);
+    // A scene that nothing drew is not worth keeping.
+    const bool bBehindBound = canvas.IsBound();
+    const uint32_t unDrawsBehind = canvas.GetDrawCount();
+    sketch.whole = sketch.behind;
+    canvas.Sketch(sketch.whole);
+    DrawFront(canvas, params);
+    sketch.whole.Add(canvas.IsBound());
+    sketch.bFrontDrawn = bBehindBound && canvas.GetDrawCount() != unDrawsBehind;
+    return sketch;
 }
 
 bool CSystemLayerPass::Render(EVREye eEye, const RenderFrameState& frame,
                               const SystemLayerFrameParams& params, const Covers_t& covers,
-                              const CEyeCanvas::Target_t& target, IVRRenderer::Texture* pResolve) {
+                              const CEyeCanvas::Target_t& target, IVRRenderer::Texture* pResolve,
+                              EDraw eDraw, bool& bBehindKept) {
     CEyeCanvas canvas(m_resources, m_surfaces, eEye, frame, target);
-    DrawContent(canvas, params, false);
+    if (eDraw == EDraw::FrontOverKeptBehind) {
+        RestoreBehind(eEye, target);
+        canvas.BindOverContent();
+    } else {
+        DrawBehind(canvas, params, false);
+        if (eDraw == EDraw::WholeKeepingBehind && canvas.IsBound())
+            bBehindKept = KeepBehind(eEye, target);
+    }
+    DrawFront(canvas, params);
     if (!canvas.IsBound()) {
         if (covers.IsClear())
             return false;
@@ -115,8 +177,8 @@ void CSystemLayerPass::EndFrame() {
     simpleDraw.Clear();
 }
 
-void CSystemLayerPass::DrawContent(CEyeCanvas& canvas, const SystemLayerFrameParams& params,
-                                   bool bOnPanel) {
+void CSystemLayerPass::DrawBehind(CEyeCanvas& canvas, const SystemLayerFrameParams& params,
+                                  bool bOnPanel) {
     const CRendererEvent event(m_resources.renderer, "System Layer");
     m_skybox.Draw(canvas, m_cache, params.skybox);
     DrawLines(canvas, params.roomFloors, "Room Floor", PrimitiveTopology_TriangleList);
@@ -134,6 +196,10 @@ void CSystemLayerPass::DrawContent(CEyeCanvas& canvas, const SystemLayerFramePar
     DrawRenderModels(canvas, m_cache, params.deviceModels);
     DrawRenderModels(canvas, m_cache, params.items.stencilModels);
     DrawRenderModels(canvas, m_cache, params.items.renderModels);
+}
+
+void CSystemLayerPass::DrawFront(CEyeCanvas& canvas, const SystemLayerFrameParams& params) {
+    const CRendererEvent event(m_resources.renderer, "System Layer Front");
     for (const OverlayRenderEntry& entry : params.overlays)
         DrawOverlayEntry(canvas, entry, params.overlayMips.bHighQualityFiltering);
     DrawLines(canvas, simpleDraw.GetBatches(), "Debug Lines");

@@ -42,21 +42,45 @@ public:
     CSimpleDraw simpleDraw;
 
 private:
+    /// What a frame draws: the scene, and the whole with the overlays and lines in front of it.
+    struct Sketch_t {
+        CDrawFingerprint behind;
+        CDrawFingerprint whole;
+        bool bFrontDrawn;
+    };
     /// A picture that an eye's texture holds, and the draws that made it.
     struct KeptPicture_t {
-        CDrawFingerprint fingerprint;
+        Sketch_t sketch;
         bool bDrawn;
+        bool bBehindKept; ///< The eye's behind textures hold the scene of this picture.
     };
+    /// The scene behind the overlays as it was left in the eye's target, colour and depth, so
+    /// that a change in front only draws what is in front.
+    struct KeptBehind_t {
+        COwnedTexture color;
+        COwnedTexture depth;
+    };
+    enum class EDraw { Whole, WholeKeepingBehind, FrontOverKeptBehind };
 
     /// What the frame would draw, without drawing it.
-    CDrawFingerprint Sketch(vr::EVREye eEye, const RenderFrameState& frame,
-                            const SystemLayerFrameParams& params, const Covers_t& covers,
-                            const CEyeCanvas::Target_t& target, IVRRenderer::Texture* pResolve);
+    Sketch_t Sketch(vr::EVREye eEye, const RenderFrameState& frame,
+                    const SystemLayerFrameParams& params, const Covers_t& covers,
+                    const CEyeCanvas::Target_t& target, IVRRenderer::Texture* pResolve);
     bool Render(vr::EVREye eEye, const RenderFrameState& frame,
                 const SystemLayerFrameParams& params, const Covers_t& covers,
-                const CEyeCanvas::Target_t& target, IVRRenderer::Texture* pResolve);
+                const CEyeCanvas::Target_t& target, IVRRenderer::Texture* pResolve, EDraw eDraw,
+                bool& bBehindKept);
+    /// Whether the eye's behind textures now hold what the target does.
+    bool KeepBehind(vr::EVREye eEye, const CEyeCanvas::Target_t& target);
+    void RestoreBehind(vr::EVREye eEye, const CEyeCanvas::Target_t& target);
+    void DrawContent(CEyeCanvas& canvas, const SystemLayerFrameParams& params, bool bOnPanel) {
+        DrawBehind(canvas, params, bOnPanel);
+        DrawFront(canvas, params);
+    }
     /// Straight onto the panel, lines take the place of the walls' meshes.
-    void DrawContent(CEyeCanvas& canvas, const SystemLayerFrameParams& params, bool bOnPanel);
+    void DrawBehind(CEyeCanvas& canvas, const SystemLayerFrameParams& params, bool bOnPanel);
+    /// The overlays and lines over the scene, tested against its depth.
+    void DrawFront(CEyeCanvas& canvas, const SystemLayerFrameParams& params);
     /// Kept in the picture until its owner installs a texture, unless its texture can change
     /// unannounced.
     void DrawOverlayEntry(CEyeCanvas& canvas, const OverlayRenderEntry& entry,
@@ -92,5 +116,6 @@ private:
     CDynamicVertexBuffer m_lineVertices{sizeof(MeshVertex_t) * 128};
     CCollisionBounds m_collisionBounds{m_resources.renderer};
     PerEye_t<std::optional<KeptPicture_t>> m_keptPictures;
+    PerEye_t<KeptBehind_t> m_keptBehinds;
     PerEye_t<uint64_t> m_pictureCounts{};
 };

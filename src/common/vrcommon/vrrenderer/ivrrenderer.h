@@ -97,7 +97,8 @@ public:
     /// Waits for the GPU and copies the top level, tightly packed. Does nothing when the
     /// destination is too small. D3D11 only.
     virtual void ReadTexture(Texture*, void* /*pDest*/, size_t /*unDestSize*/) {}
-    /// Between the subresources 0. D3D11 only.
+    /// Between the subresources 0. Vulkan copies only between textures of one format and sample
+    /// count, depth too.
     virtual void CopyTextureRegion(Texture* /*pDest*/, uint32_t /*unDestX*/, uint32_t /*unDestY*/,
                                    Texture* /*pSource*/, uint32_t /*unSourceX*/,
                                    uint32_t /*unSourceY*/, uint32_t /*unWidth*/,

@@ -180,3 +180,67 @@ TEST_F(SystemLayerDrawing, AModelInAnOverlaysTextureIsDrawnAgainWhenTheOwnerInst
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SystemLayerDrawing, AnOverlaysNewPictureIsDrawnOverTheSceneKeptBehindIt) {
+    const SharedTextureHandle_t ulSky = ShareQuadrants();
+    Rig().systemLayer.skybox.textures[0] = ulSky;
+    const SharedTextureHandle_t ulPanel = Share(k_red);
+    OverlayRenderEntry& entry = AddPanel(ulPanel);
+    entry.bTextureWrittenInPlace = false;
+    const HmdVector3_t vPanel{{0, 0, -2}}, vSky{{1, 1, -2}};
+    const auto install = [&](Rgba_t color) {
+        Repaint(ulPanel, color);
+        ++entry.unTextureInstalls;
+    };
+    const auto picture = [&](EVREye eEye) {
+        const CImmediateScope immediate(Rig().renderer);
+        return Read(Composition().GetResolveTexture(eEye)).pixels;
+    };
+    QueueRenderModelDraw(&Rig().systemLayer.items.renderModels, "generic_hmd", true,
+                         Matrix34_FromTranslation({{0.2f, 0, -1}}));
+    ASSERT_TRUE(WaitFor([&] { return At({{0.2f, 0, -1}}) != k_red; }));
+    for (const EVREye eEye : k_bothEyes) {
+        EXPECT_COLOR(At(vPanel, eEye), k_red);
+        EXPECT_COLOR(At(vSky, eEye), k_green);
+    }
+    // The first new picture in front draws the scene too.
+    install(k_blue);
+    for (const EVREye eEye : k_bothEyes)
+        EXPECT_COLOR(At(vPanel, eEye), k_blue);
+
+    // The sky is painted over unannounced, as no sky is: only a scene drawn anew would show it.
+    Repaint(ulSky, k_white);
+    for (const Rgba_t color : {k_red, k_green}) {
+        SCOPED_TRACE(color);
+        install(color);
+        for (const EVREye eEye : k_bothEyes) {
+            Stain(eEye);
+            EXPECT_COLOR(At(vPanel, eEye), color);
+            EXPECT_COLOR(At(vSky, eEye), k_green);
+        }
+    }
+
+    // Drawn whole from the same draws, each eye's picture is the one drawn over the kept scene,
+    // a model in front of the overlay hiding it there as before.
+    PerEye_t<decltype(picture(Eye_Left))> over;
+    for (const EVREye eEye : k_bothEyes) {
+        At(vPanel, eEye);
+        over[eEye] = picture(eEye);
+    }
+    const SharedTextureHandle_t ulSameSky = ShareQuadrants();
+    Rig().systemLayer.skybox.textures[0] = ulSameSky;
+    for (const EVREye eEye : k_bothEyes) {
+        At(vPanel, eEye);
+        EXPECT_TRUE(picture(eEye) == over[eEye]);
+    }
+
+    // A change behind it draws the scene anew.
+    Rig().frame.xfHead = Matrix34_FromTranslation({{0, 0.1f, 0}});
+    Repaint(ulSameSky, k_white);
+    for (const EVREye eEye : k_bothEyes)
+        EXPECT_COLOR(At(vSky, eEye), k_white);
+}
+
+} // namespace

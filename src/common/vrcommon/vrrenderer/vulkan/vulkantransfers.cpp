@@ -12,6 +12,9 @@ using VulkanVRRenderer::Cast;
 
 namespace {
 
+constexpr VkImageLayout k_eTransferFrom = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
+constexpr VkImageLayout k_eTransferTo = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
+
 VkImageSubresourceLayers GetColorLayer(const VulkanVRRenderer::Texture& texture, uint32_t unLayer) {
     return {VK_IMAGE_ASPECT_COLOR_BIT, texture.unMipLevel, texture.unFirstLayer + unLayer, 1};
 }
@@ -107,6 +110,14 @@ void CVulkanVRRenderer::ApplyPendingClear(VulkanTexture& texture) {
     texture.pendingClear.reset();
 }
 
+void CVulkanVRRenderer::PrepareTransfer(VulkanTexture& from, VulkanTexture& to,
+                                        uint32_t unToLayer) {
+    ApplyPendingClear(from);
+    ApplyPendingClear(to);
+    m_queues.TransitionLayer(from, 0, k_eTransferFrom, m_queues.GetCurrentMode(), true);
+    m_queues.TransitionLayer(to, unToLayer, k_eTransferTo, m_queues.GetCurrentMode(), true);
+}
+
 void CVulkanVRRenderer::ResolveTexture(Texture* pSource, Texture* pDest, uint32_t unDestLayer) {
     VulkanTexture* pFrom = Cast(pSource);
     VulkanTexture* pTo = Cast(pDest);
@@ -114,12 +125,7 @@ void CVulkanVRRenderer::ResolveTexture(Texture* pSource, Texture* pDest, uint32_
         !HasCommandBuffer("updating a buffer"))
         return;
 
-    constexpr VkImageLayout k_eFrom = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
-    constexpr VkImageLayout k_eTo = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
-    ApplyPendingClear(*pFrom);
-    ApplyPendingClear(*pTo);
-    m_queues.TransitionLayer(*pFrom, 0, k_eFrom, m_queues.GetCurrentMode(), true);
-    m_queues.TransitionLayer(*pTo, unDestLayer, k_eTo, m_queues.GetCurrentMode(), true);
+    PrepareTransfer(*pFrom, *pTo, unDestLayer);
 
     const VkImageResolve region{
         .srcSubresource = GetColorLayer(*pFrom, 0),
@@ -129,10 +135,39 @@ void CVulkanVRRenderer::ResolveTexture(Texture* pSource, Texture* pDest, uint32_
     const VkCommandBuffer commandBuffer = GetCurrentCommandBuffer();
     const VkImage from = pFrom->pImage->image, to = pTo->pImage->image;
     if (pFrom->createInfo.unSampleCount > 1 || pFrom->bWrapsNativeImage) {
-        m_device->vkCmdResolveImage(commandBuffer, from, k_eFrom, to, k_eTo, 1, &region);
+        m_device->vkCmdResolveImage(commandBuffer, from, k_eTransferFrom, to, k_eTransferTo, 1,
+                                    &region);
     } else {
         // The device lowered the source's sample count to one.
         const VkImageCopy copy{region.srcSubresource, {}, region.dstSubresource, {}, region.extent};
-        m_device->vkCmdCopyImage(commandBuffer, from, k_eFrom, to, k_eTo, 1, &copy);
+        m_device->vkCmdCopyImage(commandBuffer, from, k_eTransferFrom, to, k_eTransferTo, 1, &copy);
     }
+}
+
+void CVulkanVRRenderer::CopyTextureRegion(Texture* pDest, uint32_t unDestX, uint32_t unDestY,
+                                          Texture* pSource, uint32_t unSourceX, uint32_t unSourceY,
+                                          uint32_t unWidth, uint32_t unHeight) {
+    VulkanTexture* pFrom = Cast(pSource);
+    VulkanTexture* pTo = Cast(pDest);
+    if (!pFrom || !pTo || pFrom->pImage->eFormat != pTo->pImage->eFormat ||
+        pFrom->createInfo.unSampleCount != pTo->createInfo.unSampleCount ||
+        !HasCommandBuffer("copying a texture"))
+        return;
+    const VkExtent2D from = pFrom->GetExtent(), to = pTo->GetExtent();
+    if (unSourceX + unWidth > from.width || unSourceY + unHeight > from.height ||
+        unDestX + unWidth > to.width || unDestY + unHeight > to.height)
+        return;
+
+    PrepareTransfer(*pFrom, *pTo, 0);
+
+    const VkImageAspectFlags aspects = GetFormatAspects(pFrom->pImage->eFormat);
+    const VkImageCopy copy{.srcSubresource = {aspects, pFrom->unMipLevel, pFrom->unFirstLayer, 1},
+                           .srcOffset = {int32_t(unSourceX), int32_t(unSourceY), 0},
+                           .dstSubresource = {aspects, pTo->unMipLevel, pTo->unFirstLayer, 1},
+                           .dstOffset = {int32_t(unDestX), int32_t(unDestY), 0},
+                           .extent = {unWidth, unHeight, 1}};
+    m_device->vkCmdCopyImage(GetCurrentCommandBuffer(), pFrom->pImage->image, k_eTransferFrom,
+                             pTo->pImage->image, k_eTransferTo, 1, &copy);
+    // A depth clear waits for the next draw, which would undo the copy.
+    pTo->pendingClear.reset();
 }

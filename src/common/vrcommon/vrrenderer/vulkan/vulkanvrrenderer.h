@@ -124,6 +124,10 @@ public:
     }
     /// Leaves the textures in the transfer layouts.
     void ResolveTexture(Texture* pSource, Texture* pDest, uint32_t unDestLayer = 0) override;
+    /// Colour or depth, between textures of one format and sample count.
+    void CopyTextureRegion(Texture* pDest, uint32_t unDestX, uint32_t unDestY, Texture* pSource,
+                           uint32_t unSourceX, uint32_t unSourceY, uint32_t unWidth,
+                           uint32_t unHeight) override;
 
     void ReleaseConstantBufferSharedResource(SharedResource*& p) override { p = nullptr; }
     void ReleaseTextureSharedResource(SharedResource*& p) override { p = nullptr; }
@@ -204,6 +208,9 @@ private:
     void Retire(std::unique_ptr<VulkanTexture> pTexture);
     /// For a colour texture that is about to be used as anything but a render target.
     void ApplyPendingClear(VulkanTexture& texture);
+    /// Readies the first layer of one texture to be read by a transfer, and a layer of the other to
+    /// be written, in the transfer layouts.
+    void PrepareTransfer(VulkanTexture& from, VulkanTexture& to, uint32_t unToLayer);
     void PrepareTextures(std::span<Texture* const> textures, bool bStorage);
 
     bool AcquireOutput(int32_t nOutput);
