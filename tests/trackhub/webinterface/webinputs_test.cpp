@@ -138,26 +138,21 @@ TEST_F(WebSystem, ANameWithAControlCharacterIsRefusedWithALineAndNothingIsSaved)
 }
 
 TEST_F(WebSystem, APathWithAControlCharacterIsRefusedWithOneLineAndNothingIsServed) {
-    // Each names a page or route that is there once the control character is taken out.
-    const struct {
-        std::string sPath;
-        const char* pchLogged;
-    } paths[] = {
-        {"/console/index.html%00", "/console/index.html%00"},
-        {"/console/%0aindex.html", "/console/%0aindex.html"},
-        {"/con%1bsole/", "/con%1bsole/"},
-        {"/console/index.html%7f", "/console/index.html%7f"},
-        {"/api/applications%00", "/api/applications%00"},
+    // Each names a page or route that is there once the control character is taken out; a
+    // refused path is logged as it was asked for, its escapes as they came.
+    constexpr const char* k_paths[] = {
+        "/console/index.html%00", "/console/%0aindex.html", "/con%1bsole/",
+        "/console/index.html%7f", "/api/applications%00",
     };
     const auto Line = [](const char* pchLogged) {
         return std::string("[Web] Refused GET ") + pchLogged +
                ": the path holds a control character";
     };
-    for (const auto& path : paths) {
-        const support::HttpResponse_t response = Get(path.sPath);
-        EXPECT_EQ(response.nStatus, 400) << path.pchLogged;
-        EXPECT_THAT(response.sBody, testing::Not(testing::HasSubstr("<html"))) << path.pchLogged;
-        EXPECT_TRUE(WaitForServerLog(Line(path.pchLogged)));
+    for (const char* pchPath : k_paths) {
+        const support::HttpResponse_t response = Get(pchPath);
+        EXPECT_EQ(response.nStatus, 400) << pchPath;
+        EXPECT_THAT(response.sBody, testing::Not(testing::HasSubstr("<html"))) << pchPath;
+        EXPECT_TRUE(WaitForServerLog(Line(pchPath)));
     }
 
     EXPECT_EQ(OpenSocket("/mailbox%00"), nullptr);
@@ -172,8 +167,8 @@ TEST_F(WebSystem, APathWithAControlCharacterIsRefusedWithOneLineAndNothingIsServ
     EXPECT_EQ(Get("/api/settings?section=power&key=%01").nStatus, 400);
     ASSERT_TRUE(WaitForServerLog("Refused GET /api/settings: the query holds a control character"));
     EXPECT_EQ(CountLogLines("trackhub.txt", sUnread), 1u);
-    for (const auto& path : paths)
-        EXPECT_EQ(CountLogLines("trackhub.txt", Line(path.pchLogged)), 1u) << path.pchLogged;
+    for (const char* pchPath : k_paths)
+        EXPECT_EQ(CountLogLines("trackhub.txt", Line(pchPath)), 1u) << pchPath;
     EXPECT_EQ(CountLogLines("trackhub.txt", Line("/mailbox%00")), 1u);
     EXPECT_EQ(Get("/console/index.html").nStatus, 200);
 }
