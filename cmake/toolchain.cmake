@@ -27,6 +27,8 @@ add_compile_options(-Wall -Wextra -Werror -Wno-missing-field-initializers
 # g++ 12 reports overlapping copies inside std::string's own operator+ (GCC bug 105329).
 add_compile_options($<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
 add_link_options(LINKER:--gc-sections LINKER:--as-needed)
+# The line tables are kept compressed: otherwise they are half of what the test programs fill.
+add_link_options(LINKER:--compress-debug-sections=zlib)
 
 if(LUMETRA_SANITIZE)
     add_compile_options(-fsanitize=${LUMETRA_SANITIZE} -fno-sanitize-recover=all
