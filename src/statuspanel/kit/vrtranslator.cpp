@@ -59,13 +59,9 @@ QString CQVRTranslator::translate(const char* pchContext, const char* pchSourceT
         !sBase.isEmpty())
         return sBase;
     const QString sToken = QString::fromLatin1(pchSourceText);
-    if (const auto it = m_primary.constFind(sToken); it != m_primary.constEnd()) {
-        if (it->isEmpty() && !m_loggedMissing.contains(sToken)) {
-            m_loggedMissing.insert(sToken);
-            LogInfo("[Translator] Empty text for token %s\n", pchSourceText);
-        }
+    // A token's text may be empty on purpose: a status alert without a first action has one.
+    if (const auto it = m_primary.constFind(sToken); it != m_primary.constEnd())
         return *it;
-    }
     if (const auto it = m_fallback.constFind(sToken); it != m_fallback.constEnd())
         return *it;
     // Qt asks for its own texts too, under the names of its classes; those it has itself.
