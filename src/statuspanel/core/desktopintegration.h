@@ -1,9 +1,8 @@
 #pragma once
 
-#include <string>
+#include "vrcore/desktopidentity.h"
 
-/// The desktop's id of the status app: its desktop entry's name without ".desktop".
-inline constexpr const char* k_pchStatusPanelDesktopId = "lumetra-statuspanel";
+#include <string>
 
 /// Makes this user's desktop open "statuspanel://" links and ".vrmanifest" files with this
 /// program, which, as a second start, hands them to the running instance, and "lumetra://" links

@@ -97,7 +97,8 @@ int StatusPanelMain(int& argc, char** argv) {
     StartRunOnceExecutable(switches);
     QCoreApplication::setOrganizationName(QStringLiteral("Kestrum"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("kestrum.example"));
-    QCoreApplication::setApplicationName(QStringLiteral("statuspanel"));
+    // Qt makes the windows' class from the application's name.
+    QCoreApplication::setApplicationName(QString::fromLatin1(k_pchStatusPanelWindowClass));
 
     StatusPanelPaths_t paths;
     if (!GetStatusPanelPaths(paths))

@@ -12,7 +12,7 @@ std::string GetWebShellUserAgent() {
     char rchAgent[2048];
     std::snprintf(rchAgent, sizeof(rchAgent),
                   "Mozilla/5.0 (%s; en-US;) AppleWebKit/%u.%u (KHTML, like Gecko) "
-                  "QuarnHtmlApp/1.%s (%s, VR) QuarnHTML/1.0 (Kestrum, WebShell, Wired)",
+                  "QuarnHtmlApp/1.%s (%s, VR), QuarnHTML/1.0 (Kestrum, WebShell, Wired)",
                   pchSystem, webkit_get_major_version(), webkit_get_minor_version(), "0",
                   "Standalone");
     return rchAgent;

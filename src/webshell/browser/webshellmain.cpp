@@ -8,6 +8,7 @@
 #include "tandril/tandril_api.h"
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcommon/names/enumnames.h"
+#include "vrcore/desktopidentity.h"
 #include "vrcore/environment.h"
 #include "vrcore/log.h"
 #include "vrcore/pathregistry.h"
@@ -28,6 +29,12 @@ void UseOwnDisplayIfNone() {
     if (!sOwn.empty() && GetEnvironmentVariableAsString("DISPLAY").empty() &&
         GetEnvironmentVariableAsString("WAYLAND_DISPLAY").empty())
         SetEnvironmentVariableAsString("DISPLAY", sOwn.c_str());
+}
+
+/// The windows that the web helper opens are the status app's to a person, who opened them there.
+void JoinTheStatusAppOnTheDesktop() {
+    g_set_prgname(k_pchStatusPanelDesktopId);
+    gdk_set_program_class(k_pchStatusPanelWindowClass);
 }
 
 int RunBrowserProcess(int argc, char** argv, const std::string& sRuntimeFolder) {
@@ -52,6 +59,7 @@ int RunBrowserProcess(int argc, char** argv, const std::string& sRuntimeFolder) 
         VR_ShutdownInternal();
         return 1;
     }
+    JoinTheStatusAppOnTheDesktop();
     StylePopupsLikeThePages();
     int nExitCode = 0;
     {

@@ -342,6 +342,25 @@ void CVirtualDesktop::Destroy(uintptr_t unWindow) const {
         xcb_request_check(pX, xcb_destroy_window_checked(pX, static_cast<xcb_window_t>(unWindow))));
 }
 
+std::string CVirtualDesktop::GetWindowClass(uintptr_t unWindow) const {
+    xcb_connection_t* pX = m_pConnection->pX;
+    const auto pReply =
+        Own(xcb_get_property_reply(pX,
+                                   xcb_get_property(pX, 0, static_cast<xcb_window_t>(unWindow),
+                                                    XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256),
+                                   nullptr));
+    if (!pReply)
+        return {};
+    // The instance name and the class, each ending in a NUL.
+    const std::string_view svBoth(static_cast<const char*>(xcb_get_property_value(pReply.get())),
+                                  xcb_get_property_value_length(pReply.get()));
+    const size_t unInstanceEnd = svBoth.find('\0');
+    if (unInstanceEnd == std::string_view::npos)
+        return {};
+    const std::string_view svClass = svBoth.substr(unInstanceEnd + 1);
+    return std::string(svClass.substr(0, svClass.find('\0')));
+}
+
 bool CVirtualDesktop::IsFrameShown(uintptr_t unWindow) const {
     xcb_connection_t* pX = m_pConnection->pX;
     auto window = static_cast<xcb_window_t>(unWindow);

@@ -5,6 +5,7 @@
 #include "support/privatefolders.h"
 
 #include <optional>
+#include <string>
 #include <utility>
 
 using Display = struct _XDisplay;
@@ -30,6 +31,10 @@ public:
     /// The window with this title, at the top or inside the frame that a window manager put
     /// around it; zero if there is none.
     uintptr_t FindWindow(std::string_view sTitle) const;
+
+    /// The class half of the window's WM_CLASS, by which a task bar groups windows and finds
+    /// their desktop entry; empty when it has none.
+    std::string GetWindowClass(uintptr_t unWindow) const;
 
     /// Gives the window the keyboard, as a click on it would, then presses and releases the key of
     /// this X key symbol as the window's own keyboard events: toolkits hand a key to the window

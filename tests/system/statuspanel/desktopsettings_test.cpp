@@ -94,6 +94,8 @@ TEST_F(SettingsWindow, OpensFromTheMenuWithReadableGroupsAndItsSliderTakesAClick
     // The window shows once its page has painted its background and read its first group.
     const auto [unWindow, before] = WaitForWindow("Lumetra Settings", k_pageBackground);
     ASSERT_NE(unWindow, 0u);
+    // On the task bar it goes with the status app that opened it, as one program's windows.
+    EXPECT_EQ(m_desktop->GetWindowClass(unWindow), m_desktop->GetWindowClass(unStatus));
     std::optional<std::pair<uint32_t, uint32_t>> start;
     Picture_t window;
     ASSERT_TRUE(WaitFor([&] {
