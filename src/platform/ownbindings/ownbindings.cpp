@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -34,14 +35,55 @@ std::string_view GetFileName(const char* pchPath) {
     return svPath.substr(svPath.rfind('/') + 1);
 }
 
-link_map* FindHolder(uintptr_t ulAddress) {
-    Dl_info info;
-    link_map* pMap = nullptr;
-    if (!ulAddress || !dladdr1(reinterpret_cast<void*>(ulAddress), &info,
-                               reinterpret_cast<void**>(&pMap), RTLD_DL_LINKMAP))
-        return nullptr;
-    return pMap;
+link_map* FindFirst(link_map* pAny) {
+    while (pAny->l_prev)
+        pAny = pAny->l_prev;
+    return pAny;
 }
+
+/// Which loaded object holds an address, from the segments that each maps. Asking the dynamic
+/// linker for each reference would search every symbol table of the holder, which for the
+/// thousands of references of a large library costs more than all the rest of this work.
+class CHolders {
+public:
+    explicit CHolders(link_map* pAny) : m_pFirst(FindFirst(pAny)) {
+        dl_iterate_phdr(&CHolders::AddObject, this);
+        std::ranges::sort(m_ranges, {}, &Range_t::ulStart);
+    }
+
+    link_map* Find(uintptr_t ulAddress) const {
+        const auto iAfter = std::ranges::upper_bound(m_ranges, ulAddress, {}, &Range_t::ulStart);
+        if (!ulAddress || iAfter == m_ranges.begin() || ulAddress >= std::prev(iAfter)->ulEnd)
+            return nullptr;
+        return std::prev(iAfter)->pMap;
+    }
+
+private:
+    struct Range_t {
+        uintptr_t ulStart, ulEnd;
+        link_map* pMap;
+    };
+
+    static int AddObject(dl_phdr_info* pInfo, size_t, void* pContext) {
+        auto& holders = *static_cast<CHolders*>(pContext);
+        const std::string_view svName = pInfo->dlpi_name ? pInfo->dlpi_name : "";
+        link_map* pMap = holders.m_pFirst;
+        while (pMap && !(pMap->l_addr == pInfo->dlpi_addr && svName == pMap->l_name))
+            pMap = pMap->l_next;
+        if (!pMap)
+            return 0;
+        for (const ElfW(Phdr) & segment : std::span(pInfo->dlpi_phdr, pInfo->dlpi_phnum)) {
+            if (segment.p_type == PT_LOAD) {
+                const uintptr_t ulStart = pInfo->dlpi_addr + segment.p_vaddr;
+                holders.m_ranges.push_back({ulStart, ulStart + segment.p_memsz, pMap});
+            }
+        }
+        return 0;
+    }
+
+    link_map* m_pFirst;
+    std::vector<Range_t> m_ranges;
+};
 
 /// One loaded library and what its dynamic section tells.
 class CObject {
@@ -249,10 +291,7 @@ private:
 /// constructors.
 std::vector<CObject> ListObjects(link_map* pLibrary) {
     std::vector<CObject> loaded;
-    link_map* pFirst = pLibrary;
-    while (pFirst->l_prev)
-        pFirst = pFirst->l_prev;
-    for (link_map* pMap = pFirst; pMap; pMap = pMap->l_next)
+    for (link_map* pMap = FindFirst(pLibrary); pMap; pMap = pMap->l_next)
         loaded.emplace_back(pMap);
 
     std::vector<CObject> objects{CObject(pLibrary)};
@@ -300,7 +339,7 @@ private:
 size_t g_unBound = 0;
 
 /// The references of one library and of everything it needs.
-size_t BindOwnDependencies(link_map* pLibrary) {
+size_t BindOwnDependencies(link_map* pLibrary, const CHolders& holders) {
     const std::vector<CObject> objects = ListObjects(pLibrary);
     const auto IsAmongThem = [&](const link_map* pMap) {
         return std::ranges::any_of(objects, [&](const CObject& o) { return o.GetMap() == pMap; });
@@ -327,7 +366,7 @@ size_t BindOwnDependencies(link_map* pLibrary) {
         object.ForEachReference([&](uintptr_t* pSlot, uintptr_t ulAddend, const char* pchName,
                                     const char* pchVersion, bool bMayBeUnbound) {
             const uintptr_t ulTarget = *pSlot - ulAddend;
-            const link_map* pHolder = FindHolder(ulTarget);
+            const link_map* pHolder = holders.Find(ulTarget);
             // A lazy call that has not been made yet still points into its own object.
             const bool bUnbound = bMayBeUnbound && pHolder == object.GetMap();
             if (!ulTarget || (!bUnbound && IsAmongThem(pHolder)))
@@ -348,17 +387,18 @@ size_t BindOwnDependencies(link_map* pLibrary) {
     if (!dladdr1(reinterpret_cast<void*>(&BindEachLibraryThatNeedsThisOne), &info,
                  reinterpret_cast<void**>(&pOwn), RTLD_DL_LINKMAP))
         return;
-    link_map* pFirst = pOwn;
-    while (pFirst->l_prev)
-        pFirst = pFirst->l_prev;
-    for (link_map* pMap = pFirst; pMap; pMap = pMap->l_next) {
+    std::optional<CHolders> holders;
+    for (link_map* pMap = FindFirst(pOwn); pMap; pMap = pMap->l_next) {
         if (pMap == pOwn || !pMap->l_name || !*pMap->l_name)
             continue;
         const CObject object(pMap);
-        if (std::ranges::any_of(object.GetNeeded(), [&](const char* pchNeeded) {
+        if (std::ranges::none_of(object.GetNeeded(), [&](const char* pchNeeded) {
                 return GetFileName(pchNeeded) == GetFileName(pOwn->l_name);
             }))
-            g_unBound += BindOwnDependencies(pMap);
+            continue;
+        if (!holders)
+            holders.emplace(pOwn);
+        g_unBound += BindOwnDependencies(pMap, *holders);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "vrcommon/vrrenderer/polygon.h"
 
 #include <algorithm>
+#include <array>
 #include <numbers>
 
 using namespace vr;
@@ -70,12 +71,40 @@ bool PointInTriangle(const HmdVector2_t& vPoint, std::span<const HmdVector2_t, 3
     return (a >= 0 && b >= 0 && c >= 0) || (a <= 0 && b <= 0 && c <= 0);
 }
 
+/// The least and the greatest coordinates of some points, along x and along y.
+struct Bounds_t {
+    HmdVector2_t vLeast, vGreatest;
+
+    explicit Bounds_t(std::span<const HmdVector2_t> points)
+        : vLeast(points[0]), vGreatest(points[0]) {
+        for (const HmdVector2_t& vPoint : points) {
+            for (const int nAxis : {0, 1}) {
+                vLeast.v[nAxis] = std::min(vLeast.v[nAxis], vPoint.v[nAxis]);
+                vGreatest.v[nAxis] = std::max(vGreatest.v[nAxis], vPoint.v[nAxis]);
+            }
+        }
+    }
+
+    /// Further than the distance apart along either axis, so that no point of one lies in the
+    /// other or within that distance of it.
+    bool IsFarFrom(const Bounds_t& other, float flDistance) const {
+        return std::ranges::any_of(std::array{0, 1}, [&](int nAxis) {
+            return other.vLeast.v[nAxis] - vGreatest.v[nAxis] > flDistance ||
+                   vLeast.v[nAxis] - other.vGreatest.v[nAxis] > flDistance;
+        });
+    }
+};
+
 /// Whether no point of the polygon's edge lies in the triangle or within the margin of its edge.
 bool IsClearOfEdge(std::span<const HmdVector2_t, 3> triangle, std::span<const HmdVector2_t> polygon,
                    float flMargin) {
+    const Bounds_t triangleBounds(triangle);
     for (size_t i = 0; i < polygon.size(); ++i) {
         const HmdVector2_t& vFrom = polygon[i];
         const HmdVector2_t& vTo = polygon[(i + 1) % polygon.size()];
+        // Most of the outline is far from any one triangle of the mesh.
+        if (triangleBounds.IsFarFrom(Bounds_t(std::array{vFrom, vTo}), flMargin))
+            continue;
         if (PointInTriangle(vFrom, triangle))
             return false;
         for (size_t k = 0; k < triangle.size(); ++k) {

@@ -49,6 +49,8 @@ EVRInitError CDriverRunner::WaitForHeadset() {
         return VRInitError_None;
 
     m_bLoadRequested = true;
+    // The main loop loads them in its next frame, which need not wait for its period.
+    m_services.events.WakeMainLoop();
     const uint32_t unPassesBefore = m_unPassCount;
     if (!m_passEnded.wait_for(lock, k_loadWait, [&] { return m_unPassCount != unPassesBefore; }))
         return VRInitError_Init_Retry;
