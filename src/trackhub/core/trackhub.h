@@ -216,7 +216,7 @@ private:
     CVRInputServer m_input{{*this, m_settings, m_paths, m_resources, m_renderModels, m_events,
                             m_clients, vr::CPathAccessor(&m_paths),
                             vr::CPropertyAccessor(&m_properties)}};
-    CWebInterface m_web{{m_mailboxes, m_events, m_settings, m_applications, m_properties,
+    CWebInterface m_web{{m_mailboxes, m_events, m_settings, m_applications, m_properties, m_drivers,
                          [this](const std::string& sAppKey) {
                              return m_input.GetManifests().PeekManifest(sAppKey).pManifest;
                          }}};

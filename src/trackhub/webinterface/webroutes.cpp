@@ -4,6 +4,7 @@
 
 #include "tandril/propertyaccessor.h"
 #include "vrcommon/applications/applicationserver.h"
+#include "vrcommon/drivers/drivermanager.h"
 #include "vrcommon/input/inputactionmanifest.h"
 #include "vrcommon/names/enumnames.h"
 #include "vrcommon/names/reportedproperties.h"
@@ -95,6 +96,8 @@ std::optional<WebResponse_t> CWebRoutes::Answer(const WebRequest_t& request) con
         return GetApplicationImage(request);
     if (sPath == "devices")
         return JsonResponse(GetDeviceReport(request.eAccess != EWebAccess::Privileged));
+    if (sPath == "drivers")
+        return JsonResponse(GetDriverReport());
     if (sPath == "actionmanifest") {
         const std::string sAppKey = GetQuery(request, "app_key");
         const Json::Value report = GetActionManifestReport(sAppKey);
@@ -173,6 +176,32 @@ Json::Value CWebRoutes::GetDeviceReport(bool bRestricted) const {
     Json::Value report;
     report["restricted"] = bRestricted;
     report["devices"] = std::move(devices);
+    return report;
+}
+
+Json::Value CWebRoutes::GetDriverReport() const {
+    CDriverManager& drivers = m_services.drivers;
+    Json::Value listed = Json::arrayValue;
+    Json::Value manifests = Json::arrayValue;
+    for (uint32_t unDriver = 0; unDriver < drivers.GetDriverCount(); ++unDriver) {
+        Json::Value driver;
+        driver["id"] = unDriver;
+        driver["enabled"] = drivers.IsEnabled(unDriver);
+        driver["enabled_by_default"] = drivers.IsDriverEnabledByDefault(unDriver);
+        driver["load_priority"] = drivers.GetDriverLoadPriority(unDriver);
+        driver["blocked_by_safe_mode"] = drivers.IsDriverBlockedBySafeMode(unDriver);
+        driver["always_activate"] = drivers.IsDriverAlwaysActivate(unDriver);
+        driver["on_safemode_whitelist"] = drivers.IsOnSafeModeWhitelist(unDriver);
+        driver["show_enable_in_settings"] = drivers.ShowEnableInSettings(unDriver);
+        Json::Value& manifest = driver["manifest"] = Json::objectValue;
+        drivers.GetDriver(unDriver).WriteManifest(manifest);
+        if (drivers.IsDriverAvailable(unDriver))
+            manifests.append(manifest);
+        listed.append(std::move(driver));
+    }
+    Json::Value report;
+    report["drivers"] = std::move(listed);
+    report["manifests"] = std::move(manifests);
     return report;
 }
 

@@ -37,6 +37,7 @@ public:
 
     Json::Value GetApplications() const;
     Json::Value GetDeviceReport(bool bRestricted) const;
+    Json::Value GetDriverReport() const;
     Json::Value GetActionManifestReport(const std::string& sAppKey) const;
 
 private:

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+class CDriverManager;
 class CEventQueue;
 class CInputActionManifest;
 class CPropertyManager;
@@ -18,6 +19,7 @@ struct WebServices_t {
     CSettingsManager& settings;
     IApplicationServer& applications;
     CPropertyManager& properties;
+    CDriverManager& drivers;
     /// Null for an application without an action manifest.
     std::function<std::shared_ptr<const CInputActionManifest>(const std::string& sAppKey)>
         findActionManifest;

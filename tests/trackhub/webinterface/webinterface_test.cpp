@@ -110,6 +110,42 @@ TEST_F(WebSystemWithDriverPages, PathsThatLeaveARootAreNotFound) {
     EXPECT_EQ(Get("/webpages/desk/index.html").sBody, "desk");
 }
 
+/// The pages' driver, which has only resources, ahead of every other in load order.
+class WebSystemWithRaisedDriverPages : public WebSystemWithDriverPages {
+protected:
+    WebSystemWithRaisedDriverPages() {
+        support::WriteFile(TempPath("webpages/driver.vrdrivermanifest"),
+                           R"({"resourceOnly": true})");
+        SetSetting("driver_webpages", "loadPriority", 5);
+    }
+};
+
+TEST_F(WebSystemWithRaisedDriverPages, TheDriverListShowsEachDriverInLoadOrder) {
+    const Json::Value report = GetJson("/api/drivers");
+    std::map<std::string, Json::Value> byName;
+    for (const Json::Value& driver : JsonAsArray(JsonMember(report, "drivers")))
+        byName[JsonGetString(JsonMember(driver, "manifest"), "name")] = driver;
+    ASSERT_TRUE(byName.contains("webpages") && byName.contains("null"));
+    const Json::Value& pages = byName["webpages"];
+    const Json::Value& headset = byName["null"];
+    EXPECT_EQ(JsonGetInt32(pages, "load_priority"), 5);
+    EXPECT_EQ(JsonGetInt32(pages, "id"), 0);
+    EXPECT_TRUE(JsonGetBool(JsonMember(pages, "manifest"), "resourceOnly"));
+    EXPECT_LT(JsonGetInt32(headset, "load_priority"), 5);
+    EXPECT_GT(JsonGetInt32(headset, "id"), 0);
+    for (const char* pchFlag : {"enabled", "enabled_by_default", "on_safemode_whitelist"})
+        EXPECT_TRUE(JsonGetBool(headset, pchFlag)) << pchFlag;
+    for (const char* pchFlag : {"blocked_by_safe_mode", "always_activate"})
+        EXPECT_FALSE(JsonGetBool(headset, pchFlag, true)) << pchFlag;
+
+    // A driver with nothing to load is not among the plain manifests.
+    std::vector<std::string> plain;
+    for (const Json::Value& manifest : JsonAsArray(JsonMember(report, "manifests")))
+        plain.push_back(JsonGetString(manifest, "name"));
+    EXPECT_THAT(plain, testing::Contains("null"));
+    EXPECT_THAT(plain, testing::Not(testing::Contains("webpages")));
+}
+
 TEST_F(WebSystemWithDriverPages, OnlyPagesOfThisServerMayFrameItsAnswers) {
     for (const char* pchPath : {"/index.html", "/lumetra/", "/console/", "/api/applications",
                                 "/nothing/here.html", "/webpages/headset/index.html"}) {

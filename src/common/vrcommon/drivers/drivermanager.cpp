@@ -205,6 +205,10 @@ bool CDriverManager::IsDriverBlockedBySafeMode(uint32_t unDriver) const {
     return GetDriver(unDriver).bBlockedBySafeMode;
 }
 
+int32_t CDriverManager::GetDriverLoadPriority(uint32_t unDriver) const {
+    return GetDriver(unDriver).nLoadPriority;
+}
+
 bool CDriverManager::IsOnSafeModeWhitelist(uint32_t unDriver) const {
     return GetDriverRecord(unDriver) && m_safeModeWhitelist.contains(GetDriverName(unDriver));
 }

@@ -54,6 +54,7 @@ public:
     bool IsDriverAlwaysActivate(uint32_t unDriver) const;
     bool IsDriverEnabledByDefault(uint32_t unDriver) const;
     bool IsDriverBlockedBySafeMode(uint32_t unDriver) const;
+    int32_t GetDriverLoadPriority(uint32_t unDriver) const;
     bool IsOnSafeModeWhitelist(uint32_t unDriver) const;
     bool ShowEnableInSettings(uint32_t unDriver) const;
     /// Whether the driver's headset is attached, judged without loading the driver.
