@@ -42,6 +42,7 @@ EVRInitError CSceneMixerClient::Connect(IVRDriverDirectInternal* pDriverDirect) 
         return eError;
     if (const EVRInitError eError = m_connection.Open())
         return eError;
+    m_unJoinedCompositorId = m_connection.GetPipe().GetPeerProcessId();
 
     m_SharedTextures.Init(m_services->system, ReadState(&CompositorSharedState_t::ulAdapterLuid),
                           pDriverDirect);
@@ -52,6 +53,7 @@ EVRInitError CSceneMixerClient::Connect(IVRDriverDirectInternal* pDriverDirect) 
 void CSceneMixerClient::Disconnect() {
     m_SharedTextures.ReleaseAll();
     m_connection.Close();
+    m_unJoinedCompositorId = 0;
     m_mirrorTextures.DropCounts();
     m_frames.Reset();
 }

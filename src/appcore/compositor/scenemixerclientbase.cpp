@@ -69,6 +69,11 @@ bool CSceneMixerClientBase::CaptureSceneFocus() {
         // compositor writes again the one it gave: a capture now would count as a new one.
         if (pState->unCompositorProcessId == 0)
             return false;
+        // Taken, the focus would only go back and forth with a compositor that does not serve
+        // this process, as fast as frames are asked for.
+        const uint32_t unJoined = m_unJoinedCompositorId;
+        if (unJoined != 0 && pState->unCompositorProcessId != unJoined)
+            return false;
         if (pState->unStateFlags & CompositorState_SceneFocusCaptured ||
             (pState->unSceneFocusProcessId != 0 && !m_bFocusNeverCaptured)) {
             return false;

@@ -141,6 +141,9 @@ protected:
     const std::optional<SceneMixerServices_t> m_services;
     CSceneMixerSharedTextures m_SharedTextures;
     std::atomic<bool> m_bFocusNeverCaptured = true;
+    /// The compositor at the other end of this process's pipe, 0 while it has none. A compositor
+    /// started after that one has gone takes back at once any focus that no client of its holds.
+    std::atomic<uint32_t> m_unJoinedCompositorId = 0;
     /// The pose space that this application chose, if any, which it writes again with each frame:
     /// another process may have written over the block's.
     std::atomic<std::optional<vr::ETrackingUniverseOrigin>> m_chosenPoseSpace;
