@@ -1,3 +1,4 @@
+#include "os/process.h"
 #include "os/termination.h"
 #include "scenemixer/process/scenemixer.h"
 #include "tandril/tandril_api.h"
@@ -56,6 +57,11 @@ int main() {
     if (!instance.IsOnlyInstance())
         return 0;
 
+    // The GPU's speed is measured at the start on large targets: once they are freed, the
+    // allocator would otherwise take every later block up to their size from the heap's pages
+    // that they left behind, resident already, where a mapping of its own is resident only as
+    // far as it is written. Before there are threads.
+    os::ReturnLargeBlocksWhenFreed();
     std::string sVersion;
     int32_t nBuildNumber = 0;
     GetRuntimeVersionWithBuild(sVersion, &nBuildNumber);

@@ -101,8 +101,9 @@ void ReleaseFreedMemory();
 /// Gives each block of 128 KiB or more a mapping of its own, returned to the system when it is
 /// freed. Otherwise the allocator raises that bound to the largest block freed so far, and from
 /// then on the arena of each thread keeps such blocks once they are freed: a server whose many
-/// threads each read one large document would hold the sum of them for good. For before there are
-/// threads.
+/// threads each read one large document would hold the sum of them for good, and a compositor
+/// whose first large targets have gone would put every later block up to their size on pages that
+/// they left resident. For before there are threads.
 void ReturnLargeBlocksWhenFreed();
 
 } // namespace os

@@ -47,18 +47,9 @@ bool CCameraRoomView::AcquireCameraStream(uint64_t ulUser) {
 
 /// A client gets a place among the service's users, which it checks its handle against.
 bool CCameraRoomView::RegisterClient(uint64_t ulUser) {
-    if (!m_service.IsOpen()) {
-        if (!m_service.Init(ECameraStreamRole::Server, 0))
-            return false;
-        const auto block = m_service.Lock();
-        if (!block)
-            return false;
-        TrackedCameraExternalServiceBlock_t& service = *m_service.GetBlock();
-        for (uint32_t unSlot = 0; unSlot < k_unSlotCount; ++unSlot) {
-            service.rulDecodedTextures[unSlot] = m_slots[unSlot].ulDecoded;
-            service.rulUndistortedTextures[unSlot] = m_slots[unSlot].ulUndistorted;
-        }
-    }
+    if (!m_service.IsOpen() &&
+        (!m_service.Init(ECameraStreamRole::Server, 0) || !PublishSlotTextures()))
+        return false;
     const auto block = m_service.Lock();
     if (!block)
         return false;
@@ -207,6 +198,11 @@ void CCameraRoomView::ProcessFrame(const RawBlock_t& block, uint64_t ulSequence)
         return;
     }
 
+    // The slots are made with the first frame: a camera that nobody streams holds none.
+    if (!m_edgeFiltered && !CreateSlots()) {
+        m_bReady = false;
+        return;
+    }
     Slot_t& slot = m_slots[m_unSubmittedFrames % k_unSlotCount];
     CameraFrameRecord_t record{};
     FillRecord(record, block.ulBlock, ulSequence, unFrameSize);

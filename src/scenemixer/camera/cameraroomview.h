@@ -46,7 +46,8 @@ static_assert(sizeof(CameraConstants_t) == 400);
 
 /// The headset camera's frames in the compositor: each new raw frame of the driver's block queue
 /// is decoded into one of four slots of shareable textures, undistorted for those who want it,
-/// and published to the clients that stream it. It also draws the room view.
+/// and published to the clients that stream it. It also draws the room view. The slots are made
+/// with the first frame, since the driver sends none until somebody streams.
 ///
 /// BeginInit, FinishInit, UpdateFrame, PublishCompletedFrames, Render and Shutdown are for the
 /// render thread; the stream's users may come and go on any thread.
@@ -62,8 +63,8 @@ public:
     /// beside it; makes no GPU object. False without a camera or when it cannot be used: the
     /// compositor then goes on without, and FinishInit is not called.
     bool BeginInit(bool* pbHasCamera);
-    /// Makes the GPU objects, the undistortion map once its rows have come, and checks the
-    /// firmware. False when the camera cannot be used.
+    /// Makes the GPU objects but the frames' slots, the undistortion map once its rows have come,
+    /// and checks the firmware. False when the camera cannot be used.
     bool FinishInit();
     void Shutdown();
 
@@ -116,7 +117,10 @@ private:
     bool CreateUndistortionMap();
     bool CreateStates();
     bool CreateTextures();
+    /// The render thread's; takes m_mutex.
     bool CreateSlots();
+    /// Writes the slots' handles into the clients' block; m_mutex is held.
+    bool PublishSlotTextures();
     void CheckFirmware();
     bool CreateDefaultGeometry();
 

@@ -199,7 +199,7 @@ bool CCameraRoomView::CreateStaticResources() {
         LogInfo("Failed to create tracked camera constant buffer!\n");
         return Fail("Error creating constant buffers\n");
     }
-    if (!CreateTextures() || !CreateSlots())
+    if (!CreateTextures())
         return false;
     if (m_bIOBuffers && !OpenIOBuffers())
         return false;
@@ -344,6 +344,8 @@ bool CCameraRoomView::CreateTextures() {
 }
 
 bool CCameraRoomView::CreateSlots() {
+    // Clients are handed the slots' handles under it.
+    const std::scoped_lock lock(m_mutex);
     const bool bTwoBytes = m_shape->unDirectBytesPerPixel == 2;
     const auto create = [this](uint32_t unWidth, uint32_t unHeight, ETextureFormat eFormat,
                                const char* pchName, SharedTextureHandle_t& ulHandle) {
@@ -378,7 +380,23 @@ bool CCameraRoomView::CreateSlots() {
     SharedTextureHandle_t ulUnshared = 0;
     m_edgeFiltered = create(m_unWidth, m_unHeight, TextureFormat_R8G8B8A8_SRGB,
                             "TextureCameraEdgeFiltered", ulUnshared);
-    return m_edgeFiltered ? true : Fail("Failed to create tracked camera render texture\n");
+    if (!m_edgeFiltered)
+        return Fail("Failed to create tracked camera render texture\n");
+    if (m_service.IsOpen() && !PublishSlotTextures())
+        LogInfo("Tracked camera: its clients were not told of its textures\n");
+    return true;
+}
+
+bool CCameraRoomView::PublishSlotTextures() {
+    const auto block = m_service.Lock();
+    if (!block)
+        return false;
+    TrackedCameraExternalServiceBlock_t& service = *m_service.GetBlock();
+    for (uint32_t unSlot = 0; unSlot < k_unSlotCount; ++unSlot) {
+        service.rulDecodedTextures[unSlot] = m_slots[unSlot].ulDecoded;
+        service.rulUndistortedTextures[unSlot] = m_slots[unSlot].ulUndistorted;
+    }
+    return true;
 }
 
 void CCameraRoomView::CheckFirmware() {

@@ -7,6 +7,11 @@ using namespace vr;
 
 namespace {
 
+/// A second at the panel's rate: a scene kept behind the overlays that no frame has drawn over for
+/// so long is given back, and kept again at the next change in front. The headset warning's
+/// refreshes come nine times a second.
+constexpr uint32_t k_unFramesKeptBehindUnused = 90;
+
 /// Draws that can look different in the next frame with the same draws.
 template <typename Draw>
 void DrawLive(CEyeCanvas& canvas, Draw&& draw) {
@@ -96,11 +101,13 @@ bool CSystemLayerPass::KeepBehind(EVREye eEye, const CEyeCanvas::Target_t& targe
                                target.pColor->unHeight);
     renderer.CopyTextureRegion(behind.depth, 0, 0, target.pDepth, 0, 0, target.pDepth->unWidth,
                                target.pDepth->unHeight);
+    behind.unFramesUnused = 0;
     return true;
 }
 
 void CSystemLayerPass::RestoreBehind(EVREye eEye, const CEyeCanvas::Target_t& target) {
-    const KeptBehind_t& behind = m_keptBehinds[eEye];
+    KeptBehind_t& behind = m_keptBehinds[eEye];
+    behind.unFramesUnused = 0;
     IVRRenderer& renderer = m_resources.renderer;
     renderer.CopyTextureRegion(target.pColor, 0, 0, behind.color, 0, 0, behind.color->unWidth,
                                behind.color->unHeight);
@@ -175,6 +182,18 @@ bool CSystemLayerPass::RenderOnPanel(EVREye eEye, const RenderFrameState& frame,
 void CSystemLayerPass::EndFrame() {
     m_drawnStageModels = std::exchange(m_drawingStageModels, {});
     simpleDraw.Clear();
+    ReleaseUnusedBehinds();
+}
+
+void CSystemLayerPass::ReleaseUnusedBehinds() {
+    for (const EVREye eEye : {Eye_Left, Eye_Right}) {
+        KeptBehind_t& behind = m_keptBehinds[eEye];
+        if (!behind.color || ++behind.unFramesUnused < k_unFramesKeptBehindUnused)
+            continue;
+        behind = {};
+        if (m_keptPictures[eEye])
+            m_keptPictures[eEye]->bBehindKept = false;
+    }
 }
 
 void CSystemLayerPass::DrawBehind(CEyeCanvas& canvas, const SystemLayerFrameParams& params,

@@ -59,6 +59,7 @@ private:
     struct KeptBehind_t {
         COwnedTexture color;
         COwnedTexture depth;
+        uint32_t unFramesUnused = 0; ///< Since a frame last kept the scene or drew over it.
     };
     enum class EDraw { Whole, WholeKeepingBehind, FrontOverKeptBehind };
 
@@ -73,6 +74,9 @@ private:
     /// Whether the eye's behind textures now hold what the target does.
     bool KeepBehind(vr::EVREye eEye, const CEyeCanvas::Target_t& target);
     void RestoreBehind(vr::EVREye eEye, const CEyeCanvas::Target_t& target);
+    /// Gives back the kept scenes that no frame has drawn over for a while: the head moves, or
+    /// an application is shown instead.
+    void ReleaseUnusedBehinds();
     void DrawContent(CEyeCanvas& canvas, const SystemLayerFrameParams& params, bool bOnPanel) {
         DrawBehind(canvas, params, bOnPanel);
         DrawFront(canvas, params);

@@ -20,6 +20,11 @@ constexpr size_t k_unMostBatchesBehind = 2 * k_unMostBatches;
 
 static_assert(k_unMostBatchesBehind < k_ulIdleBatches, "What is idle must not be in flight");
 
+/// An upload of its own chunk that no batch has used again for this long was one of a kind: its
+/// chunk goes then, rather than after k_ulIdleBatches. A large upload made at each frame is used
+/// again well within it.
+constexpr uint64_t k_ulLargeUploadIdleBatches = k_unMostBatchesBehind;
+
 } // namespace
 
 struct CRecorder::Batch_t {
@@ -150,6 +155,8 @@ void CRecorder::Submit(VkSemaphore waitBeforeCopies, VkSemaphore signal) {
     m_ulUploadedBytes = 0;
     if (++m_ulBatch % k_ulIdleBatches == 0)
         m_uploads.Trim(m_ulBatch - k_ulIdleBatches);
+    else if (m_ulBatch > k_ulLargeUploadIdleBatches)
+        m_uploads.TrimLarge(m_ulBatch - k_ulLargeUploadIdleBatches);
 }
 
 void CRecorder::ReadTimestamps(Batch_t& batch) {

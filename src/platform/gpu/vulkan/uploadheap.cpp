@@ -37,4 +37,11 @@ void CUploadHeap::Trim(uint64_t ulBatch) {
     });
 }
 
+void CUploadHeap::TrimLarge(uint64_t ulBatch) {
+    std::erase_if(m_chunks, [ulBatch](const auto& pChunk) {
+        return pChunk->GetSize() > k_ulChunkSize && pChunk->GetLastBatch() < ulBatch &&
+               pChunk->HasOneHolder();
+    });
+}
+
 } // namespace gpu

@@ -15,6 +15,9 @@ public:
 
     /// Frees the chunks that no batch since this one has used.
     void Trim(uint64_t ulBatch);
+    /// Frees those of them that were made for one large upload. Such an upload is mostly made once,
+    /// an image's contents as it is made, and its chunk is as large as the image.
+    void TrimLarge(uint64_t ulBatch);
 
 private:
     CBufferStorage* TakeChunk(uint64_t ulSize);

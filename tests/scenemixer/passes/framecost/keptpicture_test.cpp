@@ -183,17 +183,31 @@ TEST_F(SystemLayerDrawing, AModelInAnOverlaysTextureIsDrawnAgainWhenTheOwnerInst
 
 namespace {
 
-TEST_F(SystemLayerDrawing, AnOverlaysNewPictureIsDrawnOverTheSceneKeptBehindIt) {
-    const SharedTextureHandle_t ulSky = ShareQuadrants();
-    Rig().systemLayer.skybox.textures[0] = ulSky;
-    const SharedTextureHandle_t ulPanel = Share(k_red);
-    OverlayRenderEntry& entry = AddPanel(ulPanel);
-    entry.bTextureWrittenInPlace = false;
-    const HmdVector3_t vPanel{{0, 0, -2}}, vSky{{1, 1, -2}};
-    const auto install = [&](Rgba_t color) {
+/// A red overlay two metres ahead, whose owner installs each new picture, over a sky of quadrants,
+/// green where the sky is looked at.
+class OverlayOverSky : public SystemLayerDrawing {
+protected:
+    void SetUp() override {
+        SystemLayerDrawing::SetUp();
+        ulSky = ShareQuadrants();
+        Rig().systemLayer.skybox.textures[0] = ulSky;
+        ulPanel = Share(k_red);
+        pEntry = &AddPanel(ulPanel);
+        pEntry->bTextureWrittenInPlace = false;
+    }
+
+    void Install(Rgba_t color) {
         Repaint(ulPanel, color);
-        ++entry.unTextureInstalls;
-    };
+        ++pEntry->unTextureInstalls;
+    }
+
+    SharedTextureHandle_t ulSky = 0;
+    SharedTextureHandle_t ulPanel = 0;
+    OverlayRenderEntry* pEntry = nullptr;
+    const HmdVector3_t vPanel{{0, 0, -2}}, vSky{{1, 1, -2}};
+};
+
+TEST_F(OverlayOverSky, AnOverlaysNewPictureIsDrawnOverTheSceneKeptBehindIt) {
     const auto picture = [&](EVREye eEye) {
         const CImmediateScope immediate(Rig().renderer);
         return Read(Composition().GetResolveTexture(eEye)).pixels;
@@ -206,7 +220,7 @@ TEST_F(SystemLayerDrawing, AnOverlaysNewPictureIsDrawnOverTheSceneKeptBehindIt) 
         EXPECT_COLOR(At(vSky, eEye), k_green);
     }
     // The first new picture in front draws the scene too.
-    install(k_blue);
+    Install(k_blue);
     for (const EVREye eEye : k_bothEyes)
         EXPECT_COLOR(At(vPanel, eEye), k_blue);
 
@@ -214,7 +228,7 @@ TEST_F(SystemLayerDrawing, AnOverlaysNewPictureIsDrawnOverTheSceneKeptBehindIt) 
     Repaint(ulSky, k_white);
     for (const Rgba_t color : {k_red, k_green}) {
         SCOPED_TRACE(color);
-        install(color);
+        Install(color);
         for (const EVREye eEye : k_bothEyes) {
             Stain(eEye);
             EXPECT_COLOR(At(vPanel, eEye), color);
@@ -241,6 +255,31 @@ TEST_F(SystemLayerDrawing, AnOverlaysNewPictureIsDrawnOverTheSceneKeptBehindIt) 
     Repaint(ulSameSky, k_white);
     for (const EVREye eEye : k_bothEyes)
         EXPECT_COLOR(At(vSky, eEye), k_white);
+}
+
+TEST_F(OverlayOverSky, TheSceneKeptBehindAnOverlayGoesAfterASecondOfFramesWithoutAChange) {
+    const auto expectPicture = [&](Rgba_t panel, Rgba_t sky) {
+        for (const EVREye eEye : k_bothEyes) {
+            Stain(eEye);
+            EXPECT_COLOR(At(vPanel, eEye), panel);
+            EXPECT_COLOR(At(vSky, eEye), sky);
+        }
+    };
+    expectPicture(k_red, k_green);
+    Install(k_blue);
+    expectPicture(k_blue, k_green);
+
+    // The sky is painted over unannounced, as no sky is: only a scene drawn anew shows it.
+    constexpr int k_nFramesInASecond = 90;
+    for (int nFrame = 0; nFrame < k_nFramesInASecond; ++nFrame)
+        Composition().EndFrame();
+    Repaint(ulSky, k_white);
+    Install(k_red);
+    expectPicture(k_red, k_white);
+    // And that scene is kept again.
+    Repaint(ulSky, k_blue);
+    Install(k_green);
+    expectPicture(k_green, k_white);
 }
 
 } // namespace
