@@ -106,12 +106,3 @@ bool JsonToVector3(const Json::Value& array, std::span<float, 3> output, std::st
 inline bool JsonToVec2(const Json::Value& array, std::span<float, 2> output) {
     return JsonToFloats(array, output);
 }
-inline bool JsonToVec3(const Json::Value& array, std::span<float, 3> output) {
-    return JsonToFloats(array, output);
-}
-inline void Vec2ToJson(Json::Value& output, std::span<const float, 2> values) {
-    output = FloatsToJson(values);
-}
-inline void Vec3ToJson(Json::Value& output, std::span<const float, 3> values) {
-    output = FloatsToJson(values);
-}

@@ -231,11 +231,8 @@ void CVRLog::LogDirectInfo(const char* pchFormat, ...) {
 
 void CVRLog::LogDirect(ELogLevel eLevel, bool bPartial, const char* pchFormat, va_list args) {
     const CThreadWatchdogLocation location("CVRLog::LogDirect");
-    if (!IsOpen()) {
-        if (const FallbackSink_t pfnSink = m_pfnFallbackSink)
-            pfnSink(FormatStringV(pchFormat, args).substr(0, k_unMaxCopyLength - 1).c_str());
+    if (!IsOpen())
         return;
-    }
     if (eLevel > m_eLevel)
         return;
 

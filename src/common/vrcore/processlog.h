@@ -72,10 +72,6 @@ public:
     void SetLevel(ELogLevel eLevel) { m_eLevel = eLevel; }
     ELogLevel GetLevel() const { return m_eLevel; }
 
-    /// Takes the messages that are written to this log while it is closed.
-    using FallbackSink_t = void (*)(const char* pchMessage);
-    void SetFallbackSink(FallbackSink_t pfnSink) { m_pfnFallbackSink = pfnSink; }
-
     std::string GetName() const;
     std::string GetFolder() const;
 
@@ -115,7 +111,6 @@ private:
     const bool m_bAlwaysCopyToDebugger;
     std::atomic<ELogLevel> m_eLevel = LogLevel_Info;
     std::atomic<bool> m_bOpen = false;
-    std::atomic<FallbackSink_t> m_pfnFallbackSink = nullptr;
 
     // Under the lock that all logs of the module share, which comes after the dispatcher's.
     std::optional<Output_t> m_output;

@@ -87,7 +87,6 @@ std::string JoinStrings(std::span<const std::string> pieces, std::string_view sv
 std::string WideToUTF8(std::wstring_view svText);
 std::string WideToUTF8(const wchar_t* pwchText);
 std::wstring UTF8ToWide(std::string_view svText);
-std::wstring UTF8CStrToWide(const char* pchText);
 
 /// Replaces each byte that starts no well-formed sequence by "?". True when there was none.
 bool RepairUTF8(const char* pchBegin, const char* pchEnd, std::string* psOutput);

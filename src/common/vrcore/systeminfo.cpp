@@ -25,10 +25,6 @@ bool IsAppContainerProcess() {
     return GetEnvironmentVariableAsBool("LUMETRA_APP_CONTAINER", false);
 }
 
-bool IsUserInAdminGroup() {
-    return os::IsAdministrator();
-}
-
 bool IsWorkstationLocked() {
     return os::IsSessionLockedOrRemote();
 }

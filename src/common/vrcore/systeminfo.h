@@ -38,8 +38,6 @@ bool GetOSVersionInfo(OSVersionInfo_t& info);
 /// LUMETRA_APP_CONTAINER says so.
 bool IsAppContainerProcess();
 
-bool IsUserInAdminGroup();
-
 /// Whether the user's session is locked, in the background or remote.
 bool IsWorkstationLocked();
 

@@ -77,10 +77,6 @@ std::wstring UTF8ToWide(std::string_view svText) {
     return sResult;
 }
 
-std::wstring UTF8CStrToWide(const char* pchText) {
-    return UTF8ToWide(EmptyIfNull(pchText));
-}
-
 bool RepairUTF8(const char* pchBegin, const char* pchEnd, std::string* psOutput) {
     std::string sRepaired;
     bool bWellFormed = true;

@@ -39,10 +39,6 @@ std::string GetKernelRelease() {
     return uname(&names) == 0 ? names.release : "";
 }
 
-bool IsAdministrator() {
-    return geteuid() == 0;
-}
-
 bool IsSessionLockedOrRemote() {
     const auto sState =
         ReadFile(GetSystemPath("/run/systemd/sessions/") + GetVariable("XDG_SESSION_ID"),

@@ -18,8 +18,6 @@ std::string ReadSystemAttribute(std::string_view svAbsolutePath);
 /// As in "6.1.0-18-amd64".
 std::string GetKernelRelease();
 
-bool IsAdministrator();
-
 /// Whether the login session is locked, in the background or remote. False without a login manager.
 bool IsSessionLockedOrRemote();
 

@@ -35,9 +35,6 @@ public:
     /// For a wait of the caller's own length, which marks nothing.
     IPC::IMutex& Get() const { return *m_pMutex; }
 
-    /// Another process kept it past the patience, as this process last found.
-    bool IsKept() const { return m_pKept->load(std::memory_order_relaxed); }
-
 private:
     std::unique_ptr<IPC::IMutex> m_pMutex;
     std::string m_sName;
