@@ -236,15 +236,23 @@ void CComposition::RenderDistort(EVREye eEye, const RenderFrameState& frame,
         if (!m_p->bSystemLayerOnPanel &&
             (fingerprint = m_p->distortPass.SketchOnPanel(layers, params)))
             fingerprint->Add(m_p->systemLayerPass.GetPictureCount(eEye));
-        pKeptPicture = m_p->keptPanel.Reuse(eEye, fingerprint, m_p->surfaces[eEye].viewport);
+        pKeptPicture = m_p->keptPanel.Match(eEye, fingerprint);
     }
     m_p->latch.Record(eEye, frame, m_p->unTargetVsync, pKeptPicture);
 
+    const Viewport_t& viewport = m_p->surfaces[eEye].viewport;
     if (m_p->driverDirectPass) {
         m_p->driverDirectPass->Submit(eEye, frame, bSystemLayerDrawn);
         if (bSystemLayerDrawn)
             layers.covers = {};
+    } else if (pKeptPicture && m_p->latch.GetLatched(eEye).unKeptPicture) {
+        // The frame's own pose is the kept picture's, and nothing else would draw differently.
+        m_p->keptPanel.Show(eEye, viewport);
     } else if (m_p->pBackBuffer) {
+        if (pKeptPicture)
+            m_p->keptPanel.CopyUnder(eEye, viewport);
+        else
+            m_p->keptPanel.Flush();
         m_p->distortPass.DrawOnPanel(layers, params, m_p->pBackBuffer);
         m_p->motion.DrawDebugView(eEye);
     }
@@ -258,6 +266,7 @@ const std::vector<std::string>& CComposition::GetDrawnStageModels() const {
 
 void CComposition::EndFrame() {
     m_p->bInFrame = false;
+    m_p->keptPanel.Flush();
     m_p->systemLayerPass.EndFrame();
 }
 

@@ -29,6 +29,7 @@ bool CanCopy(gpu::ITexture& source, gpu::ITexture& destination) {
 
 void CKeptPanel::BeginFrame(IVRRenderer::Texture* pBackBuffer) {
     m_pBackBuffer = pBackBuffer;
+    m_waitingCopy.reset();
     gpu::ITexture* pTexture = GetNative(pBackBuffer);
     m_recording = pTexture ? std::optional(Picture_t{.pTexture = pTexture}) : std::nullopt;
     // A frame with nowhere to go on the panel leaves the kept picture behind: the output may have
@@ -37,9 +38,8 @@ void CKeptPanel::BeginFrame(IVRRenderer::Texture* pBackBuffer) {
         m_kept.reset();
 }
 
-const LatchedEyeConstants* CKeptPanel::Reuse(EVREye eEye,
-                                             const std::optional<CDrawFingerprint>& fingerprint,
-                                             const Viewport_t& viewport) {
+const LatchedEyeConstants* CKeptPanel::Match(EVREye eEye,
+                                             const std::optional<CDrawFingerprint>& fingerprint) {
     if (!m_recording)
         return nullptr;
     m_recording->eyes[eEye] = fingerprint;
@@ -48,21 +48,70 @@ const LatchedEyeConstants* CKeptPanel::Reuse(EVREye eEye,
         m_kept->pTexture == pTarget || !CanCopy(*m_kept->pTexture, *pTarget)) {
         return nullptr;
     }
+    return &m_keptConstants[eEye];
+}
+
+void CKeptPanel::CopyUnder(EVREye eEye, const Viewport_t& viewport) {
+    Flush();
+    if (IsMatched(eEye))
+        Copy(viewport);
+}
+
+void CKeptPanel::Show(EVREye eEye, const Viewport_t& viewport) {
+    if (!IsMatched(eEye))
+        return;
+    m_recording->shown[eEye] = true;
+    if (eEye == Eye_Left) {
+        Flush();
+        m_waitingCopy = viewport;
+        return;
+    }
+    if (m_waitingCopy && CoverPanel(*m_waitingCopy, viewport)) {
+        m_waitingCopy.reset();
+        const gpu::TextureDesc_t& desc = m_recording->pTexture->GetDesc();
+        return Copy({0, 0, static_cast<float>(desc.unWidth), static_cast<float>(desc.unHeight)});
+    }
+    Flush();
+    Copy(viewport);
+}
+
+bool CKeptPanel::IsMatched(EVREye eEye) const {
+    return m_kept && m_recording && m_recording->eyes[eEye] &&
+           m_kept->eyes[eEye] == m_recording->eyes[eEye];
+}
+
+void CKeptPanel::Flush() {
+    if (const std::optional<Viewport_t> waiting = std::exchange(m_waitingCopy, std::nullopt))
+        Copy(*waiting);
+}
+
+void CKeptPanel::Copy(const Viewport_t& viewport) {
     IVRRenderer::Texture* pSource = FindSource(m_kept->pTexture).texture;
     const auto unX = static_cast<uint32_t>(viewport.flX);
     const auto unY = static_cast<uint32_t>(viewport.flY);
     m_renderer.CopyTextureRegion(m_pBackBuffer, unX, unY, pSource, unX, unY,
                                  static_cast<uint32_t>(viewport.flWidth),
                                  static_cast<uint32_t>(viewport.flHeight));
-    return &m_keptConstants[eEye];
+}
+
+/// Whether the two eyes' parts, side by side, are the whole panel, so that nothing of the kept
+/// picture outside them (the clear's colour of an earlier frame) would be shown.
+bool CKeptPanel::CoverPanel(const Viewport_t& left, const Viewport_t& right) const {
+    const gpu::TextureDesc_t& desc = m_recording->pTexture->GetDesc();
+    const auto flWidth = static_cast<float>(desc.unWidth);
+    const auto flHeight = static_cast<float>(desc.unHeight);
+    return left.flX == 0 && left.flY == 0 && right.flY == 0 &&
+           left.flX + left.flWidth == right.flX && right.flX + right.flWidth == flWidth &&
+           left.flHeight == flHeight && right.flHeight == flHeight;
 }
 
 void CKeptPanel::OnPresent(const PerEye_t<LatchedEyeConstants>& latched) {
     if (!m_recording)
         return;
     for (const EVREye eEye : k_bothEyes) {
-        // A copy that the latched pose left in place shows what the kept picture was latched with.
-        if (!latched[eEye].unKeptPicture)
+        // A copy that the latched pose left in place shows what the kept picture was latched with,
+        // and so does an eye shown as it was kept, whatever pose the frame was latched to.
+        if (!latched[eEye].unKeptPicture && !m_recording->shown[eEye])
             m_keptConstants[eEye] = latched[eEye];
     }
     m_kept = std::exchange(m_recording, std::nullopt);
@@ -75,6 +124,8 @@ void CKeptPanel::OnPresent(const PerEye_t<LatchedEyeConstants>& latched) {
 }
 
 void CKeptPanel::Forget() {
+    // The eye shown so far counts on its copy.
+    Flush();
     m_kept.reset();
     m_recording.reset();
 }

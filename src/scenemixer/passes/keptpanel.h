@@ -15,8 +15,10 @@ class ITexture;
 /// The last picture put on the panel, to be shown again. The panel's back buffers go round, so
 /// the picture stays in the one that it was drawn into while the next frames are drawn elsewhere.
 /// An eye whose frame would draw on the panel what it drew for that picture has the picture's part
-/// copied into the new back buffer; its draws on the panel still run where the latched pose turns
-/// out to differ from the picture's. For the render thread.
+/// copied into the new back buffer. Where the frame's own pose differs from the picture's, its
+/// draws on the panel run too, and draw where the latched pose turns out to differ; where it is the
+/// same, the copy is all, so that a frame with nothing new makes no pass: a pose that the late
+/// latch finds moved is drawn from the next frame on. For the render thread.
 class CKeptPanel {
 public:
     explicit CKeptPanel(IVRRenderer& renderer) : m_renderer(renderer) {}
@@ -24,12 +26,19 @@ public:
     /// Of each frame, before its eyes.
     void BeginFrame(IVRRenderer::Texture* pBackBuffer);
     /// What the eye's draws on the panel are made of, but for the latched pose; empty for draws
-    /// that depend on more, whose picture is not kept. Copies the eye's part of the kept picture
-    /// into the back buffer when the eye would draw the same, and returns the constants that the
-    /// picture was latched with; null where the eye draws anew.
-    const LatchedEyeConstants* Reuse(vr::EVREye eEye,
-                                     const std::optional<CDrawFingerprint>& fingerprint,
-                                     const Viewport_t& viewport);
+    /// that depend on more, whose picture is not kept. Returns the constants that the kept picture
+    /// was latched with where the eye would draw the same; null where the eye draws anew.
+    const LatchedEyeConstants* Match(vr::EVREye eEye,
+                                     const std::optional<CDrawFingerprint>& fingerprint);
+    /// The matched eye's draws go on over its part of the kept picture, copied into the back
+    /// buffer before them.
+    void CopyUnder(vr::EVREye eEye, const Viewport_t& viewport);
+    /// The matched eye shows its part of the kept picture as it is, with no draws, whatever pose
+    /// the frame is latched to later. When both eyes do and share the panel between them, the
+    /// picture is one copy of the whole panel, which leaves the back buffer's clear undone.
+    void Show(vr::EVREye eEye, const Viewport_t& viewport);
+    /// Copies what the eyes shown so far wait for, ahead of the next draw or copy on the panel.
+    void Flush();
     /// Once for each present: the frame recorded since becomes the kept picture, as the eyes'
     /// constants were last latched. A back buffer that the present did not take is drawn into
     /// again, and so keeps nothing.
@@ -41,6 +50,8 @@ private:
     struct Picture_t {
         gpu::ITexture* pTexture = nullptr; ///< Held by its source while it is kept.
         PerEye_t<std::optional<CDrawFingerprint>> eyes;
+        /// The eyes that are the kept picture's copy alone, as it was latched.
+        PerEye_t<bool> shown{};
     };
 
     /// A texture of the renderer's that holds a reference to a back buffer, so that the back buffer
@@ -51,6 +62,10 @@ private:
         uint32_t unPresentsSinceKept;
     };
     Source_t& FindSource(gpu::ITexture* pTexture);
+    /// Whether Match found the eye's part of the kept picture.
+    bool IsMatched(vr::EVREye eEye) const;
+    void Copy(const Viewport_t& viewport);
+    bool CoverPanel(const Viewport_t& left, const Viewport_t& right) const;
 
     IVRRenderer& m_renderer;
     /// The output's back buffers that were kept lately.
@@ -60,4 +75,6 @@ private:
     PerEye_t<LatchedEyeConstants> m_keptConstants{};
     std::optional<Picture_t> m_recording;
     IVRRenderer::Texture* m_pBackBuffer = nullptr;
+    /// Of the left eye when it is shown, until the right eye tells whether one copy takes both.
+    std::optional<Viewport_t> m_waitingCopy;
 };

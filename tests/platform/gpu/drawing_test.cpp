@@ -275,6 +275,31 @@ TEST_F(Gpu, ACopyWaitsForOnlyTheClearsOfWhatItTouches) {
     EXPECT_TRUE(ReadPicture(*pCopy).IsAll(k_white));
 }
 
+// A copy that covers a cleared subresource whole stands in for the clear; one that covers less of
+// it, or another subresource, finds the clear done.
+TEST_F(Gpu, ACopyOverAClearKeepsTheClearWhereItDoesNotReach) {
+    constexpr Box_t k_firstTexel{0, 0, 1, 1};
+    struct Case_t {
+        uint32_t unMip;
+        uint32_t unX;
+        const Box_t* pBox;
+        Pixels firstMip;
+    };
+    const Case_t cases[] = {{0, 0, nullptr, {k_green, k_blue}},
+                            {0, 0, &k_firstTexel, {k_green, k_white}},
+                            {0, 1, &k_firstTexel, {k_white, k_green}},
+                            {1, 0, &k_firstTexel, {k_white, k_white}}};
+    const auto pSource = CreateTexture({2, 1}, {k_green, k_blue});
+    for (const auto& [unMip, unX, pBox, firstMip] : cases) {
+        SCOPED_TRACE(testing::Message() << "mip " << unMip << " at " << unX);
+        const auto pTarget = CreateTexture({2, 1, 2});
+        m_pContext->ClearRenderTarget(*m_pDevice->CreateRenderTargetView(*pTarget),
+                                      k_white.ToColor());
+        m_pContext->CopyTextureRegion(*pTarget, unMip, unX, 0, *pSource, 0, pBox);
+        EXPECT_EQ(ReadPicture(*pTarget).pixels, firstMip);
+    }
+}
+
 // A clear that a copy needs done first has it in the format of the view that it was asked for.
 TEST_F(Gpu, AClearBeforeACopyEncodesForItsView) {
     using enum EFormat;

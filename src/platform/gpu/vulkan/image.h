@@ -26,6 +26,12 @@ struct ImageRange_t {
                unFirstLayer < other.unFirstLayer + other.unLayerCount &&
                other.unFirstLayer < unFirstLayer + unLayerCount;
     }
+    bool Contains(const ImageRange_t& other) const {
+        return pImage == other.pImage && unFirstMip <= other.unFirstMip &&
+               other.unFirstMip + other.unMipCount <= unFirstMip + unMipCount &&
+               unFirstLayer <= other.unFirstLayer &&
+               other.unFirstLayer + other.unLayerCount <= unFirstLayer + unLayerCount;
+    }
 };
 
 /// A VkImage with its memory and its views.

@@ -124,6 +124,10 @@ void CPassRecorder::RecordClears(std::span<const Clear_t> clears) {
     }
 }
 
+void CPassRecorder::Overwrite(const ImageRange_t& written) {
+    std::erase_if(m_clears, [&](const Clear_t& clear) { return written.Contains(clear.range); });
+}
+
 void CPassRecorder::Clear(const ImageRange_t& range, const VkClearValue& value) {
     m_recorder.Use(*range.pImage);
     if (const auto unPlace = m_pOpen ? FindCovered(m_attachments, *m_pOpen, range) : std::nullopt) {

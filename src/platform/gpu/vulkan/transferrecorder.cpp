@@ -196,15 +196,21 @@ void CTransferRecorder::CopyPlane(const Plane_t& plane, const Corner_t& to, cons
     const Region_t origin = Locate(plane, from.surface, from.unX, from.unY, blocks);
     const CImage* pTo = to.surface.image.pImage;
     const CImage* pFrom = from.surface.image.pImage;
+    const VkExtent3D written =
+        pFrom ? VkExtent3D{std::min(origin.extent.width, target.extent.width),
+                           std::min(origin.extent.height, target.extent.height), 1}
+              : target.extent;
+    // A clear that the copy covers whole is no fill of its own. Rows never reach a stencil, so a
+    // depth image's clear stays.
+    if (pTo && !pTo->IsDepth() && target.offset.x == 0 && target.offset.y == 0) {
+        const VkExtent2D whole = pTo->GetExtent(to.surface.image.unFirstMip);
+        if (written.width == whole.width && written.height == whole.height)
+            m_passes.Overwrite(to.surface.image);
+    }
     const VkCommandBuffer commands = Prepare(to.surface, from.surface);
 
     if (pTo && pFrom) {
-        const VkImageCopy copy{origin.layers,
-                               origin.offset,
-                               target.layers,
-                               target.offset,
-                               {std::min(origin.extent.width, target.extent.width),
-                                std::min(origin.extent.height, target.extent.height), 1}};
+        const VkImageCopy copy{origin.layers, origin.offset, target.layers, target.offset, written};
         m_vk.vkCmdCopyImage(commands, pFrom->Get(), pFrom->GetLayout(EUse::CopySource), pTo->Get(),
                             pTo->GetLayout(EUse::CopyDestination), 1, &copy);
     } else if (pTo) {

@@ -46,21 +46,33 @@ TEST_F(KeptPanel, AStillPictureIsShownAgainAsItWasDrawn) {
     ASSERT_FALSE(ShowsStainInEither(first));
     // Lens, panel mask and all: drawing again over the copy would darken its vignette twice.
     EXPECT_TRUE(ComposeNext().pixels == first.pixels);
+    // With nothing to draw, the picture is a copy: no pass, not even for the back buffer's clear.
+    const uint64_t ulPasses = Rig().pDevice->GetStatistics().ulRenderPasses;
     EXPECT_TRUE(ComposeNext().pixels == first.pixels);
+    EXPECT_EQ(Rig().pDevice->GetStatistics().ulRenderPasses, ulPasses);
+    EXPECT_TRUE(ShowsStain(ComposeAfterStain()));
+}
+
+// A frame whose own pose is the kept picture's is that picture, though the late latch finds the
+// head turned: the turn is drawn from the next frame on, which is predicted with it.
+TEST_F(KeptPanel, AHeadThatTurnsAfterAStillFrameIsRecordedIsDrawnFromTheNextFrame) {
+    const HmdMatrix34_t xfTurned = Matrix34_FromYaw(k_flPi / 8);
+    Compose();
+    ComposeNext();
+    EXPECT_TRUE(ShowsStain(ComposeAfterStain(
+        [&] { Composition().LateLatchHmdPose(Rig().frame, xfTurned, xfTurned); })));
+    Rig().frame.xfHead = xfTurned;
+    EXPECT_FALSE(ShowsStainInEither(ComposeAfterStain()));
+    ComposeNext();
     EXPECT_TRUE(ShowsStain(ComposeAfterStain()));
 }
 
 TEST_F(KeptPanel, AChangeToAnythingThatItShowsDrawsItAnew) {
-    const auto turnLatchedHead = [&] {
-        const HmdMatrix34_t xfTurned = Matrix34_FromYaw(k_flPi / 8);
-        Composition().LateLatchHmdPose(Rig().frame, xfTurned, xfTurned);
-    };
     const struct {
         const char* pchChange;
         std::function<void()> change;
         std::function<void()> afterRecording;
     } changes[] = {
-        {"the head turns after the frame is recorded", {}, turnLatchedHead},
         {"the head moves",
          [&] {
              Rig().frame.xfHead = Matrix34_FromTranslation({{0, 0.1f, 0}});
