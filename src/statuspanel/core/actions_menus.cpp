@@ -308,12 +308,6 @@ void CQStatusPanelController::OnIconActivated(QSystemTrayIcon::ActivationReason)
         m_pStatusBarAction->setChecked(m_pStatusWindow->isVisible());
 }
 
-void CQStatusPanelController::OnStatusMinimizeToTrayChanged(bool bStatusMinimizeToTray) {
-    qDebug("CQStatusPanelController::OnStatusMinimizeToTrayChanged %d", bStatusMinimizeToTray);
-    if (m_pStatusWindow)
-        m_pStatusWindow->SetMinimizeToTray(bStatusMinimizeToTray);
-}
-
 void CQStatusPanelController::OnDesktopMightBeVisible() {
     vr::IVRSettings* pSettings = vr::VRSettings();
     if (m_pStatusWindow && pSettings && pSettings->GetBool("userinterface", "StatusAlwaysOnTop"))

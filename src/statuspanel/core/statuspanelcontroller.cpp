@@ -373,12 +373,6 @@ void CQStatusPanelController::CreateStatusWindow() {
     m_pStatusWindow = new CQLumetraStatusWindow();
     m_pStatusWindow->SetHub(&CStatusPanelWindowHub::Instance());
     m_pStatusWindow->SetMainMenu(m_pTrayMenu.get());
-    m_pStatusWindow->SetMenuButtonText(CQVRController::Instance()->BuildStatusMenuButtonText());
-    // The store's branch is known once the store client is connected.
-    connect(CQVRController::Instance(), &CQVRController::SIG_QuarnConnectFinished, m_pStatusWindow,
-            [pWindow = m_pStatusWindow.data()](bool) {
-                pWindow->SetMenuButtonText(CQVRController::Instance()->BuildStatusMenuButtonText());
-            });
     m_pStatusWindow->SetSystemTrayIcon(m_pTrayIcon);
     connect(this, &CQStatusPanelController::SIG_DesktopStylesheetHasChanged, m_pStatusWindow,
             &CQLumetraStatusWindow::OnDesktopStylesheetHasChanged);

@@ -260,7 +260,6 @@ public slots:
     void OnShowKnockKnockAction() override;
     void OnDoKnockKnockAction();
     void OnIconActivated(QSystemTrayIcon::ActivationReason eReason);
-    void OnStatusMinimizeToTrayChanged(bool bStatusMinimizeToTray);
     void OnDesktopMightBeVisible();
     void OnDesktopMightBeHidden();
     void OnConsoleOpened(vr::WebConsoleHandle_t hWebConsole);

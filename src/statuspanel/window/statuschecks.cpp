@@ -385,7 +385,6 @@ void CQVRStatusController::CheckOpenXRRuntimePrompt() {
 }
 
 void CQVRStatusController::CheckDismissableWarningsAtInit() {
-    m_bFirstTimeWarningsOpen = !IsWarningDismissed(DismissableWarning_WarningsForTheFirstTime);
     OSVersionInfo_t version;
     GetOSVersionInfo(version);
     if (version.eVersionCode == WindowsVersion_8)

@@ -166,13 +166,11 @@ public:
     /// Prompts to run the headset at a faster refresh rate where the graphics card has the
     /// headroom for it.
     void CheckMultiRefreshRatePrompt();
-    /// The checks that run once when the app starts: the first-time hints and the system's age.
+    /// The checks that run once when the app starts: the system's age and its displays.
     void CheckDismissableWarningsAtInit();
     /// A headset of the maker whose controllers pair with wireless receivers: fewer than two
     /// receivers are warned about.
     void CheckWirelessReceivers();
-    /// Whether the first-time hints are still to be shown, for a system set up for the first time.
-    bool AreFirstTimeWarningsOpen() const { return m_bFirstTimeWarningsOpen; }
     /// The store client's streaming audio devices, switched off, leave a streamed headset mute.
     void CheckStreamingAudioEndpoint();
     static bool IsStreamingAudioEndpointDisabled();
@@ -373,7 +371,6 @@ private:
     int m_nTetherCount = 0;
     bool m_bDistanceCheckDone = false;
     bool m_bLastStoreClientConnected = false;
-    bool m_bFirstTimeWarningsOpen = false;
     QTimer* m_pActivityTimer;
     bool m_bWiredControllerUseLogged = false;
     double m_flFastWindowEnd = 0;

@@ -79,7 +79,6 @@ TEST_F(StatusWindowDesktop, TheFrameShowsItsMenuButtonAndState) {
     Application();
     CQLumetraStatusWindow window;
     window.setWindowTitle("Status frame");
-    window.SetMenuButtonText("Lumetra 1.0");
     window.ShowDisplayState(1, "Ready");
     window.resize(360, 120);
     window.show();

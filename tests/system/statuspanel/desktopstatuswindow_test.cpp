@@ -23,8 +23,10 @@ using StatusPanelWindow = StatusPanelOnADesktop;
 constexpr Rgba_t k_dismissButton{0x8a, 0x6b, 0xd1, 255};
 constexpr const char* k_pchTooFarApart = "DismissableWarning_BasestationsTooFarApart";
 
-/// The pin and minimise icons' colour in the title bar.
+/// The pin and minimise icons' colour in the title bar, and the pin's while the window is pinned.
 constexpr Rgba_t k_titleIcon{0xa9, 0xb0, 0xba, 255};
+constexpr Rgba_t k_pinnedIcon{0x6f, 0xb3, 0xff, 255};
+constexpr uint32_t k_unTitleRows = 40;
 
 Json::Value ReadSettings(const CPrivateFolders& folders) {
     Json::Value settings;
@@ -58,7 +60,6 @@ int WindowManagersTitleRows(uintptr_t unWindow) {
 
 /// The leftmost column of the title icons' colour in the window's top rows: the pin's.
 std::optional<std::pair<int16_t, int16_t>> PinButtonIn(const Picture_t& window) {
-    constexpr uint32_t k_unTitleRows = 40;
     for (uint32_t x = 0; x < window.unWidth; ++x) {
         for (uint32_t y = 0; y < k_unTitleRows && y < window.unHeight; ++y) {
             if (window.At(x, y).IsNear(k_titleIcon, 3))
@@ -147,6 +148,24 @@ TEST_F(StatusPanelWindow, ThePinKeepsTheWindowAboveTheOthers) {
     })) << "the window manager does not keep it above";
     SavePicture(m_desktop->Grab(unPinned), "status_window_pinned");
     EXPECT_EQ(WindowManagersTitleRows(unPinned), 0);
+}
+
+// The window is up before the system is: once the system's settings are there, the pin shows
+// them, and the log says what the menu button's name of the runtime was made of.
+TEST_F(StatusPanelWindow, APinnedWindowShowsItsPinAsTheSystemComesUp) {
+    Json::Value settings;
+    settings["userinterface"]["StatusAlwaysOnTop"] = true;
+    WriteSettings(settings);
+    StartStatusPanel();
+    ASSERT_NE(WaitForWindow("Lumetra Status").first, 0u);
+    Picture_t window;
+    EXPECT_TRUE(WaitFor([&] {
+        const uintptr_t unWindow = FindWindowByTitle("Lumetra Status");
+        window = unWindow != 0 ? m_desktop->Grab(unWindow) : Picture_t{};
+        return CountInRows(window, k_pinnedIcon, k_unTitleRows) > 0;
+    })) << "the pin does not show the pinned window";
+    SavePicture(window, "status_window_started_pinned");
+    EXPECT_TRUE(WaitForLog("[System] Runtime: "));
 }
 
 // The window draws its own title bar, also in each status app that a restart brings up.

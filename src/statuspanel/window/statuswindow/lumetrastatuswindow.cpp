@@ -156,6 +156,7 @@ CQLumetraStatusWindow::CQLumetraStatusWindow(QWidget* pParent)
     m_pApplicationLabel->setTextFormat(Qt::PlainText);
     m_pApplicationLabel->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
     m_pMenuButton->setObjectName("MenuButton");
+    UpdateStatusMenuButtonText(m_pMenuButton);
     m_pPinButton->setObjectName("PinButton");
     m_pMinimizeButton->setObjectName("MinimizeButton");
     m_pCloseButton->setObjectName("CloseButton");
@@ -172,6 +173,11 @@ CQLumetraStatusWindow::CQLumetraStatusWindow(QWidget* pParent)
             &CQLumetraStatusWindow::OnCloseButtonClicked);
     connect(CQVRStatusController::Instance(),
             &CQVRStatusController::SIG_VREvent_UserInterfaceSectionSettingChanged, m_pPinButton,
+            &CQLumetraStatusPinButton::externalUpdate);
+    // The window is up before the runtime is, and the setting reads false without it.
+    connect(CQVRController::Instance(), &CQVRController::SIG_VRInitSuccess, m_pPinButton,
+            &CQLumetraStatusPinButton::externalUpdate);
+    connect(CQVRController::Instance(), &CQVRController::SIG_VRInitFail, m_pPinButton,
             &CQLumetraStatusPinButton::externalUpdate);
     for (QPushButton* pButton :
          {static_cast<QPushButton*>(m_pPinButton), static_cast<QPushButton*>(m_pMinimizeButton),
@@ -223,6 +229,8 @@ CQLumetraStatusWindow::CQLumetraStatusWindow(QWidget* pParent)
             this, &CQLumetraStatusWindow::OnBaseStationPowerManagementStatusUpdate);
     connect(pBaseStations, &CQBaseStationController::SIG_BaseStationPowerManagementDone, this,
             &CQLumetraStatusWindow::OnBaseStationPowerManagementDone);
+    connect(CQVRController::Instance(), &CQVRController::SIG_QuarnConnectFinished, this,
+            &CQLumetraStatusWindow::OnQuarnConnectFinished);
     UpdateBaseStationLabelVisibility();
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             &CQLumetraStatusWindow::OnQtApplicationStateChanged);
@@ -239,8 +247,11 @@ void CQLumetraStatusWindow::SetMainMenu(QMenu* pMenu) {
     m_pMenuButton->setMenu(pMenu);
 }
 
-void CQLumetraStatusWindow::SetMenuButtonText(const QString& sText) {
-    m_pMenuButton->setText(sText);
+void CQLumetraStatusWindow::OnQuarnConnectFinished(bool bSuccess) {
+    if (!bSuccess)
+        return;
+    UpdateStatusMenuButtonText(m_pMenuButton);
+    UpdateLayout();
 }
 
 void CQLumetraStatusWindow::SetSystemTrayIcon(QSystemTrayIcon* pTrayIcon) {

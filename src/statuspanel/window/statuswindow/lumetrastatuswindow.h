@@ -61,7 +61,6 @@ public:
 
     /// The menu that the menu button opens; the tray icon's menu is the same one.
     void SetMainMenu(QMenu* pMenu);
-    void SetMenuButtonText(const QString& sText);
 
     /// The window takes the tray icon's activations from now on; null hands the tray back.
     void SetSystemTrayIcon(QSystemTrayIcon* pTrayIcon);
@@ -171,6 +170,8 @@ private slots:
     void OnBaseStationPowerManagementStatusUpdate(EPowerManagementStatusUpdate_t eStatusUpdate);
     void OnBaseStationPowerManagementDone();
     void OnBaseStationPowerManagementDoneTimeout();
+    /// The store's branch is known once the store client is connected.
+    void OnQuarnConnectFinished(bool bSuccess);
     /// The first base station to be reported ends the start-up's wake message.
     void OnNewStatusObjectCreated(int nDeviceIndex);
     /// A device's button takes the pictures that its driver names once the device is active.

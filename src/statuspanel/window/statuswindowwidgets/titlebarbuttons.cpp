@@ -1,7 +1,9 @@
 #include "statuspanel/window/statuswindowwidgets/titlebarbuttons.h"
 
 #include "statuspanel/kit/appearance.h"
+#include "statuspanel/runtime/vrcontroller.h"
 #include "tandril/tandril_api.h"
+#include "vrcore/log.h"
 
 #include <QStyle>
 
@@ -14,6 +16,20 @@ constexpr const char* k_pchAlwaysOnTop = "StatusAlwaysOnTop";
 
 bool CQLumetraStatusMenuButton::IsHighDpi() {
     return GetDpiScale() > 1.0;
+}
+
+void UpdateStatusMenuButtonText(QPushButton* pButton) {
+    pButton->ensurePolished();
+    QString sBranch;
+    QString sTitle;
+    bool bVersionError = false;
+    uint32_t unAppId = 0;
+    const QString sText = CQVRController::Instance()->BuildStatusMenuButtonText(
+        &sBranch, &sTitle, &bVersionError, &unAppId);
+    LogInfo("[System] Runtime: %d %u %s %s\n", bVersionError ? 1 : 0, unAppId,
+            sBranch.toLatin1().constData(), sTitle.toLatin1().constData());
+    pButton->setText(sText);
+    pButton->adjustSize();
 }
 
 CQLumetraStatusPinButton::CQLumetraStatusPinButton(QWidget* pParent) : QPushButton(pParent) {

@@ -13,6 +13,10 @@ public:
     static bool IsHighDpi();
 };
 
+/// Names the runtime on a status menu button, with the store's branch once the store client has
+/// told it, and logs what the name was made of.
+void UpdateStatusMenuButtonText(QPushButton* pButton);
+
 class CQLumetraStatusMinimizeButton : public QPushButton {
     Q_OBJECT
     Q_PROPERTY(bool highDPI READ IsHighDpi)
@@ -34,7 +38,8 @@ public:
 
 /// Keeps the status window above the others: a click turns the user-interface setting
 /// "StatusAlwaysOnTop" over. The window follows the setting, not the click, and so does the
-/// button's `pinned` look once the setting's change comes back.
+/// button's `pinned` look once the setting's change comes back, or the runtime's settings come
+/// or go with its connection.
 class CQLumetraStatusPinButton : public QPushButton {
     Q_OBJECT
     Q_PROPERTY(bool highDPI READ IsHighDpi)
