@@ -18,6 +18,8 @@ namespace {
 
 constexpr char k_szSection[] = "lumetra";
 constexpr char k_szMirrorTitle[] = "Legacy Mirror";
+/// What the desktop tells the person about the screen saver being held off.
+constexpr char k_szKeepAwakeReason[] = "lumetra compositor";
 constexpr double k_flSaveGeometryDelay = 0.1;
 constexpr double k_flPollInterval = 0.5;
 constexpr int k_nVendorIdAttempts = 100;
@@ -169,7 +171,7 @@ void CHmdWindowDesktop::PumpMessages() {
 
     const bool bSleep = m_bDisplaySleepWanted;
     if (std::exchange(m_bDisplaySleepAllowed, bSleep) != bSleep && m_pHeadsetWindow)
-        m_pHeadsetWindow->KeepDisplayAwake(!bSleep);
+        m_pHeadsetWindow->KeepDisplayAwake(!bSleep, k_szKeepAwakeReason);
     RunTimers();
     if (const int32_t nCommand = m_pMenu->nChosen.exchange(0))
         OnMenuCommand(nCommand);

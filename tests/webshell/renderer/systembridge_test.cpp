@@ -1,6 +1,7 @@
 #include "systempage.h"
 
 #include "os/urlscheme.h"
+#include "support/privatebus.h"
 #include "tandril/internal/scenemixersysteminternal.h"
 #include "tandril/internal/systembehaviorflags.h"
 #include "tandril/propertyaccessor.h"
@@ -223,13 +224,7 @@ struct PowerCase_t {
 class PoweredPage : public SystemPage, public testing::WithParamInterface<PowerCase_t> {
 protected:
     void SetUp() override {
-        m_bus.emplace(os::SpawnOptions_t{
-            .arguments = {"dbus-daemon", "--config-file=/usr/share/dbus-1/session.conf",
-                          "--address=unix:path=" + TempPath("system_bus"), "--nofork",
-                          "--print-address"}});
-        const std::optional<std::string> sAddress = m_bus->ReadLine();
-        ASSERT_TRUE(sAddress);
-        SetVariable("DBUS_SYSTEM_BUS_ADDRESS", *sAddress);
+        ASSERT_TRUE(StartPrivateBus(*this, "DBUS_SYSTEM_BUS_ADDRESS", m_bus));
         m_loginManager.emplace(
             StartProgram({BuildPath("testbin/logind"), "--record", TempPath("power.txt"), "--allow",
                           GetParam().pchAllowed}));

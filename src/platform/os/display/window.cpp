@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <errno.h>
+
 namespace os {
 
 using enum WindowEvent_t::EType;
@@ -225,8 +227,13 @@ bool CWindow::Exists() const {
     return !m_bGone;
 }
 
-void CWindow::KeepDisplayAwake(bool bAwake) {
-    (bAwake ? SDL_DisableScreenSaver : SDL_EnableScreenSaver)();
+void CWindow::KeepDisplayAwake(bool bAwake, const std::string& sReason) {
+    if (!bAwake)
+        return SDL_EnableScreenSaver();
+    // Named as the program, not as the library that does it.
+    SDL_SetHintWithPriority(SDL_HINT_APP_NAME, program_invocation_short_name, SDL_HINT_DEFAULT);
+    SDL_SetHint(SDL_HINT_SCREENSAVER_INHIBIT_ACTIVITY_NAME, sReason.c_str());
+    SDL_DisableScreenSaver();
 }
 
 } // namespace os

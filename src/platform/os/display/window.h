@@ -93,8 +93,9 @@ public:
     bool SetFullscreen(bool bFullscreen);
     bool IsFullscreen() const;
 
-    /// Holds the screen saver off; for the whole process.
-    void KeepDisplayAwake(bool bAwake);
+    /// Holds the screen saver off; for the whole process. The desktop shows the reason to the
+    /// person, among those of the programs that hold it off.
+    void KeepDisplayAwake(bool bAwake, const std::string& sReason = {});
 
     /// Shows 32-bit pixels (0xAARRGGBB, rows packed, the top row first) in the client area,
     /// without a graphics device; false when the window cannot take them.

@@ -2,6 +2,7 @@
 
 #include "support/gpu/desktopsession.h"
 #include "support/gpu/virtualdesktop.h"
+#include "support/privatebus.h"
 #include "support/privatefolders.h"
 #include "support/waitfor.h"
 
@@ -69,6 +70,35 @@ TEST_F(DesktopWindow, DestroyedByAnotherProgramItSaysSoAndTheProcessGoesOn) {
         pWindow->SetVisible(false);
         pWindow.reset();
     }
+}
+
+// The desktop's screen saver service on a session bus of the test's own, as a desktop runs it.
+class HeldAwakeDesktop : public DesktopWindow {
+protected:
+    void SetUp() override {
+        DesktopWindow::SetUp();
+        ASSERT_TRUE(StartPrivateBus(*this, "DBUS_SESSION_BUS_ADDRESS", m_bus));
+        m_screenSaver.emplace(StartProgram({BuildPath("testbin/screensaver")}));
+        ASSERT_TRUE(m_screenSaver->WaitForLine("ready"));
+    }
+
+    std::optional<CChildProcess> m_bus;
+    std::optional<CChildProcess> m_screenSaver;
+};
+
+// The person sees which program holds the screen saver off and why, and it may start again once
+// the window lets it.
+TEST_F(HeldAwakeDesktop, TheScreenSaverIsHeldOffWithTheReasonAndReleased) {
+    std::unique_ptr<os::CWindow> pWindow =
+        os::CWindow::Create({.sTitle = "Awake", .bounds = {.nWidth = 64, .nHeight = 48}});
+    ASSERT_TRUE(pWindow);
+    pWindow->SetVisible(true);
+
+    pWindow->KeepDisplayAwake(true, "showing the headset");
+    EXPECT_EQ(m_screenSaver->ReadLine(), "inhibited by os_display_test: showing the headset");
+
+    pWindow->KeepDisplayAwake(false);
+    EXPECT_EQ(m_screenSaver->ReadLine(), "released by os_display_test");
 }
 
 } // namespace
