@@ -18,6 +18,14 @@ TEST_F(StatusPanelInstance, ASecondStartWithoutArgumentsWritesNothing) {
     EXPECT_EQ(StopFirst(), 0);
 }
 
+TEST_F(StatusPanelInstance, AFirstStartPrintsNothingAndLogsHowItSetUpItsPaths) {
+    StartFirst();
+    EXPECT_EQ(StopFirst(), 0);
+    EXPECT_EQ(m_first->ReadAll(), "");
+    EXPECT_EQ(CountInLog("[System] Path Registry not found, initializing: "), 1u);
+    EXPECT_EQ(CountInLog("[System] New Config Path: "), 1u);
+}
+
 TEST_F(StatusPanelInstance, SecondStartsRunInTheOrderInWhichTheyCame) {
     StartFirst();
     ASSERT_EQ(RunToItsEnd({"statuspanel://open/first"}), k_nAnotherInstance);
