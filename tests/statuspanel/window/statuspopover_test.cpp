@@ -86,7 +86,12 @@ TEST_F(StatusPopover, ItOpensAboveTheButtonsAndBelowAWindowAtTheTopOfTheScreen) 
     ASSERT_TRUE(WaitWithEvents([&] { return m_pWindow->frameGeometry().top() == 0; }));
     m_pWindow->ShowPopover(m_pFirst);
     EXPECT_TRUE(Popover().IsArrowOnTop());
-    EXPECT_EQ(Detector().geometry().top(), m_pWindow->geometry().bottom() + 2);
+    EXPECT_EQ(Detector().geometry().top(), m_pWindow->geometry().top() + m_pFirst->y())
+        << "below the window it covers the button row too";
+    EXPECT_EQ(Detector().mapToGlobal(Popover().geometry().topLeft()).y(),
+              m_pWindow->geometry().bottom() + 2);
+    EXPECT_EQ(Detector().geometry().bottom(),
+              Detector().mapToGlobal(QPoint(0, 0)).y() + Popover().geometry().bottom());
 
     m_pWindow->HidePopover();
     EXPECT_FALSE(Detector().isVisible());
