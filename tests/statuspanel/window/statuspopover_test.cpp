@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 
@@ -102,10 +103,16 @@ TEST_F(StatusPopover, ItListsTheDescriptionThenTheWarningsThatApply) {
     MakeWindow({100, 400});
     constexpr uint64_t k_firmware = StatusWarning_TrackingDevice_FirmwareUpdateNeeded;
     m_pFirst->m_subject.ulWarnings = StatusWarning_System_NoQuarnAvailable | k_firmware;
+    m_pFirst->m_subject.bNeedsFirmwareUpdate = true;
+    m_pFirst->m_subject.updatesManually = false;
     m_pWindow->ShowPopover(m_pFirst);
     ASSERT_EQ(Popover().GetEntries().size(), 3);
     EXPECT_EQ(Popover().GetEntries()[0]->GetHeader(), "The controller is ready");
     EXPECT_TRUE(ShowsNoRawTokens(Detector()));
+    // The firmware entry's link in the style sheets' light blue, not black on the dark bubble.
+    const auto* pAction = Popover().GetEntries()[2]->findChild<QLabel*>("Action");
+    ASSERT_NE(pAction, nullptr);
+    EXPECT_TRUE(pAction->text().contains("rgb(111,179,255)")) << pAction->text().toStdString();
 
     m_pFirst->m_subject.nVRState = 0;
     Popover().Reposition();

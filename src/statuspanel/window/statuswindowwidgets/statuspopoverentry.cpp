@@ -33,6 +33,8 @@ void SetActionText(CQQuarnStatusPopoverLabel* pLabel, const QString& sText, cons
         pLabel->setText(sText);
         return;
     }
+    // The link's colour comes from the style sheets, which reach a new label only once polished.
+    pLabel->ensurePolished();
     pLabel->setTextFormat(Qt::RichText);
     pLabel->setText(BuildPopoverLink(sText, sUrl, pLabel->GetLinkColor()));
 }
