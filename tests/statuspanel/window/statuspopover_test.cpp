@@ -12,6 +12,7 @@
 #include "support/screentexts/screentexts.h"
 
 #include <QDir>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -113,6 +114,14 @@ TEST_F(StatusPopover, ItListsTheDescriptionThenTheWarningsThatApply) {
     const auto* pAction = Popover().GetEntries()[2]->findChild<QLabel*>("Action");
     ASSERT_NE(pAction, nullptr);
     EXPECT_TRUE(pAction->text().contains("rgb(111,179,255)")) << pAction->text().toStdString();
+
+    // In a window too narrow for a header's line, the header goes on below.
+    m_pWindow->resize(180, m_pWindow->height());
+    Popover().Reposition();
+    const auto* pHeader = Popover().GetEntries()[2]->findChild<QLabel*>("Header");
+    ASSERT_NE(pHeader, nullptr);
+    EXPECT_GT(QFontMetrics(pHeader->font()).horizontalAdvance(pHeader->text()), pHeader->width());
+    EXPECT_GE(pHeader->height(), 2 * QFontMetrics(pHeader->font()).height());
 
     m_pFirst->m_subject.nVRState = 0;
     Popover().Reposition();
