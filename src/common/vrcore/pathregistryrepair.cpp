@@ -67,7 +67,10 @@ vr::EVRInitError InitPathRegistry(std::vector<std::string>* pMessages) {
     const bool bSaved = registry.Save();
     if (!bSaved)
         messages.push_back("[PROBLEM] Saving Path Registry failed: " + sFile + "\n");
-    GetProcessLog()->WriteQueuedMessages(messages);
+    // A caller with its own list writes it into its log once that is open: until then the lines
+    // would go to its standard output.
+    if (!pMessages)
+        GetProcessLog()->WriteQueuedMessages(messages);
     return bSaved ? vr::VRInitError_None : vr::VRInitError_Init_PathRegistryNotWritable;
 }
 

@@ -4,6 +4,7 @@
 #include "statuspanel/core/audioendpointlog.h"
 #include "statuspanel/core/controllerstart.h"
 #include "statuspanel/core/desktopintegration.h"
+#include "statuspanel/core/qtmessagelog.h"
 #include "statuspanel/core/runonce.h"
 #include "statuspanel/core/secondinstancesegment.h"
 #include "statuspanel/core/startupswitches.h"
@@ -103,6 +104,7 @@ int StatusPanelMain(int& argc, char** argv) {
     StatusPanelPaths_t paths;
     if (!GetStatusPanelPaths(paths))
         return k_nStartFailed;
+    SendQtMessagesToLog();
     RegisterSearchPaths(paths);
     if (bHeadless)
         LogInfo("[System] No desktop to show windows on\n");

@@ -47,9 +47,14 @@ std::string FindAncestorSubfolder(const std::string& sPath, const std::string& s
 }
 
 bool GetStatusPanelPaths(StatusPanelPaths_t& paths) {
-    if (InitPathRegistry() != vr::VRInitError_None)
+    // What the repair did goes into the log as it opens; only a failure that ends the start is
+    // printed.
+    std::vector<std::string> repairMessages;
+    if (InitPathRegistry(&repairMessages) != vr::VRInitError_None) {
+        GetProcessLog()->WriteQueuedMessages(repairMessages);
         return false;
-    if (GetProcessLog()->Init(true, nullptr, nullptr, true, k_nLogSizeLimit) !=
+    }
+    if (GetProcessLog()->Init(true, nullptr, &repairMessages, true, k_nLogSizeLimit) !=
         vr::VRInitError_None)
         return false;
     if (!PathRegistry_GetPaths(&paths.sRuntime, &paths.sConfig, &paths.sLog))

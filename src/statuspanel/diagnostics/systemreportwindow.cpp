@@ -687,10 +687,12 @@ void CQVRSystemReportWindow::OnSaveToFile() {
     localtime_r(&now, &local);
     std::strftime(name, sizeof(name), "Lumetra-%Y-%m-%d-%p_%I_%M_%S.txt", &local);
     QSettings settings;
-    const QString sDirectory = settings.value(k_pchLastDirectoryKey).toString();
-    const QString sProposed = sDirectory.isEmpty()
-                                  ? QString::fromUtf8(name)
-                                  : QDir(sDirectory).filePath(QString::fromUtf8(name));
+    // A first save goes to the user's documents, not to the folder that the app happened to be
+    // started in, which may be the runtime's own.
+    QString sDirectory = settings.value(k_pchLastDirectoryKey).toString();
+    if (sDirectory.isEmpty())
+        sDirectory = QString::fromStdString(GetUserDocumentsPath());
+    const QString sProposed = QDir(sDirectory).filePath(QString::fromUtf8(name));
     const QString sChosen =
         QFileDialog::getSaveFileName(this, tr("SystemReport_SaveSystemReport"), sProposed,
                                      QStringLiteral("Lumetra System Report (*.txt)"));

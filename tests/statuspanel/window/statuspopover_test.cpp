@@ -12,7 +12,9 @@
 #include "support/screentexts/screentexts.h"
 
 #include <QDir>
+#include <QFontMetrics>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 
@@ -86,7 +88,12 @@ TEST_F(StatusPopover, ItOpensAboveTheButtonsAndBelowAWindowAtTheTopOfTheScreen) 
     ASSERT_TRUE(WaitWithEvents([&] { return m_pWindow->frameGeometry().top() == 0; }));
     m_pWindow->ShowPopover(m_pFirst);
     EXPECT_TRUE(Popover().IsArrowOnTop());
-    EXPECT_EQ(Detector().geometry().top(), m_pWindow->geometry().bottom() + 2);
+    EXPECT_EQ(Detector().geometry().top(), m_pWindow->geometry().top() + m_pFirst->y())
+        << "below the window it covers the button row too";
+    EXPECT_EQ(Detector().mapToGlobal(Popover().geometry().topLeft()).y(),
+              m_pWindow->geometry().bottom() + 2);
+    EXPECT_EQ(Detector().geometry().bottom(),
+              Detector().mapToGlobal(QPoint(0, 0)).y() + Popover().geometry().bottom());
 
     m_pWindow->HidePopover();
     EXPECT_FALSE(Detector().isVisible());
@@ -97,10 +104,24 @@ TEST_F(StatusPopover, ItListsTheDescriptionThenTheWarningsThatApply) {
     MakeWindow({100, 400});
     constexpr uint64_t k_firmware = StatusWarning_TrackingDevice_FirmwareUpdateNeeded;
     m_pFirst->m_subject.ulWarnings = StatusWarning_System_NoQuarnAvailable | k_firmware;
+    m_pFirst->m_subject.bNeedsFirmwareUpdate = true;
+    m_pFirst->m_subject.updatesManually = false;
     m_pWindow->ShowPopover(m_pFirst);
     ASSERT_EQ(Popover().GetEntries().size(), 3);
     EXPECT_EQ(Popover().GetEntries()[0]->GetHeader(), "The controller is ready");
     EXPECT_TRUE(ShowsNoRawTokens(Detector()));
+    // The firmware entry's link in the style sheets' light blue, not black on the dark bubble.
+    const auto* pAction = Popover().GetEntries()[2]->findChild<QLabel*>("Action");
+    ASSERT_NE(pAction, nullptr);
+    EXPECT_TRUE(pAction->text().contains("rgb(111,179,255)")) << pAction->text().toStdString();
+
+    // In a window too narrow for a header's line, the header goes on below.
+    m_pWindow->resize(180, m_pWindow->height());
+    Popover().Reposition();
+    const auto* pHeader = Popover().GetEntries()[2]->findChild<QLabel*>("Header");
+    ASSERT_NE(pHeader, nullptr);
+    EXPECT_GT(QFontMetrics(pHeader->font()).horizontalAdvance(pHeader->text()), pHeader->width());
+    EXPECT_GE(pHeader->height(), 2 * QFontMetrics(pHeader->font()).height());
 
     m_pFirst->m_subject.nVRState = 0;
     Popover().Reposition();

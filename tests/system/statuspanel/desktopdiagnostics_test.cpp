@@ -3,6 +3,7 @@
 // a link asks for, and the settings window's pages and links with the base stations' radio on and
 // off. Windows are found by their titles and kept as pictures in build/screenshots.
 
+#include "desktoppicture.h"
 #include "desktopstationroom.h"
 
 #include "support/basestations/stationsimulator.h"
@@ -82,6 +83,8 @@ TEST_F(StatusPanelDiagnostics, AStallingApplicationsFramesReachTheFileAndTheIndi
     });
     SavePicture(timing, "frame_timing_window");
     ASSERT_TRUE(bPlotted) << "the frame-timing window \"" << sTimingTitle << "\" plots no GPU time";
+    // The light bar below the plots: its check boxes' words stand out from it.
+    EXPECT_TRUE(IsReadableText(timing, {4, timing.unHeight - 30, timing.unWidth / 4, 24}));
 
     ASSERT_TRUE(SendLink("statuspanel://timing/saveframestodisk"));
     const std::string sPath = m_folders.LogPath("VRFrames.csv");

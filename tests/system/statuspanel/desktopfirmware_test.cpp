@@ -209,6 +209,34 @@ TEST_F(StatusPanelWithTools, AControllerIsUpdatedFromItsMenuThroughAFailedStepAn
     ExpectTheSystemRestarts(*unServer);
 }
 
+TEST_F(StatusPanelWithTools, UpdateNowInTheControllersPopoverOpensTheWizard) {
+    StartWithAnOldController();
+    const auto rightAt = WaitForIcon(*m_desktop, Icon_t("null_right_controller_ready.png"));
+    ASSERT_TRUE(rightAt) << "the right controller's button did not show";
+    const auto nX = static_cast<int32_t>(rightAt->first + 32);
+    const auto nButtonY = static_cast<int32_t>(rightAt->second + 32);
+    m_desktop->MovePointer(nX, nButtonY);
+
+    // The window stands at the top of the screen: the popover opens below it, with its link in
+    // the style sheets' light blue.
+    constexpr Rgba_t k_linkBlue{111, 179, 255, 255};
+    std::optional<std::pair<int16_t, int16_t>> linkAt;
+    Picture_t desktop;
+    ASSERT_TRUE(WaitFor([&] {
+        desktop = m_desktop->Grab();
+        linkAt = CentreOf(desktop, k_linkBlue, rightAt->second + 64);
+        return linkAt.has_value();
+    })) << "no popover with a link opened below the window";
+    SavePicture(desktop, "firmware_controller_popover");
+
+    // The pointer goes down from the button to the link as a hand moves it, and clicks.
+    for (int32_t nY = nButtonY; nY < linkAt->second; nY += 4)
+        m_desktop->MovePointer(nX, nY);
+    m_desktop->MovePointer(linkAt->first, linkAt->second);
+    m_desktop->ClickAtPointer(1);
+    EXPECT_NE(WaitForWindow("Firmware Update").first, 0u) << "Update now opened no wizard";
+}
+
 TEST_F(StatusPanelWithTools, AControllerUpdatedOverItsCableReportsItsNewFirmwareInTheOverview) {
     StartWithAnOldController();
     const uintptr_t unWizard = StartControllerUpdateFromItsMenu();

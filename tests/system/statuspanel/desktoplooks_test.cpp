@@ -7,6 +7,7 @@
 #include "desktopstatuspanel.h"
 
 #include "support/waitfor.h"
+#include "vrcore/files.h"
 
 #include <X11/keysym.h>
 
@@ -206,8 +207,15 @@ TEST_F(StatusPanelLooks, TheSystemReportsSaveDialogIsReadable) {
     EXPECT_TRUE(IsReadableText(save, list));
     const Region_t labels{4, save.unHeight * 3 / 4, save.unWidth / 5, save.unHeight / 4 - 4};
     EXPECT_TRUE(IsReadableText(save, labels));
-    m_desktop->PressKey(unSave, XK_Escape);
+
+    // Saved as proposed, the report goes to the user's documents.
+    m_desktop->PressKey(unSave, XK_Return);
     EXPECT_TRUE(WaitFor([&] { return FindWindowsByTitle("Save System Report").empty(); }));
+    EXPECT_TRUE(WaitFor([&] {
+        CDirIterator reports(GetUserDocumentsPath(), "Lumetra-*.txt");
+        return reports.Next();
+    })) << "no report in "
+        << GetUserDocumentsPath();
 }
 
 TEST_F(StatusPanelLooks, KnockKnockTakesF1AndPostsTheNotification) {

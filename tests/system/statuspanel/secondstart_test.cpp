@@ -18,6 +18,17 @@ TEST_F(StatusPanelInstance, ASecondStartWithoutArgumentsWritesNothing) {
     EXPECT_EQ(StopFirst(), 0);
 }
 
+// What it did and Qt's messages (the offscreen platform warns of what it cannot do for each
+// window) go to the log, as the status app's own debug traces do.
+TEST_F(StatusPanelInstance, AFirstStartPrintsNothingAndLogsHowItSetUpItsPaths) {
+    StartFirst({}, support::CChildProcess::EErrors::ToOutput);
+    EXPECT_EQ(StopFirst(), 0);
+    EXPECT_EQ(m_first->ReadAll(), "");
+    EXPECT_EQ(CountInLog("[System] Path Registry not found, initializing: "), 1u);
+    EXPECT_EQ(CountInLog("[System] New Config Path: "), 1u);
+    EXPECT_GT(CountInLog("This plugin does not support"), 0u);
+}
+
 TEST_F(StatusPanelInstance, SecondStartsRunInTheOrderInWhichTheyCame) {
     StartFirst();
     ASSERT_EQ(RunToItsEnd({"statuspanel://open/first"}), k_nAnotherInstance);

@@ -26,12 +26,12 @@ StatusPanelInstance::~StatusPanelInstance() {
         m_folders.PrintLogs();
 }
 
-void StatusPanelInstance::StartFirst(Arguments arguments) {
+void StatusPanelInstance::StartFirst(Arguments arguments, CChildProcess::EErrors eErrors) {
     arguments.push_back("-nokillprocess");
     // The log goes on from an instance before, which said so too.
     constexpr std::string_view k_svReached = "[System] Second starts reach this instance";
     const size_t unReachedBefore = CountInLog(k_svReached);
-    m_first.emplace(StartProgram(WithProgram(std::move(arguments))));
+    m_first.emplace(os::SpawnOptions_t{.arguments = WithProgram(std::move(arguments))}, eErrors);
     ASSERT_TRUE(WaitFor([&] { return CountInLog(k_svReached) > unReachedBefore; }));
 }
 

@@ -16,8 +16,10 @@ protected:
     StatusPanelInstance();
     ~StatusPanelInstance() override;
 
-    /// The first instance; returns once second starts can reach it.
-    void StartFirst(Arguments arguments = {});
+    /// The first instance; returns once second starts can reach it. Its standard error goes to
+    /// the test's own, or into the output that the test reads.
+    void StartFirst(Arguments arguments = {},
+                    CChildProcess::EErrors eErrors = CChildProcess::EErrors::ToTestsErrors);
     /// Asks it to end as a user's session would, and returns its exit code.
     std::optional<int> StopFirst();
 

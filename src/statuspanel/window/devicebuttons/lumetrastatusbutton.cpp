@@ -291,12 +291,6 @@ void CQLumetraStatusButton::enterEvent(QEnterEvent* pEvent) {
         m_pHoverListener->ShowPopover(this);
 }
 
-void CQLumetraStatusButton::leaveEvent(QEvent* pEvent) {
-    QLabel::leaveEvent(pEvent);
-    if (m_pHoverListener)
-        m_pHoverListener->HidePopover();
-}
-
 PopoverSubject_t CQLumetraStatusButton::GetPopoverSubject() const {
     const CQVRStatusController* pController = CQVRStatusController::Instance();
     PopoverSubject_t subject{

@@ -77,7 +77,6 @@ public slots:
 protected:
     void showEvent(QShowEvent* pEvent) override;
     void enterEvent(QEnterEvent* pEvent) override;
-    void leaveEvent(QEvent* pEvent) override;
 
     /// The device's activity level through the runtime; -1 without it.
     int ReadActivityLevel() const;

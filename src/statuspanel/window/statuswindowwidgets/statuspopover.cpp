@@ -113,21 +113,23 @@ void CQVRStatusPopover::Place() {
     QWidget* pButtonWindow = m_pButton->window();
     const int nBelowButtonTop =
         pButtonWindow->height() - m_pButton->mapTo(pButtonWindow, QPoint(0, 0)).y();
+    // The detector covers the row of buttons as well as the bubble, above the row or below the
+    // window, so that the pointer keeps the popover open on its way from the button to a link.
     int nTop = anchor.bottom() - (nHeight + 2 + nBelowButtonTop);
-    int nBottom = anchor.bottom();
+    int nBottom = anchor.bottom() - m_nBottomReserve;
+    int nBubbleTop = 0;
     m_bArrowOnTop = nTop < 0;
     if (m_bArrowOnTop) {
-        nTop = anchor.bottom() + 2;
-        nBottom = nTop + nHeight + 2 + nBelowButtonTop;
+        nTop = anchor.bottom() + 1 - nBelowButtonTop;
+        nBubbleTop = nBelowButtonTop + 1;
+        nBottom = nTop + nBubbleTop + nHeight;
     }
 
-    m_pHoverDetector->setGeometry(
-        QRect(QPoint(anchor.left() + m_nIndent, nTop),
-              QPoint(anchor.right() - m_nIndent, nBottom - m_nBottomReserve)));
+    m_pHoverDetector->setGeometry(QRect(QPoint(anchor.left() + m_nIndent, nTop),
+                                        QPoint(anchor.right() - m_nIndent, nBottom)));
     m_pHoverDetector->show();
     m_pHoverDetector->raise();
-    setGeometry(QRect(QPoint(0, 0),
-                      QPoint(nWidth - 2 * m_nIndent - 1, nBottom - nTop - nBelowButtonTop - 2)));
+    setGeometry(QRect(QPoint(0, nBubbleTop), QSize(nWidth - 2 * m_nIndent, nHeight + 1)));
     show();
     UpdateArrowTip();
     update();

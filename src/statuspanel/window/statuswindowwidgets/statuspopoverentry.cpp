@@ -33,6 +33,8 @@ void SetActionText(CQQuarnStatusPopoverLabel* pLabel, const QString& sText, cons
         pLabel->setText(sText);
         return;
     }
+    // The link's colour comes from the style sheets, which reach a new label only once polished.
+    pLabel->ensurePolished();
     pLabel->setTextFormat(Qt::RichText);
     pLabel->setText(BuildPopoverLink(sText, sUrl, pLabel->GetLinkColor()));
 }
@@ -75,10 +77,15 @@ void CQVRStatusPopoverEntry::BuildLayout(int nWidth, int, int, bool bWithBattery
 
     m_pHeaderLabel = MakeLabel("Header", this);
     m_pHeaderLabel->setText(m_sHeader);
+    // A header longer than a narrow window goes on below, rather than being cut off.
+    m_pHeaderLabel->setWordWrap(true);
     m_pHeaderLabel->setFixedWidth(nWidth);
     m_pHeaderLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     m_pHeaderLabel->setVisible(!IsOneBlank(m_sHeader));
     markState(m_pHeaderLabel);
+    // Measured in the style sheet's bold font for the state.
+    m_pHeaderLabel->ensurePolished();
+    m_pHeaderLabel->setFixedHeight(m_pHeaderLabel->heightForWidth(nWidth));
     pLayout->addWidget(m_pHeaderLabel);
 
     m_pDescriptionLabel = MakeLabel("Description", this);
