@@ -188,167 +188,98 @@ void RunIfAlone(Parser_t& parser) {
 struct Option_t {
     std::string_view svName;
     Action action;
-    std::string_view svArguments; ///< What follows the name, as the help shows it.
-    std::string_view svHelp;
     bool bListed = true;
 };
 
 using O = Options_t;
 
 constexpr Option_t k_options[] = {
-    {"--anchortopose", Take<&O::sAnchorDescriptor>, "DESCRIPTOR",
-     "Resolves an anchor's descriptor to a pose."},
-    {"--appmanifest", All<Utility, Take<&O::sManifestPath>>, "PATH",
-     "Registers an application manifest."},
-    {"--background", Background, "",
-     "Connects as a background application: the system is not started for it."},
-    {"--chaperonesetuptest", Set<&O::bChaperoneSetupTest>, "",
-     "Prints the play area's sizes and checks its setup calls."},
-    {"--cmd", DebugRequest<false, true>, "DEVICE WORDS...",
-     "Sends the rest of the line to the device's driver as a debug request and prints its answer. "
-     "With the simulated devices: pose X Y Z, input PATH VALUE, haptics, ..."},
-    {"--cmdasync", DebugRequest<false, false>, "DEVICE WORDS...",
-     "The same without waiting for the answer."},
-    {"--cmdhmd", DebugRequest<true, true>, "WORDS...", "--cmd to the headset."},
-    {"--compositorcmd", All<Background, Take<&O::sCompositorCommand>>, "JSON",
-     "Sends a command to the compositor's mailbox."},
-    {"--dock-overlay", All<Background, Take<&O::sDockLocation, &O::sDockOverlayKey>>,
-     "LOCATION [KEY]", "Docks the dashboard, or one of its overlays, there."},
-    {"--dumpapps", Set<&O::bDumpApps>, "", "Lists the registered applications."},
-    {"--dumpsensors", Set<&O::bDumpSensors>, "",
-     "The position and orientation of each device's sensors."},
-    {"--dumpsensorstomaya", All<Set<&O::bDumpSensorsToMaya>, DeviceIfDigit>, "[DEVICE]",
-     "The same as a Maya ASCII scene."},
-    {"--exitafterone", Set<&O::bExitAfterOne>, "",
-     "With --watchdog: exits after the first wake-up."},
-    {"--farspiredebugstring", All<DeviceIfDigit, Take<&O::sTrackingDebugMessage>>,
-     "[DEVICE] MESSAGE", "Sends a debug message to the tracking driver."},
-    {"--fastposes", All<Set<&O::bFastPoses>, DeviceIfValue>, "[DEVICE]",
-     "Measures the pose rate and counts jumps, until interrupted."},
-    {"--gametheatersample", Set<&O::bGameTheaterSample>, "",
-     "Round trip through the default handler of a content type."},
-    {"--getanchor", All<Set<&O::bGetAnchor>, DeviceIfDigit>, "[DEVICE]",
-     "Creates a spatial anchor at the device and prints its descriptor."},
-    {"--handlewakeup", Set<&O::bExitAfterOne, &O::bHandleWakeup>, "",
-     "With --watchdog: handles one wake-up, then exits."},
-    {"--help", Set<&O::bHelp>, "", "Lists these options; docs/hubctl.md says more."},
-    {"--info", Set<&O::bInfo>, "",
-     "Every connected device with its properties, then every driver's displays."},
-    {"--is-pid-present", UsbPresence, "VENDOR PRODUCT",
-     "Whether a USB device with these ids is plugged in."},
-    {"--mailboxcmd", All<Background, MailboxCommand>, "", "Retired.", false},
-    {"--notify", All<Background, Take<&O::sNotificationText>>, "TEXT", "Shows a notification."},
-    {"--overlay", Overlay, "", "Connects as an overlay application."},
-    {"--overlays", Set<&O::bListOverlays>, "", "Lists the overlays."},
-    {"--pad", PadCommand, "attach|press|release|axis|detach ...",
-     "Plugs in, works and unplugs a simulated game pad, with driver_sdlpads.enable."},
-    {"--pollcontrollers", Set<&O::bPollControllers>, "",
-     "Prints controller input as it changes, until interrupted."},
-    {"--pollhmdpresent", Set<&O::bPollHmdPresent>, "",
-     "With --info: times the headset-presence call."},
-    {"--pollinit", Set<&O::bPollInit>, "",
-     "Connects and disconnects for two minutes, printing X for each success and . for each "
-     "failure."},
-    {"--pollposes", All<Set<&O::bPollPoses>, DeviceIfValue>, "[DEVICE]",
-     "Prints the poses of every device, or of one, until interrupted."},
-    {"--predictiontime", Take<&O::flPredictionSeconds>, "SECONDS",
-     "How far ahead the poses that it prints are predicted."},
-    {"--prelaunch", Take<&O::sPrelaunchKey>, "KEY", "Runs an application's prelaunch check."},
-    {"--printexportlivetobuffer", Set<&O::bPrintExportLive>, "",
-     "Prints the live play-area export."},
-    {"--prop", All<Background, Property>, "DEVICE PROPERTY",
-     "One property of one device, as text."},
-    {"--recenter", All<Background, Set<&O::bRecenter, &O::bWaitForPose>>, "",
-     "Recentres the seated play area on the headset."},
-    {"--replay", All<DeviceIfDigit, Take<&O::sReplayFile>>, "[DEVICE] FILE",
-     "Replays a tracking recording."},
+    {"--anchortopose", Take<&O::sAnchorDescriptor>},
+    {"--appmanifest", All<Utility, Take<&O::sManifestPath>>},
+    {"--background", Background},
+    {"--chaperonesetuptest", Set<&O::bChaperoneSetupTest>},
+    {"--cmd", DebugRequest<false, true>},
+    {"--cmdasync", DebugRequest<false, false>},
+    {"--cmdhmd", DebugRequest<true, true>},
+    {"--compositorcmd", All<Background, Take<&O::sCompositorCommand>>},
+    {"--dock-overlay", All<Background, Take<&O::sDockLocation, &O::sDockOverlayKey>>},
+    {"--dumpapps", Set<&O::bDumpApps>},
+    {"--dumpsensors", Set<&O::bDumpSensors>},
+    {"--dumpsensorstomaya", All<Set<&O::bDumpSensorsToMaya>, DeviceIfDigit>},
+    {"--exitafterone", Set<&O::bExitAfterOne>},
+    {"--farspiredebugstring", All<DeviceIfDigit, Take<&O::sTrackingDebugMessage>>},
+    {"--fastposes", All<Set<&O::bFastPoses>, DeviceIfValue>},
+    {"--gametheatersample", Set<&O::bGameTheaterSample>},
+    {"--getanchor", All<Set<&O::bGetAnchor>, DeviceIfDigit>},
+    {"--handlewakeup", Set<&O::bExitAfterOne, &O::bHandleWakeup>},
+    {"--help", Set<&O::bHelp>},
+    {"--info", Set<&O::bInfo>},
+    {"--is-pid-present", UsbPresence},
+    {"--mailboxcmd", All<Background, MailboxCommand>, false},
+    {"--notify", All<Background, Take<&O::sNotificationText>>},
+    {"--overlay", Overlay},
+    {"--overlays", Set<&O::bListOverlays>},
+    {"--pad", PadCommand},
+    {"--pollcontrollers", Set<&O::bPollControllers>},
+    {"--pollhmdpresent", Set<&O::bPollHmdPresent>},
+    {"--pollinit", Set<&O::bPollInit>},
+    {"--pollposes", All<Set<&O::bPollPoses>, DeviceIfValue>},
+    {"--predictiontime", Take<&O::flPredictionSeconds>},
+    {"--prelaunch", Take<&O::sPrelaunchKey>},
+    {"--printexportlivetobuffer", Set<&O::bPrintExportLive>},
+    {"--prop", All<Background, Property>},
+    {"--recenter", All<Background, Set<&O::bRecenter, &O::bWaitForPose>>},
+    {"--replay", All<DeviceIfDigit, Take<&O::sReplayFile>>},
     {"--resetroomheight",
-     All<Background, Set<&O::bResetRoomHeight, &O::bWaitForPose>, Take<&O::flRoomHeight>>, "METRES",
-     "Sets the floor that far below the headset."},
-    {"--resetroomsetup",
-     All<Background, Set<&O::bResetRoomSetup, &O::bWaitForPose>,
-         Take<&O::flRoomHeight, &O::flRoomSizeX, &O::flRoomSizeZ>>,
-     "[HEIGHT [SIZE_X [SIZE_Z]]]", "Resets the play area to a rectangle of that size, in metres."},
-    {"--rewind", All<Set<&O::bRewind>, DeviceIfDigit>, "[DEVICE]", "Rewinds the replay."},
-    {"--set-settings-bool", WriteSetting<ESettingKind::Bool>, "SECTION.KEY NUMBER",
-     "Sets a setting; a number other than 0 is true."},
-    {"--set-settings-float", WriteSetting<ESettingKind::Float>, "SECTION.KEY VALUE",
-     "Sets a setting."},
-    {"--set-settings-string", WriteSetting<ESettingKind::String>, "SECTION.KEY VALUE",
-     "Sets a setting."},
-    {"--set-vsync-to-photons-offset-ms", All<VsyncToPhotonsOffset, Set<&O::bDone>>, "[MS]",
-     "Sets the compositor's vsync-to-photons offset, then exits."},
-    {"--settings-bool", ReadSetting<ESettingKind::Bool>, "SECTION.KEY", "Prints a setting."},
-    {"--settings-float", ReadSetting<ESettingKind::Float>, "SECTION.KEY", "Prints a setting."},
-    {"--settings-int", ReadSetting<ESettingKind::Int>, "SECTION.KEY", "Prints a setting."},
-    {"--settings-string", ReadSetting<ESettingKind::String>, "SECTION.KEY", "Prints a setting."},
-    {"--showdashboard", All<Background, Take<&O::sDashboardOverlayKey>>, "KEY",
-     "Shows the dashboard with that overlay."},
-    {"--showevents", Set<&O::bShowEvents>, "",
-     "Prints every event that the runtime posts, until it quits."},
-    {"--showmodels", Set<&O::bShowModels>, "", "The render models that the runtime knows."},
-    {"--spamhaptics", Set<&O::bSpamHaptics, &O::bWaitForPose>, "",
-     "Pulses the controllers' haptics, until interrupted."},
-    {"--speedprops", RunIfAlone<RunPropertySpeedTest>, "",
-     "Alone on the line: the property speed test; 1 when a write or read failed or read back what "
-     "was not written."},
-    {"--startcapture", Capture<true>, "[PATH]",
-     "Start and stop the streaming driver's packet capture."},
-    {"--startfarspirerecording", Recording<true>, "DEVICE PATH",
-     "Start and stop a tracking recording."},
-    {"--stats", RunNow<PrintStatus>, "",
-     "One JSON snapshot of the runtime and its scene application's frame statistics."},
-    {"--statsLoop", RunNow<PrintStatusUntilQuit>, "",
-     "One snapshot a second until the runtime quits."},
-    {"--stopcapture", Capture<false>, "", "Start and stop the streaming driver's packet capture."},
-    {"--stopfarspirerecording", Recording<false>, "DEVICE", "Start and stop a tracking recording."},
-    {"--testdisabledashboard", All<Overlay, Set<&O::bTestDisableDashboard, &O::bWaitForDashboard>>,
-     "", "Switches the dashboard off for ten seconds."},
-    {"--testmessageoverlay", All<Overlay, Set<&O::bTestMessageOverlay, &O::bWaitForDashboard>>, "",
-     "Shows the message dialog from several threads at once."},
-    {"--testpipe", RunIfAlone<RunPipeSpeedTest>, "",
-     "Alone on the line: the pipe speed test; 1 when a run could not connect or lost a message."},
-    {"--toggle-overlay-flag", OverlayFlag, "KEY BIT", "Flips one flag of an overlay."},
-    {"--toggle-theater-stereo", All<Background, Set<&O::bToggleTheaterStereo>>, "",
-     "Switches the theatre screen between mono and stereo."},
-    {"--universe", Universe, "seated|standing|raw",
-     "The tracking origin of every pose that it prints."},
-    {"--util", Utility, "", "Connects as a utility application."},
-    {"--waitforpose", Set<&O::bWaitForPose>, "", "Waits for the headset's first pose."},
-    {"--waitforquit", Set<&O::bWaitForQuit>, "", "Waits for the runtime's quit event."},
-    {"--watchdog", Set<&O::bWatchdog>, "",
-     "Runs as the watchdog: waits for the runtime's wake-up request and starts the start-up "
-     "helper."},
+     All<Background, Set<&O::bResetRoomHeight, &O::bWaitForPose>, Take<&O::flRoomHeight>>},
+    {"--resetroomsetup", All<Background, Set<&O::bResetRoomSetup, &O::bWaitForPose>,
+                             Take<&O::flRoomHeight, &O::flRoomSizeX, &O::flRoomSizeZ>>},
+    {"--rewind", All<Set<&O::bRewind>, DeviceIfDigit>},
+    {"--set-settings-bool", WriteSetting<ESettingKind::Bool>},
+    {"--set-settings-float", WriteSetting<ESettingKind::Float>},
+    {"--set-settings-string", WriteSetting<ESettingKind::String>},
+    {"--set-vsync-to-photons-offset-ms", All<VsyncToPhotonsOffset, Set<&O::bDone>>},
+    {"--settings-bool", ReadSetting<ESettingKind::Bool>},
+    {"--settings-float", ReadSetting<ESettingKind::Float>},
+    {"--settings-int", ReadSetting<ESettingKind::Int>},
+    {"--settings-string", ReadSetting<ESettingKind::String>},
+    {"--showdashboard", All<Background, Take<&O::sDashboardOverlayKey>>},
+    {"--showevents", Set<&O::bShowEvents>},
+    {"--showmodels", Set<&O::bShowModels>},
+    {"--spamhaptics", Set<&O::bSpamHaptics, &O::bWaitForPose>},
+    {"--speedprops", RunIfAlone<RunPropertySpeedTest>},
+    {"--startcapture", Capture<true>},
+    {"--startfarspirerecording", Recording<true>},
+    {"--stats", RunNow<PrintStatus>},
+    {"--statsLoop", RunNow<PrintStatusUntilQuit>},
+    {"--stopcapture", Capture<false>},
+    {"--stopfarspirerecording", Recording<false>},
+    {"--testdisabledashboard", All<Overlay, Set<&O::bTestDisableDashboard, &O::bWaitForDashboard>>},
+    {"--testmessageoverlay", All<Overlay, Set<&O::bTestMessageOverlay, &O::bWaitForDashboard>>},
+    {"--testpipe", RunIfAlone<RunPipeSpeedTest>},
+    {"--toggle-overlay-flag", OverlayFlag},
+    {"--toggle-theater-stereo", All<Background, Set<&O::bToggleTheaterStereo>>},
+    {"--universe", Universe},
+    {"--util", Utility},
+    {"--waitforpose", Set<&O::bWaitForPose>},
+    {"--waitforquit", Set<&O::bWaitForQuit>},
+    {"--watchdog", Set<&O::bWatchdog>},
 };
 static_assert(std::ranges::is_sorted(k_options, {}, &Option_t::svName), "help lists them so");
 
 void PrintHelp() {
     constexpr size_t k_unColumns = 80;
-    constexpr int k_nHelpColumn = 36;
-    printf("Options are:\n");
+    size_t unColumn = printf("Options are: ");
     for (const Option_t& option : k_options) {
         if (!option.bListed)
             continue;
-        int nColumn = printf("  %s %s", option.svName.data(), option.svArguments.data());
-        // The help's words fill the lines from their column on.
-        std::string_view svRest = option.svHelp;
-        while (!svRest.empty()) {
-            if (nColumn >= k_nHelpColumn) {
-                printf("\n");
-                nColumn = 0;
-            }
-            nColumn += printf("%*s", k_nHelpColumn - nColumn, "");
-            size_t unLength = svRest.size();
-            if (nColumn + unLength > k_unColumns) {
-                const size_t unBreak = svRest.rfind(' ', k_unColumns - nColumn);
-                unLength = unBreak == std::string_view::npos ? svRest.find(' ') : unBreak;
-            }
-            nColumn +=
-                printf("%.*s", static_cast<int>(std::min(unLength, svRest.size())), svRest.data());
-            svRest.remove_prefix(std::min(unLength + 1, svRest.size()));
+        if (unColumn + option.svName.size() + 1 >= k_unColumns) {
+            printf("\n");
+            unColumn = 0;
         }
-        printf("\n");
+        unColumn += printf("%s ", option.svName.data());
     }
+    printf("\n");
 }
 
 } // namespace

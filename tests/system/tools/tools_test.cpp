@@ -3,7 +3,6 @@
 
 #include <gmock/gmock.h>
 #include <regex>
-#include <sstream>
 
 using namespace support;
 using testing::AllOf;
@@ -31,35 +30,10 @@ using HubCtlAlone = StoppedSystem;
 using HubCtlOnASystem = RunningSystem;
 using LaunchGate = StoppedSystem;
 
-/// The lines of the help whose option has no words beside it or on the line below, and those
-/// longer than a terminal.
-std::vector<std::string> UnhelpfulLines(const std::string& sHelp) {
-    constexpr size_t k_unHelpColumn = 36;
-    const auto textsAtHelpColumn = [&](const std::string& sLine) {
-        return sLine.size() > k_unHelpColumn && sLine[k_unHelpColumn - 1] == ' ' &&
-               sLine[k_unHelpColumn] != ' ';
-    };
-    std::vector<std::string> lines, unhelpful;
-    std::istringstream stream(sHelp);
-    for (std::string sLine; std::getline(stream, sLine);)
-        lines.push_back(sLine);
-    lines.emplace_back();
-    for (size_t unLine = 0; unLine + 1 < lines.size(); ++unLine) {
-        const std::string& sLine = lines[unLine];
-        if (sLine.size() > 80 || (sLine.starts_with("  --") && !textsAtHelpColumn(sLine) &&
-                                  !textsAtHelpColumn(lines[unLine + 1])))
-            unhelpful.push_back(sLine);
-    }
-    return unhelpful;
-}
-
 TEST_F(HubCtlAlone, ExplainsItselfAndTimesProperties) {
-    const std::string sHelp = HubCtl({});
-    EXPECT_THAT(sHelp, AllOf(testing::StartsWith("Options are:\n  --anchortopose DESCRIPTOR "),
-                             HasSubstr("\n  --cmd DEVICE WORDS... "), HasSubstr("\n  --watchdog "),
-                             Not(HasSubstr("--mailboxcmd"))));
-    EXPECT_THAT(UnhelpfulLines(sHelp), testing::IsEmpty());
-    EXPECT_EQ(HubCtl({"--help"}), sHelp);
+    EXPECT_THAT(HubCtl({}), AllOf(testing::StartsWith("Options are: --anchortopose --appmanifest "
+                                                      "--background --chaperonesetuptest \n"),
+                                  Not(HasSubstr("--mailboxcmd"))));
     EXPECT_EQ(HubCtl({"--pollposes", "-3"}, 1), "Unknown command '-3'\n");
     EXPECT_THAT(HubCtl({"--stats"}), HasSubstr("\"init_error\" : 121"));
     EXPECT_THAT(HubCtl({"--speedprops"}), AllOf(HasSubstr("Reading 100000 times took"),
