@@ -39,7 +39,15 @@ void WaitUntil(Condition condition) {
 }
 
 int ShutDownSystem() {
-    if (VR_Init(VRApplication_Background))
+    // A server that was started a moment ago opens its pipes a little later: it is ended too.
+    const auto connect = [] { return VR_Init(VRApplication_Background); };
+    EVRInitError eError = connect();
+    WaitUntil([&] {
+        return eError != VRInitError_Init_NoServerForBackgroundApp ||
+               !IsProcessRunningByName(k_pchServerProgram) ||
+               (eError = connect()) != VRInitError_Init_NoServerForBackgroundApp;
+    });
+    if (eError)
         return k_nFailure;
     VRControlPanel()->QuitProcess(0);
     WaitUntil([] {
