@@ -172,6 +172,7 @@ int RunStartupHelper(const CCommandLine& commandLine) {
 } // namespace
 
 int main() {
+    GetProcessLog()->SetOwnsTerminal(true);
     SetEnvironmentVariableAsString("LUMETRA_APPKEY", "tandril.component.launchgate");
     InitCrashReporting();
     InstallAssertHandler();

@@ -51,6 +51,7 @@ int CompositorProcessMain(uint32_t unBuildNumber, const CompositorCommandLine_t&
 } // namespace
 
 int main() {
+    GetProcessLog()->SetOwnsTerminal(true);
     if (const std::optional<vr::EVRInitError> eError = ReportUserFolderProblem("scenemixer"))
         return *eError;
     const CSingleInstanceLock instance("scenemixer.exe");

@@ -116,6 +116,7 @@ EVRInitError RunServer(const CCommandLine& commandLine, CCrashRecord& crashRecor
 } // namespace
 
 int main() {
+    GetProcessLog()->SetOwnsTerminal(true);
     if (const std::optional<EVRInitError> eError = ReportUserFolderProblem("trackhub"))
         return *eError;
     const CSingleInstanceLock instance("trackhub.exe");

@@ -190,6 +190,7 @@ void WriteResultFile(const std::string& sPath, int nResult) {
 } // namespace
 
 int main(int argc, char** argv) {
+    GetProcessLog()->SetOwnsTerminal(true);
     const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
     const std::string sCommand = arguments.empty() ? "" : arguments[0];
     const std::string sResultFile = GetMaintenanceResultPath();

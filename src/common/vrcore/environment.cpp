@@ -2,9 +2,8 @@
 
 #include "os/debugger.h"
 #include "os/environment.h"
+#include "vrcore/processlog.h"
 #include "vrcore/strings.h"
-
-#include <cstdio>
 
 std::string GetEnvironmentVariableAsString(const char* pchName) {
     return os::GetVariable(pchName);
@@ -23,9 +22,10 @@ bool GetEnvironmentVariableAsBool(const char* pchName, bool bDefault) {
     if (sWord.front() >= '0' && sWord.front() <= '9')
         return StringToInt32(sWord) != 0;
 
-    std::fprintf(stderr,
-                 "GetEnvironmentVariableAsBool(%s): Unable to parse value '%s', using default %d\n",
-                 pchName, sValue.c_str(), bDefault);
+    GetProcessLog()->LogEarly(
+        LogLevel_Warning,
+        "GetEnvironmentVariableAsBool(%s): Unable to parse value '%s', using default %d\n", pchName,
+        sValue.c_str(), bDefault);
     return bDefault;
 }
 

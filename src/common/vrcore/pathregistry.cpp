@@ -5,6 +5,7 @@
 #include "vrcore/files.h"
 #include "vrcore/json.h"
 #include "vrcore/paths.h"
+#include "vrcore/processlog.h"
 #include "vrcore/strings.h"
 
 #include <algorithm>
@@ -40,7 +41,8 @@ void ReadList(const Json::Value& document, const char* pchKey, std::vector<std::
     if (list.isArray())
         paths = JsonAsStrings(list);
     else if (!list.isNull())
-        fprintf(stderr, "VR Path Registry node %s is not an array\n", pchKey);
+        GetProcessLog()->LogEarly(LogLevel_Warning, "VR Path Registry node %s is not an array\n",
+                                  pchKey);
 }
 
 Json::Value WriteList(const std::vector<std::string>& paths) {
@@ -90,7 +92,8 @@ bool CPathRegistry::Save() const {
         return false;
     const std::string sFolder = StripFilename(MakeAbsolutePath(sPath, GetWorkingDirectory()));
     if (!CreateDirectoryRecursive(sFolder)) {
-        fprintf(stderr, "Unable to create path registry directory %s\n", sFolder.c_str());
+        GetProcessLog()->LogEarly(LogLevel_Error, "Unable to create path registry directory %s\n",
+                                  sFolder.c_str());
         return false;
     }
 
@@ -107,8 +110,8 @@ bool CPathRegistry::Save() const {
     const bool bDamaged = FileExists(sPath) && !ReadRegistryFile(sPath, existing).empty();
     std::string sReason = "the damaged file cannot be kept aside";
     if ((bDamaged && KeepFileAside(sPath).empty()) || !Json_WriteFile(sPath, document, &sReason)) {
-        fprintf(stderr, "Unable to write VR path registry to %s: %s\n", sPath.c_str(),
-                sReason.c_str());
+        GetProcessLog()->LogEarly(LogLevel_Error, "Unable to write VR path registry to %s: %s\n",
+                                  sPath.c_str(), sReason.c_str());
         return false;
     }
     return true;
@@ -179,7 +182,7 @@ bool PathRegistry_GetPaths(std::string* psRuntimePath, std::string* psConfigPath
     }
 
     if (bDamaged && bNeedsRegistry)
-        fprintf(stderr, "%s\n", sError.c_str());
+        GetProcessLog()->LogEarly(LogLevel_Error, "%s\n", sError.c_str());
     return !bDamaged || !bNeedsRegistry;
 }
 

@@ -92,18 +92,21 @@ void CVRLog::RotatingFile_t::Write(std::string_view svText) const {
     static_cast<void>(os::WriteAll(file.Get(), svText));
 }
 
-bool CVRLog::Output_t::OpenOwnFile() {
+bool CVRLog::Output_t::OpenOwnFile(CVRLog& log) {
     if (own.Open())
         return true;
 
-    std::fprintf(stderr, "ERROR: Failed to open log file %s, attempting timestamped filename\n",
+    // Kept for the top of the time-stamped file, when that one opens.
+    log.LogEarly(LogLevel_Error,
+                 "ERROR: Failed to open log file %s, attempting timestamped filename\n",
                  own.sPath.c_str());
     const std::string sTime = FormatLocalTime("%Y-%m-%d-%p_%I_%M_%S", GetUnixTime());
     own.sPath = JoinPath(sFolder, sName + "-" + sTime + ".txt");
     if (own.Open())
         return true;
 
-    std::fprintf(stderr, "FATAL: Failed to open log file %s, failing out!\n", own.sPath.c_str());
+    log.LogEarly(LogLevel_Fatal, "FATAL: Failed to open log file %s, failing out!\n",
+                 own.sPath.c_str());
     return false;
 }
 
@@ -139,7 +142,7 @@ vr::EVRInitError CVRLog::Init(bool bKeepBuffer, const char* pchName,
         std::string sRuntimeFolder, sConfigFolder, sLogFolder;
         if (!PathRegistry_GetPaths(&sRuntimeFolder, &sConfigFolder, &sLogFolder))
             return vr::VRInitError_Init_PathRegistryNotFound;
-        if (!Open(sLogFolder, pchName, bAddExecutableName, nSizeLimit))
+        if (!OpenFiles(sLogFolder, pchName, bAddExecutableName, nSizeLimit))
             return vr::VRInitError_Init_NoLogPath;
         if (bKeepBuffer)
             GetLogBuffer()->SetMaxBufferingSize(CLogBuffer::k_nDefaultSize);
@@ -150,6 +153,7 @@ vr::EVRInitError CVRLog::Init(bool bKeepBuffer, const char* pchName,
             GetExecutableBaseName().c_str(), GetRuntimeVersionString().c_str(),
             os::GetCurrentProcessId(), sConfigFolder.c_str(), sRuntimeFolder.c_str(),
             os::k_pchPlatformName);
+        WriteEarlyLines();
     }
     if (pEarlyMessages)
         WriteQueuedMessages(*pEarlyMessages);
@@ -161,6 +165,16 @@ bool CVRLog::Open(const std::string& sFolder, const char* pchName, bool bAddExec
     std::scoped_lock openLock(m_openMutex);
     if (IsOpen())
         return true;
+    const bool bComplete = OpenFiles(sFolder, pchName, bAddExecutableName, nSizeLimit);
+    WriteEarlyLines();
+    return bComplete;
+}
+
+bool CVRLog::OpenFiles(const std::string& sFolder, const char* pchName, bool bAddExecutableName,
+                       int64_t nSizeLimit) {
+    std::scoped_lock openLock(m_openMutex);
+    if (IsOpen())
+        return true;
     if (!CreateDirectoryRecursive(sFolder))
         return false;
 
@@ -169,7 +183,7 @@ bool CVRLog::Open(const std::string& sFolder, const char* pchName, bool bAddExec
     if (WasWrittenRecently(output.own.sPath))
         nSizeLimit *= 2;
     output.nByteCount = output.own.RotateIfLargerThan(nSizeLimit);
-    if (!output.OpenOwnFile())
+    if (!output.OpenOwnFile(*this))
         return false;
 
     bool bComplete = true;
@@ -289,12 +303,55 @@ bool CVRLog::WantsDebugCopy() {
 }
 
 void CVRLog::WriteQueuedMessages(const std::vector<std::string>& messages) {
-    for (const std::string& sMessage : messages) {
-        if (IsOpen())
-            Log("%s", sMessage.c_str());
-        else
-            std::fputs(sMessage.c_str(), stdout);
+    for (const std::string& sMessage : messages)
+        LogEarly(LogLevel_Info, "%s", sMessage.c_str());
+}
+
+void CVRLog::LogEarly(ELogLevel eLevel, const char* pchFormat, ...) {
+    va_list args;
+    va_start(args, pchFormat);
+    if (IsOpen()) {
+        LogDirect(eLevel, false, pchFormat, args);
+    } else {
+        KeepEarlyLine(eLevel, FormatStringV(pchFormat, args));
     }
+    va_end(args);
+}
+
+void CVRLog::KeepEarlyLine(ELogLevel eLevel, std::string sText) {
+    if (m_bOwnsTerminal) {
+        std::fputs(sText.c_str(), stderr);
+        if (!sText.ends_with('\n'))
+            std::fputc('\n', stderr);
+    }
+
+    std::unique_lock lock(g_logMutex);
+    if (m_bOpen) {
+        // It opened meanwhile.
+        lock.unlock();
+        LogAtLevel(eLevel, "%s", sText.c_str());
+    } else if (m_earlyLines.size() < k_unEarlyLineCapacity) {
+        m_earlyLines.push_back({eLevel, std::move(sText)});
+    } else {
+        ++m_unEarlyLinesNotKept;
+    }
+}
+
+void CVRLog::WriteEarlyLines() {
+    std::vector<EarlyLine_t> lines;
+    size_t unNotKept = 0;
+    {
+        std::scoped_lock lock(g_logMutex);
+        if (!m_bOpen)
+            return;
+        lines = std::exchange(m_earlyLines, {});
+        unNotKept = std::exchange(m_unEarlyLinesNotKept, 0);
+    }
+    for (const EarlyLine_t& line : lines)
+        LogAtLevel(line.eLevel, "%s", line.sText.c_str());
+    if (unNotKept > 0)
+        LogAtLevel(LogLevel_Warning,
+                   "%zu more lines came before the log opened and were not kept\n", unNotKept);
 }
 
 void CVRLog::AddListener(ILogListener* pListener) {

@@ -59,8 +59,20 @@ public:
     /// log's listeners and buffer don't hear it.
     void LogFromSignalHandler(ELogLevel eLevel, std::string_view svMessage) const;
 
-    /// They go to standard output while the log is closed.
+    /// While the log is closed they are kept for its top, as LogEarly keeps lines.
     void WriteQueuedMessages(const std::vector<std::string>& messages);
+
+    /// Writes a line now, or, while the log is not open yet, keeps it to be written at the top of
+    /// the log when it opens: the first k_unEarlyLineCapacity lines, and how many came after them.
+    /// A library that runs inside someone else's program never writes to that program's terminal,
+    /// so where no log ever opens the line goes nowhere, unless the program owns its terminal.
+    void LogEarly(ELogLevel eLevel, const char* pchFormat, ...) VR_PRINTF_FORMAT(3, 4);
+    static constexpr size_t k_unEarlyLineCapacity = 64;
+
+    /// Set by the mains of the system's own programs, whose terminal may say why they cannot
+    /// start: lines kept before the log opens, and its own failure to open, go to standard error
+    /// as well.
+    void SetOwnsTerminal(bool bOwnsTerminal) { m_bOwnsTerminal = bOwnsTerminal; }
 
     void AddListener(ILogListener* pListener);
     void RemoveListener(ILogListener* pListener);
@@ -91,7 +103,8 @@ private:
 
     /// What exists only while the log is open.
     struct Output_t {
-        bool OpenOwnFile();
+        /// Its complaints are the log's early lines.
+        bool OpenOwnFile(CVRLog& log);
         void Write(const std::string& sText, bool bEndsOpenLine);
 
         std::string sFolder;
@@ -102,6 +115,15 @@ private:
         bool bLineOpen = false;
     };
 
+    struct EarlyLine_t {
+        ELogLevel eLevel;
+        std::string sText;
+    };
+
+    bool OpenFiles(const std::string& sFolder, const char* pchName, bool bAddExecutableName,
+                   int64_t nSizeLimit);
+    void KeepEarlyLine(ELogLevel eLevel, std::string sText);
+    void WriteEarlyLines();
     bool WantsDebugCopy();
 
     /// Under the lock: points the signal handlers' descriptor at the own file, after it opened.
@@ -111,10 +133,13 @@ private:
     const bool m_bAlwaysCopyToDebugger;
     std::atomic<ELogLevel> m_eLevel = LogLevel_Info;
     std::atomic<bool> m_bOpen = false;
+    std::atomic<bool> m_bOwnsTerminal = false;
 
     // Under the lock that all logs of the module share, which comes after the dispatcher's.
     std::optional<Output_t> m_output;
     std::vector<ILogListener*> m_listeners;
+    std::vector<EarlyLine_t> m_earlyLines;
+    size_t m_unEarlyLinesNotKept = 0;
     bool m_bDebuggerAttached = false;
     int64_t m_nNextDebuggerCheckTicks = 0;
 

@@ -107,6 +107,7 @@ int CMenuShell::RealMain() {
 }
 
 std::optional<int> CMenuShell::StartUp() {
+    GetProcessLog()->SetOwnsTerminal(true);
     if (GetProcessLog()->Init(true, "menushell", nullptr, false, k_nLogSizeLimit) !=
         vr::VRInitError_None)
         VR_ASSERT_FAILED("Failed to set up logging.");

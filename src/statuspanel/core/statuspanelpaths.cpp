@@ -54,6 +54,7 @@ bool GetStatusPanelPaths(StatusPanelPaths_t& paths) {
         GetProcessLog()->WriteQueuedMessages(repairMessages);
         return false;
     }
+    GetProcessLog()->SetOwnsTerminal(true);
     if (GetProcessLog()->Init(true, nullptr, &repairMessages, true, k_nLogSizeLimit) !=
         vr::VRInitError_None)
         return false;

@@ -116,6 +116,26 @@ TEST_F(LogFile, TakesAnotherNameOrReportsFailure) {
     EXPECT_EQ(m_log.Init(false, "own", nullptr, false, 0), vr::VRInitError_Init_NoLogPath);
 }
 
+TEST_F(LogFile, LinesFromBeforeItOpensStandAtItsTopWithTheirLevels) {
+    m_log.LogEarly(LogLevel_Error, "first %d", 1);
+    for (size_t unLine = 1; unLine < CVRLog::k_unEarlyLineCapacity + 5; ++unLine)
+        m_log.LogEarly(LogLevel_Warning, "line %zu\n", unLine);
+    m_log.LogEarly(LogLevel_Detail, "not kept: the 70th");
+    ASSERT_EQ(m_log.Init(false, "own", nullptr, false, 0), vr::VRInitError_None);
+    m_log.LogEarly(LogLevel_Info, "after");
+
+    const auto lines = ReadLines("own.txt");
+    ASSERT_EQ(lines.size(), 4 + CVRLog::k_unEarlyLineCapacity + 2);
+    EXPECT_THAT(std::vector(lines.begin() + 3, lines.begin() + 6),
+                ElementsAre(HasSubstr("startup with PID="), EndsWith("[Error] - first 1"),
+                            EndsWith("[Warning] - line 1")));
+    EXPECT_THAT(std::vector(lines.end() - 3, lines.end()),
+                ElementsAre(EndsWith("[Warning] - line 63"),
+                            EndsWith("[Warning] - 6 more lines came before the log opened and "
+                                     "were not kept"),
+                            EndsWith("[Info] - after")));
+}
+
 struct Console_t final : ILogListener {
     void OnLogMessage(uint64_t ulContext, const char* pchLogName, uint32_t, int32_t,
                       const char* pchLine) override {

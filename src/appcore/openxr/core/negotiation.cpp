@@ -56,7 +56,9 @@ XrResult NegotiateWithLoader(const XrNegotiateLoaderInfo* pLoader,
     const std::vector<std::string> containerLines =
         IsAppContainerProcess() ? PrepareContainerEnvironment() : std::vector<std::string>();
     if (!StartOpenXRLog()) {
-        std::fputs("Failed to initialize logging\n", stderr);
+        // Nothing of ours goes to the application's terminal; a later start that opens the log
+        // writes this at its top.
+        GetProcessLog()->LogEarly(LogLevel_Error, "Failed to initialize logging\n");
         return XR_ERROR_RUNTIME_FAILURE;
     }
     for (const std::string& sLine : containerLines)

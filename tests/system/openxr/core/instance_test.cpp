@@ -1,6 +1,8 @@
 #include "support/openxr/xrapplication.h"
 #include "support/waitfor.h"
 #include "tandril/system.h"
+#include "vrcore/files.h"
+#include "vrcore/pathregistry.h"
 
 #include <filesystem>
 
@@ -19,6 +21,39 @@ TEST_F(XrInstances, TheStockToolListsTheRuntime) {
     EXPECT_THAT(tool.ReadAll(),
                 AllOf(HasSubstr("Lumetra/OpenXR : "), HasSubstr("XR_KHR_vulkan_enable2")));
     EXPECT_EQ(tool.Wait(), 0);
+}
+
+TEST_F(XrInstances, TheRuntimeSaysNothingOnTheApplicationsTerminal) {
+    // A registry with a node of the wrong kind still names the folders, so the complaints about
+    // it and about the variable, made before the log opened, stand at its top. An unreadable one
+    // names none, so no log opens and they go nowhere.
+    const std::tuple<const char*, bool> cases[] = {
+        {R"({"jsonid": "pathledger", "external_drivers": "none"})", true}, {"{ damaged", false}};
+    for (const auto& [pchRegistry, bLogOpens] : cases) {
+        WriteFile(PathRegistry_GetFilePath(), pchRegistry);
+        DeleteFileUTF8(LogPath("xrclient_openxr_runtime_list.txt"));
+        CChildProcess tool = StartStockProgram(
+            {.arguments = {"openxr_runtime_list"},
+             .environment = {{"XR_RUNTIME_JSON", RuntimePath("quarnxr_linux64.json")},
+                             {"LUMETRA_APP_CONTAINER", "perhaps"}}});
+        const std::string sOutput = tool.ReadAll();
+        EXPECT_THAT(sOutput, AllOf(Not(HasSubstr("Registry")), Not(HasSubstr("AsBool")),
+                                   Not(HasSubstr("Unable")), Not(HasSubstr("logging"))))
+            << pchRegistry;
+        EXPECT_EQ(tool.Wait() == 0, bLogOpens) << sOutput;
+
+        const std::string sLog = ReadTextFile(LogPath("xrclient_openxr_runtime_list.txt"));
+        if (!bLogOpens) {
+            EXPECT_EQ(sLog, "");
+            continue;
+        }
+        EXPECT_THAT(sLog,
+                    HasSubstr("[Warning] - GetEnvironmentVariableAsBool(LUMETRA_APP_CONTAINER): "
+                              "Unable to parse value 'perhaps', using default 0\n"));
+        EXPECT_THAT(sLog, HasSubstr("[Warning] - VR Path Registry node external_drivers is not an "
+                                    "array\n"));
+        EXPECT_LT(sLog.find("startup with PID="), sLog.find("VR Path Registry node"));
+    }
 }
 
 TEST_F(XrInstances, CreationChecksVersionAndExtensions) {
