@@ -8,6 +8,7 @@
 #include <chrono>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -241,6 +242,22 @@ std::string GetExecutablePath() {
 bool IsProcessRunning(uint32_t unProcessId) {
     const auto process = CProcess::Open(unProcessId);
     return process && !process->HasExited();
+}
+
+bool IsProcessExiting(uint32_t unProcessId) {
+    // After the name, which may hold blanks and parentheses: the state, then six numbers before
+    // the kernel's flags.
+    constexpr unsigned k_unExitingFlag = 0x4;
+    const std::vector<std::string> stat = ReadProcList(unProcessId, "stat");
+    const size_t unNameEnd = stat.empty() ? std::string::npos : stat.front().rfind(')');
+    if (unNameEnd == std::string::npos)
+        return true;
+    char chState = 0;
+    unsigned unFlags = 0;
+    if (sscanf(stat.front().c_str() + unNameEnd + 1, " %c %*d %*d %*d %*d %*d %u", &chState,
+               &unFlags) != 2)
+        return true;
+    return chState == 'Z' || chState == 'X' || (unFlags & k_unExitingFlag) != 0;
 }
 
 std::string GetProcessExecutablePath(uint32_t unProcessId) {

@@ -78,6 +78,10 @@ std::string GetExecutablePath();
 /// False for a zombie.
 bool IsProcessRunning(uint32_t unProcessId);
 
+/// True when the process has gone, is a zombie, or has begun to exit: by the time that a peer
+/// sees the connections of a killed process close, it is one of these.
+bool IsProcessExiting(uint32_t unProcessId);
+
 /// Empty when the process has gone or is another user's.
 std::string GetProcessExecutablePath(uint32_t unProcessId);
 

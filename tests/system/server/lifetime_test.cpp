@@ -124,9 +124,21 @@ TEST_F(ServerLifetime, EverybodyQuitsWithTheMasterProcessUnlessItSaidThatItWillB
     CChildProcess master = StartClient({"master"});
     EXPECT_FALSE(other.HasExited());
 
+    // A master that died without quitting is started again as it was started, unless another of
+    // its program runs already; none becomes the master here, so everybody quits in the end.
     master.Kill();
-    EXPECT_TRUE(WaitForServerLog("for an unknown reason. Quitting all immediately"));
+    EXPECT_TRUE(WaitForServerLog("for an unknown reason. Starting it again; quitting all in 10"));
     EXPECT_EQ(other.Wait(), 0);
+    EXPECT_EQ(ServerProcess().Wait(), 0);
+    EXPECT_EQ(CountLogLines("trackhub.txt", "started it again"), 0u);
+}
+
+TEST_F(ServerLifetime, AMasterProcessThatDiedIsStartedAgainAsItWasStarted) {
+    StartServer();
+    CChildProcess master = StartClient({"master"});
+    master.Kill();
+    ASSERT_TRUE(WaitForServerLog("The master process had stopped: started it again, 1 of 10"));
+    // The new one is this program's client again, which nobody tells to become the master.
     EXPECT_EQ(ServerProcess().Wait(), 0);
 }
 

@@ -1,6 +1,6 @@
 // The status app on a desktop with a tray host when its peers go: a server killed under it asks
 // the user whether to restart, for as long as the user takes, and the restart brings the system
-// back; a start after a killed status app reaches Ready while the old server still shuts down.
+// back; a killed status app is started again by the server, which goes on with its applications.
 // The pictures go to build/screenshots.
 
 #include "desktopstatuspanel.h"
@@ -72,29 +72,43 @@ TEST_F(StatusPanelOnADesktop, AServerThatDiesIsRestartedWhenTheUserAsks) {
     EXPECT_EQ(CountInLog("Aborting due to ignoring Quit event"), 0u);
 }
 
-TEST_F(StatusPanelOnADesktop, AStartAfterAKilledInstanceReachesReadyWhileTheOldServerEnds) {
+TEST_F(StatusPanelOnADesktop, AStartAfterAKilledInstanceReachesReadyWithTheRunningServer) {
     StartStatusPanel();
-    // Another application, which does not act on the server's quit, keeps it shutting down for
-    // the seconds that it allows every client.
-    CServerConnection other;
-    ASSERT_EQ(other.Connect(vr::VRApplication_Utility), vr::VRInitError_None);
     const std::optional<uint32_t> unOldServer = FindServer();
+    const size_t unReadyBefore = CountInLog("to 'LumetraSystemState_Ready'.");
     m_statusPanel->Kill();
     ASSERT_TRUE(m_statusPanel->Wait().has_value());
     ASSERT_TRUE(m_folders.WaitForLog("trackhub.txt", "Lost master process"));
 
-    // The server refuses a connection while it shuts down: the next start connects again once it
-    // has ended, to a server of its own.
-    const size_t unReadyBefore = CountInLog("to 'LumetraSystemState_Ready'.");
+    // The server starts one again, and the person's own start joins whichever runs first.
     m_statusPanel.emplace(Start({"-nokillprocess"}));
     ASSERT_TRUE(WaitFor([&] {
         return CountInLog("to 'LumetraSystemState_Ready'.") > unReadyBefore;
     })) << "the new start did not reach Ready";
     EXPECT_EQ(CountInLog("VR_Init failed"), 0u);
-    // A start that takes longer than the old server's shutting down finds it gone when it asks.
-    EXPECT_LE(CountInLog("The server is shutting down"), 1u);
+    EXPECT_EQ(CountInLog("The server is shutting down"), 0u);
+    EXPECT_EQ(FindServer(), unOldServer) << "the server did not outlive its master process";
+}
+
+TEST_F(StatusPanelOnADesktop, AKilledStatusAppComesBackAndTheApplicationStays) {
+    StartStatusPanel();
     const std::optional<uint32_t> unServer = FindServer();
-    EXPECT_TRUE(unServer && unServer != unOldServer) << "the new start has no server of its own";
+    ASSERT_TRUE(unServer);
+    CServerConnection application;
+    ASSERT_EQ(application.Connect(vr::VRApplication_Scene), vr::VRInitError_None);
+    const size_t unReadyBefore = CountInLog("to 'LumetraSystemState_Ready'.");
+
+    m_statusPanel->Kill();
+    ASSERT_TRUE(m_statusPanel->Wait().has_value());
+    ASSERT_TRUE(m_folders.WaitForLog("trackhub.txt", "started it again, 1 of 10 times"));
+    EXPECT_TRUE(WaitFor([&] {
+        return CountInLog("to 'LumetraSystemState_Ready'.") > unReadyBefore;
+    })) << "the status app that the server started did not reach Ready";
+    // It takes the lost one's place, which keeps the server from quitting all.
+    EXPECT_TRUE(WaitFor([&] { return CountInLog("is the master process", "trackhub.txt") == 2; }))
+        << "the new status app did not become the master process";
+    EXPECT_EQ(FindServer(), unServer);
+    EXPECT_TRUE(application.GetPipe().IsConnected()) << "the application lost the server";
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 #include "trackhub/core/clients/processlifetime.h"
 
 #include "generated_proto/vr_session_messages.pb.h"
+#include "vrcore/environment.h"
 #include "vrcore/ipc/connectionthread.h"
 #include "vrcore/json.h"
+#include "vrcore/log.h"
+#include "vrcore/paths.h"
 #include "vrcore/timer.h"
 
 #include <algorithm>
@@ -17,6 +20,7 @@ constexpr double k_flStatusPanelWait = 10;
 constexpr double k_flAcknowledgedQuitAllowance = 60;
 constexpr double k_flRestartingMasterWait = 10;
 constexpr double k_flCorruptedMasterWait = 2;
+constexpr int k_nMostMasterRestarts = 10;
 /// Less than the five that a refused client gives its server before it kills it.
 constexpr double k_flIdlePeriod = 2;
 
@@ -107,10 +111,20 @@ void CProcessLifetime::AcknowledgeQuit(CAppCoreContext& client) {
 }
 
 void CProcessLifetime::SetMasterProcess(uint32_t unProcessId) {
+    // Read now: once it has died, nothing says any more how it was started.
+    std::vector<std::string> command = os::GetProcessArguments(unProcessId);
+    if (!command.empty())
+        command.front() = os::GetProcessExecutablePath(unProcessId);
+    if (!command.empty() && command.front().empty())
+        command.clear();
+
     const std::scoped_lock lock(m_mutex);
     m_unMasterProcessId = unProcessId;
+    m_masterCommand = std::move(command);
     m_bMasterWillRestart = false;
+    m_unMasterToRestart.reset();
     m_quitAllAt.reset();
+    LogInfo("Process %u is the master process\n", unProcessId);
 }
 
 bool CProcessLifetime::AcceptRestartHint(const CAppCoreContext& sender, uint32_t unProcessId) {
@@ -161,6 +175,16 @@ void CProcessLifetime::OnMasterLost(const CAppCoreContext& master) {
                      "Lost master process %u due to pipe corruption. Quitting all in %g seconds if "
                      "it doesn't reconnect. \n",
                      m_unMasterProcessId, flWait);
+    } else if (os::IsProcessExiting(m_unMasterProcessId) && IsMasterRestartWanted()) {
+        // It died without quitting, where one that lets go of its connection and lives on has
+        // left the system on purpose: the person's applications live on with a new one.
+        flWait = k_flRestartingMasterWait;
+        m_unMasterToRestart = m_unMasterProcessId;
+        LogWithLevel(
+            LogLevel_Warning,
+            "Lost master process %u for an unknown reason. Starting it again; quitting all "
+            "in %g seconds if it doesn't reconnect. \n",
+            m_unMasterProcessId, flWait);
     } else {
         LogWithLevel(LogLevel_Warning,
                      "Lost master process %u for an unknown reason. Quitting all immediately. \n",
@@ -169,10 +193,40 @@ void CProcessLifetime::OnMasterLost(const CAppCoreContext& master) {
     m_quitAllAt = GetSecondsSinceStart() + flWait;
 }
 
+bool CProcessLifetime::IsMasterRestartWanted() const {
+    if (m_masterCommand.empty())
+        return false;
+    if (m_nMasterRestarts == k_nMostMasterRestarts) {
+        LogWithLevel(LogLevel_Error,
+                     "The master process has stopped too often to be started again\n");
+        return false;
+    }
+    return true;
+}
+
+void CProcessLifetime::StartLostMaster(double flNow) {
+    m_unMasterToRestart.reset();
+    // One started by the person meanwhile becomes the master itself.
+    if (!os::FindProcessesByName(GetFileName(m_masterCommand.front())).empty())
+        return;
+    const auto process = os::CProcess::Spawn({.arguments = m_masterCommand, .bDetached = true});
+    if (!process) {
+        LogWithLevel(LogLevel_Error, "Unable to start %s: %s\n", m_masterCommand.front().c_str(),
+                     GetSystemErrorString(process.Error().Code()).c_str());
+        m_quitAllAt = flNow;
+        return;
+    }
+    LogInfo("The master process had stopped: started it again, %d of %d times\n",
+            ++m_nMasterRestarts, k_nMostMasterRestarts);
+}
+
 void CProcessLifetime::RunFrame(bool bIdle) {
     const std::scoped_lock lock(m_mutex);
     const double flNow = GetSecondsSinceStart();
     KillOverdueClients(flNow);
+    // Its successor could not tell the lost one, still ending, from a running instance.
+    if (m_unMasterToRestart && !m_bQuitting && !os::IsProcessRunning(*m_unMasterToRestart))
+        StartLostMaster(flNow);
     if (m_quitAllAt && flNow >= *m_quitAllAt)
         StartQuittingAll();
     if (!m_bQuitting)

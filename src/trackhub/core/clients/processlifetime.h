@@ -6,9 +6,12 @@
 
 #include <list>
 #include <optional>
+#include <string>
+#include <vector>
 
 /// Decides when clients and the server itself end: quit requests, the master process, restarts and
-/// the idle shutdown. For any thread. It calls nothing but the client list and the event queue.
+/// the idle shutdown. For any thread. It calls nothing but the client list and the event queue,
+/// and starts a master process again that died without quitting.
 class CProcessLifetime final : public IClientListener {
 public:
     /// With bWaitForStatusPanel the server stays a while longer for that program to connect.
@@ -53,6 +56,8 @@ private:
 
     // These need m_mutex.
     void OnMasterLost(const CAppCoreContext& master);
+    bool IsMasterRestartWanted() const;
+    void StartLostMaster(double flNow);
     void StartQuittingAll();
     void KillOverdueClients(double flNow);
     void CheckIdleness(bool bIdle, double flNow);
@@ -72,6 +77,11 @@ private:
     uint32_t m_unMasterProcessId = 0;
     bool m_bMasterWillRestart = false;
     std::optional<double> m_quitAllAt; ///< Unless the master process comes back.
+    /// How the master process was started, the program first, read when it became the master.
+    std::vector<std::string> m_masterCommand;
+    /// A master that died without quitting, started again once its process has ended.
+    std::optional<uint32_t> m_unMasterToRestart;
+    int m_nMasterRestarts = 0; ///< Over the server's life, so that one that keeps dying is left.
 
     bool m_bWaitForStatusPanel;
     bool m_bKeepAlive = false;
