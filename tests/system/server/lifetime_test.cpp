@@ -142,6 +142,16 @@ TEST_F(ServerLifetime, AMasterProcessThatDiedIsStartedAgainAsItWasStarted) {
     EXPECT_EQ(ServerProcess().Wait(), 0);
 }
 
+TEST_F(ServerLifetime, AProcessMayMakeOnlyItselfTheMaster) {
+    StartServer();
+    CChildProcess other = StartClient();
+    other.WriteLine("obey");
+    CVRMsg_SetMasterProcess request;
+    request.set_process_id(other.Id());
+    Server().Request<VRMsg_SetMasterProcess>(request);
+    EXPECT_TRUE(WaitForServerLog("as the master process: it named another process"));
+}
+
 // Nobody reaches a killed server's objects again: the next server takes their files from the run
 // folder, also of those that a client of the killed one still holds, which keeps their memory.
 TEST_F(ServerLifetime, TheNextServerTakesAKilledServersObjectsFromTheRunFolder) {

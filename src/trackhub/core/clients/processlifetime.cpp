@@ -47,8 +47,16 @@ void CProcessLifetime::RegisterHandlers(CConnectionThread& connection) {
             response.set_success(true);
             return true;
         });
-    connection.RegisterHandler<VRMsg_SetMasterProcess>(
-        [this](IConnectionContext&, const auto& request, auto&) {
+    connection.RegisterHandler<VRMsg_SetMasterProcess, CAppCoreContext>(
+        [this](CAppCoreContext& sender, const auto& request, auto&) {
+            // A lost master is started again from what its process was started with: only the
+            // process itself may ask to be the master.
+            if (request.process_id() != sender.GetProcessId()) {
+                LogWithLevel(LogLevel_Warning,
+                             "Refused %s as the master process: it named another process (%u)\n",
+                             sender.GetName().c_str(), request.process_id());
+                return true;
+            }
             SetMasterProcess(request.process_id());
             return true;
         });
