@@ -8,6 +8,8 @@
 // "yes" carries out every request; "challenge" only those that allow it to ask a person, as the
 // person is taken to confirm; "no" refuses them all.
 
+#include "busservice/busservice.h"
+
 #include <gio/gio.h>
 
 #include <cstdio>
@@ -30,7 +32,6 @@ constexpr char k_szIntrospection[] = R"(<node>
 struct LoginManager_t {
     std::string sRecordPath;
     std::string sAllowed = "yes";
-    GMainLoop* pLoop = nullptr;
 };
 
 /// Refused, or carried out and written down.
@@ -91,33 +92,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: logind --record FILE [--allow yes|challenge|no]\n");
         return 2;
     }
-    GError* pError = nullptr;
-    GDBusConnection* pBus = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, &pError);
-    if (!pBus) {
-        std::fprintf(stderr, "logind: no system bus: %s\n", pError->message);
-        return 1;
-    }
-    // The bus's end is ours too.
-    g_dbus_connection_set_exit_on_close(pBus, TRUE);
-    GDBusNodeInfo* pNode = g_dbus_node_info_new_for_xml(k_szIntrospection, nullptr);
-    static const GDBusInterfaceVTable s_vtable{&OnMethodCall, nullptr, nullptr, {}};
-    if (!g_dbus_connection_register_object(pBus, "/org/freedesktop/login1", pNode->interfaces[0],
-                                           &s_vtable, &manager, nullptr, &pError)) {
-        std::fprintf(stderr, "logind: %s\n", pError->message);
-        return 1;
-    }
-    manager.pLoop = g_main_loop_new(nullptr, FALSE);
-    g_bus_own_name_on_connection(
-        pBus, "org.freedesktop.login1", G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE,
-        +[](GDBusConnection*, const gchar*, gpointer) {
-            std::printf("ready\n");
-            std::fflush(stdout);
-        },
-        +[](GDBusConnection*, const gchar*, gpointer pManager) {
-            std::fprintf(stderr, "logind: the name is taken\n");
-            g_main_loop_quit(static_cast<LoginManager_t*>(pManager)->pLoop);
-        },
-        &manager, nullptr);
-    g_main_loop_run(manager.pLoop);
-    return 1;
+    return ServeOnBus({.pchProgram = "logind",
+                       .eBus = G_BUS_TYPE_SYSTEM,
+                       .pchBusName = "org.freedesktop.login1",
+                       .pchPath = "/org/freedesktop/login1",
+                       .pchIntrospection = k_szIntrospection,
+                       .pfnMethodCall = &OnMethodCall,
+                       .pContext = &manager});
 }

@@ -7,6 +7,8 @@
 //
 // A cookie that it did not hand out is refused, as the desktop's own service refuses it.
 
+#include "busservice/busservice.h"
+
 #include <gio/gio.h>
 
 #include <cstdio>
@@ -29,7 +31,6 @@ constexpr char k_szIntrospection[] = R"(<node>
 struct ScreenSaver_t {
     std::map<uint32_t, std::string> inhibitors; ///< Application names by cookie.
     uint32_t unNextCookie = 1;
-    GMainLoop* pLoop = nullptr;
 };
 
 void Say(const std::string& sLine) {
@@ -71,32 +72,12 @@ int main(int argc, char**) {
         std::fprintf(stderr, "usage: screensaver\n");
         return 2;
     }
-    GError* pError = nullptr;
-    GDBusConnection* pBus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &pError);
-    if (!pBus) {
-        std::fprintf(stderr, "screensaver: no session bus: %s\n", pError->message);
-        return 1;
-    }
-    // The bus's end is ours too.
-    g_dbus_connection_set_exit_on_close(pBus, TRUE);
     ScreenSaver_t screenSaver;
-    GDBusNodeInfo* pNode = g_dbus_node_info_new_for_xml(k_szIntrospection, nullptr);
-    static const GDBusInterfaceVTable s_vtable{&OnMethodCall, nullptr, nullptr, {}};
-    if (!g_dbus_connection_register_object(pBus, "/org/freedesktop/ScreenSaver",
-                                           pNode->interfaces[0], &s_vtable, &screenSaver, nullptr,
-                                           &pError)) {
-        std::fprintf(stderr, "screensaver: %s\n", pError->message);
-        return 1;
-    }
-    screenSaver.pLoop = g_main_loop_new(nullptr, FALSE);
-    g_bus_own_name_on_connection(
-        pBus, "org.freedesktop.ScreenSaver", G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE,
-        +[](GDBusConnection*, const gchar*, gpointer) { Say("ready"); },
-        +[](GDBusConnection*, const gchar*, gpointer pScreenSaver) {
-            std::fprintf(stderr, "screensaver: the name is taken\n");
-            g_main_loop_quit(static_cast<ScreenSaver_t*>(pScreenSaver)->pLoop);
-        },
-        &screenSaver, nullptr);
-    g_main_loop_run(screenSaver.pLoop);
-    return 1;
+    return ServeOnBus({.pchProgram = "screensaver",
+                       .eBus = G_BUS_TYPE_SESSION,
+                       .pchBusName = "org.freedesktop.ScreenSaver",
+                       .pchPath = "/org/freedesktop/ScreenSaver",
+                       .pchIntrospection = k_szIntrospection,
+                       .pfnMethodCall = &OnMethodCall,
+                       .pContext = &screenSaver});
 }
