@@ -44,6 +44,19 @@ std::optional<int32_t> ReadResult(const os::CFileDescriptor& readEnd, os::CDeadl
     return nResult;
 }
 
+/// A child that has answered may still be on its way out: the dashboard goes on once it has gone,
+/// so that no copy of the program is left beside it. One that outlives the deadline is killed.
+void EndChild(os::CProcess& child, os::CDeadline deadline) {
+    while (!child.WaitForExit(os::CDeadline(k_checkinPeriod))) {
+        ThreadWatchdogCheckin();
+        if (deadline.HasPassed()) {
+            static_cast<void>(child.Signal(os::ESignal::Kill));
+            child.WaitForExit();
+            return;
+        }
+    }
+}
+
 } // namespace
 
 std::optional<int32_t> CGpuPreference::ParseValue(std::string_view svValue) {
@@ -106,16 +119,13 @@ int32_t CGpuPreference::RunChild(int32_t nPreference) const {
     pipe->writeEnd.Close();
     if (!child)
         return k_nFailedMeasurement;
-    const std::optional<int32_t> nResult = ReadResult(pipe->readEnd, os::CDeadline(k_childTimeout));
-    if (!nResult) {
-        if (!child->HasExited()) {
-            LogWithLevel(LogLevel_Warning, "GPU check for preference %d did not answer in time\n",
-                         nPreference);
-            static_cast<void>(child->Signal(os::ESignal::Kill));
-        }
-        return k_nFailedMeasurement;
-    }
-    return *nResult;
+    const os::CDeadline deadline(k_childTimeout);
+    const std::optional<int32_t> nResult = ReadResult(pipe->readEnd, deadline);
+    if (!nResult && !child->HasExited())
+        LogWithLevel(LogLevel_Warning, "GPU check for preference %d did not answer in time\n",
+                     nPreference);
+    EndChild(*child, deadline);
+    return nResult.value_or(k_nFailedMeasurement);
 }
 
 int32_t CGpuPreference::ChooseBest(int32_t nStored, const Results_t& results) {
