@@ -153,6 +153,11 @@ private:
     /// The tools folder's link program, its files and the installer that this system takes.
     void LocateLinkProgram();
     void StartLink();
+    /// Opens the sockets to a link program that runs; stops it when that fails.
+    void ConnectToLink();
+    /// A link program that Init started and that has died since is started again as Init started
+    /// it, a limited number of times from one Init. False when there is no link to work with.
+    bool KeepLinkRunning();
     /// A link box with a current driver: only then is the link started, asked or stopped.
     bool IsLinkUsable() const;
     /// The driver log exists, and names the link box's address twice alike when it is that long.
@@ -226,6 +231,10 @@ private:
     bool m_bDriverOutdated = false;
     bool m_bCommunicationReady = false;
     ELinkStatus m_eLinkStatus = LinkStatus_None;
+    /// From an Init that got the link going to Shutdown: a link program that dies is started again.
+    bool m_bKeepLink = false;
+    bool m_bRestartingLink = false;
+    int m_nLinkRestarts = 0;
 
     IBaseStationWirelessListener* m_pListener = nullptr;
     std::atomic<int32_t> m_nCancelled{0};

@@ -26,6 +26,7 @@ constexpr int k_nProcessPollMs = 250;
 constexpr double k_flStartWaitSeconds = 3.0;
 constexpr double k_flStopWaitSeconds = 2.0;
 constexpr size_t k_unMostServiceLogs = 10;
+constexpr int k_nMostLinkRestarts = 10;
 constexpr uint64_t k_ulMostServiceLogBytes = 25ull * 1024 * 1024;
 
 /// Whether the stray link programs of an earlier host were ended; once per process.
@@ -89,18 +90,47 @@ int32_t CHTCDezeDozuClient::Init(const std::string& /*sOptions*/) {
     CheckLinkAndDriver();
     if (m_eLinkStatus == LinkStatus_Ready)
         StartLink();
-    if (m_eLinkStatus == LinkStatus_Running) {
-        LogMessage(0, "Bluetooth Link communication initialize.\n");
-        const double flStart = GetSecondsSinceStart();
-        m_bCommunicationReady = InitLinkToService(m_sWorkingFolder);
-        LogMessage(0, "Bluetooth Link communication initialize (%s) (%.2f seconds)\n",
-                   m_bCommunicationReady ? "Success" : "Failed", GetSecondsSinceStart() - flStart);
-        if (!m_bCommunicationReady) {
-            StopLink();
-            m_eLinkStatus = LinkStatus_CommunicationFailed;
-        }
-    }
+    if (m_eLinkStatus == LinkStatus_Running)
+        ConnectToLink();
+    m_bKeepLink = m_bCommunicationReady;
+    m_nLinkRestarts = 0;
     return m_eLinkStatus;
+}
+
+void CHTCDezeDozuClient::ConnectToLink() {
+    LogMessage(0, "Bluetooth Link communication initialize.\n");
+    const double flStart = GetSecondsSinceStart();
+    m_bCommunicationReady = InitLinkToService(m_sWorkingFolder);
+    LogMessage(0, "Bluetooth Link communication initialize (%s) (%.2f seconds)\n",
+               m_bCommunicationReady ? "Success" : "Failed", GetSecondsSinceStart() - flStart);
+    if (!m_bCommunicationReady) {
+        StopLink();
+        m_eLinkStatus = LinkStatus_CommunicationFailed;
+    }
+}
+
+bool CHTCDezeDozuClient::KeepLinkRunning() {
+    // Starting the link again runs operations of its own, which come here too.
+    if (!m_bKeepLink || m_bRestartingLink || (m_pLinkProcess && m_pLinkProcess->IsRunning()))
+        return true;
+    if (m_nLinkRestarts == k_nMostLinkRestarts) {
+        LogMessage(3, "Bluetooth Link has stopped too often to be started again.\n");
+        m_bKeepLink = false;
+        return false;
+    }
+    LogMessage(2, "Bluetooth Link has stopped.\n");
+    m_bRestartingLink = true;
+    m_firstGenerationPipe.reset();
+    CloseSecondGenerationPipes();
+    m_nInitialized.store(0);
+    m_bCommunicationReady = false;
+    StartLink();
+    if (m_eLinkStatus == LinkStatus_Running)
+        ConnectToLink();
+    m_bRestartingLink = false;
+    LogMessage(0, "Bluetooth Link had stopped: started it again, %d of %d times\n",
+               ++m_nLinkRestarts, k_nMostLinkRestarts);
+    return m_bCommunicationReady;
 }
 
 void CHTCDezeDozuClient::LocateLinkProgram() {
@@ -279,6 +309,7 @@ void CHTCDezeDozuClient::Shutdown() {
     ReplaceCancel(nullptr);
     m_nInitialized.store(0);
     m_bCommunicationReady = false;
+    m_bKeepLink = false;
     StopLink();
     WriteLoggerConfig(false);
 }

@@ -40,7 +40,7 @@ std::string HexDigits(std::span<const uint8_t> data) {
 } // namespace
 
 bool CHTCDezeDozuClient::CheckVl2Ready(const char* pchName) {
-    if (!IsInitialized()) {
+    if (!KeepLinkRunning() || !IsInitialized()) {
         LogMessage(3, "%s: System Not Initialized.\n", pchName);
         return false;
     }

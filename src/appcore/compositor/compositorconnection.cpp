@@ -90,6 +90,19 @@ void CCompositorConnection::ClearStartHoldOff() {
     m_bFirstConnect = true;
 }
 
+EVRInitError CCompositorConnection::Rejoin() {
+    m_Pipe.Close();
+    // The connection was made once: a pipe that does not answer now is tried again later rather
+    // than waited for.
+    m_bFirstConnect = false;
+    EVRInitError eError = ConnectPipe();
+    if (!eError)
+        eError = Introduce();
+    if (eError)
+        m_Pipe.Close();
+    return eError;
+}
+
 EVRInitError CCompositorConnection::ConnectPipe() {
     CPipeConnectWait wait; // Before the start, so that the new compositor's pipe is seen.
     switch (m_Pipe.TryConnect(k_pchCompositorPipeName)) {

@@ -39,6 +39,12 @@ public:
     /// The next Open may start the compositor at once, and waits for it.
     void ClearStartHoldOff();
 
+    /// While open, after the compositor has gone: connects the pipe to the compositor that takes
+    /// its place, which it starts when none runs and it has not started one in the hold-off. Waits
+    /// for nothing, so that it may be tried again and again. The events stay, being the same for
+    /// every compositor of the system.
+    vr::EVRInitError Rejoin();
+
     CIPCPipe& GetPipe() { return m_Pipe; }
     /// Only while open.
     const FrameEvents_t& GetEvents() const { return m_events; }

@@ -22,6 +22,8 @@ public:
     void Reset();
     /// Forgets those too, when the library is shut down.
     void ResetModes() { m_modes = {}; }
+    /// Of the types whose frames the compositor shows as the scene.
+    bool IsSceneApplication() const;
 
     // sceneframes.cpp: pacing.
     vr::ESceneMixerError WaitGetPoses(Poses render, Poses game);
@@ -135,7 +137,6 @@ private:
         std::array<float, 2> gpuFrameMs{};
     };
 
-    bool IsSceneApplication() const;
     bool HasFocus() { return m_connection.IsOpen() && m_client.CaptureSceneFocus(); }
     bool HandsOff() const { return m_modes.eDistortPresent == EDistortPresent::Off; }
     const FrameEvents_t& Events() const { return m_connection.GetEvents(); }

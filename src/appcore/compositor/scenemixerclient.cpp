@@ -6,10 +6,13 @@
 #include "vrcore/ipc/requests.h"
 #include "vrcore/process.h"
 #include "vrcore/strings.h"
+#include "vrcore/timer.h"
 
 using namespace vr;
 
 namespace {
+
+constexpr double k_flRejoinIntervalSeconds = 0.1;
 
 StageOverride_t MakeStageOverride(const char* pchModelPath, const HmdMatrix34_t* pTransform,
                                   const StageRenderSettings_t& settings) {
@@ -62,6 +65,47 @@ void CSceneMixerClient::Shutdown() {
     Disconnect();
     m_frames.ResetModes();
     m_bFocusNeverCaptured = true;
+}
+
+void CSceneMixerClient::OnEventsDrained() {
+    if (!m_frames.IsSceneApplication())
+        RejoinIfLost();
+}
+
+void CSceneMixerClient::RejoinIfLost() {
+    const std::unique_lock lock(m_rejoinMutex, std::try_to_lock);
+    if (!lock || !IsConnected())
+        return;
+    if (!m_bCompositorLost) {
+        if (m_connection.IsCompositorAlive())
+            return;
+        ForgetLostCompositor();
+    }
+    const double flNow = GetSecondsSinceStart();
+    if (flNow < m_flNextRejoinTime)
+        return;
+    m_flNextRejoinTime = flNow + k_flRejoinIntervalSeconds;
+    if (m_connection.Rejoin() == VRInitError_None)
+        AcceptJoinedCompositor();
+}
+
+void CSceneMixerClient::ForgetLostCompositor() {
+    LogInfo("Lost the connection to scenemixer (pid %u): joining the next one\n",
+            m_unJoinedCompositorId.load());
+    m_bCompositorLost = true;
+    // Whatever the compositor held of this process has gone with it. The id stays until another
+    // compositor is joined, so that the focus is not taken from one that is none of this process's.
+    m_SharedTextures.ReleaseAll();
+    m_mirrorTextures.DropCounts();
+}
+
+void CSceneMixerClient::AcceptJoinedCompositor() {
+    m_bCompositorLost = false;
+    m_unJoinedCompositorId = m_connection.GetPipe().GetPeerProcessId();
+    LogInfo("Joined scenemixer (pid %u)\n", m_unJoinedCompositorId.load());
+    m_SharedTextures.Init(m_services->system, ReadState(&CompositorSharedState_t::ulAdapterLuid),
+                          m_pDriverDirect);
+    m_frames.Reset();
 }
 
 void CSceneMixerClient::ForceReconnect() {

@@ -2,11 +2,18 @@
 
 #include "appcore/compositor/mirrortextures.h"
 #include "appcore/compositor/sceneframes.h"
+#include "appcore/system/systempeers.h"
 #include "vrcommon/ipcresources/ipcresourcemanager.h"
+
+#include <mutex>
 
 /// The compositor as every process but its own has it: a connection, the frames of a scene
 /// application, and requests. Connect and Disconnect may not overlap a frame operation.
-class CSceneMixerClient final : public CSceneMixerClientBase {
+///
+/// A compositor that goes is replaced as the first one came: the process joins the one that runs,
+/// or starts one, at most once in the start hold-off. A scene application rejoins as it waits for
+/// a frame, on the thread of its frames; any other process as it drains its events.
+class CSceneMixerClient final : public CSceneMixerClientBase, public ICompositorPeer {
 public:
     CSceneMixerClient(const SceneMixerBlocks_t& blocks, const SceneMixerServices_t& services);
 
@@ -18,6 +25,8 @@ public:
     void Shutdown();
     bool IsConnected() const { return m_connection.IsOpen(); }
 
+    void OnEventsDrained() override;
+
     // For the library's other clients.
     CCompositorConnection& GetConnection() { return m_connection; }
     CSceneFrames& GetFrames() { return m_frames; }
@@ -26,6 +35,7 @@ public:
     // Frames.
     EError WaitGetPoses(vr::TrackedDevicePose_t* pRenderPoses, uint32_t unRenderCount,
                         vr::TrackedDevicePose_t* pGamePoses, uint32_t unGameCount) override {
+        RejoinIfLost();
         return m_frames.WaitGetPoses(ToPoses(pRenderPoses, unRenderCount),
                                      ToPoses(pGamePoses, unGameCount));
     }
@@ -103,9 +113,17 @@ public:
     }
 
 private:
+    /// Once the compositor has gone, tries to join the next one, at most every tenth of a second.
+    void RejoinIfLost();
+    void ForgetLostCompositor();
+    void AcceptJoinedCompositor();
+
     CCompositorConnection m_connection;
     CVRIPCResourceManagerBase m_resourceManager{m_connection.GetPipe()};
     CSceneFrames m_frames;
     CMirrorTextures m_mirrorTextures{m_blocks.compositor, m_SharedTextures};
     vr::IVRDriverDirectInternal* m_pDriverDirect = nullptr;
+    std::mutex m_rejoinMutex;
+    bool m_bCompositorLost = false; ///< Under the rejoin mutex.
+    double m_flNextRejoinTime = 0;  ///< Seconds of the process timer; under the rejoin mutex.
 };

@@ -80,6 +80,7 @@ CClientObjects::CClientObjects(IAppCoreInternal& root)
     system.GetPeers().pOverlays = &overlays;
     chaperone.SetBoundsFade(&boundsFade);
     system.GetPeers().pSceneFrames = &sceneMixer.GetFrames();
+    system.GetPeers().pCompositor = &sceneMixer;
 
     REGISTER(IVRSystem, system);
     REGISTER(ISceneMixerSystemInternal, system);

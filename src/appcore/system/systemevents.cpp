@@ -129,6 +129,8 @@ bool CSystemEvents::PollEventOrQuit(const EventPoll_t& poll) {
         m_context.peers.pLegacyInput->RunFrameIfDue();
         polled = PollEventInternal(poll.ulOverlayFilter, *punCursor);
     }
+    if (!polled && m_context.bConnected && m_context.peers.pCompositor)
+        m_context.peers.pCompositor->OnEventsDrained();
     if (!polled && m_context.bConnected) {
         if (const auto quit = m_connectionLoss.PollQuitEvent(poll.ulOverlayFilter, punCursor))
             polled = {*quit};

@@ -68,10 +68,21 @@ protected:
     ~ISceneFramePeer() = default;
 };
 
+/// The process's connection to the compositor.
+class ICompositorPeer {
+public:
+    /// Called whenever an application has drained its events.
+    virtual void OnEventsDrained() = 0;
+
+protected:
+    ~ICompositorPeer() = default;
+};
+
 /// Any may be null.
 struct SystemPeers_t {
     ILegacyInputPeer* pLegacyInput = nullptr;
     IInputPosePeer* pInput = nullptr;
     IOverlayEventPeer* pOverlays = nullptr;
     ISceneFramePeer* pSceneFrames = nullptr;
+    ICompositorPeer* pCompositor = nullptr;
 };

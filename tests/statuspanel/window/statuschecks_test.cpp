@@ -118,19 +118,21 @@ TEST_F(StatusCheckSystem, AnotherClientIsToldOfTheReadyStateOnce) {
     EXPECT_EQ(nReady, 1) << sEvents;
 }
 
-TEST_F(StatusCheckSystem, AKilledCompositorMakesTheSystemNotReady) {
+// The status app's own connection starts the compositor that takes the killed one's place, and
+// the status is ready again once it runs.
+TEST_F(StatusCheckSystem, AKilledCompositorIsStartedAgainAndTheSystemIsReadyWithIt) {
     StartSystem();
     CQVRStatusController* pStatus = StartStatus();
     const std::vector<uint32_t> compositors = os::FindProcessesByName("scenemixer");
     ASSERT_EQ(compositors.size(), 1u);
     ASSERT_TRUE(os::CProcess::Open(compositors[0])->Signal(os::ESignal::Kill));
 
-    CQVRSystemStatus* pSystem = pStatus->GetSystemStatus();
-    ASSERT_TRUE(WaitWithEvents([&] { return pStatus->GetSystemState() == vr::VRState_NotReady; }));
-    EXPECT_TRUE(pSystem->GetStateCode() == Error_NoCompositorAvailable ||
-                pSystem->GetStateCode() == Error_CompositorNotRunning)
-        << pSystem->GetStateCode();
-    EXPECT_EQ(pStatus->GetProcessCount("scenemixer.exe", true), 0);
+    ASSERT_TRUE(WaitWithEvents([&] {
+        const std::vector<uint32_t> now = os::FindProcessesByName("scenemixer");
+        return now.size() == 1 && now[0] != compositors[0] &&
+               pStatus->GetSystemState() == vr::VRState_Ready;
+    }));
+    EXPECT_EQ(pStatus->GetProcessCount("scenemixer.exe", true), 1);
 }
 
 /// A base station at a place in the room, as the tracking system would publish it.

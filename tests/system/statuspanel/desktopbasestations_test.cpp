@@ -25,12 +25,7 @@ protected:
         StatusPanelOnADesktop::SetUp();
         if (IsSkipped())
             return;
-        Json::Value settings = StationRoomSettings();
-        settings["driver_farspire"]["InactivityTimeoutForBaseStations"] = 5;
-        settings["lumetra"]["basestationPowerManagement"] = 2;
-        // The headset that lies still goes into standby after a second.
-        settings["power"]["standbyTimeout"] = 1;
-        OpenStationRoom(settings, MakeRoomAround(k_nearStation));
+        OpenStationRoom(IdlingRoomSettings(), MakeRoomAround(k_nearStation));
     }
 
     int PowerState() { return m_simulator->GetStation(k_nearStation.sName)["power_state"].asInt(); }

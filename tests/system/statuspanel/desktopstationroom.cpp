@@ -23,6 +23,14 @@ void StatusPanelInAStationRoom::OpenRoomOverRadio(
     UseRuntimeWithTools();
 }
 
+Json::Value StatusPanelInAStationRoom::IdlingRoomSettings() const {
+    Json::Value settings = StationRoomSettings();
+    settings["driver_farspire"]["InactivityTimeoutForBaseStations"] = 5;
+    settings["lumetra"]["basestationPowerManagement"] = 2;
+    settings["power"]["standbyTimeout"] = 1;
+    return settings;
+}
+
 std::pair<uintptr_t, Picture_t>
 StatusPanelInAStationRoom::OpenTheOverviewFromTheMenu(size_t unDevices, const std::string& sName) {
     const auto [unWindow, window] = WaitForWindow("Lumetra Status");

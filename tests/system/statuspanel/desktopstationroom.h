@@ -28,6 +28,10 @@ protected:
     void OpenRoomOverRadio(const char* pchRadio,
                            const basestations::StationConfiguration_t& station);
 
+    /// The room's settings for a status app that puts the stations to sleep five idle minutes after
+    /// the headset's standby, which comes a second after the headset lies still.
+    Json::Value IdlingRoomSettings() const;
+
     /// Opens the status window's menu on its button and picks its fifth entry, Devices, and
     /// that submenu's first, Update Firmware; the wizard's window and its picture, saved as NAME,
     /// once it shows the overview of that many devices, each with its status picture.
