@@ -72,9 +72,9 @@ void CQVRWindow::SetCloseButtonVisible(bool bVisible) {
 }
 
 void CQVRWindow::SetStaysOnTop(bool bOnTop) {
-    Qt::WindowFlags flags = windowFlags() | Qt::CustomizeWindowHint;
-    flags.setFlag(Qt::WindowStaysOnTopHint, bOnTop);
-    setWindowFlags(flags);
+    // Only the one hint changes. Qt on X11 takes the customised-frame hint beside a minimize
+    // button for a window that wants its title bar back, and drops the frameless hint for it.
+    setWindowFlag(Qt::WindowStaysOnTopHint, bOnTop);
 }
 
 void CQVRWindow::OnCloseButtonClicked() {

@@ -64,6 +64,16 @@ TEST_F(WindowKit, EscapeClosesOnlyWhenAllowed) {
     }
 }
 
+TEST_F(WindowKit, AWindowKeptOnTopOrNotStaysFrameless) {
+    for (const bool bOnTop : {true, false}) {
+        CQVRWindow window;
+        window.SetStaysOnTop(true);
+        window.SetStaysOnTop(bOnTop);
+        EXPECT_TRUE(window.windowFlags().testFlag(Qt::FramelessWindowHint)) << bOnTop;
+        EXPECT_EQ(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint), bOnTop);
+    }
+}
+
 TEST_F(WindowKit, SizesFollowTheScaleTruncated) {
     struct Case_t {
         int nPixels;
