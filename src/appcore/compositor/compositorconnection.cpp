@@ -115,9 +115,12 @@ EVRInitError CCompositorConnection::ConnectPipe() {
         break;
     }
 
-    // Only a compositor that answers counts as running. One of this system that is starting has
-    // the instance lock, so the one started here then ends at once.
-    const bool bMayStart = m_bFirstConnect || GetSecondsSinceStart() >= m_flNextCompositorStartTime;
+    // Only a compositor that answers, or one that this process started and that still runs,
+    // counts as running. One of this system that another process is starting has the instance
+    // lock, so the one started here then ends at once.
+    const bool bMayStart =
+        !IsStartedCompositorRunning() &&
+        (m_bFirstConnect || GetSecondsSinceStart() >= m_flNextCompositorStartTime);
     if (bMayStart && !StartCompositorProcess()) {
         LogInfo("Failed to start scenemixer. Giving up\n");
         return VRInitError_IPC_CompositorInitFailed;
@@ -139,6 +142,18 @@ EVRInitError CCompositorConnection::ConnectPipe() {
     }
 }
 
+void CCompositorConnection::StartAhead() {
+    if (m_bOpen || CSingleInstanceLock::IsHeld(k_pchInstanceName) || IsStartedCompositorRunning())
+        return;
+    if (!StartCompositorProcess())
+        LogInfo("Failed to start scenemixer ahead of its first connect\n");
+}
+
+bool CCompositorConnection::IsStartedCompositorRunning() {
+    const std::scoped_lock lock(m_startedMutex);
+    return m_startedCompositor && !m_startedCompositor->HasExited();
+}
+
 bool CCompositorConnection::StartCompositorProcess() {
     m_flNextCompositorStartTime = GetSecondsSinceStart() + k_flStartHoldOffSeconds;
 
@@ -147,11 +162,18 @@ bool CCompositorConnection::StartCompositorProcess() {
         LogInfo("Unable to find path to current module, so scenemixer can't be started\n");
         return false;
     }
+    std::vector<std::string> arguments = MakeArguments(m_core);
     const std::string sProgram = JoinPath(sFolder, k_pchProgramName);
-    const std::vector<std::string> arguments = MakeArguments(m_core);
     LogInfo("Starting scenemixer process: %s args: %s, in folder %s\n", sProgram.c_str(),
             JoinStrings(arguments, " ").c_str(), sFolder.c_str());
-    return SpawnProcess(sProgram, arguments, sFolder);
+    arguments.insert(arguments.begin(), sProgram);
+    auto process = os::CProcess::Spawn(
+        {.arguments = std::move(arguments), .sWorkingFolder = sFolder, .bDetached = true});
+    if (!process)
+        return false;
+    const std::scoped_lock lock(m_startedMutex);
+    m_startedCompositor = *std::move(process);
+    return true;
 }
 
 EVRInitError CCompositorConnection::Introduce() {

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "os/process.h"
 #include "tandril/initerror.h"
 #include "vrcore/ipc/ipcpipe.h"
 #include "vrcore/ipc/syncobjects.h"
 
 #include <atomic>
+#include <mutex>
 #include <optional>
 
 namespace vr {
@@ -45,6 +47,11 @@ public:
     /// every compositor of the system.
     vr::EVRInitError Rejoin();
 
+    /// Starts the compositor, unless one of this system runs or is starting, and returns at once:
+    /// the next Open joins it. For a process that will soon need it, so that the compositor's
+    /// start runs beside the process's own.
+    void StartAhead();
+
     CIPCPipe& GetPipe() { return m_Pipe; }
     /// Only while open.
     const FrameEvents_t& GetEvents() const { return m_events; }
@@ -52,6 +59,8 @@ public:
 private:
     vr::EVRInitError ConnectPipe();
     bool StartCompositorProcess();
+    /// Answering or not yet: a second one would only find the first one's instance lock.
+    bool IsStartedCompositorRunning();
     vr::EVRInitError Introduce();
     vr::EVRInitError OpenEvents();
 
@@ -62,4 +71,7 @@ private:
 
     std::atomic<double> m_flNextCompositorStartTime = 0;
     std::atomic<bool> m_bFirstConnect = true; ///< Then it waits for a compositor to come up.
+
+    std::mutex m_startedMutex;
+    std::optional<os::CProcess> m_startedCompositor; ///< The latest one that this process started.
 };

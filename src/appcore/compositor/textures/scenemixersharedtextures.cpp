@@ -275,6 +275,11 @@ uint32_t CSceneMixerSharedTextures::GetVulkanDeviceExtensionsRequired(
     return m_p->vulkan.GetDeviceExtensions(pPhysicalDevice, pchValue, unBufferSize);
 }
 
+void CSceneMixerSharedTextures::PrepareVulkanSharing() {
+    const std::scoped_lock lock(m_p->mutex);
+    m_p->vulkan.LoadVulkanLibrary();
+}
+
 void CSceneMixerSharedTextures::SetVulkanDeviceData(const vr::VulkanDevice_t& device) {
     const std::scoped_lock lock(m_p->mutex);
     VR_ASSERT_MSG(m_p->vulkan.GetVulkanDeviceData(device, m_p->GetSharingD3D11Device()),

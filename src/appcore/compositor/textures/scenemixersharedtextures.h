@@ -89,6 +89,9 @@ public:
     uint32_t GetVulkanInstanceExtensionsRequired(char* pchValue, uint32_t unBufferSize);
     uint32_t GetVulkanDeviceExtensionsRequired(VkPhysicalDevice_T* pPhysicalDevice, char* pchValue,
                                                uint32_t unBufferSize);
+    /// Makes what sharing a Vulkan application's images takes and needs no compositor, which is
+    /// slow: a session that is about to wait for a starting compositor does so first.
+    void PrepareVulkanSharing();
     /// Announces a device ahead of its first texture.
     void SetVulkanDeviceData(const vr::VulkanDevice_t& device);
     ///@}

@@ -18,6 +18,11 @@ public:
 
     virtual bool Init() = 0;
 
+    /// An application asks for the requirements before it creates a session: what the road's
+    /// sessions need and takes long to start is started here, so that it runs beside the
+    /// application's own graphics start. Nothing, for a road that has no such thing.
+    virtual void PrepareForSession() {}
+
     XrResult GetGraphicsRequirements(XrGraphicsRequirementsD3D11KHR& requirements);
     XrResult GetD3D12GraphicsRequirements(XrGraphicsRequirementsD3D12KHR& requirements);
     XrResult GetOpenGLGraphicsRequirements(XrGraphicsRequirementsOpenGLKHR& requirements);

@@ -21,6 +21,7 @@ XrResult GetGraphicsRequirements(CQxrInstance& instance, Structure* pStructure,
     QXR_VALIDATE(IsValidStructure(pStructure));
     QXR_TRY((requirements.*fill)(*pStructure));
     instance.GetGraphicsQueries().bRequirements = true;
+    requirements.PrepareForSession();
     return XR_SUCCESS;
 }
 

@@ -43,6 +43,10 @@ bool CQxrGraphicsRequirementsTandril::Init() {
            QXR_ERROR(false, "CQxrCompositorTandril::Init: failed to find vulkan library\n");
 }
 
+void CQxrGraphicsRequirementsTandril::PrepareForSession() {
+    CQxrInstance::GetClientObjects().sceneMixer.GetConnection().StartAhead();
+}
+
 XrResult CQxrGraphicsRequirementsTandril::GetAdapterLuid(uint64_t& ulLuid) {
     vr_internal::VRSystem()->GetOutputDevice(&ulLuid, vr::TextureType_DirectX, nullptr);
     return XR_SUCCESS;

@@ -8,6 +8,8 @@
 class CQxrGraphicsRequirementsTandril final : public IXrGraphicsRequirements {
 public:
     bool Init() override;
+    /// Starts the compositor.
+    void PrepareForSession() override;
 
     XrResult GetAdapterLuid(uint64_t& ulLuid) override;
     XrVersion GetMaxVulkanVersion() const override { return XR_MAKE_VERSION(1, 2, 0); }

@@ -35,6 +35,9 @@ XrResult CQxrGraphicsBindingVulkanTandril::Init(const XrBaseInStructure& graphic
                                        queue, binding.queueFamilyIndex}}))
         return QXR_ERROR(XR_ERROR_RUNTIME_FAILURE,
                          "Failed to init vulkan binding: renderer init error\n");
+    // Its images are shared through a Vulkan instance of the client's own, which takes a while to
+    // make: now, before the session waits for a compositor that may still be starting.
+    CQxrInstance::GetClientObjects().sceneMixer.GetSharedTextures().PrepareVulkanSharing();
     return XR_SUCCESS;
 }
 
