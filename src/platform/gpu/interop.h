@@ -47,6 +47,12 @@ struct ExternalMemory_t {
 /// Nothing, and a log line, for a resource that is not shared.
 GPU_API std::optional<ExternalMemory_t> ExportMemory(IResource& resource);
 
+/// For a device that reads a shared texture now and then, which another device draws into: on a
+/// device on the processor every device that opens the memory maps it anew, so after a read this
+/// device's mapping gives back its pages. What they hold stays, and the next read maps them again.
+/// Nothing on a GPU of its own. The reads must have finished.
+GPU_API void GiveBackMappedPages(ITexture& texture);
+
 /// An application's device. It has VK_KHR_external_memory_fd enabled, and Vulkan 1.1 or
 /// VK_KHR_dedicated_allocation.
 struct ForeignDevice_t {

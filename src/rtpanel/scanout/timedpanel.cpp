@@ -1,5 +1,7 @@
 #include "rtpanel/scanout/timedpanel.h"
 
+#include "gpu/interop.h"
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -35,7 +37,7 @@ std::unique_ptr<CTimedPanel> CTimedPanel::Create(std::unique_ptr<CPanelConnector
     pPanel->m_pCopyFence = pPanel->m_pDevice->CreateFence(0, false);
     pPanel->m_pCapture =
         CPanelCaptureService::Start(pPanel->m_pConnector->GetDescription(),
-                                    std::bind_front(&CTimedPanel::ReadShownFrame, pPanel.get()));
+                                    std::bind_front(&CTimedPanel::CaptureShownFrame, pPanel.get()));
     return pPanel->m_pCopyFence && pPanel->m_pCapture ? std::move(pPanel) : nullptr;
 }
 
@@ -100,6 +102,13 @@ CTimedPanel::Frame_t CTimedPanel::GetShownFrame() const {
     return bFlipped ? m_latest : m_previous;
 }
 
+CPanelCaptureService::Shown_t CTimedPanel::CaptureShownFrame(std::span<uint8_t> pixels) {
+    const CPanelCaptureService::Shown_t shown = ReadShownFrame(pixels);
+    // Pictures are asked for now and then, and the staging texture is as large as the panel.
+    m_pStaging = nullptr;
+    return shown;
+}
+
 /// A surface may be drawn into again once its frame has left the panel, even while it is being
 /// copied, and presented again before the copy has ended. So a copy counts when its frame is still
 /// on the panel after the copy has ended: then it was there all along. It also counts when nobody
@@ -154,7 +163,11 @@ bool CTimedPanel::CopyToStaging(gpu::ITexture& surface) {
     context.Signal(*m_pCopyFence, ++m_ulCopies);
     context.Flush();
     lock.unlock(); // The presenter may need the context meanwhile.
-    return m_pCopyFence->WaitForValue(m_ulCopies, k_copyTimeout);
+    if (!m_pCopyFence->WaitForValue(m_ulCopies, k_copyTimeout))
+        return false;
+    // The compositor draws into the surface through a mapping of its own.
+    gpu::GiveBackMappedPages(surface);
+    return true;
 }
 
 bool CTimedPanel::ReadStaging(std::span<uint8_t> pixels) {

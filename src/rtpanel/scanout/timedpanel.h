@@ -52,6 +52,7 @@ private:
     CTimedPanel() = default;
     /// Under the frame mutex.
     Frame_t GetShownFrame() const;
+    CPanelCaptureService::Shown_t CaptureShownFrame(std::span<uint8_t> pixels);
     CPanelCaptureService::Shown_t ReadShownFrame(std::span<uint8_t> pixels);
     bool CopyToStaging(gpu::ITexture& surface);
     bool ReadStaging(std::span<uint8_t> pixels);

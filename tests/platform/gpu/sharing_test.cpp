@@ -1,5 +1,6 @@
 #include "painter.h"
 
+#include "gpu/interop.h"
 #include "gpu/sharing/sharedrecord.h"
 #include "os/runfolder.h"
 #include "os/sharedmemory.h"
@@ -222,6 +223,29 @@ TEST_F(Gpu, TheMutexBelongsToADevice) {
     EXPECT_EQ(pOther->GetKeyedMutex()->AcquireSync(0, 0s), EResult::Timeout);
     pAgain = nullptr;
     EXPECT_EQ(pOther->GetKeyedMutex()->AcquireSync(0, 0s), EResult::Abandoned);
+}
+
+// On a device on the processor each device maps the memory of its own, and the maker gives
+// back the pages of its mapping: what another device draws must still reach it, and the zeros.
+TEST_F(Gpu, ATextureWhosePagesTheMakerGaveBackStillShowsWhatEachDeviceDrew) {
+    const auto pTexture = CreateTarget(64, 64, Misc_Shared);
+    EXPECT_TRUE(ReadPicture(*pTexture).IsAll({0, 0, 0, 0}));
+
+    CPainter other;
+    const auto pOpened = other.m_pDevice->OpenSharedTexture(pTexture->GetSharedHandle());
+    ASSERT_TRUE(pOpened);
+    other.Begin(*pOpened);
+    other.Draw({.tint = k_blue});
+    ASSERT_EQ(other.m_pContext->WaitForIdle(k_patience), EResult::Ok);
+    GiveBackMappedPages(*pTexture);
+    EXPECT_TRUE(ReadPicture(*pTexture).IsAll(k_blue));
+
+    Begin(*pTexture);
+    Draw({.tint = k_green});
+    ASSERT_EQ(m_pContext->WaitForIdle(k_patience), EResult::Ok);
+    GiveBackMappedPages(*pTexture);
+    EXPECT_TRUE(ReadPicture(*pOpened).IsAll(k_green));
+    EXPECT_TRUE(ReadPicture(*pTexture).IsAll(k_green));
 }
 
 TEST_F(Gpu, AFenceHoldsWorkAndReleasesBackWithoutBlockingTheCaller) {

@@ -60,6 +60,12 @@ std::optional<ExternalMemory_t> ExportMemory(IResource& resource) {
     return std::nullopt;
 }
 
+void GiveBackMappedPages(ITexture& texture) {
+    auto* pTexture = dynamic_cast<CTexture*>(&texture);
+    for (uint32_t unPlane = 0; pTexture && unPlane < pTexture->GetPlanes().unCount; ++unPlane)
+        pTexture->GetImage(unPlane)->GiveBackMappedPages();
+}
+
 VkResult ImportIntoVulkan(const ForeignDevice_t& device, IResource& resource,
                           Imported_t& imported) {
     imported = {};

@@ -30,6 +30,9 @@ std::shared_ptr<CSharedObject> ShareStorage(const ResourceSite_t& site, CStorage
     ExternalMemory_t memory;
     if (site.queue.RunNow(initialize) != EResult::Ok || storage.Export(memory) != EResult::Ok)
         return nullptr;
+    // The zeros are in the memory now. Whoever draws into it first, often another device, maps
+    // the pages that it touches.
+    storage.GiveBackMappedPages();
 
     description.ulMemorySize = memory.ulSize;
     description.unMemoryType = memory.unMemoryType;

@@ -1,5 +1,8 @@
 #include "gpu/vulkan/storage.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace gpu {
 namespace {
 
@@ -102,6 +105,26 @@ EResult CStorage::Export(ExternalMemory_t& memory) const {
         return Fail(EResult::Failed, "Cannot export memory: %s", copy.Error().Text().c_str());
     memory = {.descriptor = std::move(*copy), .ulSize = m_ulSize, .unMemoryType = m_unMemoryType};
     return EResult::Ok;
+}
+
+void CStorage::GiveBackMappedPages() const {
+    constexpr VkMemoryPropertyFlags k_mappable = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT;
+    const VkPhysicalDeviceMemoryProperties& memory = m_vk.GetAdapter().memory;
+    if (!IsShared() || !m_vk.GetAdapter().desc.bSoftware ||
+        !(memory.memoryTypes[m_unMemoryType].propertyFlags & k_mappable))
+        return;
+    void* pMapped = nullptr;
+    if (m_vk.vkMapMemory(m_vk, m_memory, 0, VK_WHOLE_SIZE, 0, &pMapped) != VK_SUCCESS)
+        return;
+    // Memory that another process can import is a shared mapping of the descriptor's pages, so
+    // dropping this mapping's pages loses nothing. Only whole pages within the allocation.
+    const auto ulPage = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto ulStart = reinterpret_cast<uintptr_t>(pMapped);
+    const uintptr_t ulFirst = (ulStart + ulPage - 1) / ulPage * ulPage;
+    const uintptr_t ulEnd = (ulStart + m_ulSize) / ulPage * ulPage;
+    if (ulEnd > ulFirst)
+        madvise(reinterpret_cast<void*>(ulFirst), ulEnd - ulFirst, MADV_DONTNEED);
+    m_vk.vkUnmapMemory(m_vk, m_memory);
 }
 
 } // namespace gpu

@@ -31,6 +31,11 @@ public:
 
     EResult Export(ExternalMemory_t& memory) const;
 
+    /// On a device on the processor, where the memory of a shared resource is the process's own
+    /// and every device that opens it maps it anew, gives back the pages that this device's mapping
+    /// holds. The memory keeps what they hold, and this device's next use maps them again.
+    void GiveBackMappedPages() const;
+
     /// The batch whose uses of it so far are all in its prologue; zero if none is.
     uint64_t GetPrologueBatch() const { return m_ulPrologueBatch; }
     void SetPrologueBatch(uint64_t ulBatch) { m_ulPrologueBatch = ulBatch; }
