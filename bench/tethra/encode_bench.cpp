@@ -248,7 +248,6 @@ BENCH_FIGURE(tethra_submit_frame_ms, 4) {
 /// the 90th percentile of present to decoded, under sName.
 bench::Measurement_t MeasurePresentToDecoded(std::optional<double> flLossPercent,
                                              const std::string& sName, size_t unFramesARound) {
-    EncoderOnDevice_t encoding;
     const auto key = TRLKeyText::Generate(TRLTransportMode_Aes0);
     if (!key)
         throw std::runtime_error("no random bytes for the key");
@@ -273,6 +272,9 @@ bench::Measurement_t MeasurePresentToDecoded(std::optional<double> flLossPercent
     CTethraHeadset headset(std::move(options));
     if (!headset.Start())
         throw std::runtime_error("the headset did not start");
+    // The encoder's output thread sends into the link until the encoder is torn down: it goes
+    // first, while the link, the relay and the headset still stand.
+    EncoderOnDevice_t encoding;
     const os::CDeadline greeted(std::chrono::seconds(10));
     // Its tracking record greets the link, which takes it as the peer.
     while (!link.HasPeer()) {

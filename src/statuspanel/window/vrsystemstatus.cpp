@@ -393,12 +393,12 @@ bool CQVRSystemStatus::CheckSystemPrograms() {
     for (size_t unProgram = 0; unProgram < k_systemPrograms.size(); ++unProgram) {
         const SystemProgram_t& program = k_systemPrograms[unProgram];
         // The count is as old as the last process check: a program that it still counts may
-        // have ended since, but one that it missed may only have come since.
-        const bool bRuns = m_controller.GetProcessCount(program.pchImageName, false) > 0 ||
-                           IsProcessRunningByName(program.pchImageName);
-        if (bRuns)
+        // have ended since, but one that it missed may only have come since. Only a program
+        // about to be named missing is looked for afresh: a walk of every process at each check
+        // would cost more than all of the check's other reads.
+        if (m_controller.GetProcessCount(program.pchImageName, false) > 0)
             m_programsSeen[unProgram] = true;
-        else if (m_programsSeen[unProgram])
+        else if (m_programsSeen[unProgram] && !IsProcessRunningByName(program.pchImageName))
             return SetState(program.eMissing, 0);
     }
     return true;
