@@ -289,6 +289,12 @@ CStartThreadsAtNiceness::~CStartThreadsAtNiceness() {
         static_cast<void>(SetThreadNiceness(GetCurrentThreadId(), m_nOwnNiceness));
 }
 
+CStatus FavourOwnSession(int nNiceness) {
+    if (getsid(0) != getpid())
+        return CError(ESRCH);
+    return WriteFile("/proc/self/autogroup", std::to_string(nNiceness));
+}
+
 bool WasRealtimeWithdrawn() {
     return BoundRealtimeRuns() && IsRealtimeWithdrawn();
 }

@@ -61,6 +61,15 @@ private:
     bool m_bApplied = false;
 };
 
+/// Ranks the calling process's session among the machine's sessions as a niceness ranks a thread
+/// among those of its session: the kernel shares the processors between sessions first
+/// (`/proc/sys/kernel/sched_autogroup_enabled`), so that a thread's own niceness weighs only
+/// within its session, and each busy session elsewhere weighs as much as this whole one. Unlike
+/// running ahead of ordinary threads, the other sessions keep their share. Only a process that
+/// leads a session of its own may favour it, never the session of a shell that started it: it
+/// fails with ESRCH elsewhere, and with EPERM where the kernel refuses the niceness.
+CStatus FavourOwnSession(int nNiceness);
+
 /// Has the thread run ahead of every thread of the ordinary policy on the machine, as a thread
 /// that must keep pace with a display does. Niceness ranks a thread only among those of its own
 /// session or control group, so that a busy session elsewhere holds it up whatever its niceness.

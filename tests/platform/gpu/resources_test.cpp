@@ -1,12 +1,15 @@
 #include "painter.h"
 
+#include "os/files.h"
 #include "os/thread.h"
 #include "support/rtpriolimit.h"
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <sched.h>
 #include <set>
 #include <string>
@@ -262,6 +265,47 @@ TEST_F(Gpu, TheThreadsOfADeviceOnTheProcessorStayOrdinaryOnes) {
         EXPECT_EQ(GetThreadPolicies().at(static_cast<pid_t>(os::GetCurrentThreadId())),
                   SCHED_OTHER);
         EXPECT_EQ(startedPolicies, std::set<int>{SCHED_OTHER});
+    }
+}
+
+/// The niceness of the calling process's session among the machine's sessions, as the kernel
+/// reports it; nothing where it groups no sessions.
+std::optional<int> GetSessionNiceness() {
+    const os::CResult<std::string> text = os::ReadFile("/proc/self/autogroup", 256);
+    int nNiceness = 0;
+    if (!text || std::sscanf(text->c_str(), "/autogroup-%*d nice %d", &nNiceness) != 1)
+        return std::nullopt;
+    return nNiceness;
+}
+
+/// Exits with 0 where a high-priority device favoured the child's session just where the child
+/// leads one ("own") and may raise its niceness; 2 where the kernel groups no sessions.
+CHILD_PROCESS(FavourASession) {
+    const bool bOwnSession = arguments.at(0) == "own";
+    if (bOwnSession && setsid() < 0)
+        return 3;
+    const std::optional<int> nBefore = GetSessionNiceness();
+    if (!nBefore)
+        return 2;
+    const CRef<IDevice> pDevice = CreateDevice({.bHighPriority = true});
+    if (!pDevice)
+        return 4;
+    if (!pDevice->GetAdapter().bSoftware)
+        return 0;
+    const int nExpected = bOwnSession && support::HasSysNice() ? -20 : *nBefore;
+    return GetSessionNiceness() == nExpected ? 0 : 1;
+}
+
+// Busy sessions elsewhere share the processors with the session of a device on the processor as
+// with any other, whatever its threads' niceness: a high-priority device has the process's
+// session favoured where it leads one, and never the session of a shell or a test that started it.
+TEST_F(PrivateSystem, AHighPriorityDeviceOnTheProcessorFavoursOnlyASessionOfItsOwn) {
+    for (const std::string sSession : {"own", "starter's"}) {
+        SCOPED_TRACE(sSession);
+        const std::optional<int> nCode = StartChild("FavourASession", {sSession}).Wait();
+        if (nCode == 2)
+            GTEST_SKIP() << "The kernel does not group sessions for scheduling";
+        EXPECT_EQ(nCode, 0);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "gpu/vulkan/logicaldevice.h"
 
+#include <cerrno>
+
 namespace gpu {
 namespace {
 
@@ -19,6 +21,24 @@ VkPhysicalDeviceFeatures ChooseFeatures(const VkPhysicalDeviceFeatures& offered)
 
 /// As favoured as the threads that wait for it: a process's time-critical threads run at -15.
 constexpr int k_nHighPriorityNiceness = -15;
+/// The process's session, against each other session of the machine: as much as a niceness
+/// may favour. On 15 processors with three busy sessions each, the device's threads may then
+/// take two thirds of the machine, some ten processors, where they ask for six.
+constexpr int k_nHighPrioritySessionNiceness = -20;
+
+/// A niceness within the session would leave the device's threads level with each busy session
+/// elsewhere on the machine, so the session is favoured too where the process leads one.
+void FavourSessionOf(const char* pchDevice) {
+    const os::CStatus favoured = os::FavourOwnSession(k_nHighPrioritySessionNiceness);
+    if (favoured)
+        Log(ELogLevel::Info,
+            "%s works in a session favoured over the machine's others (niceness %d)", pchDevice,
+            k_nHighPrioritySessionNiceness);
+    else
+        Log(ELogLevel::Info, "%s works in a session level with the machine's others: %s", pchDevice,
+            favoured.Error().Code() == ESRCH ? "the process leads no session of its own"
+                                             : favoured.Error().Text().c_str());
+}
 
 } // namespace
 
@@ -50,6 +70,8 @@ EResult CLogicalDevice::Init(bool bHighPriority) {
         if (!favoured)
             Log(ELogLevel::Info, "%s grants no high priority: this user may not favour its threads",
                 m_adapter.properties.deviceName);
+        else
+            FavourSessionOf(m_adapter.properties.deviceName);
         GPU_TRY(Check(Create(false), "vkCreateDevice"));
     } else if (bHighPriority) {
         Log(ELogLevel::Info, "%s grants no high priority", m_adapter.properties.deviceName);
