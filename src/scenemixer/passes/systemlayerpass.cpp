@@ -8,9 +8,10 @@ using namespace vr;
 namespace {
 
 /// A second at the panel's rate: a scene kept behind the overlays that no frame has drawn over for
-/// so long is given back, and kept again at the next change in front. The headset warning's
-/// refreshes come nine times a second.
-constexpr uint32_t k_unFramesKeptBehindUnused = 90;
+/// so long is given back, and kept again at the next change in front; so are the draw targets
+/// that no frame has drawn into, made again for the next draw. The headset warning's refreshes
+/// come nine times a second.
+constexpr uint32_t k_unFramesKeptUnused = 90;
 
 /// Draws that can look different in the next frame with the same draws.
 template <typename Draw>
@@ -51,17 +52,22 @@ bool CSystemLayerPass::RenderToTexture(EVREye eEye, const RenderFrameState& fram
     if (!pResolve)
         return false;
 
-    const CEyeCanvas::Target_t target{params.bMultisample ? m_textures.colorMSAA.Get() : pResolve,
-                                      params.bMultisample ? m_textures.depthMSAA : m_textures.depth,
-                                      MakeViewport(pResolve->unWidth, pResolve->unHeight),
-                                      covers.scene};
     // A frame whose draws are those of the picture that the eye's texture holds leaves it there.
+    // Only a frame that draws needs the draw targets, which go while no frame does.
+    CEyeCanvas::Target_t target = MakeTarget(pResolve, params, covers);
     std::optional<KeptPicture_t>& kept = m_keptPictures[eEye];
     std::optional<Sketch_t> sketch;
     if (m_textures.KeepsPictures() && params.sTextureDumpFolder.empty())
         sketch = Sketch(eEye, frame, params, covers, target, pResolve);
     if (sketch && !sketch->whole.IsLive() && kept && kept->sketch.whole == sketch->whole)
         return kept->bDrawn;
+    // What is live, such as the camera's room view, may draw where its sketch did not.
+    if (!sketch || sketch->bBound || sketch->whole.IsLive()) {
+        m_unFramesDrawTargetsUnused = 0;
+        if (!m_textures.HasDrawTargets() && !m_textures.MakeDrawTargets())
+            return false;
+        target = MakeTarget(pResolve, params, covers);
+    }
 
     // When only what is in front changed, such as an overlay's picture, it is drawn over the
     // scene kept from before. The scene is kept from the first such change on.
@@ -75,6 +81,14 @@ bool CSystemLayerPass::RenderToTexture(EVREye eEye, const RenderFrameState& fram
     ++m_pictureCounts[eEye];
     kept = sketch ? std::optional(KeptPicture_t{*sketch, bDrawn, bBehindKept}) : std::nullopt;
     return bDrawn;
+}
+
+CEyeCanvas::Target_t CSystemLayerPass::MakeTarget(IVRRenderer::Texture* pResolve,
+                                                  const SystemLayerFrameParams& params,
+                                                  const Covers_t& covers) const {
+    return {params.bMultisample ? m_textures.colorMSAA.Get() : pResolve,
+            params.bMultisample ? m_textures.depthMSAA : m_textures.depth,
+            MakeViewport(pResolve->unWidth, pResolve->unHeight), covers.scene};
 }
 
 bool CSystemLayerPass::KeepBehind(EVREye eEye, const CEyeCanvas::Target_t& target) {
@@ -125,8 +139,9 @@ CSystemLayerPass::Sketch_t CSystemLayerPass::Sketch(EVREye eEye, const RenderFra
     canvas.Sketch(sketch.behind);
     DrawBehind(canvas, params, false);
     sketch.behind.Add(canvas.IsBound());
-    sketch.behind.Add(target.pColor);
-    sketch.behind.Add(target.pDepth);
+    // The draw targets are only where the picture is drawn before its resolve: they may have
+    // been given back and made again since.
+    sketch.behind.Add(params.bMultisample);
     sketch.behind.Add(pResolve);
     sketch.behind.Add(target.viewport);
     sketch.behind.Add(covers);
@@ -138,6 +153,7 @@ CSystemLayerPass::Sketch_t CSystemLayerPass::Sketch(EVREye eEye, const RenderFra
     DrawFront(canvas, params);
     sketch.whole.Add(canvas.IsBound());
     sketch.bFrontDrawn = bBehindBound && canvas.GetDrawCount() != unDrawsBehind;
+    sketch.bBound = canvas.IsBound();
     return sketch;
 }
 
@@ -183,12 +199,15 @@ void CSystemLayerPass::EndFrame() {
     m_drawnStageModels = std::exchange(m_drawingStageModels, {});
     simpleDraw.Clear();
     ReleaseUnusedBehinds();
+    // An application's frames, or a still picture, draw nothing into them for a while.
+    if (++m_unFramesDrawTargetsUnused >= k_unFramesKeptUnused && m_textures.KeepsPictures())
+        m_textures.ReleaseDrawTargets();
 }
 
 void CSystemLayerPass::ReleaseUnusedBehinds() {
     for (const EVREye eEye : {Eye_Left, Eye_Right}) {
         KeptBehind_t& behind = m_keptBehinds[eEye];
-        if (!behind.color || ++behind.unFramesUnused < k_unFramesKeptBehindUnused)
+        if (!behind.color || ++behind.unFramesUnused < k_unFramesKeptUnused)
             continue;
         behind = {};
         if (m_keptPictures[eEye])

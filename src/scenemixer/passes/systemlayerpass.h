@@ -19,7 +19,7 @@
 class CSystemLayerPass {
 public:
     CSystemLayerPass(const CPassResources& resources, const CDistortionSurfaces& surfaces,
-                     const CSystemLayerTextures& textures)
+                     CSystemLayerTextures& textures)
         : m_resources(resources), m_surfaces(surfaces), m_textures(textures) {}
 
     vr::EVRInitError CreateBackBufferDepth(uint32_t unWidth, uint32_t unHeight);
@@ -47,6 +47,7 @@ private:
         CDrawFingerprint behind;
         CDrawFingerprint whole;
         bool bFrontDrawn;
+        bool bBound; ///< Something is drawn into the target.
     };
     /// A picture that an eye's texture holds, and the draws that made it.
     struct KeptPicture_t {
@@ -77,6 +78,10 @@ private:
     /// Gives back the kept scenes that no frame has drawn over for a while: the head moves, or
     /// an application is shown instead.
     void ReleaseUnusedBehinds();
+    /// The eye's target, with the textures that the draw targets have now.
+    CEyeCanvas::Target_t MakeTarget(IVRRenderer::Texture* pResolve,
+                                    const SystemLayerFrameParams& params,
+                                    const Covers_t& covers) const;
     void DrawContent(CEyeCanvas& canvas, const SystemLayerFrameParams& params, bool bOnPanel) {
         DrawBehind(canvas, params, bOnPanel);
         DrawFront(canvas, params);
@@ -105,7 +110,8 @@ private:
 
     const CPassResources& m_resources;
     const CDistortionSurfaces& m_surfaces;
-    const CSystemLayerTextures& m_textures;
+    CSystemLayerTextures& m_textures;
+    uint32_t m_unFramesDrawTargetsUnused = 0; ///< Since an eye last bound them.
     CRenderModelCache m_cache{m_resources.renderer};
     CSkyboxPass m_skybox;
     CMotesPass m_motes;

@@ -52,30 +52,44 @@ SystemLayerSize_t ChooseSystemLayerSize(SystemLayerSize_t recommended, float flR
 EVRInitError CSystemLayerTextures::Create(SystemLayerSize_t size) {
     LogInfo("Creating systemlayer textures (w=%d,h=%d)\n", size.unWidth, size.unHeight);
     m_size = size;
-    const auto make = [&](TextureCreateInfo info, uint32_t unSamples) {
-        info.unSampleCount = unSamples;
-        return MakeTexture(m_renderer, size.unWidth, size.unHeight, info);
-    };
-    const auto describeDepth = [](const char* pchName) {
-        return TextureCreateInfo{.eFormat = TextureFormat_D24S8,
-                                 .flags = {.bDepthStencil = true},
-                                 .pchDebugName = pchName};
-    };
     constexpr char k_szFailure[] = "Failed to create render textures (compositor)!\n";
-
-    colorMSAA = make(DescribeColorTarget("TextureLayerColor4xMSAA"), k_unSamples);
-    depthMSAA = make(describeDepth("TextureLayerDepth4xMSAA"), k_unSamples);
-    depth = make(describeDepth("TextureLayerDepthNoMSAA"), 1);
-    if (!colorMSAA || !depthMSAA || !depth)
+    ReleaseDrawTargets();
+    if (!MakeDrawTargets())
         return FailInit(VRInitError_Compositor_CreateMSAARenderTextures, k_szFailure);
     if (m_pDriverDirect)
         return CreateFallbackSyncTexture();
 
     for (COwnedTexture& resolve : m_ownResolves) {
-        if (!(resolve = make(DescribeColorTarget("TextureLayerResolve"), 1)))
+        if (!(resolve = MakeTarget(DescribeColorTarget("TextureLayerResolve"), 1)))
             return FailInit(VRInitError_Compositor_CreateResolveRenderTextures, k_szFailure);
     }
     return VRInitError_None;
+}
+
+COwnedTexture CSystemLayerTextures::MakeTarget(TextureCreateInfo info, uint32_t unSamples) const {
+    info.unSampleCount = unSamples;
+    return MakeTexture(m_renderer, m_size.unWidth, m_size.unHeight, info);
+}
+
+bool CSystemLayerTextures::MakeDrawTargets() {
+    const auto describeDepth = [](const char* pchName) {
+        return TextureCreateInfo{.eFormat = TextureFormat_D24S8,
+                                 .flags = {.bDepthStencil = true},
+                                 .pchDebugName = pchName};
+    };
+    if (!colorMSAA)
+        colorMSAA = MakeTarget(DescribeColorTarget("TextureLayerColor4xMSAA"), k_unSamples);
+    if (!depthMSAA)
+        depthMSAA = MakeTarget(describeDepth("TextureLayerDepth4xMSAA"), k_unSamples);
+    if (!depth)
+        depth = MakeTarget(describeDepth("TextureLayerDepthNoMSAA"), 1);
+    return HasDrawTargets();
+}
+
+void CSystemLayerTextures::ReleaseDrawTargets() {
+    colorMSAA.Reset();
+    depthMSAA.Reset();
+    depth.Reset();
 }
 
 void CSystemLayerTextures::DumpSystemLayerTextures(EVREye eEye, const std::string& sFolder,

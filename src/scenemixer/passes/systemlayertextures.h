@@ -27,6 +27,11 @@ public:
         : m_renderer(renderer), m_pDriverDirect(pDriverDirect) {}
 
     vr::EVRInitError Create(SystemLayerSize_t size);
+    /// The targets that the layer is drawn into before its resolve, multisampled or not, can go
+    /// while nothing is drawn and be made again, of the same size, before the next draw.
+    bool HasDrawTargets() const { return colorMSAA && depthMSAA && depth; }
+    bool MakeDrawTargets();
+    void ReleaseDrawTargets();
     /// Asks the driver for new sets. On failure the present ones stay.
     vr::EVRInitError OpenDriverDirectResolveTextures();
     void SetCurrentResolveIndices(const PerEye_t<uint32_t>& indices) {
@@ -54,6 +59,7 @@ public:
 
 private:
     vr::EVRInitError CreateFallbackSyncTexture();
+    COwnedTexture MakeTarget(TextureCreateInfo info, uint32_t unSamples) const;
     bool Import(vr::EVREye eEye, const vr::SharedTextureSet_t& set, CTextureTriple& textures) const;
 
     IVRRenderer& m_renderer;

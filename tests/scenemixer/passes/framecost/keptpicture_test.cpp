@@ -282,4 +282,32 @@ TEST_F(OverlayOverSky, TheSceneKeptBehindAnOverlayGoesAfterASecondOfFramesWithou
     expectPicture(k_green, k_white);
 }
 
+// The targets that the layer is drawn into before its resolve go with a second of frames that draw
+// nothing into them, as an application's do, and come again for the next change.
+TEST_F(OverlayOverSky, ASecondWithoutDrawingKeepsThePictureAndTheNextChangeIsDrawnAsBefore) {
+    for (const bool bMultisample : {true, false}) {
+        SCOPED_TRACE(bMultisample ? "multisampled" : "one sample");
+        Rig().systemLayer.bMultisample = bMultisample;
+        Install(bMultisample ? k_red : k_blue);
+        for (const EVREye eEye : k_bothEyes)
+            EXPECT_COLOR(At(vPanel, eEye), bMultisample ? k_red : k_blue);
+
+        constexpr int k_nFramesInASecond = 90;
+        for (int nFrame = 0; nFrame < k_nFramesInASecond; ++nFrame)
+            Composition().EndFrame();
+        for (const EVREye eEye : k_bothEyes) {
+            Stain(eEye);
+            EXPECT_COLOR(At(vPanel, eEye), k_stain);
+        }
+        Install(k_green);
+        Repaint(ulSky, k_white);
+        Rig().frame.xfHead = Matrix34_FromTranslation({{0, bMultisample ? 0.1f : 0.0f, 0}});
+        for (const EVREye eEye : k_bothEyes) {
+            EXPECT_COLOR(At(vPanel, eEye), k_green);
+            EXPECT_COLOR(At(vSky, eEye), k_white);
+        }
+        Repaint(ulSky, k_green);
+    }
+}
+
 } // namespace
