@@ -168,7 +168,7 @@ void CSceneFrames::AcquireAfterLateHandoff() {
 void CSceneFrames::BeginTextureWork() {
     if (HandsOff()) {
         const SharedTextureHandle_t ulFrameInfo = m_state.Lock()->ulFrameInfoBuffer;
-        m_textures.CopyFrameInfo(ulFrameInfo);
+        m_textures.CopyFrameInfo(ulFrameInfo, std::exchange(m_frame.bCompleted, false));
     }
     BeginGpuTiming();
     m_textures.FinishVulkanFrame();

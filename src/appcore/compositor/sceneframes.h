@@ -110,6 +110,9 @@ private:
         uint64_t ulUserData = 0;
         bool bDescribed = false; ///< Some frame has been, since the connect.
         bool bHandoffPending = false;
+        /// The frame that began last was completed, so that its copy of the compositor's frame
+        /// information is the one that the next frame reads.
+        bool bCompleted = false;
 
         /// Which of three textures the frame fills. The synchronous cycle has no frame slots, and
         /// goes by the texture slot where it counts them, else by each eye's own.

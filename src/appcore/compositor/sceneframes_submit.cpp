@@ -190,6 +190,7 @@ void CSceneFrames::CompleteFrame() {
         m_textures.Flush();
     }
     WriteFrameDescription(GetSecondsSinceStart(), true);
+    m_frame.bCompleted = true;
 
     m_frame.bHandoffPending = HandsOff();
     if (!HandsOff()) {

@@ -124,12 +124,13 @@ void CFrameSync::OpenFrameInfo() {
     }
 }
 
-void CFrameSync::CopyFrameInfo(vr::SharedTextureHandle_t ulFrameInfo) {
+void CFrameSync::CopyFrameInfo(vr::SharedTextureHandle_t ulFrameInfo, bool bKeepNewest) {
     if (std::exchange(m_ulFrameInfo, ulFrameInfo) != ulFrameInfo)
         OpenFrameInfo();
     if (!m_pFrameInfo)
         return;
-    std::swap(m_frameInfoCopies.front(), m_frameInfoCopies.back());
+    if (bKeepNewest)
+        std::swap(m_frameInfoCopies.front(), m_frameInfoCopies.back());
     GetContext().CopyBufferRegion(*m_frameInfoCopies.front(), 0, *m_pFrameInfo, 0,
                                   k_unFrameInfoSize);
 }

@@ -32,7 +32,7 @@ public:
     void ReleaseSync();
 
     void SetSceneTextureIndex(const SceneTextureFrame_t& frame);
-    void CopyFrameInfo(vr::SharedTextureHandle_t ulFrameInfo);
+    void CopyFrameInfo(vr::SharedTextureHandle_t ulFrameInfo, bool bKeepNewest);
     bool
     ReadFrameInfo(std::span<std::byte, CSceneMixerSharedTextures::k_unFrameInfoSize> destination,
                   bool bCurrent);

@@ -67,8 +67,10 @@ public:
     vr::SharedTextureHandle_t GetSyncTextureHandle() const;
     vr::SharedTextureHandle_t GetTextureIndexHandle() const;
 
-    /// Starts a copy of the compositor's frame information.
-    void CopyFrameInfo(vr::SharedTextureHandle_t ulFrameInfo);
+    /// Starts a copy of the compositor's frame information. The newest copy becomes the one before
+    /// only where its frame was completed (bKeepNewest); a frame begun and never submitted has its
+    /// copy replaced, since that copy may still wait on the GPU behind the mutex's return.
+    void CopyFrameInfo(vr::SharedTextureHandle_t ulFrameInfo, bool bKeepNewest);
     /// Reads the newest copy, or the one before, which needs no waiting.
     bool ReadFrameInfo(std::span<std::byte, k_unFrameInfoSize> destination, bool bCurrent);
 

@@ -56,9 +56,10 @@ vr::SharedTextureHandle_t CSceneMixerSharedTextures::GetTextureIndexHandle() con
     return m_p->pSync ? m_p->pSync->GetIndexHandle() : 0;
 }
 
-void CSceneMixerSharedTextures::CopyFrameInfo(vr::SharedTextureHandle_t ulFrameInfo) {
+void CSceneMixerSharedTextures::CopyFrameInfo(vr::SharedTextureHandle_t ulFrameInfo,
+                                              bool bKeepNewest) {
     if (const std::scoped_lock lock(m_p->mutex); m_p->pSync)
-        m_p->pSync->CopyFrameInfo(ulFrameInfo);
+        m_p->pSync->CopyFrameInfo(ulFrameInfo, bKeepNewest);
 }
 
 bool CSceneMixerSharedTextures::ReadFrameInfo(std::span<std::byte, k_unFrameInfoSize> destination,

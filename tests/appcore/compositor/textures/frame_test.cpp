@@ -122,7 +122,7 @@ TEST_F(SharedTextures, FrameInformationIsReadOneFrameLate) {
     std::array<std::byte, CSceneMixerSharedTextures::k_unFrameInfoSize> info{};
     const auto pInfo =
         m_pCompositor->CreateBuffer({.unSize = sizeof(info), .unMiscFlags = gpu::Misc_Shared});
-    m_manager.CopyFrameInfo(pInfo->GetSharedHandle());
+    m_manager.CopyFrameInfo(pInfo->GetSharedHandle(), true);
     EXPECT_FALSE(m_manager.ReadFrameInfo(info, true));
 
     m_manager.TouchSyncTexture(Draw(EApi::D3D11).texture.pHandle);
@@ -130,13 +130,49 @@ TEST_F(SharedTextures, FrameInformationIsReadOneFrameLate) {
         info.fill(value);
         m_pCompositor->GetImmediateContext().UpdateBuffer(*pInfo, 0, info);
         m_pCompositor->GetImmediateContext().WaitForIdle();
-        m_manager.CopyFrameInfo(pInfo->GetSharedHandle());
+        m_manager.CopyFrameInfo(pInfo->GetSharedHandle(), true);
         ASSERT_TRUE(m_manager.ReadFrameInfo(info, true));
         EXPECT_EQ(info.back(), value);
     }
-    m_manager.CopyFrameInfo(0);
+    m_manager.CopyFrameInfo(0, true);
     ASSERT_TRUE(m_manager.ReadFrameInfo(info, false));
     EXPECT_EQ(info.back(), std::byte{1});
+}
+
+// A frame that an application begins and never submits, such as one begun twice, leaves the one
+// before as the last completed frame's copy: its read needs no wait, also while the copy of the
+// frame that was never submitted waits for the mutex that the compositor still holds.
+TEST_F(SharedTextures, AFrameBegunAndNeverSubmittedLeavesTheCompletedFramesInformation) {
+    std::array<std::byte, CSceneMixerSharedTextures::k_unFrameInfoSize> info{};
+    const auto pInfo =
+        m_pCompositor->CreateBuffer({.unSize = sizeof(info), .unMiscFlags = gpu::Misc_Shared});
+    m_manager.TouchSyncTexture(Draw(EApi::D3D11).texture.pHandle);
+    const auto Publish = [&](std::byte value) {
+        info.fill(value);
+        m_pCompositor->GetImmediateContext().UpdateBuffer(*pInfo, 0, info);
+        m_pCompositor->GetImmediateContext().WaitForIdle();
+    };
+    Publish(std::byte{1});
+    m_manager.CopyFrameInfo(pInfo->GetSharedHandle(), true);
+    m_manager.Flush();
+    m_manager.ReleaseSync();
+    const auto pSync = m_pCompositor->OpenSharedTexture(m_manager.GetSyncTextureHandle());
+    gpu::IKeyedMutex& compositorMutex = *pSync->GetKeyedMutex();
+    ASSERT_EQ(compositorMutex.AcquireSync(0, support::k_patience), gpu::EResult::Ok);
+
+    // The compositor composes, and the application's next frames wait for the mutex on the GPU.
+    m_manager.AcquireSyncOnGpu();
+    Publish(std::byte{2});
+    m_manager.CopyFrameInfo(pInfo->GetSharedHandle(), true);
+    m_manager.Flush();
+    Publish(std::byte{3});
+    m_manager.CopyFrameInfo(pInfo->GetSharedHandle(), false);
+    m_manager.Flush();
+    const bool bRead = m_manager.ReadFrameInfo(info, false);
+    compositorMutex.ReleaseSync(0);
+    ASSERT_TRUE(bRead);
+    EXPECT_EQ(info.back(), std::byte{1});
+    m_manager.ReleaseSync();
 }
 
 TEST_F(SharedTextures, VulkanExtensionListsAreCutToFit) {
