@@ -32,9 +32,6 @@ CQVRStatusPopoverHoverDetector::CQVRStatusPopoverHoverDetector(CQVRStatusPopover
     setMouseTracking(true);
     setAutoFillBackground(true);
     setAttribute(Qt::WA_TranslucentBackground);
-    setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, &QWidget::customContextMenuRequested, this,
-            &CQVRStatusPopoverHoverDetector::OnShowContextMenu);
 }
 
 void CQVRStatusPopoverHoverDetector::enterEvent(QEnterEvent* pEvent) {
@@ -69,8 +66,15 @@ void CQVRStatusPopoverHoverDetector::OnPointerAt(const QPoint& globalPosition) {
     m_pPopover->SwitchToButton(pButton);
 }
 
-void CQVRStatusPopoverHoverDetector::OnShowContextMenu(const QPoint& position) {
-    const QPoint global = mapToGlobal(position);
+void CQVRStatusPopoverHoverDetector::contextMenuEvent(QContextMenuEvent* pEvent) {
+    // The event's own screen position: the popover may have just moved this window for another
+    // button, and a click that came before the display server moved it has its position in the
+    // window as it stood, which mapToGlobal would place in the window as it now stands.
+    ShowContextMenuAt(pEvent->globalPos());
+    pEvent->accept();
+}
+
+void CQVRStatusPopoverHoverDetector::ShowContextMenuAt(const QPoint& global) {
     QWidget* pButton = ButtonAt(m_pPopover->GetAnchorWindow(), global);
     if (isVisible()) {
         hide();

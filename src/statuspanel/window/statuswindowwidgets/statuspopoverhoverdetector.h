@@ -18,16 +18,17 @@ public:
     /// current one once the pointer is more than 4 pixels inside it.
     void OnPointerAt(const QPoint& globalPosition);
 
-public slots:
-    void OnShowContextMenu(const QPoint& position);
-
 protected:
+    void contextMenuEvent(QContextMenuEvent* pEvent) override;
     void enterEvent(QEnterEvent* pEvent) override;
     void leaveEvent(QEvent* pEvent) override;
     void mouseMoveEvent(QMouseEvent* pEvent) override;
     void paintEvent(QPaintEvent* pEvent) override;
 
 private:
+    /// The menu of the device button at that screen position, or else the window's own menu.
+    void ShowContextMenuAt(const QPoint& globalPosition);
+
     CQVRStatusPopover* m_pPopover;
     bool m_bPointerInside = false;
 };
