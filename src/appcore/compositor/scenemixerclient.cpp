@@ -93,9 +93,10 @@ void CSceneMixerClient::ForgetLostCompositor() {
     LogInfo("Lost the connection to scenemixer (pid %u): joining the next one\n",
             m_unJoinedCompositorId.load());
     m_bCompositorLost = true;
-    // Whatever the compositor held of this process has gone with it. The id stays until another
-    // compositor is joined, so that the focus is not taken from one that is none of this process's.
-    m_SharedTextures.ReleaseAll();
+    // The textures that this process shares stay, and the next compositor opens them by their
+    // handles: an overlay whose picture does not change is not handed over again. The mirror
+    // textures' counts went with the compositor. The id stays until another compositor is
+    // joined, so that the focus is not taken from one that is none of this process's.
     m_mirrorTextures.DropCounts();
 }
 

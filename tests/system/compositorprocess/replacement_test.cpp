@@ -29,4 +29,28 @@ TEST_F(StoppedCompositor, TheApplicationStartsANewCompositorWhenItsOwnIsKilledAn
     EXPECT_TRUE(WaitForLog("appcore_sceneapp.txt", "Joined scenemixer (pid "));
 }
 
+// An overlay whose picture was handed over once shows in the compositor that takes the place of a
+// killed one, without being handed over again.
+TEST_F(StoppedCompositor, AnOverlayShowsInTheCompositorThatReplacesAKilledOne) {
+    StartSystem();
+    CSceneApp app({"colors 0 0 255 0 0 255"});
+    ASSERT_EQ(app.Send("overlay replacement.panel 0"), "0");
+    app.Send("colors 255 0 0 0 255 0");
+    // The panel ahead of the head covers the middle of both eyes.
+    ASSERT_TRUE(WaitForEyes(k_blue, k_blue));
+    ASSERT_TRUE(InitSharedResourceNamespaceClient() && m_state.Init());
+    const uint32_t unKilled = m_state.Lock()->unCompositorProcessId;
+    ASSERT_TRUE(os::CProcess::Open(unKilled)->Signal(os::ESignal::Kill));
+
+    ASSERT_TRUE(WaitFor([&] {
+        const uint32_t unNow = m_state.Lock()->unCompositorProcessId;
+        return unNow != 0 && unNow != unKilled;
+    }));
+    // Only the new compositor shows the scene in these colours.
+    app.Send("colors 0 255 0 255 0 0");
+    ASSERT_TRUE(
+        WaitFor([&] { return m_state.Lock()->unSceneFocusProcessId == app.Process().Id(); }));
+    EXPECT_TRUE(WaitForEyes(k_blue, k_blue));
+}
+
 } // namespace
