@@ -411,9 +411,40 @@ TEST_F(Gpu, TimestampsGrowWithTheWorkDrawn) {
     const uint64_t ulMuch = std::min(measure(60), measure(60));
     EXPECT_TRUE(WaitFor([&] { return measure(1) * 5 < ulMuch; }));
 
-    for (int i = 0; i < 200; ++i) // More than one batch holds.
+    for (int i = 0; i < 200; ++i) { // More than one batch holds.
         m_pContext->IssueQuery(*pStart);
+        Draw({});
+    }
     measure(1);
+}
+
+// The GPU reaches timestamps with nothing recorded between them at one time, so they are written
+// once: on a software GPU each written one has all its threads finish what came before.
+TEST_F(Gpu, TimestampsWithNothingBetweenThemAreOne) {
+    const auto pTarget = CreateTarget(64, 64);
+    std::array<CRef<IQuery>, 4> stamps;
+    for (CRef<IQuery>& pStamp : stamps)
+        pStamp = m_pDevice->CreateQuery(EQueryType::Timestamp);
+    const auto pDisjoint = m_pDevice->CreateQuery(EQueryType::TimestampDisjoint);
+    const auto read = [&](IQuery& query) {
+        QueryData_t data;
+        EXPECT_EQ(m_pContext->GetQueryData(query, &data, k_patience), EResult::Ok);
+        return data.ulTimestamp;
+    };
+
+    Begin(*pTarget);
+    Draw({});
+    m_pContext->IssueQuery(*stamps[0]);
+    m_pContext->IssueQuery(*pDisjoint); // Counts what came before, and records nothing.
+    m_pContext->IssueQuery(*stamps[1]);
+    // A clear that waits for the next pass comes before the timestamp all the same.
+    m_pContext->ClearRenderTarget(*m_pContext->GetState().renderTargets[0], {});
+    m_pContext->IssueQuery(*stamps[2]);
+    Draw({});
+    m_pContext->IssueQuery(*stamps[3]);
+    EXPECT_EQ(read(*stamps[1]), read(*stamps[0]));
+    EXPECT_GT(read(*stamps[2]), read(*stamps[1]));
+    EXPECT_GT(read(*stamps[3]), read(*stamps[2]));
 }
 
 } // namespace

@@ -241,14 +241,16 @@ void CImmediateContext::IssueQuery(IQuery& query) {
     if (!pQuery)
         return;
     FlushIfFull();
-    if (pQuery->GetType() == EQueryType::Timestamp && m_vk.GetAdapter().desc.bSoftware) {
-        // Mesa's software driver reads its clock without waiting for pixels, except at a barrier.
+    const bool bSoftware = m_vk.GetAdapter().desc.bSoftware;
+    if (pQuery->GetType() == EQueryType::Timestamp && (bSoftware || !m_passes.GetOpen()))
+        m_passes.End(); // Clears that are still waiting came before it.
+    // Mesa's software driver reads its clock without waiting for pixels, except at a barrier. A
+    // timestamp with nothing recorded since the last one is that one, which spares it a barrier
+    // and a timestamp: each of them wakes all its threads to finish what came before.
+    if (pQuery->GetType() == EQueryType::Timestamp && bSoftware && !m_recorder.IsAtTimestamp()) {
         constexpr VkPipelineStageFlags k_all = VK_PIPELINE_STAGE_ALL_COMMANDS_BIT;
-        m_passes.End();
         m_vk.vkCmdPipelineBarrier(m_recorder.GetMain(), k_all, k_all, 0, 0, nullptr, 0, nullptr, 0,
                                   nullptr);
-    } else if (pQuery->GetType() == EQueryType::Timestamp && !m_passes.GetOpen()) {
-        m_passes.End(); // Clears that are still waiting came before it.
     }
     m_recorder.Issue(*pQuery);
 }

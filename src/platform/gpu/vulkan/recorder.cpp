@@ -28,11 +28,17 @@ constexpr uint64_t k_ulLargeUploadIdleBatches = k_unMostBatchesBehind;
 } // namespace
 
 struct CRecorder::Batch_t {
+    struct Stamp_t {
+        CQuery* pQuery;
+        uint32_t unPlace; ///< In the pool.
+    };
+
     CommandSet_t commands; ///< The prologue, then the main commands.
     CUniqueQueryPool timestampPool;
+    uint32_t unTimestampsWritten = 0;
     uint64_t ulNumber = 0;
     std::vector<CHold<CHoldable>> kept;
-    std::vector<CQuery*> timestamps; ///< By their place in the pool.
+    std::vector<Stamp_t> stamps;
 };
 
 CRecorder::CRecorder(const CLogicalDevice& vk, CQueue& queue)
@@ -88,7 +94,7 @@ void CRecorder::WaitForFreeBatch(std::unique_lock<std::mutex>& lock) {
 
 bool CRecorder::IsFull() const {
     return m_pBatch && (m_ulUploadedBytes > k_ulMostUploadedBytes ||
-                        m_pBatch->timestamps.size() == k_unTimestampsInBatch);
+                        m_pBatch->unTimestampsWritten == k_unTimestampsInBatch);
 }
 
 CCommandStream& CRecorder::GetPrologue() {
@@ -122,16 +128,30 @@ BufferSlice_t CRecorder::AllocateUpload(uint64_t ulSize, uint32_t unAlignment) {
     return slice;
 }
 
+bool CRecorder::IsAtTimestamp() const {
+    return m_pBatch && !m_pBatch->stamps.empty() && m_ulMainUses == m_ulMainUsesAtTimestamp;
+}
+
 void CRecorder::Issue(CQuery& query) {
+    // Other queries record nothing; they only hold what came before them.
+    const bool bAtTimestamp = IsAtTimestamp();
     Keep(query);
-    if (query.GetType() != EQueryType::Timestamp || !m_vk.GetAdapter().bTimestamps)
+    if (query.GetType() == EQueryType::Timestamp && m_vk.GetAdapter().bTimestamps) {
+        if (!bAtTimestamp)
+            WriteTimestamp();
+        m_pBatch->stamps.push_back({&query, m_pBatch->unTimestampsWritten - 1});
+    } else if (!bAtTimestamp) {
         return;
-    const auto unPlace = static_cast<uint32_t>(m_pBatch->timestamps.size());
+    }
+    m_ulMainUsesAtTimestamp = m_ulMainUses;
+}
+
+void CRecorder::WriteTimestamp() {
+    const uint32_t unPlace = m_pBatch->unTimestampsWritten++;
     if (unPlace == 0)
         m_vk.vkCmdResetQueryPool(GetPrologue(), m_pBatch->timestampPool, 0, k_unTimestampsInBatch);
     m_vk.vkCmdWriteTimestamp(m_main, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, m_pBatch->timestampPool,
                              unPlace);
-    m_pBatch->timestamps.push_back(&query);
 }
 
 void CRecorder::Submit(VkSemaphore waitBeforeCopies, VkSemaphore signal) {
@@ -160,7 +180,7 @@ void CRecorder::Submit(VkSemaphore waitBeforeCopies, VkSemaphore signal) {
 }
 
 void CRecorder::ReadTimestamps(Batch_t& batch) {
-    const auto unCount = static_cast<uint32_t>(batch.timestamps.size());
+    const uint32_t unCount = batch.unTimestampsWritten;
     if (unCount == 0 || m_queue.GetStatus() != EResult::Ok)
         return;
     std::array<uint64_t, k_unTimestampsInBatch> ticks{};
@@ -168,15 +188,16 @@ void CRecorder::ReadTimestamps(Batch_t& batch) {
                                      ticks.data(), sizeof ticks[0],
                                      VK_QUERY_RESULT_64_BIT | VK_QUERY_RESULT_WAIT_BIT),
           "vkGetQueryPoolResults");
-    for (uint32_t i = 0; i < unCount; ++i)
-        batch.timestamps[i]->SetTimestamp(ticks[i]);
+    for (const Batch_t::Stamp_t& stamp : batch.stamps)
+        stamp.pQuery->SetTimestamp(ticks[stamp.unPlace]);
 }
 
 void CRecorder::Retire(Batch_t& batch) {
     ReadTimestamps(batch);
     m_vk.vkResetFences(m_vk, 1, batch.commands.fence.Address());
     m_vk.vkResetCommandPool(m_vk, batch.commands.pool, 0);
-    batch.timestamps.clear();
+    batch.stamps.clear();
+    batch.unTimestampsWritten = 0;
     batch.kept.clear();
     {
         const std::scoped_lock lock(m_mutex);

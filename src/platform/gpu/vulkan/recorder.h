@@ -33,6 +33,7 @@ public:
     CCommandStream& GetMain() {
         if (!m_pBatch)
             OpenBatch();
+        ++m_ulMainUses;
         return m_main;
     }
     CCommandStream& GetPrologue();
@@ -64,6 +65,10 @@ public:
     /// Of the uploads of batches that have finished.
     void ReleaseUploadMemory() { m_uploads.Trim(m_ulFinished + 1); }
 
+    /// Nothing has been recorded since the batch's last timestamp: the GPU reaches a timestamp
+    /// issued now at that one's time.
+    bool IsAtTimestamp() const;
+    /// A timestamp at the batch's last one takes its value, and writes none of its own.
     void Issue(CQuery& query);
 
     /// No render pass may be open.
@@ -81,6 +86,7 @@ private:
     void WaitForFreeBatch(std::unique_lock<std::mutex>& lock);
     void KeepFirst(CHoldable& object);
     void UseFirst(CStorage& storage);
+    void WriteTimestamp();
     void ReadTimestamps(Batch_t& batch);
     void Retire(Batch_t& batch);
 
@@ -95,6 +101,9 @@ private:
     uint64_t m_ulBatch = 1;
     uint64_t m_ulUploadedBytes = 0;
     std::vector<CStorage*> m_acquired; ///< The shared resources that this batch uses.
+    /// Counts the main commands' requests for recording, and what it was after the last timestamp.
+    uint64_t m_ulMainUses = 0;
+    uint64_t m_ulMainUsesAtTimestamp = 0;
 
     std::mutex m_mutex; ///< The queue's thread retires batches under it.
     std::condition_variable m_retired;
