@@ -1,5 +1,7 @@
 #include "painter.h"
 
+#include "os/clock.h"
+
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -416,6 +418,43 @@ TEST_F(Gpu, TimestampsGrowWithTheWorkDrawn) {
         Draw({});
     }
     measure(1);
+}
+
+// A software GPU writes no timestamp at either end of a submission: the queue tells when it ran
+// it, on the monotonic clock, which is the one that the GPU writes the others with.
+TEST_F(Gpu, TimestampsAtTheEndsOfASubmissionKeepTheOrderOfTheWork) {
+    const auto pTarget = CreateTarget(256, 256);
+    std::array<CRef<IQuery>, 3> stamps;
+    for (CRef<IQuery>& pStamp : stamps)
+        pStamp = m_pDevice->CreateQuery(EQueryType::Timestamp);
+    std::array<uint64_t, 3> ticks{};
+    const auto read = [&] {
+        for (size_t i = 0; i < stamps.size(); ++i) {
+            QueryData_t data;
+            EXPECT_EQ(m_pContext->GetQueryData(*stamps[i], &data, k_patience), EResult::Ok);
+            ticks[i] = static_cast<uint64_t>(static_cast<double>(data.ulTimestamp) *
+                                             os::k_nTicksPerSecond / data.ulFrequency);
+        }
+    };
+    Begin(*pTarget);
+    EXPECT_EQ(m_pContext->WaitForIdle(), EResult::Ok);
+
+    const int64_t nBefore = os::GetTicks();
+    m_pContext->IssueQuery(*stamps[0]);
+    for (int i = 0; i < 10; ++i)
+        Draw({});
+    m_pContext->IssueQuery(*stamps[1]);
+    for (int i = 0; i < 10; ++i)
+        Draw({});
+    m_pContext->IssueQuery(*stamps[2]);
+    read();
+    const int64_t nAfter = os::GetTicks();
+    EXPECT_LT(ticks[0], ticks[1]);
+    EXPECT_LT(ticks[1], ticks[2]);
+    if (m_pDevice->GetAdapter().bSoftware) {
+        EXPECT_LE(nBefore, static_cast<int64_t>(ticks[0]));
+        EXPECT_LE(static_cast<int64_t>(ticks[2]), nAfter);
+    }
 }
 
 // The GPU reaches timestamps with nothing recorded between them at one time, so they are written

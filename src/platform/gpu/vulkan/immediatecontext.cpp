@@ -241,17 +241,11 @@ void CImmediateContext::IssueQuery(IQuery& query) {
     if (!pQuery)
         return;
     FlushIfFull();
-    const bool bSoftware = m_vk.GetAdapter().desc.bSoftware;
-    if (pQuery->GetType() == EQueryType::Timestamp && (bSoftware || !m_passes.GetOpen()))
-        m_passes.End(); // Clears that are still waiting came before it.
-    // Mesa's software driver reads its clock without waiting for pixels, except at a barrier. A
-    // timestamp with nothing recorded since the last one is that one, which spares it a barrier
-    // and a timestamp: each of them wakes all its threads to finish what came before.
-    if (pQuery->GetType() == EQueryType::Timestamp && bSoftware && !m_recorder.IsAtTimestamp()) {
-        constexpr VkPipelineStageFlags k_all = VK_PIPELINE_STAGE_ALL_COMMANDS_BIT;
-        m_vk.vkCmdPipelineBarrier(m_recorder.GetMain(), k_all, k_all, 0, 0, nullptr, 0, nullptr, 0,
-                                  nullptr);
-    }
+    // Clears that are still waiting came before it. A software GPU's timestamp waits outside a
+    // pass, behind a barrier: each of them wakes all the GPU's threads to finish what came before.
+    if (pQuery->GetType() == EQueryType::Timestamp &&
+        (m_vk.GetAdapter().desc.bSoftware || !m_passes.GetOpen()))
+        m_passes.End();
     m_recorder.Issue(*pQuery);
 }
 

@@ -33,6 +33,8 @@ public:
     CCommandStream& GetMain() {
         if (!m_pBatch)
             OpenBatch();
+        if (m_bTimestampPending)
+            WriteTimestamp();
         ++m_ulMainUses;
         return m_main;
     }
@@ -68,7 +70,10 @@ public:
     /// Nothing has been recorded since the batch's last timestamp: the GPU reaches a timestamp
     /// issued now at that one's time.
     bool IsAtTimestamp() const;
-    /// A timestamp at the batch's last one takes its value, and writes none of its own.
+    /// A timestamp at the batch's last one takes its value, and writes none of its own. On a
+    /// software GPU, whose clock is the monotonic one, neither does one at either end of a batch:
+    /// it takes the time at which the queue started the batch, or saw it finished. One in between
+    /// is written when the next command is recorded, behind a barrier.
     void Issue(CQuery& query);
 
     /// No render pass may be open.
@@ -86,8 +91,10 @@ private:
     void WaitForFreeBatch(std::unique_lock<std::mutex>& lock);
     void KeepFirst(CHoldable& object);
     void UseFirst(CStorage& storage);
+    /// Writes the pending timestamps, after all that came before them.
     void WriteTimestamp();
-    void ReadTimestamps(Batch_t& batch);
+    bool IsAtBatchStart() const;
+    void ReadTimestamps(Batch_t& batch, int64_t nStartTicks, int64_t nFinishTicks);
     void Retire(Batch_t& batch);
 
     const CLogicalDevice& m_vk;
@@ -104,6 +111,11 @@ private:
     /// Counts the main commands' requests for recording, and what it was after the last timestamp.
     uint64_t m_ulMainUses = 0;
     uint64_t m_ulMainUsesAtTimestamp = 0;
+    uint64_t m_ulMainUsesAtOpen = 0;
+    /// The batch's last timestamps wait for the next command, or else mark the batch's end.
+    bool m_bTimestampPending = false;
+    /// The monotonic clock when the queue saw the last batch finished; for the queue's thread.
+    int64_t m_nLastFinishTicks = 0;
 
     std::mutex m_mutex; ///< The queue's thread retires batches under it.
     std::condition_variable m_retired;
