@@ -16,6 +16,7 @@ public:
     void MarkCompositionBegin();
     void MarkCompositionEnd();
     void MarkPresentBegin();
+    /// Only the first of a present counts.
     void MarkPresentEnd();
 
     /// Until the GPU has reached MarkPresentEnd. False when it takes too long.

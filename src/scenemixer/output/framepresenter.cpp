@@ -45,11 +45,14 @@ void CFramePresenter::EndComposition() {
     m_gpuTimer.MarkCompositionEnd();
 }
 
+/// A picture shown again is a copy, which goes to the GPU in time with the present's own
+/// submission: a software GPU runs each submission apart, all its threads woken for it.
 void CFramePresenter::SubmitFrame() {
     if (std::exchange(m_bFrameSubmitted, true))
         return;
     EndComposition();
-    m_peers.context.Flush();
+    if (!m_peers.composition.IsFrameShownAgain())
+        m_peers.context.Flush();
 }
 
 void CFramePresenter::Present(const PresentParams_t& params, PresentResult_t* pResult) {
@@ -61,6 +64,7 @@ void CFramePresenter::Present(const PresentParams_t& params, PresentResult_t* pR
     // No frame was drawn into it.
     ClearBackBuffer();
     m_gpuTimer.MarkPresentBegin();
+    m_bFrameShownAgain = m_peers.composition.IsFrameShownAgain();
     m_peers.composition.FlipGhostCorrection();
     if (!output.IsReady())
         return m_peers.context.Flush();
@@ -82,6 +86,9 @@ void CFramePresenter::Present(const PresentParams_t& params, PresentResult_t* pR
                               .pSyncTexture = m_syncTexture.Get(),
                               .bSyncTextureLocked = m_syncTexture.IsLocked(),
                               .layerTextures = layerTextures};
+    // Its end on the GPU is the frame's, in the same submission.
+    if (output.GetTraits().bPresentWaitsForGpu)
+        m_gpuTimer.MarkPresentEnd();
     result.flPresentCallTime = GetSecondsSinceStart();
     {
         VR_TRACE_SCOPE("CGraphicsDevice::Present", "bRenderWait=%s",
@@ -162,7 +169,9 @@ void CFramePresenter::PrepareNextFrame(const OutputFrame_t& frame) {
     m_gpuTimer.MarkPostPresent(bWaited ? 0.0f : m_vsync.GetSecondsToNext(m_vsync.Query()));
     m_bBackBufferToClear = true;
     m_peers.output.OnPresentIssued(frame);
-    if (!bWaited)
+    // After a picture shown again the GPU has nothing to do until the next frame, which is most
+    // likely that picture once more: the mark goes with that frame's submission.
+    if (!bWaited && !m_bFrameShownAgain)
         m_peers.context.Flush();
 }
 

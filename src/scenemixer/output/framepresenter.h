@@ -62,7 +62,8 @@ private:
     os::CRepeatedProblems m_gpuWaitProblems;
     uint64_t m_ulLastMirroredCycle = 0;
     bool m_bFrameBegun = false;
-    bool m_bFrameSubmitted = false; ///< Since the last present.
+    bool m_bFrameSubmitted = false;  ///< Since the last present.
+    bool m_bFrameShownAgain = false; ///< The frame presented last is the picture before it.
     bool m_bPresentIssued = false;
     bool m_bBackBufferToClear = false;
     bool m_bLastRenderWaitWasWait = false;

@@ -46,6 +46,8 @@ struct OutputTraits_t {
     bool bWaitsForVsync = true;
     /// A present is only queued; the vsync counter at its end is the one to count from.
     bool bCountsFromPresent = false;
+    /// The present waits until the GPU has finished the frame, and gives it no work of its own.
+    bool bPresentWaitsForGpu = false;
     /// In Hz; empty where the output has no modes of its own.
     std::vector<float> refreshRates;
 };

@@ -13,7 +13,10 @@ public:
 
     vr::EVRInitError GetModes(std::vector<DisplayMode_t>& modes) override;
     vr::EVRInitError SetMode(const DisplayMode_t& mode, Configuration_t& configuration) override;
-    void GetTraits(OutputTraits_t& traits) const override { traits.bAsyncReprojection = true; }
+    void GetTraits(OutputTraits_t& traits) const override {
+        traits.bAsyncReprojection = true;
+        traits.bPresentWaitsForGpu = true;
+    }
     bool Present(uint32_t unSurface, const OutputFrame_t& frame) override;
     bool WaitForPresent() override;
 

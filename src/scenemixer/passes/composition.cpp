@@ -296,6 +296,10 @@ bool CComposition::IsSystemLayerInDistortPass() const {
     return m_p->bSystemLayerOnPanel;
 }
 
+bool CComposition::IsFrameShownAgain() const {
+    return m_p->keptPanel.IsShowingAgain();
+}
+
 void CComposition::FlipGhostCorrection() {
     m_p->corrections.FlipGhostCorrection();
     m_p->keptPanel.OnPresent({m_p->latch.GetLatched(Eye_Left), m_p->latch.GetLatched(Eye_Right)});

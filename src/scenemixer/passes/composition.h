@@ -86,6 +86,9 @@ public:
     /// The stage models that the system layer drew in the last whole frame.
     const std::vector<std::string>& GetDrawnStageModels() const;
     bool IsSystemLayerInDistortPass() const;
+    /// The frame recorded since the last present shows the picture before it again, a copy with
+    /// no draws on the panel.
+    bool IsFrameShownAgain() const;
     ///@}
 
     /// @name Around a present

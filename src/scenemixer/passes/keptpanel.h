@@ -43,6 +43,10 @@ public:
     /// constants were last latched. A back buffer that the present did not take is drawn into
     /// again, and so keeps nothing.
     void OnPresent(const PerEye_t<LatchedEyeConstants>& latched);
+    /// The frame recorded since the last present is the kept picture, both eyes shown as kept.
+    bool IsShowingAgain() const {
+        return m_recording && m_recording->shown[vr::Eye_Left] && m_recording->shown[vr::Eye_Right];
+    }
     /// The back buffer now holds more than the draws that the fingerprints describe.
     void Forget();
 

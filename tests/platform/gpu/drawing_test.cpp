@@ -1,5 +1,7 @@
 #include "painter.h"
 
+#include "os/clock.h"
+
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -411,9 +413,77 @@ TEST_F(Gpu, TimestampsGrowWithTheWorkDrawn) {
     const uint64_t ulMuch = std::min(measure(60), measure(60));
     EXPECT_TRUE(WaitFor([&] { return measure(1) * 5 < ulMuch; }));
 
-    for (int i = 0; i < 200; ++i) // More than one batch holds.
+    for (int i = 0; i < 200; ++i) { // More than one batch holds.
         m_pContext->IssueQuery(*pStart);
+        Draw({});
+    }
     measure(1);
+}
+
+// A software GPU writes no timestamp at either end of a submission: the queue tells when it ran
+// it, on the monotonic clock, which is the one that the GPU writes the others with.
+TEST_F(Gpu, TimestampsAtTheEndsOfASubmissionKeepTheOrderOfTheWork) {
+    const auto pTarget = CreateTarget(256, 256);
+    std::array<CRef<IQuery>, 3> stamps;
+    for (CRef<IQuery>& pStamp : stamps)
+        pStamp = m_pDevice->CreateQuery(EQueryType::Timestamp);
+    std::array<uint64_t, 3> ticks{};
+    const auto read = [&] {
+        for (size_t i = 0; i < stamps.size(); ++i) {
+            QueryData_t data;
+            EXPECT_EQ(m_pContext->GetQueryData(*stamps[i], &data, k_patience), EResult::Ok);
+            ticks[i] = static_cast<uint64_t>(static_cast<double>(data.ulTimestamp) *
+                                             os::k_nTicksPerSecond / data.ulFrequency);
+        }
+    };
+    Begin(*pTarget);
+    EXPECT_EQ(m_pContext->WaitForIdle(), EResult::Ok);
+
+    const int64_t nBefore = os::GetTicks();
+    m_pContext->IssueQuery(*stamps[0]);
+    for (int i = 0; i < 10; ++i)
+        Draw({});
+    m_pContext->IssueQuery(*stamps[1]);
+    for (int i = 0; i < 10; ++i)
+        Draw({});
+    m_pContext->IssueQuery(*stamps[2]);
+    read();
+    const int64_t nAfter = os::GetTicks();
+    EXPECT_LT(ticks[0], ticks[1]);
+    EXPECT_LT(ticks[1], ticks[2]);
+    if (m_pDevice->GetAdapter().bSoftware) {
+        EXPECT_LE(nBefore, static_cast<int64_t>(ticks[0]));
+        EXPECT_LE(static_cast<int64_t>(ticks[2]), nAfter);
+    }
+}
+
+// The GPU reaches timestamps with nothing recorded between them at one time, so they are written
+// once: on a software GPU each written one has all its threads finish what came before.
+TEST_F(Gpu, TimestampsWithNothingBetweenThemAreOne) {
+    const auto pTarget = CreateTarget(64, 64);
+    std::array<CRef<IQuery>, 4> stamps;
+    for (CRef<IQuery>& pStamp : stamps)
+        pStamp = m_pDevice->CreateQuery(EQueryType::Timestamp);
+    const auto pDisjoint = m_pDevice->CreateQuery(EQueryType::TimestampDisjoint);
+    const auto read = [&](IQuery& query) {
+        QueryData_t data;
+        EXPECT_EQ(m_pContext->GetQueryData(query, &data, k_patience), EResult::Ok);
+        return data.ulTimestamp;
+    };
+
+    Begin(*pTarget);
+    Draw({});
+    m_pContext->IssueQuery(*stamps[0]);
+    m_pContext->IssueQuery(*pDisjoint); // Counts what came before, and records nothing.
+    m_pContext->IssueQuery(*stamps[1]);
+    // A clear that waits for the next pass comes before the timestamp all the same.
+    m_pContext->ClearRenderTarget(*m_pContext->GetState().renderTargets[0], {});
+    m_pContext->IssueQuery(*stamps[2]);
+    Draw({});
+    m_pContext->IssueQuery(*stamps[3]);
+    EXPECT_EQ(read(*stamps[1]), read(*stamps[0]));
+    EXPECT_GT(read(*stamps[2]), read(*stamps[1]));
+    EXPECT_GT(read(*stamps[3]), read(*stamps[2]));
 }
 
 } // namespace

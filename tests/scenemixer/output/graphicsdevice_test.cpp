@@ -128,6 +128,35 @@ TEST_F(GraphicsDevice, EachPresentIsWaitedForOnceAndTimedOnEitherContext) {
     }
 }
 
+// With nothing changed, a frame is the picture before shown again: one submission to the GPU in
+// either cycle, whose times are the frame's, and the panel's present adds none on it.
+TEST_F(GraphicsDevice, AStillFrameIsOneSubmissionAndIsTimed) {
+    ASSERT_EQ(m_device.Init(m_params), VRInitError_None);
+    for (const bool bAsynchronous : {false, true}) {
+        SCOPED_TRACE(bAsynchronous ? "asynchronous" : "ordinary");
+        PresentGpuTimes_t times;
+        const auto present = [&] {
+            m_device.SetUseDeferredContext(bAsynchronous);
+            Compose();
+            if (bAsynchronous)
+                m_device.SubmitFrame();
+            m_device.WaitForPresent(nullptr, &times);
+            m_device.Present(bAsynchronous ? k_asynchronous : k_ordinary);
+            EXPECT_EQ(times.flCompositorGpuMs, times.flGraphicsGpuMs);
+        };
+        // The first frames draw, and make what steady ones use.
+        for (int nFrame = 0; nFrame < 3; ++nFrame)
+            present();
+
+        constexpr uint64_t k_ulFrames = 10;
+        const uint64_t ulSubmissions = m_device.GetDevice().GetStatistics().ulSubmissions;
+        for (uint64_t ulFrame = 0; ulFrame < k_ulFrames; ++ulFrame)
+            present();
+        EXPECT_EQ(m_device.GetDevice().GetStatistics().ulSubmissions - ulSubmissions, k_ulFrames);
+        EXPECT_GT(times.flGraphicsGpuMs, 0);
+    }
+}
+
 TEST_F(GraphicsDevice, ThePresentFenceIsSignalledAlsoWhileTheGpuIsStuck) {
     ASSERT_EQ(m_device.Init(m_params), VRInitError_None);
     m_device.SetRenderThreadId(os::GetCurrentThreadId());

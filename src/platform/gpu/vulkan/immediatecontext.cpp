@@ -241,15 +241,11 @@ void CImmediateContext::IssueQuery(IQuery& query) {
     if (!pQuery)
         return;
     FlushIfFull();
-    if (pQuery->GetType() == EQueryType::Timestamp && m_vk.GetAdapter().desc.bSoftware) {
-        // Mesa's software driver reads its clock without waiting for pixels, except at a barrier.
-        constexpr VkPipelineStageFlags k_all = VK_PIPELINE_STAGE_ALL_COMMANDS_BIT;
+    // Clears that are still waiting came before it. A software GPU's timestamp waits outside a
+    // pass, behind a barrier: each of them wakes all the GPU's threads to finish what came before.
+    if (pQuery->GetType() == EQueryType::Timestamp &&
+        (m_vk.GetAdapter().desc.bSoftware || !m_passes.GetOpen()))
         m_passes.End();
-        m_vk.vkCmdPipelineBarrier(m_recorder.GetMain(), k_all, k_all, 0, 0, nullptr, 0, nullptr, 0,
-                                  nullptr);
-    } else if (pQuery->GetType() == EQueryType::Timestamp && !m_passes.GetOpen()) {
-        m_passes.End(); // Clears that are still waiting came before it.
-    }
     m_recorder.Issue(*pQuery);
 }
 

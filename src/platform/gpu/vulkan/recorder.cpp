@@ -2,7 +2,9 @@
 
 #include "gpu/vulkan/report.h"
 
+#include <algorithm>
 #include <cinttypes>
+#include <cmath>
 
 namespace gpu {
 namespace {
@@ -28,11 +30,20 @@ constexpr uint64_t k_ulLargeUploadIdleBatches = k_unMostBatchesBehind;
 } // namespace
 
 struct CRecorder::Batch_t {
+    enum class EStampTime { Written, Start, Finish };
+    struct Stamp_t {
+        CQuery* pQuery;
+        EStampTime eTime;
+        uint32_t unPlace; ///< In the pool, once written.
+    };
+
     CommandSet_t commands; ///< The prologue, then the main commands.
     CUniqueQueryPool timestampPool;
+    uint32_t unTimestampsWritten = 0;
+    int64_t nSubmitTicks = 0;
     uint64_t ulNumber = 0;
     std::vector<CHold<CHoldable>> kept;
-    std::vector<CQuery*> timestamps; ///< By their place in the pool.
+    std::vector<Stamp_t> stamps;
 };
 
 CRecorder::CRecorder(const CLogicalDevice& vk, CQueue& queue)
@@ -66,6 +77,7 @@ void CRecorder::OpenBatch() {
     }
     m_pBatch->ulNumber = m_ulBatch;
     m_main.Begin(m_pBatch->commands.buffers.back());
+    m_ulMainUsesAtOpen = m_ulMainUses;
 }
 
 void CRecorder::WaitForFreeBatch(std::unique_lock<std::mutex>& lock) {
@@ -88,18 +100,20 @@ void CRecorder::WaitForFreeBatch(std::unique_lock<std::mutex>& lock) {
 
 bool CRecorder::IsFull() const {
     return m_pBatch && (m_ulUploadedBytes > k_ulMostUploadedBytes ||
-                        m_pBatch->timestamps.size() == k_unTimestampsInBatch);
+                        m_pBatch->unTimestampsWritten == k_unTimestampsInBatch);
 }
 
 CCommandStream& CRecorder::GetPrologue() {
-    GetMain();
+    if (!m_pBatch)
+        OpenBatch();
     if (!m_prologue.IsOpen())
         m_prologue.Begin(m_pBatch->commands.buffers.front());
     return m_prologue;
 }
 
 void CRecorder::KeepFirst(CHoldable& object) {
-    GetMain();
+    if (!m_pBatch)
+        OpenBatch();
     object.SetLastBatch(m_ulBatch);
     m_pBatch->kept.emplace_back(&object);
 }
@@ -122,16 +136,54 @@ BufferSlice_t CRecorder::AllocateUpload(uint64_t ulSize, uint32_t unAlignment) {
     return slice;
 }
 
+bool CRecorder::IsAtTimestamp() const {
+    return m_pBatch && !m_pBatch->stamps.empty() && m_ulMainUses == m_ulMainUsesAtTimestamp;
+}
+
+/// Whatever the batch records from here on comes after a timestamp issued now, the prologue's
+/// commands too, as they were asked for later.
+bool CRecorder::IsAtBatchStart() const {
+    return !m_pBatch || (m_ulMainUses == m_ulMainUsesAtOpen && !m_prologue.IsOpen());
+}
+
 void CRecorder::Issue(CQuery& query) {
-    Keep(query);
+    using EStampTime = Batch_t::EStampTime;
+    const bool bAtTimestamp = IsAtTimestamp();
+    const bool bAtStart = IsAtBatchStart();
+    Keep(query); // Other queries record nothing; they only hold what came before them.
     if (query.GetType() != EQueryType::Timestamp || !m_vk.GetAdapter().bTimestamps)
         return;
-    const auto unPlace = static_cast<uint32_t>(m_pBatch->timestamps.size());
+
+    std::vector<Batch_t::Stamp_t>& stamps = m_pBatch->stamps;
+    if (bAtTimestamp) {
+        stamps.push_back(stamps.back());
+        stamps.back().pQuery = &query;
+    } else if (!m_vk.GetAdapter().desc.bSoftware) {
+        m_bTimestampPending = true;
+        stamps.push_back({&query, EStampTime::Finish});
+        WriteTimestamp();
+    } else {
+        m_bTimestampPending = !bAtStart;
+        stamps.push_back({&query, bAtStart ? EStampTime::Start : EStampTime::Finish});
+    }
+    m_ulMainUsesAtTimestamp = m_ulMainUses;
+}
+
+void CRecorder::WriteTimestamp() {
+    m_bTimestampPending = false;
+    const uint32_t unPlace = m_pBatch->unTimestampsWritten++;
     if (unPlace == 0)
         m_vk.vkCmdResetQueryPool(GetPrologue(), m_pBatch->timestampPool, 0, k_unTimestampsInBatch);
+    // Mesa's software driver reads its clock without waiting for pixels, except at a barrier.
+    if (m_vk.GetAdapter().desc.bSoftware) {
+        constexpr VkPipelineStageFlags k_all = VK_PIPELINE_STAGE_ALL_COMMANDS_BIT;
+        m_vk.vkCmdPipelineBarrier(m_main, k_all, k_all, 0, 0, nullptr, 0, nullptr, 0, nullptr);
+    }
     m_vk.vkCmdWriteTimestamp(m_main, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, m_pBatch->timestampPool,
                              unPlace);
-    m_pBatch->timestamps.push_back(&query);
+    for (auto stamp = m_pBatch->stamps.rbegin();
+         stamp != m_pBatch->stamps.rend() && stamp->eTime == Batch_t::EStampTime::Finish; ++stamp)
+        *stamp = {stamp->pQuery, Batch_t::EStampTime::Written, unPlace};
 }
 
 void CRecorder::Submit(VkSemaphore waitBeforeCopies, VkSemaphore signal) {
@@ -149,6 +201,9 @@ void CRecorder::Submit(VkSemaphore waitBeforeCopies, VkSemaphore signal) {
     for (const VkCommandBuffer commands : buffers)
         Check(m_vk.vkEndCommandBuffer(commands), "vkEndCommandBuffer");
 
+    // What the queue holds back at a gate starts later than this; nothing that is timed does.
+    pBatch->nSubmitTicks = os::GetTicks();
+    m_bTimestampPending = false;
     m_queue.Submit({buffers, pBatch->commands.fence, waitBeforeCopies, signal},
                    [this, pBatch] { Retire(*pBatch); });
     m_acquired.clear();
@@ -159,24 +214,45 @@ void CRecorder::Submit(VkSemaphore waitBeforeCopies, VkSemaphore signal) {
         m_uploads.TrimLarge(m_ulBatch - k_ulLargeUploadIdleBatches);
 }
 
-void CRecorder::ReadTimestamps(Batch_t& batch) {
-    const auto unCount = static_cast<uint32_t>(batch.timestamps.size());
-    if (unCount == 0 || m_queue.GetStatus() != EResult::Ok)
+void CRecorder::ReadTimestamps(Batch_t& batch, int64_t nStartTicks, int64_t nFinishTicks) {
+    if (batch.stamps.empty() || m_queue.GetStatus() != EResult::Ok)
         return;
     std::array<uint64_t, k_unTimestampsInBatch> ticks{};
-    Check(m_vk.vkGetQueryPoolResults(m_vk, batch.timestampPool, 0, unCount, sizeof ticks,
-                                     ticks.data(), sizeof ticks[0],
-                                     VK_QUERY_RESULT_64_BIT | VK_QUERY_RESULT_WAIT_BIT),
-          "vkGetQueryPoolResults");
-    for (uint32_t i = 0; i < unCount; ++i)
-        batch.timestamps[i]->SetTimestamp(ticks[i]);
+    if (const uint32_t unCount = batch.unTimestampsWritten) {
+        Check(m_vk.vkGetQueryPoolResults(m_vk, batch.timestampPool, 0, unCount, sizeof ticks,
+                                         ticks.data(), sizeof ticks[0],
+                                         VK_QUERY_RESULT_64_BIT | VK_QUERY_RESULT_WAIT_BIT),
+              "vkGetQueryPoolResults");
+    }
+    const double flPeriod = m_vk.GetLimits().timestampPeriod;
+    const auto ToGpuTicks = [&](int64_t nTicks) {
+        return static_cast<uint64_t>(std::llround(static_cast<double>(nTicks) / flPeriod));
+    };
+    for (const Batch_t::Stamp_t& stamp : batch.stamps) {
+        switch (stamp.eTime) {
+        case Batch_t::EStampTime::Written:
+            stamp.pQuery->SetTimestamp(ticks[stamp.unPlace]);
+            break;
+        case Batch_t::EStampTime::Start:
+            stamp.pQuery->SetTimestamp(ToGpuTicks(nStartTicks));
+            break;
+        case Batch_t::EStampTime::Finish:
+            stamp.pQuery->SetTimestamp(ToGpuTicks(nFinishTicks));
+            break;
+        }
+    }
 }
 
 void CRecorder::Retire(Batch_t& batch) {
-    ReadTimestamps(batch);
+    // The GPU ran the batch once it had it and had finished the one before.
+    const int64_t nFinishTicks = os::GetTicks();
+    const int64_t nStartTicks = std::max(batch.nSubmitTicks, m_nLastFinishTicks);
+    m_nLastFinishTicks = nFinishTicks;
+    ReadTimestamps(batch, nStartTicks, nFinishTicks);
     m_vk.vkResetFences(m_vk, 1, batch.commands.fence.Address());
     m_vk.vkResetCommandPool(m_vk, batch.commands.pool, 0);
-    batch.timestamps.clear();
+    batch.stamps.clear();
+    batch.unTimestampsWritten = 0;
     batch.kept.clear();
     {
         const std::scoped_lock lock(m_mutex);

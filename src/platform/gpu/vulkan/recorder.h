@@ -33,6 +33,9 @@ public:
     CCommandStream& GetMain() {
         if (!m_pBatch)
             OpenBatch();
+        if (m_bTimestampPending)
+            WriteTimestamp();
+        ++m_ulMainUses;
         return m_main;
     }
     CCommandStream& GetPrologue();
@@ -64,6 +67,13 @@ public:
     /// Of the uploads of batches that have finished.
     void ReleaseUploadMemory() { m_uploads.Trim(m_ulFinished + 1); }
 
+    /// Nothing has been recorded since the batch's last timestamp: the GPU reaches a timestamp
+    /// issued now at that one's time.
+    bool IsAtTimestamp() const;
+    /// A timestamp at the batch's last one takes its value, and writes none of its own. On a
+    /// software GPU, whose clock is the monotonic one, neither does one at either end of a batch:
+    /// it takes the time at which the queue started the batch, or saw it finished. One in between
+    /// is written when the next command is recorded, behind a barrier.
     void Issue(CQuery& query);
 
     /// No render pass may be open.
@@ -81,7 +91,10 @@ private:
     void WaitForFreeBatch(std::unique_lock<std::mutex>& lock);
     void KeepFirst(CHoldable& object);
     void UseFirst(CStorage& storage);
-    void ReadTimestamps(Batch_t& batch);
+    /// Writes the pending timestamps, after all that came before them.
+    void WriteTimestamp();
+    bool IsAtBatchStart() const;
+    void ReadTimestamps(Batch_t& batch, int64_t nStartTicks, int64_t nFinishTicks);
     void Retire(Batch_t& batch);
 
     const CLogicalDevice& m_vk;
@@ -95,6 +108,14 @@ private:
     uint64_t m_ulBatch = 1;
     uint64_t m_ulUploadedBytes = 0;
     std::vector<CStorage*> m_acquired; ///< The shared resources that this batch uses.
+    /// Counts the main commands' requests for recording, and what it was after the last timestamp.
+    uint64_t m_ulMainUses = 0;
+    uint64_t m_ulMainUsesAtTimestamp = 0;
+    uint64_t m_ulMainUsesAtOpen = 0;
+    /// The batch's last timestamps wait for the next command, or else mark the batch's end.
+    bool m_bTimestampPending = false;
+    /// The monotonic clock when the queue saw the last batch finished; for the queue's thread.
+    int64_t m_nLastFinishTicks = 0;
 
     std::mutex m_mutex; ///< The queue's thread retires batches under it.
     std::condition_variable m_retired;
