@@ -12,7 +12,7 @@
 namespace {
 
 /// Nothing when there is no display to ask.
-std::optional<bool> IsCompositingManagerRunning() {
+std::optional<bool> AskForCompositingManager() {
     if (!std::getenv("DISPLAY"))
         return std::nullopt;
     int nScreen = 0;
@@ -43,8 +43,12 @@ std::optional<bool> IsCompositingManagerRunning() {
 
 } // namespace
 
+bool IsCompositingManagerRunning() {
+    return AskForCompositingManager().value_or(true);
+}
+
 bool IsDesktopCompositionEnabled() {
     if (GetWindowsVersion() > WindowsVersion_7)
         return true;
-    return IsCompositingManagerRunning().value_or(true);
+    return IsCompositingManagerRunning();
 }

@@ -77,10 +77,10 @@ std::optional<uint32_t> FindServer() {
 }
 
 void StatusPanelOnADesktop::SetUp() {
-    SKIP_FOR(CDesktopSession::FindMissingProgram());
+    SKIP_FOR(CDesktopSession::FindMissingProgram(m_eDesktopPrograms));
     m_folders.UseMeasuredGpuSpeed();
     m_desktop.emplace(m_folders, m_unDesktopWidth, m_unDesktopHeight);
-    m_session.emplace(*m_desktop);
+    m_session.emplace(*m_desktop, m_eDesktopPrograms);
 }
 
 void StatusPanelOnADesktop::TearDown() {

@@ -101,6 +101,8 @@ protected:
     /// The desktop's size, which a test may change before SetUp.
     uint32_t m_unDesktopWidth = 1280;
     uint32_t m_unDesktopHeight = 720;
+    /// What runs on the desktop beside the app, which a test may change before SetUp.
+    CDesktopSession::EPrograms m_eDesktopPrograms = CDesktopSession::EPrograms::All;
     std::optional<CVirtualDesktop> m_desktop;
     std::optional<CDesktopSession> m_session;
     std::optional<CChildProcess> m_statusPanel;

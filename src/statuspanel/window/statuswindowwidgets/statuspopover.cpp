@@ -7,6 +7,8 @@
 #include "statuspanel/window/statuswindowwidgets/statuspopoverentry.h"
 #include "statuspanel/window/statuswindowwidgets/statuspopoverhoverdetector.h"
 
+#include <QBitmap>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -79,6 +81,8 @@ void CQVRStatusPopover::ShowForButton(QWidget* pAnchorWindow, QWidget* pButton,
     m_pAnchorWindow = pAnchorWindow;
     m_pButton = pButton;
     m_nBottomReserve = nBottomReserve;
+    // Asked at each opening, since a compositing manager may come or go while the app runs.
+    m_bCutToBubble = !IsCompositingManagerRunning();
     Place();
 }
 
@@ -127,12 +131,23 @@ void CQVRStatusPopover::Place() {
 
     m_pHoverDetector->setGeometry(QRect(QPoint(anchor.left() + m_nIndent, nTop),
                                         QPoint(anchor.right() - m_nIndent, nBottom)));
-    m_pHoverDetector->show();
-    m_pHoverDetector->raise();
     setGeometry(QRect(QPoint(0, nBubbleTop), QSize(nWidth - 2 * m_nIndent, nHeight + 1)));
     show();
     UpdateArrowTip();
+    // Cut before it shows, so that it never covers the buttons for a moment.
+    m_pHoverDetector->CutTo(m_bCutToBubble ? BubbleRegion().translated(pos()) : QRegion());
+    m_pHoverDetector->show();
+    m_pHoverDetector->raise();
     update();
+}
+
+QRegion CQVRStatusPopover::BubbleRegion() const {
+    QImage bubble(size(), QImage::Format_ARGB32_Premultiplied);
+    bubble.fill(Qt::transparent);
+    QPainter painter(&bubble);
+    PaintBubble(painter);
+    painter.end();
+    return QRegion(QBitmap::fromImage(bubble.createAlphaMask(Qt::ThresholdAlphaDither)));
 }
 
 void CQVRStatusPopover::UpdateArrowTip() {
@@ -174,6 +189,11 @@ void CQVRStatusPopover::RebuildEntries(int nWidth) {
 
 void CQVRStatusPopover::paintEvent(QPaintEvent* pEvent) {
     QFrame::paintEvent(pEvent);
+    QPainter painter(this);
+    PaintBubble(painter);
+}
+
+void CQVRStatusPopover::PaintBubble(QPainter& painter) const {
     const int w = width();
     const int h = height();
     const int a = m_nArrowHeight;
@@ -207,7 +227,6 @@ void CQVRStatusPopover::paintEvent(QPaintEvent* pEvent) {
     }
     outline.closeSubpath();
 
-    QPainter painter(this);
     painter.setPen(m_borderColor);
     painter.setBrush(m_backgroundColor);
     painter.drawPath(outline);

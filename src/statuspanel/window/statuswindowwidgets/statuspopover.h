@@ -5,9 +5,11 @@
 #include <QList>
 #include <QPoint>
 #include <QPointer>
+#include <QRegion>
 
 class CQVRStatusPopoverEntry;
 class CQVRStatusPopoverHoverDetector;
+class QPainter;
 
 /// The bubble that explains a device button's state and warnings, with an arrow that points at
 /// the button. It lives in a nearly invisible hover detector that also covers the button row, so
@@ -51,6 +53,10 @@ private:
     void RebuildEntries(int nWidth);
     void Place();
     void UpdateArrowTip();
+    /// The outline with its arrow, filled, and the arrow's sides drawn again smooth.
+    void PaintBubble(QPainter& painter) const;
+    /// The pixels that the bubble paints, in its own coordinates.
+    QRegion BubbleRegion() const;
 
     int m_nIndent = 10;
     int m_nEntryLeft = 0;
@@ -65,6 +71,8 @@ private:
     QPoint m_arrowTip;
     QPointer<QWidget> m_pButton;
     bool m_bArrowOnTop = false;
+    /// Without a compositing manager the hover detector shows only the bubble.
+    bool m_bCutToBubble = false;
     int m_nArrowHeight = 10;
     int m_nArrowHalfWidth = 6;
 };

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -13,6 +14,9 @@ namespace {
 
 /// How far inside a button the pointer must be before the popover switches to it.
 constexpr int k_nSwitchInset = 5;
+/// How often a cut detector looks where the pointer is, in milliseconds: a pointer at rest on a
+/// button sees no difference, one that leaves sees the popover close at once.
+constexpr int k_nPointerWatchInterval = 50;
 
 QWidget* ButtonAt(QWidget* pWindow, const QPoint& globalPosition) {
     if (!pWindow)
@@ -32,6 +36,49 @@ CQVRStatusPopoverHoverDetector::CQVRStatusPopoverHoverDetector(CQVRStatusPopover
     setMouseTracking(true);
     setAutoFillBackground(true);
     setAttribute(Qt::WA_TranslucentBackground);
+    m_pointerWatch.setInterval(k_nPointerWatchInterval);
+    connect(&m_pointerWatch, &QTimer::timeout, this,
+            &CQVRStatusPopoverHoverDetector::FollowPointer);
+}
+
+void CQVRStatusPopoverHoverDetector::CutTo(const QRegion& shown) {
+    if (shown.isEmpty())
+        clearMask();
+    else
+        setMask(shown);
+    if (IsCut() && isVisible())
+        m_pointerWatch.start();
+    else
+        m_pointerWatch.stop();
+}
+
+bool CQVRStatusPopoverHoverDetector::IsOverWindow(const QPoint& globalPosition) const {
+    return QRect(mapToGlobal(QPoint(0, 0)), size()).contains(globalPosition);
+}
+
+void CQVRStatusPopoverHoverDetector::FollowPointer() {
+    const QPoint pointer = QCursor::pos();
+    if (!IsOverWindow(pointer))
+        Close();
+    else if (!mask().contains(mapFromGlobal(pointer)))
+        OnPointerAt(pointer);
+}
+
+void CQVRStatusPopoverHoverDetector::Close() {
+    m_bPointerInside = false;
+    hide();
+    m_pPopover->Forget();
+}
+
+void CQVRStatusPopoverHoverDetector::showEvent(QShowEvent* pEvent) {
+    if (IsCut())
+        m_pointerWatch.start();
+    QFrame::showEvent(pEvent);
+}
+
+void CQVRStatusPopoverHoverDetector::hideEvent(QHideEvent* pEvent) {
+    m_pointerWatch.stop();
+    QFrame::hideEvent(pEvent);
 }
 
 void CQVRStatusPopoverHoverDetector::enterEvent(QEnterEvent* pEvent) {
@@ -40,9 +87,12 @@ void CQVRStatusPopoverHoverDetector::enterEvent(QEnterEvent* pEvent) {
 }
 
 void CQVRStatusPopoverHoverDetector::leaveEvent(QEvent* pEvent) {
-    m_bPointerInside = false;
-    hide();
-    m_pPopover->Forget();
+    // Off the bubble onto the buttons that a cut detector leaves uncovered, the pointer is still
+    // within it, and the watch follows it from there.
+    if (IsCut() && IsOverWindow(QCursor::pos()))
+        m_bPointerInside = false;
+    else
+        Close();
     QFrame::leaveEvent(pEvent);
 }
 
