@@ -70,6 +70,10 @@ void CSceneMixerSharedTextures::Init(vr::IVRSystem& system, uint64_t ulAdapterLu
     m_p->pSystem = &system;
     m_p->ulAdapterLuid = ulAdapterLuid;
     m_p->pDriverDirect = pDriverDirect;
+    // One made ahead on the adapter that the server named is of no use on another. Nothing has
+    // been made on it yet.
+    if (m_p->pSharingDevice && !m_p->IsDeviceOnCompositorAdapter(*m_p->pSharingDevice))
+        m_p->pSharingDevice = nullptr;
 }
 
 void CSceneMixerSharedTextures::ReleaseAll() {
@@ -275,9 +279,13 @@ uint32_t CSceneMixerSharedTextures::GetVulkanDeviceExtensionsRequired(
     return m_p->vulkan.GetDeviceExtensions(pPhysicalDevice, pchValue, unBufferSize);
 }
 
-void CSceneMixerSharedTextures::PrepareVulkanSharing() {
+void CSceneMixerSharedTextures::PrepareVulkanSharing(uint64_t ulExpectedAdapterLuid) {
     const std::scoped_lock lock(m_p->mutex);
     m_p->vulkan.LoadVulkanLibrary();
+    if (!m_p->pSharingDevice) {
+        m_p->ulAdapterLuid = ulExpectedAdapterLuid;
+        m_p->GetSharingD3D11Device();
+    }
 }
 
 void CSceneMixerSharedTextures::SetVulkanDeviceData(const vr::VulkanDevice_t& device) {

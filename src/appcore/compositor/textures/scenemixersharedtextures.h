@@ -91,9 +91,11 @@ public:
     uint32_t GetVulkanInstanceExtensionsRequired(char* pchValue, uint32_t unBufferSize);
     uint32_t GetVulkanDeviceExtensionsRequired(VkPhysicalDevice_T* pPhysicalDevice, char* pchValue,
                                                uint32_t unBufferSize);
-    /// Makes what sharing a Vulkan application's images takes and needs no compositor, which is
-    /// slow: a session that is about to wait for a starting compositor does so first.
-    void PrepareVulkanSharing();
+    /// Makes what sharing a Vulkan application's images takes, which is slow, before the
+    /// compositor is reached: a session that is about to wait for a starting compositor does so
+    /// first. The sharing device is made on the adapter that the compositor is expected to name;
+    /// Init drops it when the compositor names another.
+    void PrepareVulkanSharing(uint64_t ulExpectedAdapterLuid);
     /// Announces a device ahead of its first texture.
     void SetVulkanDeviceData(const vr::VulkanDevice_t& device);
     ///@}

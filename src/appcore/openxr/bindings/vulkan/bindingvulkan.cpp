@@ -4,6 +4,7 @@
 #include "appcore/openxr/bindings/vulkan/swapchainvulkan.h"
 #include "appcore/openxr/core/arguments.h"
 #include "appcore/openxr/instance/instance.h"
+#include "vrcommon/context/interfacecontext.h"
 #include "vrcommon/vrrenderer/vulkan/vulkanformats.h"
 
 namespace {
@@ -35,9 +36,13 @@ XrResult CQxrGraphicsBindingVulkanTandril::Init(const XrBaseInStructure& graphic
                                        queue, binding.queueFamilyIndex}}))
         return QXR_ERROR(XR_ERROR_RUNTIME_FAILURE,
                          "Failed to init vulkan binding: renderer init error\n");
-    // Its images are shared through a Vulkan instance of the client's own, which takes a while to
-    // make: now, before the session waits for a compositor that may still be starting.
-    CQxrInstance::GetClientObjects().sceneMixer.GetSharedTextures().PrepareVulkanSharing();
+    // Its images are shared through a Vulkan instance and a device of the client's own, which take
+    // a while to make: now, before the session waits for a compositor that may still be starting,
+    // on the adapter that the server names for the headset, as the compositor does.
+    uint64_t ulAdapterLuid = 0;
+    vr_internal::VRSystem()->GetOutputDevice(&ulAdapterLuid, vr::TextureType_DirectX, nullptr);
+    CQxrInstance::GetClientObjects().sceneMixer.GetSharedTextures().PrepareVulkanSharing(
+        ulAdapterLuid);
     return XR_SUCCESS;
 }
 
