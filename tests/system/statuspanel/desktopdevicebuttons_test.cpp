@@ -243,7 +243,7 @@ TEST_F(StatusPanelDeviceButtons, StationsStandByWithTheSystemAndShowItUntilTheHe
     EXPECT_TRUE(standby.FindAllIn(desktop).empty());
 }
 
-TEST_F(StatusPanelDeviceButtons, AStoppedCompositorIsNotReadyWithAnAlertUntilTheSystemRestarts) {
+TEST_F(StatusPanelDeviceButtons, AKilledCompositorIsReplacedAndTheWindowShowsTheHeadsetReadyAgain) {
     StartStatusPanel();
     ASSERT_TRUE(WaitForIcon(*m_desktop, Icon_t("null_headset_ready.png")));
     const std::vector<uint32_t> compositors = FindOwnProcesses(m_folders, "scenemixer");
@@ -251,51 +251,22 @@ TEST_F(StatusPanelDeviceButtons, AStoppedCompositorIsNotReadyWithAnAlertUntilThe
     for (const uint32_t unPid : compositors)
         kill(static_cast<pid_t>(unPid), SIGKILL);
 
-    EXPECT_TRUE(WaitForLog("to 'LumetraSystemState_NotReady'."));
-    Picture_t desktop = WaitForAlert();
-    SavePicture(desktop, "statuswindow_alert_compositor");
-    // Its entry names the compositor's error, whichever check found it first.
-    const std::string sLog = ReadFile(m_folders.LogPath("statuspanel.txt"));
-    bool bCodeShown = false;
-    for (size_t unAt = sLog.find("[Status Alert] "); unAt != std::string::npos;
-         unAt = sLog.find("[Status Alert] ", unAt + 1)) {
-        const std::string sLine = sLog.substr(unAt, sLog.find('\n', unAt) - unAt);
-        bCodeShown = bCodeShown || sLine.ends_with("(-203)") || sLine.ends_with("(-201)") ||
-                     sLine.find(" (4") != std::string::npos;
-    }
-    EXPECT_TRUE(bCodeShown) << sLog;
-
-    // Nothing starts the compositor by itself: the alert's link restarts the system, and the user
-    // follows it. The app ends, and the respawner brings up a new system with a compositor of its
-    // own. The tests' systems start no status app of their own, so the user opens it again; its
-    // window shows the headset ready and no alert.
-    std::optional<std::pair<int16_t, int16_t>> link;
-    ASSERT_TRUE(WaitFor([&] {
-        return (link = CentreOf(m_desktop->Grab(), k_alertLink)).has_value();
-    })) << "the alert offers no link";
-    m_desktop->MovePointer(link->first, link->second);
-    m_desktop->ClickAtPointer(1);
-    ASSERT_TRUE(m_statusPanel->Wait(std::chrono::seconds(60)).has_value())
-        << "the status app did not end for the restart";
+    // The system's own processes start another as the first one came, and the window shows it
+    // Ready with no restart of the system and no alert left.
     EXPECT_TRUE(WaitFor([&] {
         const std::vector<uint32_t> now = FindOwnProcesses(m_folders, "scenemixer");
         return !now.empty() && std::ranges::none_of(now, [&](uint32_t unPid) {
             return std::ranges::find(compositors, unPid) != compositors.end();
         });
     })) << "no new compositor came up";
-    const size_t unOldLog = ReadFile(m_folders.LogPath("statuspanel.txt")).size();
-    m_statusPanel.emplace(Start({"-nokillprocess"}));
-    ASSERT_TRUE(WaitFor([&] {
-        return ReadFile(m_folders.LogPath("statuspanel.txt"))
-                   .find("to 'LumetraSystemState_Ready'.", unOldLog) != std::string::npos;
-    })) << "the status app did not follow the new system to Ready";
-    MinimiseHeadsetWindow();
     const Icon_t headset("null_headset_ready.png");
+    Picture_t desktop;
     EXPECT_TRUE(WaitFor([&] {
         desktop = m_desktop->Grab();
         return headset.FindIn(desktop) && !CentreOf(desktop, k_alertBackground);
-    })) << "the new status window does not show the headset ready without an alert";
+    })) << "the status window does not show the headset ready without an alert";
     SavePicture(desktop, "statuswindow_compositor_back");
+    EXPECT_FALSE(m_statusPanel->HasExited());
 }
 
 TEST_F(StatusPanelDeviceButtons, AStationFaultFromTheDriverRaisesTheAlertUntilTheEventExpires) {
