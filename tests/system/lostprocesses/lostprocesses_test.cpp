@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace support;
@@ -30,6 +31,8 @@ constexpr float k_flPageWidth = 1280;
 constexpr float k_flPageHeight = 800;
 constexpr char k_pchCaptureStarted[] = "Started desktop capture for display";
 constexpr char k_pchPageWord[] = "OnMbox_SetDashboardVisibility";
+/// How far from where the laser aims, in page pixels, the headset shows its pointer.
+constexpr int k_nPointerReach = 16;
 
 bool IsDashboardGrey(Rgba_t pixel) {
     return pixel.r < 64 && pixel.g < 64 && pixel.b < 72 && pixel.b >= pixel.r;
@@ -162,6 +165,44 @@ TEST_P(LostProcesses, AKilledWebHelperThenDashboardProcessComeBackAndTheSystemBu
     }));
     ASSERT_TRUE(WaitForPieces(1, 2));
     ASSERT_NO_FATAL_FAILURE(OpenAndCloseTheDashboard("lostprocesses_" + sStarter + "_dashboard"));
+}
+
+// The pictures that a compositor makes itself, such as the laser's pointer, are made again by the
+// one that replaces it: the dashboard, never opened before the kill, opens with the pointer on it.
+TEST_P(LostProcesses, TheDashboardOpensWithItsPointerAfterTheCompositorIsKilled) {
+    const uint32_t unCompositor = FindTheOne("scenemixer");
+    Kill(unCompositor);
+    ASSERT_TRUE(WaitFor([&] {
+        const uint32_t unNew = FindTheOne("scenemixer");
+        return unNew != 0 && unNew != unCompositor;
+    }));
+    const std::string sStarter = GetParam() == EStarter::StatusApp ? "statusapp" : "application";
+    ASSERT_NO_FATAL_FAILURE(OpenAndCloseTheDashboard("lostprocesses_" + sStarter + "_compositor"));
+
+    ASSERT_TRUE(m_hand->Press("system"));
+    ASSERT_TRUE(WaitFor([] { return VROverlay()->IsDashboardVisible(); }));
+    const VROverlayHandle_t ulPage = Find(k_pchDashboardKey);
+    ASSERT_TRUE(WaitFor([&] { return VROverlay()->IsOverlayVisible(ulPage); }));
+    ASSERT_TRUE(m_hand->AimAtPixel(ulPage, k_homeMiddle, k_flPageWidth, k_flPageHeight));
+    // The pointer is a white ring a few page pixels across, on the page's dark grey, which the
+    // beam alone does not light.
+    std::vector<HmdVector3_t> around;
+    for (int nY = -k_nPointerReach; nY <= k_nPointerReach; ++nY) {
+        for (int nX = -k_nPointerReach; nX <= k_nPointerReach; ++nX) {
+            const auto vOnPage = m_hand->OnOverlay(
+                ulPage,
+                {k_homeMiddle.x + static_cast<float>(nX), k_homeMiddle.y + static_cast<float>(nY)},
+                k_flPageWidth, k_flPageHeight);
+            ASSERT_TRUE(vOnPage);
+            around.push_back(Matrix34_TransformPoint(Matrix34_InvertRigid(m_xfHead), *vOnPage));
+        }
+    }
+    EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
+        return std::ranges::any_of(around, [&](const HmdVector3_t& vInHead) {
+            const Rgba_t pixel = GetHeadPointPixel(picture, *VRSystem(), Eye_Left, vInHead);
+            return pixel.r > 160 && pixel.g > 160 && pixel.b > 160;
+        });
+    })) << "the dashboard shows no pointer";
 }
 
 INSTANTIATE_TEST_SUITE_P(, LostProcesses,
