@@ -1,5 +1,5 @@
 // The link box's program, which the radio library starts for the status app, is started again
-// when it is killed, and the stations are still put to sleep when the headset idles.
+// when it is killed, and the stations themselves are still put to sleep when the headset idles.
 
 #include "desktopstationroom.h"
 
@@ -9,6 +9,7 @@
 #include "os/timerclock.h"
 #include "support/system/serverconnection.h"
 #include "support/waitfor.h"
+#include "tandril/basestationwireless.h"
 
 #include <chrono>
 
@@ -29,6 +30,8 @@ protected:
         UseRuntimeWithTools();
     }
 
+    int PowerState() { return m_simulator->GetStation(k_nearStation.sName)["power_state"].asInt(); }
+
     /// The link programs that the status app started.
     std::vector<uint32_t> LinkPrograms() const {
         std::vector<uint32_t> links;
@@ -48,6 +51,8 @@ TEST_F(StatusPanelOverTheLinkBox, AKilledLinkProgramIsStartedAgainAndTheStations
         return CountInLog("OnWorker_BaseStationReadProperties (Success)",
                           "basestation_wireless.txt") == 4;
     }));
+    ASSERT_TRUE(WaitFor([&] { return PowerState() == PowerState_On; }))
+        << "the start did not wake the station";
     const std::vector<uint32_t> links = LinkPrograms();
     ASSERT_EQ(links.size(), 1u);
     ASSERT_TRUE(os::CProcess::Open(links.front())->Signal(os::ESignal::Kill));
@@ -55,13 +60,16 @@ TEST_F(StatusPanelOverTheLinkBox, AKilledLinkProgramIsStartedAgainAndTheStations
     // The headset is taken off and lies still: putting the stations to sleep needs the link.
     CServerConnection server;
     ASSERT_TRUE(server.DebugRequest(vr::k_unTrackedDeviceIndex_Hmd, "input /proximity 0"));
+    // The near station's firmware knows no standby: it is woken and then switched off.
     EXPECT_TRUE(WaitFor([&] {
         os::AdvanceTimerClock(5min);
-        return CountInLog("Power Management: FSX-1A2B3C4D, Found In Scan, Operation:Standby, "
-                          "Result:Success.",
-                          "basestation_wireless.txt") > 0;
-    })) << "the stations were not put to sleep once the link program was killed:\n"
+        return PowerState() == PowerState_Off;
+    })) << "the station was not put to sleep once the link program was killed: "
+        << m_simulator->GetStation(k_nearStation.sName).toStyledString()
         << ReadFile(m_folders.LogPath("basestation_wireless.txt"));
+    EXPECT_TRUE(m_folders.WaitForLog(
+        "basestation_wireless.txt",
+        "Power Management: FSX-1A2B3C4D, Found In Scan, Operation:Standby, Result:Success."));
     EXPECT_TRUE(m_folders.WaitForLog(
         "basestation_wireless.txt", "Bluetooth Link had stopped: started it again, 1 of 10 times"));
     const std::vector<uint32_t> now = LinkPrograms();
