@@ -47,6 +47,7 @@ constexpr char k_pchPlayAreaSize[] = "live play area size: \n\t3, 4\n";
 
 constexpr os::Duration k_startPatience = 60s + k_patience;
 constexpr int k_nToolFailedStart = 255;
+constexpr os::Duration k_toolOutputPatience = 2s;
 
 uint64_t ReadNumber(const char* pchVariable, uint64_t ulDefault) {
     const char* pchValue = getenv(pchVariable);
@@ -205,6 +206,7 @@ private:
     void ExpectTheOthersGoOn(EVictim eVictim, bool bKilled);
     void ExpectEverybodyEndsWithoutTheServer();
     void EndRound(const Round_t& round);
+    std::string ReadToolOutput();
     void ExpectNoCrash(const Round_t& round);
 
     UserFiles_t m_baseline;
@@ -500,7 +502,8 @@ void Kills::EndRound(const Round_t& round) {
     const std::optional<int> nToolExitCode = m_tool->Wait();
     if (!IsKilled(round, EVictim::Tool)) {
         EXPECT_THAT(nToolExitCode, testing::Optional(testing::AnyOf(0, k_nToolFailedStart)))
-            << "hubctl does not end, or crashes";
+            << "hubctl does not end, or crashes. It printed:\n"
+            << ReadToolOutput();
     }
     const bool bAllEnded = WaitFor([] { return os::ListProcessesOfThisSystem().empty(); });
     EXPECT_TRUE(bAllEnded) << "a process stays after the server's end";
@@ -509,6 +512,12 @@ void Kills::EndRound(const Round_t& round) {
     m_scene.reset();
     m_overlay.reset();
     m_tool.reset();
+}
+
+std::string Kills::ReadToolOutput() {
+    // What it printed last says how far it came: its connect's error, or the events before a hang.
+    // The pipe may outlive it in a server that it started, so only what is there is read.
+    return m_tool->ReadAll(k_toolOutputPatience);
 }
 
 void Kills::ExpectNoCrash(const Round_t& round) {
