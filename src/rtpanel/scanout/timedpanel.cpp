@@ -104,7 +104,7 @@ CTimedPanel::Frame_t CTimedPanel::GetShownFrame() const {
 
 CPanelCaptureService::Shown_t CTimedPanel::CaptureShownFrame(std::span<uint8_t> pixels) {
     const CPanelCaptureService::Shown_t shown = ReadShownFrame(pixels);
-    // Pictures are asked for now and then, and the staging texture is as large as the panel.
+    // A capture is rare and its staging texture is the panel's size: it goes with each capture.
     m_pStaging = nullptr;
     return shown;
 }

@@ -24,10 +24,7 @@ protected:
         StatusPanelOnADesktop::SetUp();
         if (IsSkipped())
             return;
-        Json::Value settings = IdlingRoomSettings();
-        settings["driver_farspire"]["BaseStationRadioOverride"] = "linkbox";
-        OpenStationRoom(settings, MakeRoomAround(k_nearStation));
-        UseRuntimeWithTools();
+        OpenRoomOverRadio("linkbox", MakeRoomAround(k_nearStation), IdlingRoomSettings());
     }
 
     int PowerState() { return m_simulator->GetStation(k_nearStation.sName)["power_state"].asInt(); }

@@ -17,9 +17,14 @@ void StatusPanelInAStationRoom::OpenStationRoom(
 
 void StatusPanelInAStationRoom::OpenRoomOverRadio(
     const char* pchRadio, const basestations::StationConfiguration_t& station) {
-    Json::Value settings = StationRoomSettings();
+    OpenRoomOverRadio(pchRadio, {station}, StationRoomSettings());
+}
+
+void StatusPanelInAStationRoom::OpenRoomOverRadio(
+    const char* pchRadio, const std::vector<basestations::StationConfiguration_t>& stations,
+    Json::Value settings) {
     settings["driver_farspire"]["BaseStationRadioOverride"] = pchRadio;
-    OpenStationRoom(settings, {station});
+    OpenStationRoom(settings, stations);
     UseRuntimeWithTools();
 }
 

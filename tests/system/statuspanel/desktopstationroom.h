@@ -27,6 +27,11 @@ protected:
     /// is enough for their recovery to be offered.
     void OpenRoomOverRadio(const char* pchRadio,
                            const basestations::StationConfiguration_t& station);
+    /// The same with these stations and the room's settings, which StationRoomSettings or
+    /// IdlingRoomSettings begin.
+    void OpenRoomOverRadio(const char* pchRadio,
+                           const std::vector<basestations::StationConfiguration_t>& stations,
+                           Json::Value settings);
 
     /// The room's settings for a status app that puts the stations to sleep five idle minutes after
     /// the headset's standby, which comes a second after the headset lies still.
