@@ -16,7 +16,6 @@
 #include "vrcommon/context/interfacecontext.h"
 #include "vrcommon/overlays/sharedoverlay.h"
 #include "vrcore/log.h"
-#include "vrcore/process.h"
 #include "vrcore/threadwatchdog.h"
 #include "vrcore/timer.h"
 
@@ -85,12 +84,10 @@ VROverlayHandle_t CLaserMouse::CreateCursorOverlay(const char* pchKey, const cha
     VROverlayHandle_t ulOverlay = 0;
     {
         const auto pState = m_pSharedState->Lock();
-        const EVROverlayError eError =
-            pState ? SharedOverlay_Create(*pState, pchKey, pchKey, ulOverlay)
-                   : VROverlayError_RequestFailed;
-        // A key in use is the cursor of a compositor that this one replaces: its picture went
-        // with that compositor, so this one takes the overlay over and loads the picture again.
-        if (eError != VROverlayError_None && eError != VROverlayError_KeyInUse) {
+        // The cursor of a compositor that this one replaces is taken over: its picture went with
+        // that compositor, so this one loads it again.
+        if (!pState || SharedOverlay_CreateOrTakeOver(*pState, pchKey, pchKey, ulOverlay) !=
+                           VROverlayError_None) {
             LogWithLevel(LogLevel_Warning, "Failed to create cursor overlay\n");
             return ulOverlay;
         }
@@ -99,7 +96,6 @@ VROverlayHandle_t CLaserMouse::CreateCursorOverlay(const char* pchKey, const cha
             LogWithLevel(LogLevel_Warning, "Failed to setup cursor overlay\n");
             return ulOverlay;
         }
-        pOverlay->unCreatorPid = pOverlay->unRenderingPid = ProcessGetCurrentId();
         pOverlay->eTransformType = VROverlayTransform_Cursor;
         pOverlay->vCursorHotspot = {{0.5f, 0.5f}};
         pOverlay->fWidthInMeters = flWidth;

@@ -52,7 +52,9 @@ bool CVRPIPOverlay::Init(ICameraStreamService* pCamera) {
     m_bShowOnController = ReadShowOnController();
     {
         const auto pState = m_sharedState.Lock();
-        if (SharedOverlay_Create(*pState, k_pchKey, "PIP", m_ulOverlay) != VROverlayError_None ||
+        // The window of a compositor that this one replaces is taken over.
+        if (SharedOverlay_CreateOrTakeOver(*pState, k_pchKey, "PIP", m_ulOverlay) !=
+                VROverlayError_None ||
             !pState->GetOverlay(m_ulOverlay)) {
             m_ulOverlay = 0;
             return false;

@@ -33,6 +33,7 @@ constexpr char k_pchCaptureStarted[] = "Started desktop capture for display";
 constexpr char k_pchPageWord[] = "OnMbox_SetDashboardVisibility";
 /// How far from where the laser aims, in page pixels, the headset shows its pointer.
 constexpr int k_nPointerReach = 16;
+constexpr char k_pchCameraWindowKey[] = "Tandril.TrackedCameraPIP";
 
 bool IsDashboardGrey(Rgba_t pixel) {
     return pixel.r < 64 && pixel.g < 64 && pixel.b < 72 && pixel.b >= pixel.r;
@@ -136,6 +137,37 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return !IsProcessRunning(unProcessId); }));
     }
 
+    /// Kills the compositor and waits for the one that replaces it.
+    static void ReplaceTheCompositor() {
+        const uint32_t unCompositor = FindTheOne("scenemixer");
+        ASSERT_NO_FATAL_FAILURE(Kill(unCompositor));
+        ASSERT_TRUE(WaitFor([&] {
+            const uint32_t unNew = FindTheOne("scenemixer");
+            return unNew != 0 && unNew != unCompositor;
+        }));
+    }
+
+    /// Where the headset shows that point of an overlay, relative to the head; the overlay is
+    /// placed in the standing space or on a device.
+    std::optional<HmdVector3_t> OnOverlayInHead(VROverlayHandle_t ulOverlay, float flX, float flY) {
+        HmdMatrix34_t xfOverlay{};
+        TrackedDeviceIndex_t unDevice = k_unTrackedDeviceIndexInvalid;
+        {
+            const auto pState = m_state.Lock();
+            const SystemLayerOverlay_t* pOverlay = pState->GetOverlay(ulOverlay);
+            if (!pOverlay)
+                return std::nullopt;
+            xfOverlay = pOverlay->eTransformType == VROverlayTransform_TrackedDeviceRelative
+                            ? pOverlay->mTransform
+                            : pOverlay->mTransformTarget;
+            if (pOverlay->eTransformType == VROverlayTransform_TrackedDeviceRelative)
+                unDevice = pOverlay->unTrackedDevice;
+        }
+        if (unDevice != k_unTrackedDeviceIndexInvalid)
+            xfOverlay = GetDevicePose(unDevice).xfDeviceToAbsoluteTracking * xfOverlay;
+        return Matrix34_TransformPoint(Matrix34_InvertRigid(m_xfHead) * xfOverlay, {{flX, flY, 0}});
+    }
+
     HmdMatrix34_t m_xfHead = k_identityMatrix34;
     std::optional<CLaserHand> m_hand;
     CSharedBlock<SystemLayerSharedState_t> m_state;
@@ -170,12 +202,7 @@ TEST_P(LostProcesses, AKilledWebHelperThenDashboardProcessComeBackAndTheSystemBu
 // The pictures that a compositor makes itself, such as the laser's pointer, are made again by the
 // one that replaces it: the dashboard, never opened before the kill, opens with the pointer on it.
 TEST_P(LostProcesses, TheDashboardOpensWithItsPointerAfterTheCompositorIsKilled) {
-    const uint32_t unCompositor = FindTheOne("scenemixer");
-    Kill(unCompositor);
-    ASSERT_TRUE(WaitFor([&] {
-        const uint32_t unNew = FindTheOne("scenemixer");
-        return unNew != 0 && unNew != unCompositor;
-    }));
+    ASSERT_NO_FATAL_FAILURE(ReplaceTheCompositor());
     const std::string sStarter = GetParam() == EStarter::StatusApp ? "statusapp" : "application";
     ASSERT_NO_FATAL_FAILURE(OpenAndCloseTheDashboard("lostprocesses_" + sStarter + "_compositor"));
 
@@ -204,6 +231,58 @@ TEST_P(LostProcesses, TheDashboardOpensWithItsPointerAfterTheCompositorIsKilled)
         });
     })) << "the dashboard shows no pointer";
 }
+
+/// The same, with the camera's window on the controller that opens the dashboard.
+class LostCompositor : public LostProcesses {
+protected:
+    void SetUp() override {
+        SetSetting("camera", "showOnController", true);
+        LostProcesses::SetUp();
+    }
+};
+
+// The compositor's own overlays are taken over by the one that replaces it: the camera's window on
+// the controller that opens the dashboard shows the room again.
+TEST_P(LostCompositor, TheCameraWindowShowsAgainAfterTheCompositorIsKilled) {
+    ASSERT_NO_FATAL_FAILURE(ReplaceTheCompositor());
+
+    // The simulated camera sees red, green, blue and white quarters; the window shows them, 15 cm
+    // wide, beside the controller. The application's left eye is red, so green and blue there
+    // are the window's.
+    ASSERT_TRUE(m_hand->Press("system"));
+    ASSERT_TRUE(WaitFor([] { return VROverlay()->IsDashboardVisible(); }));
+    const VROverlayHandle_t ulWindow = Find(k_pchCameraWindowKey);
+    ASSERT_NE(ulWindow, k_ulOverlayHandleInvalid);
+    ASSERT_TRUE(WaitFor([&] { return VROverlay()->IsOverlayVisible(ulWindow); }))
+        << "the camera's window stays hidden";
+    std::vector<HmdVector3_t> window;
+    for (float flY = -0.03f; flY <= 0.03f; flY += 0.01f) {
+        for (float flX = -0.06f; flX <= 0.06f; flX += 0.01f) {
+            const auto vInHead = OnOverlayInHead(ulWindow, flX, flY);
+            ASSERT_TRUE(vInHead);
+            window.push_back(*vInHead);
+        }
+    }
+    const auto Shows = [&](const HeadsetPicture_t& picture, Rgba_t color) {
+        return std::ranges::any_of(window, [&](const HmdVector3_t& vInHead) {
+            return GetHeadPointPixel(picture, *VRSystem(), Eye_Left, vInHead).IsNear(color, 24);
+        });
+    };
+    const auto shown = WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
+        return Shows(picture, k_green) && Shows(picture, k_blue);
+    });
+    std::filesystem::create_directories(BuildPath("screenshots"));
+    if (const auto picture = shown ? shown : GetHeadsetPicture())
+        picture->SavePng(BuildPath("screenshots/lostprocesses_camerawindow.png"));
+    EXPECT_TRUE(shown) << "the camera's picture is not on the controller";
+    ASSERT_TRUE(m_hand->Press("system"));
+    ASSERT_TRUE(WaitFor([] { return !VROverlay()->IsDashboardVisible(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(, LostCompositor, testing::Values(EStarter::Application),
+                         [](const testing::TestParamInfo<EStarter>&) {
+                             return "StartedByAnApplication";
+                         });
 
 INSTANTIATE_TEST_SUITE_P(, LostProcesses,
                          testing::Values(EStarter::StatusApp, EStarter::Application),

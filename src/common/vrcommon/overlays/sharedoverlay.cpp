@@ -146,6 +146,21 @@ EVROverlayError SharedOverlay_Create(SystemLayerSharedState_t& state, std::strin
     return VROverlayError_None;
 }
 
+EVROverlayError SharedOverlay_CreateOrTakeOver(SystemLayerSharedState_t& state,
+                                               std::string_view svKey, std::string_view svName,
+                                               VROverlayHandle_t& ulOverlay) {
+    const EVROverlayError eError = SharedOverlay_Create(state, svKey, svName, ulOverlay);
+    SystemLayerOverlay_t* pOverlay = state.GetOverlay(ulOverlay);
+    if (eError != VROverlayError_KeyInUse || !pOverlay)
+        return eError;
+    const uint32_t unPid = ProcessGetCurrentId();
+    if (pOverlay->unRenderingPid == pOverlay->unCreatorPid)
+        pOverlay->unRenderingPid = unPid;
+    pOverlay->unCreatorPid = unPid;
+    AdoptOverlayHandle(ulOverlay);
+    return VROverlayError_None;
+}
+
 EVROverlayError SharedOverlay_Find(const SystemLayerSharedState_t& state, std::string_view svKey,
                                    VROverlayHandle_t& ulOverlay) {
     for (uint32_t unSlot = 0; unSlot < k_unMaxOverlayCount; ++unSlot) {
