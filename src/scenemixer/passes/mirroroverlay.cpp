@@ -15,9 +15,9 @@ EVRInitError CMirrorOverlay::Init() {
     constexpr EVRInitError k_eFailure = VRInitError_Compositor_CreateMirrorOverlay;
     {
         const auto state = m_state.Lock();
-        EVROverlayError eError = SharedOverlay_Find(*state, k_szKey, m_ulOverlay);
-        if (eError == VROverlayError_UnknownOverlay)
-            eError = SharedOverlay_Create(*state, k_szKey, "Headset View", m_ulOverlay);
+        // The view of a compositor that this one replaces is taken over.
+        const EVROverlayError eError =
+            SharedOverlay_CreateOrTakeOver(*state, k_szKey, "Headset View", m_ulOverlay);
         if (eError != VROverlayError_None)
             return FailInit(k_eFailure, "Failed to create headset view overlay! err=%s\n",
                             EVROverlayErrorToString(eError));

@@ -92,7 +92,9 @@ void PostNotificationEvent(VROverlayHandle_t ulOwner, EVREventType eType, uint64
 bool CNotificationsManager::Init() {
     if (const auto pState = m_sharedState.Lock()) {
         VROverlayHandle_t ulToast = k_ulOverlayHandleInvalid;
-        if (SharedOverlay_Create(*pState, "system.toast", "Toast", ulToast) ==
+        // The toast of a compositor that this one replaces is taken over, and the page that draws
+        // it goes on doing so.
+        if (SharedOverlay_CreateOrTakeOver(*pState, "system.toast", "Toast", ulToast) ==
                 VROverlayError_None &&
             pState->GetOverlay(ulToast)) {
             SystemLayerOverlay_t& overlay = *pState->GetOverlay(ulToast);

@@ -8,6 +8,7 @@
 #include "support/laserhand/laserhand.h"
 #include "support/sceneapp/sceneapp.h"
 #include "support/system/laser.h"
+#include "tandril/notifications.h"
 #include "tandril/overlay.h"
 #include "tandril/tandril_api.h"
 #include "vrcommon/math/matrix34.h"
@@ -34,6 +35,10 @@ constexpr char k_pchPageWord[] = "OnMbox_SetDashboardVisibility";
 /// How far from where the laser aims, in page pixels, the headset shows its pointer.
 constexpr int k_nPointerReach = 16;
 constexpr char k_pchCameraWindowKey[] = "Tandril.TrackedCameraPIP";
+constexpr float k_flToastWidth = 0.5f; ///< In metres, as the compositor makes it.
+constexpr float k_flToastPageWidth = 800;
+constexpr float k_flToastPageHeight = 200;
+constexpr Rgba_t k_toastPanel{0x1e, 0x22, 0x29, 255}; ///< The pages' raised surface.
 
 bool IsDashboardGrey(Rgba_t pixel) {
     return pixel.r < 64 && pixel.g < 64 && pixel.b < 72 && pixel.b >= pixel.r;
@@ -277,6 +282,35 @@ TEST_P(LostCompositor, TheCameraWindowShowsAgainAfterTheCompositorIsKilled) {
     EXPECT_TRUE(shown) << "the camera's picture is not on the controller";
     ASSERT_TRUE(m_hand->Press("system"));
     ASSERT_TRUE(WaitFor([] { return !VROverlay()->IsDashboardVisible(); }));
+}
+
+// An application's notification raises the toast in the compositor that replaced a killed one,
+// and the toast page draws it there, below and right of the line of sight.
+TEST_P(LostCompositor, TheToastShowsAgainAfterTheCompositorIsKilled) {
+    ASSERT_NO_FATAL_FAILURE(ReplaceTheCompositor());
+
+    VROverlayHandle_t ulOwner = k_ulOverlayHandleInvalid;
+    ASSERT_EQ(VROverlay()->CreateOverlay("test.owner", "Toast Owner", &ulOwner),
+              VROverlayError_None);
+    VRNotificationId_t unId = 0;
+    ASSERT_EQ(VRNotifications()->CreateNotification(ulOwner, 5, VRNotificationType_Persistent,
+                                                    "Battery low", 0, nullptr, &unId),
+              VRNotificationError_None);
+    const VROverlayHandle_t ulToast = Find("system.toast");
+    ASSERT_NE(ulToast, k_ulOverlayHandleInvalid) << "the toast went with the killed compositor";
+    ASSERT_TRUE(WaitFor([&] { return m_state.Lock()->eToastPhase == EToastPhase::Displayed; }));
+    const float flMetresPerPixel = k_flToastWidth / k_flToastPageWidth;
+    const auto vPanel = OnOverlayInHead(ulToast, (100 - k_flToastPageWidth / 2) * flMetresPerPixel,
+                                        (k_flToastPageHeight / 2 - 182) * flMetresPerPixel);
+    ASSERT_TRUE(vPanel);
+    const auto toast = WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
+        return GetHeadPointPixel(picture, *VRSystem(), Eye_Left, *vPanel).IsNear(k_toastPanel, 6);
+    });
+    std::filesystem::create_directories(BuildPath("screenshots"));
+    if (const auto picture = toast ? toast : GetHeadsetPicture())
+        picture->SavePng(BuildPath("screenshots/lostprocesses_toast.png"));
+    EXPECT_TRUE(toast) << "the toast's panel is not in the headset";
+    EXPECT_EQ(VRNotifications()->RemoveNotification(unId), VRNotificationError_None);
 }
 
 INSTANTIATE_TEST_SUITE_P(, LostCompositor, testing::Values(EStarter::Application),
