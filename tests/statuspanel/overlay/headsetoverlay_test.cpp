@@ -16,6 +16,7 @@
 #include "tandril/tandril_api.h"
 #include "vrcommon/math/matrix34.h"
 #include "vrcommon/sharedstate/systemlayerstate.h"
+#include "vrcore/process.h"
 
 #include <QDir>
 #include <QLabel>
@@ -30,6 +31,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <iostream>
 #include <memory>
 
@@ -202,6 +204,20 @@ public:
     }
     std::string Summary() const { return m_warning.GetSummaryText().toStdString(); }
 
+    /// A headset picture on which the warning shows the frame time that it last read, in that
+    /// time's colour beneath the bars, and what the condition asks besides; found is what the
+    /// last picture looked at showed.
+    std::optional<HeadsetPicture_t>
+    WaitForPicture(const std::function<bool(EFrameTimeColor, const WarningOnPicture_t&)>& condition,
+                   WarningOnPicture_t& found) {
+        return WaitForHeadsetPicture([&](const HeadsetPicture_t& candidate) {
+            QCoreApplication::processEvents();
+            const std::optional<EFrameTimeColor> shown = ReadShown();
+            found = FindWarning(candidate, HeightMeters());
+            return shown && found.ShowsFrameTimeIn(*shown) && condition(*shown, found);
+        });
+    }
+
     /// The bridge takes the dialog's size, so the overlay's height follows the dialog's.
     float HeightMeters() const {
         return k_flWarningWidthMeters * static_cast<float>(m_warning.height()) /
@@ -256,22 +272,49 @@ TEST_F(AchromaticHeadsetOverlay, TheWarningShowsTheCompositorsFrameTimeInTheColo
     // Whichever colour the compositor's frames earn on this machine, the picture shows the frame
     // time in it beneath the bars of those frames, and the budget in grey after it. The scene
     // fills the framebuffer's width from its top, its aspect kept.
-    std::optional<EFrameTimeColor> shown;
     WarningOnPicture_t found;
-    const std::optional<HeadsetPicture_t> picture =
-        WaitForHeadsetPicture([&](const HeadsetPicture_t& candidate) {
-            QCoreApplication::processEvents();
-            shown = refreshed.ReadShown();
-            found = FindWarning(candidate, refreshed.HeightMeters());
-            return shown && found.ShowsFrameTimeIn(*shown) && found.grey.nCount >= 10 &&
-                   found.panel.nCount >= 100 && found.panel.V() < 0.4f &&
-                   found.frameTime[*shown].U() < found.grey.U();
-        });
+    const std::optional<HeadsetPicture_t> picture = refreshed.WaitForPicture(
+        [](EFrameTimeColor eShown, const WarningOnPicture_t& onPicture) {
+            return onPicture.grey.nCount >= 10 && onPicture.panel.nCount >= 100 &&
+                   onPicture.panel.V() < 0.4f &&
+                   onPicture.frameTime[eShown].U() < onPicture.grey.U();
+        },
+        found);
     if (const std::optional<HeadsetPicture_t> last = GetHeadsetPicture()) {
         EXPECT_TRUE(SavePicture(picture.value_or(*last), "headset_warning"));
     }
     ASSERT_TRUE(picture) << refreshed.Summary() << ": " << found;
     RecordProperty("summary", refreshed.Summary());
+}
+
+// The warning is the status app's own overlay, whose picture it hands over at each refresh: the
+// compositor that replaces a killed one shows it, with the frame time of its own frames.
+TEST_F(AchromaticHeadsetOverlay, TheWarningShowsAgainInTheCompositorThatReplacesAKilledOne) {
+    SetSetting("perfcheck", "perfGraphInHMD", true);
+    RefreshedWarning refreshed;
+    ASSERT_TRUE(WaitWithEvents([&] { return refreshed.Get().Update(); }));
+    refreshed.Start();
+    ASSERT_TRUE(WaitWithEvents([&] { return refreshed.ReadShown().has_value(); }))
+        << refreshed.Summary();
+
+    const std::vector<uint32_t> killed = os::FindProcessesByName("scenemixer");
+    ASSERT_EQ(killed.size(), 1u);
+    ASSERT_TRUE(os::CProcess::Open(killed[0])->Signal(os::ESignal::Kill));
+    ASSERT_TRUE(WaitWithEvents([&] {
+        const std::vector<uint32_t> running = os::FindProcessesByName("scenemixer");
+        return running.size() == 1 && running[0] != killed[0];
+    }));
+
+    WarningOnPicture_t found;
+    const std::optional<HeadsetPicture_t> picture = refreshed.WaitForPicture(
+        [](EFrameTimeColor, const WarningOnPicture_t& onPicture) {
+            return onPicture.panel.nCount >= 100;
+        },
+        found);
+    if (const std::optional<HeadsetPicture_t> last = GetHeadsetPicture()) {
+        EXPECT_TRUE(SavePicture(picture.value_or(*last), "headset_warning_replaced"));
+    }
+    ASSERT_TRUE(picture) << refreshed.Summary() << ": " << found;
 }
 
 /// A small panel at 90 Hz whose system layer is no larger than an eye's image, which the
