@@ -16,7 +16,6 @@
 #include "tandril/tandril_api.h"
 #include "vrcommon/math/matrix34.h"
 #include "vrcommon/sharedstate/systemlayerstate.h"
-#include "vrcore/process.h"
 
 #include <QDir>
 #include <QLabel>
@@ -297,13 +296,10 @@ TEST_F(AchromaticHeadsetOverlay, TheWarningShowsAgainInTheCompositorThatReplaces
     ASSERT_TRUE(WaitWithEvents([&] { return refreshed.ReadShown().has_value(); }))
         << refreshed.Summary();
 
-    const std::vector<uint32_t> killed = os::FindProcessesByName("scenemixer");
-    ASSERT_EQ(killed.size(), 1u);
-    ASSERT_TRUE(os::CProcess::Open(killed[0])->Signal(os::ESignal::Kill));
-    ASSERT_TRUE(WaitWithEvents([&] {
-        const std::vector<uint32_t> running = os::FindProcessesByName("scenemixer");
-        return running.size() == 1 && running[0] != killed[0];
-    }));
+    // The status app starts the next compositor as it handles its events.
+    const uint32_t unKilled = KillCompositor();
+    ASSERT_NE(unKilled, 0u);
+    ASSERT_TRUE(WaitWithEvents([&] { return IsCompositorReplaced(unKilled); }));
 
     WarningOnPicture_t found;
     const std::optional<HeadsetPicture_t> picture = refreshed.WaitForPicture(

@@ -3,6 +3,7 @@
 #include "generated_proto/vr_settings_messages.pb.h"
 #include "vrcore/json.h"
 #include "vrcore/pathregistry.h"
+#include "vrcore/process.h"
 
 namespace support {
 namespace {
@@ -74,6 +75,19 @@ std::optional<int> StoppedSystem::StopServer() {
 void StoppedSystem::KillServer() {
     ServerProcess().Kill();
     m_connection.reset();
+}
+
+uint32_t StoppedSystem::KillCompositor() {
+    const std::vector<uint32_t> running = os::FindProcessesByName("scenemixer");
+    if (running.size() != 1)
+        return 0;
+    const auto process = os::CProcess::Open(running[0]);
+    return process && process->Signal(os::ESignal::Kill) ? running[0] : 0;
+}
+
+bool StoppedSystem::IsCompositorReplaced(uint32_t unKilled) {
+    const std::vector<uint32_t> running = os::FindProcessesByName("scenemixer");
+    return running.size() == 1 && running[0] != unKilled;
 }
 
 std::optional<int> StoppedSystem::WaitForServerExit() {

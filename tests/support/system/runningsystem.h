@@ -33,6 +33,17 @@ protected:
     std::optional<int> StopServer();
     void KillServer();
 
+    /// Kills the system's compositor, as kill -9 does; its process id, or 0 when there was not
+    /// just one.
+    static uint32_t KillCompositor();
+    /// Whether just one compositor runs, and another than that one.
+    static bool IsCompositorReplaced(uint32_t unKilled);
+    /// Kills the compositor and waits for the one that its clients start in its place.
+    [[nodiscard]] static bool ReplaceCompositor() {
+        const uint32_t unKilled = KillCompositor();
+        return unKilled != 0 && WaitFor([&] { return IsCompositorReplaced(unKilled); });
+    }
+
     /// Lets go of the server, which may then end as idle, and gives its exit code.
     std::optional<int> WaitForServerExit();
 

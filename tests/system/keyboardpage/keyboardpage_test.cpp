@@ -140,6 +140,10 @@ protected:
         ReadController();
     }
 
+    /// A laser click in the page's text field shows the keyboard, whose keys write into the field
+    /// and whose "done" hides it.
+    void FocusTheFieldAndTypeOnTheKeyboard();
+
     /// The page, 1 m wide, 2 m ahead of the head, and interactive while it shows.
     void OpenLaserPage() {
         CreateTestPageOverlay("laserpage", k_nPageWidth, k_nPageHeight);
@@ -398,6 +402,17 @@ TEST_F(KeyboardPage, AfterAnIdleStretchTheLasersFirstMoveAndClickStillReachThePa
 }
 
 TEST_F(KeyboardPage, AFocusedFieldShowsTheKeyboardWhoseKeysEditIt) {
+    ASSERT_NO_FATAL_FAILURE(FocusTheFieldAndTypeOnTheKeyboard());
+}
+
+// The keyboard is the web helper's overlay, which stays with the compositor that replaces a
+// killed one.
+TEST_F(KeyboardPage, AfterTheCompositorIsKilledAFocusedFieldShowsTheKeyboardWhoseKeysEditIt) {
+    ASSERT_TRUE(ReplaceCompositor());
+    ASSERT_NO_FATAL_FAILURE(FocusTheFieldAndTypeOnTheKeyboard());
+}
+
+void KeyboardPage::FocusTheFieldAndTypeOnTheKeyboard() {
     const auto before = GetUncoveredHeadsetPicture();
     ASSERT_TRUE(before);
     AimAtPage(150, k_nPageHeight - 31);

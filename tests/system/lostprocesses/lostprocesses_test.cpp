@@ -142,16 +142,6 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return !IsProcessRunning(unProcessId); }));
     }
 
-    /// Kills the compositor and waits for the one that replaces it.
-    static void ReplaceTheCompositor() {
-        const uint32_t unCompositor = FindTheOne("scenemixer");
-        ASSERT_NO_FATAL_FAILURE(Kill(unCompositor));
-        ASSERT_TRUE(WaitFor([&] {
-            const uint32_t unNew = FindTheOne("scenemixer");
-            return unNew != 0 && unNew != unCompositor;
-        }));
-    }
-
     /// Where the headset shows that point of an overlay, relative to the head; the overlay is
     /// placed in the standing space or on a device.
     std::optional<HmdVector3_t> OnOverlayInHead(VROverlayHandle_t ulOverlay, float flX, float flY) {
@@ -207,7 +197,7 @@ TEST_P(LostProcesses, AKilledWebHelperThenDashboardProcessComeBackAndTheSystemBu
 // The pictures that a compositor makes itself, such as the laser's pointer, are made again by the
 // one that replaces it: the dashboard, never opened before the kill, opens with the pointer on it.
 TEST_P(LostProcesses, TheDashboardOpensWithItsPointerAfterTheCompositorIsKilled) {
-    ASSERT_NO_FATAL_FAILURE(ReplaceTheCompositor());
+    ASSERT_TRUE(ReplaceCompositor());
     const std::string sStarter = GetParam() == EStarter::StatusApp ? "statusapp" : "application";
     ASSERT_NO_FATAL_FAILURE(OpenAndCloseTheDashboard("lostprocesses_" + sStarter + "_compositor"));
 
@@ -249,7 +239,7 @@ protected:
 // The compositor's own overlays are taken over by the one that replaces it: the camera's window on
 // the controller that opens the dashboard shows the room again.
 TEST_P(LostCompositor, TheCameraWindowShowsAgainAfterTheCompositorIsKilled) {
-    ASSERT_NO_FATAL_FAILURE(ReplaceTheCompositor());
+    ASSERT_TRUE(ReplaceCompositor());
 
     // The simulated camera sees red, green, blue and white quarters; the window shows them, 15 cm
     // wide, beside the controller. The application's left eye is red, so green and blue there
@@ -287,7 +277,7 @@ TEST_P(LostCompositor, TheCameraWindowShowsAgainAfterTheCompositorIsKilled) {
 // An application's notification raises the toast in the compositor that replaced a killed one,
 // and the toast page draws it there, below and right of the line of sight.
 TEST_P(LostCompositor, TheToastShowsAgainAfterTheCompositorIsKilled) {
-    ASSERT_NO_FATAL_FAILURE(ReplaceTheCompositor());
+    ASSERT_TRUE(ReplaceCompositor());
 
     VROverlayHandle_t ulOwner = k_ulOverlayHandleInvalid;
     ASSERT_EQ(VROverlay()->CreateOverlay("test.owner", "Toast Owner", &ulOwner),
