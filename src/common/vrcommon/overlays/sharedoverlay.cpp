@@ -154,7 +154,7 @@ EVROverlayError SharedOverlay_CreateOrTakeOver(SystemLayerSharedState_t& state,
     if (eError != VROverlayError_KeyInUse || !pOverlay)
         return eError;
     const uint32_t unPid = ProcessGetCurrentId();
-    if (pOverlay->unRenderingPid == pOverlay->unCreatorPid)
+    if (!IsProcessRunning(pOverlay->unRenderingPid))
         pOverlay->unRenderingPid = unPid;
     pOverlay->unCreatorPid = unPid;
     AdoptOverlayHandle(ulOverlay);

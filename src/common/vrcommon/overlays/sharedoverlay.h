@@ -18,8 +18,8 @@ vr::EVROverlayError SharedOverlay_Find(const SystemLayerSharedState_t& state,
                                        std::string_view svKey, vr::VROverlayHandle_t& ulOverlay);
 /// For an overlay that only one process of the system makes, such as the compositor's own: one of
 /// that key that is there already, left by a compositor that this one replaces or made by a
-/// client that came first, becomes this process's, and so does its drawing unless a process
-/// other than its maker took that over.
+/// client that came first, becomes this process's, and so does its drawing unless a running
+/// process draws it.
 vr::EVROverlayError SharedOverlay_CreateOrTakeOver(SystemLayerSharedState_t& state,
                                                    std::string_view svKey, std::string_view svName,
                                                    vr::VROverlayHandle_t& ulOverlay);
