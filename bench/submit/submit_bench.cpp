@@ -1,10 +1,14 @@
+#include "gpu/interop.h"
 #include "support/figure.h"
 #include "support/vulkan/applicationcommands.h"
 #include "support/waitfor.h"
 #include "tandril/tandril_api.h"
 
+#include <sys/mman.h>
+
 #include <ctime>
 #include <list>
+#include <thread>
 
 using namespace vr;
 
@@ -26,6 +30,42 @@ double Time(clockid_t clock, TWork work) {
     return now() - flStart;
 }
 
+/// Reads a shared texture's memory from a thread on each processor, as the compositor's software
+/// GPU reads an eye's texture: the lines are then in other processors' caches, and a write into
+/// them waits for each to be taken back.
+class CProcessorReads {
+public:
+    explicit CProcessorReads(gpu::ITexture& texture) {
+        const std::optional<gpu::ExternalMemory_t> memory = gpu::ExportMemory(texture);
+        if (!memory)
+            throw std::runtime_error("The texture's memory is not shared");
+        void* pMapped =
+            mmap(nullptr, memory->ulSize, PROT_READ, MAP_SHARED, memory->descriptor.Get(), 0);
+        if (pMapped == MAP_FAILED)
+            throw std::runtime_error("The texture's memory does not map");
+        m_words = {static_cast<const uint64_t*>(pMapped), memory->ulSize / sizeof(uint64_t)};
+    }
+    CProcessorReads(const CProcessorReads&) = delete;
+    ~CProcessorReads() { munmap(const_cast<uint64_t*>(m_words.data()), m_words.size_bytes()); }
+
+    void Read() const {
+        const size_t unSlice = m_words.size() / std::max(std::thread::hardware_concurrency(), 1u);
+        std::vector<std::jthread> threads;
+        for (size_t unFirst = 0; unFirst < m_words.size(); unFirst += unSlice + 1) {
+            threads.emplace_back([slice = m_words.subspan(unFirst).first(
+                                      std::min(unSlice + 1, m_words.size() - unFirst))] {
+                uint64_t ulSum = 0;
+                for (const uint64_t ulWord : slice)
+                    ulSum += ulWord;
+                bench::KeepAlive(ulSum);
+            });
+        }
+    }
+
+private:
+    std::span<const uint64_t> m_words;
+};
+
 /// A Vulkan application with two eye images of the recommended size, and two more to copy them to.
 class CApplication {
 public:
@@ -35,7 +75,9 @@ public:
         VRSystem()->GetRecommendedRenderTargetSize(&m_extent.width, &m_extent.height);
         for (int nEye = 0; nEye < 2; ++nEye) {
             m_eyes.emplace_back(m_vk, *CreateTexture());
-            m_copies.emplace_back(m_vk, *CreateTexture(), VK_IMAGE_LAYOUT_GENERAL);
+            const gpu::CRef<gpu::ITexture> pCopy = CreateTexture();
+            m_copies.emplace_back(m_vk, *pCopy, VK_IMAGE_LAYOUT_GENERAL);
+            m_copyReads.emplace_back(*pCopy);
         }
     }
     ~CApplication() { VR_ShutdownInternal(); }
@@ -59,6 +101,19 @@ public:
     /// At the same point of a frame, so that it shares the machine with the same work.
     double TimeBareCopy() {
         SceneMixer()->WaitGetPoses(nullptr, 0, nullptr, 0);
+        return TimeCopy();
+    }
+
+    /// The same copy into images that every processor has just read, as the compositor reads the
+    /// textures that a submit copies into.
+    double TimeCopyIntoReadImages() {
+        for (const CProcessorReads& reads : m_copyReads)
+            reads.Read();
+        return TimeCopy();
+    }
+
+private:
+    double TimeCopy() {
         return Time(CLOCK_MONOTONIC, [&] {
             m_work.Submit([&](VkCommandBuffer commands) {
                 const VkImageSubresourceLayers layer{VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
@@ -71,7 +126,6 @@ public:
         });
     }
 
-private:
     gpu::CRef<gpu::ITexture> CreateTexture() const {
         return m_pDevice->CreateTexture({.unWidth = m_extent.width,
                                          .unHeight = m_extent.height,
@@ -84,6 +138,7 @@ private:
     support::CApplicationCommands m_work{m_vk};
     VkExtent3D m_extent{0, 0, 1};
     std::list<support::CApplicationImage> m_eyes, m_copies;
+    std::list<CProcessorReads> m_copyReads;
 };
 
 } // namespace
@@ -98,10 +153,16 @@ BENCH_FIGURE(submit_vs_copy, 1.5) {
     for (int nFrame = 0; nFrame < k_nWarmUpFrames; ++nFrame)
         application.TimeSubmit();
 
-    std::vector<double> submits, copies;
+    std::vector<double> submits, copies, readCopies;
     for (const os::CDeadline end(k_longestRun); submits.size() < k_unFrames && !end.HasPassed();) {
         submits.push_back(application.TimeSubmit().value());
         copies.push_back(application.TimeBareCopy());
+        readCopies.push_back(application.TimeCopyIntoReadImages());
     }
-    return {bench::Percentile(submits, 0.5), bench::Percentile(copies, 0.5)};
+    const double flSubmit = bench::Percentile(submits, 0.5);
+    const double flReadCopy = bench::Percentile(readCopies, 0.5);
+    return {.flMeasured = flSubmit,
+            .flFloor = bench::Percentile(copies, 0.5),
+            .details = {{"submit_vs_copy_into_read_images", flSubmit / flReadCopy},
+                        {"submit_vs_copy_into_read_images_floor_ns", flReadCopy}}};
 }

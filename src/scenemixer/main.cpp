@@ -18,6 +18,7 @@
 namespace {
 
 constexpr int64_t k_nLogSizeLimit = 128 << 10;
+constexpr size_t k_ulFrameHeapBytes = 8 << 20;
 
 void CrashOnPurpose() {
     LogInfo("Crashing so we can test breakpad uploading");
@@ -63,6 +64,8 @@ int main() {
     // that they left behind, resident already, where a mapping of its own is resident only as
     // far as it is written. Before there are threads.
     os::ReturnLargeBlocksWhenFreed();
+    // What a frame of the software GPU makes and frees, a few MB at the panel's size, stays put.
+    os::KeepFreedHeapTop(k_ulFrameHeapBytes);
     std::string sVersion;
     int32_t nBuildNumber = 0;
     GetRuntimeVersionWithBuild(sVersion, &nBuildNumber);

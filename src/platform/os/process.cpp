@@ -315,4 +315,8 @@ void ReturnLargeBlocksWhenFreed() {
     mallopt(M_MMAP_THRESHOLD, 128 << 10);
 }
 
+void KeepFreedHeapTop(size_t ulBytes) {
+    mallopt(M_TRIM_THRESHOLD, static_cast<int>(std::min<size_t>(ulBytes, INT_MAX)));
+}
+
 } // namespace os

@@ -110,4 +110,12 @@ void ReleaseFreedMemory();
 /// they left resident. For before there are threads.
 void ReturnLargeBlocksWhenFreed();
 
+/// Leaves up to ulBytes freed at the top of each thread's heap for the blocks to come. Otherwise,
+/// once a bound is set as above, the allocator gives those pages back whenever more than 128 KiB
+/// lie free there: a thread that makes and frees the same blocks each frame, such as the software
+/// GPU's queue thread, then faults every page of them in anew each frame, and each giving back
+/// interrupts every processor that runs one of the process's threads. For before there are
+/// threads.
+void KeepFreedHeapTop(size_t ulBytes);
+
 } // namespace os
