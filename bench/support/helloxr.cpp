@@ -5,6 +5,7 @@
 #include "support/processes.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace bench {
@@ -21,7 +22,12 @@ CHelloXr::CHelloXr()
     : m_program(
           {.arguments = {"sh", "-c", "exec hello_xr -g Vulkan2 >/dev/null 2>&1"},
            .environment = {{"XR_RUNTIME_JSON", support::RuntimePath("quarnxr_linux64.json")}}}) {
-    if (!support::WaitForHeadsetPicture(ShowsHelloXrScene))
+    const auto showsScene = [this](const support::HeadsetPicture_t& picture) {
+        if (!m_nFirstPictureTicks)
+            m_nFirstPictureTicks = os::GetTicks();
+        return ShowsHelloXrScene(picture);
+    };
+    if (!support::WaitForHeadsetPicture(showsScene))
         throw std::runtime_error("hello_xr's scene did not reach the panel");
 }
 
@@ -50,10 +56,17 @@ void CHelloXrSystem::ToggleApplication() {
 }
 
 bool ShowsHelloXrScene(const support::Picture_t& picture) {
-    constexpr int k_nMargin = 12;
-    return std::ranges::any_of(picture.pixels, [](support::Rgba_t pixel) {
-        return pixel.b > pixel.r + k_nMargin && pixel.b > pixel.g + k_nMargin;
-    });
+    constexpr int k_nMargin = 12;   ///< Of blue over red and green.
+    constexpr int k_nUneven = 2;    ///< Between red and green, which a face's blue leaves even.
+    constexpr int k_nLitLevel = 16; ///< Of red and green: the faces are lit, and fade in over grey.
+    // The home scene's floor is blue over black, and the coloured edges of its lines and of the
+    // lenses give a few dozen pixels more; a face of a cube covers thousands.
+    constexpr std::ptrdiff_t k_nFacePixels = 1000;
+    return std::ranges::count_if(picture.pixels, [](support::Rgba_t pixel) {
+               return pixel.b > pixel.r + k_nMargin && pixel.b > pixel.g + k_nMargin &&
+                      std::abs(pixel.r - pixel.g) <= k_nUneven &&
+                      std::min(pixel.r, pixel.g) >= k_nLitLevel;
+           }) >= k_nFacePixels;
 }
 
 } // namespace bench
