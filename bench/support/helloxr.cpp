@@ -56,17 +56,15 @@ void CHelloXrSystem::ToggleApplication() {
 }
 
 bool ShowsHelloXrScene(const support::Picture_t& picture) {
-    constexpr int k_nMargin = 12;   ///< Of blue over red and green.
-    constexpr int k_nUneven = 2;    ///< Between red and green, which a face's blue leaves even.
-    constexpr int k_nLitLevel = 16; ///< Of red and green: the faces are lit, and fade in over grey.
-    // The home scene's floor is blue over black, and the coloured edges of its lines and of the
-    // lenses give a few dozen pixels more; a face of a cube covers thousands.
-    constexpr std::ptrdiff_t k_nFacePixels = 1000;
-    return std::ranges::count_if(picture.pixels, [](support::Rgba_t pixel) {
-               return pixel.b > pixel.r + k_nMargin && pixel.b > pixel.g + k_nMargin &&
-                      std::abs(pixel.r - pixel.g) <= k_nUneven &&
-                      std::min(pixel.r, pixel.g) >= k_nLitLevel;
-           }) >= k_nFacePixels;
+    constexpr int k_nMargin = 12; ///< Of blue over red and green.
+    constexpr int k_nUneven = 2;  ///< Between red and green, which the cube's blue leaves even.
+    const auto IsCubeBlue = [](support::Rgba_t pixel) {
+        return pixel.b > pixel.r + k_nMargin && pixel.b > pixel.g + k_nMargin &&
+               std::abs(pixel.r - pixel.g) <= k_nUneven;
+    };
+    const uint32_t unEyeWidth = picture.unWidth / 2;
+    return IsCubeBlue(picture.At(unEyeWidth / 2, picture.unHeight / 2)) &&
+           IsCubeBlue(picture.At(unEyeWidth + unEyeWidth / 2, picture.unHeight / 2));
 }
 
 } // namespace bench

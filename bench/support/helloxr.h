@@ -51,9 +51,10 @@ private:
     uint32_t m_unCompositorId = 0;
 };
 
-/// Whether the picture holds the faces of hello_xr's blue cubes, lit and even in red and green,
-/// where the compositor alone shows grey, or a floor whose blue lies over black. The scene fades
-/// in, so the first such picture is still dim: a tenth of the way.
+/// Whether the picture holds hello_xr's scene: the blue cube that it draws straight ahead, at the
+/// centre of each eye, where the compositor alone shows black or a neutral grey. Its floor's blue
+/// lies lower. The scene fades in, so the first such picture is still dim: a twentieth to a tenth
+/// of the way, over black or under the compositor's cover.
 bool ShowsHelloXrScene(const support::Picture_t& picture);
 
 } // namespace bench
