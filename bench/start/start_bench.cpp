@@ -4,6 +4,7 @@
 #include "support/helloxr.h"
 
 #include <stdexcept>
+#include <vector>
 
 using namespace support;
 using namespace std::chrono_literals;
@@ -113,18 +114,27 @@ CHILD_PROCESS(DrawOnce) {
     return 0;
 }
 
-/// Milliseconds from starting hello_xr, with nothing of the system running, to the first picture
-/// on the panel that holds its scene. Ends everything that it started.
-double StartApplication(const CPrivateFolders& folders) {
+/// Milliseconds from the start of hello_xr, with nothing of the system running.
+struct StartTimes_t {
+    double flFirstPictureMs; ///< To the panel's first picture, which the compositor draws alone.
+    double flSceneMs;        ///< To the first picture that holds hello_xr's scene.
+};
+
+/// Starts hello_xr with nothing of the system running, and ends everything that it started.
+StartTimes_t StartApplication(const CPrivateFolders& folders) {
     if (!WaitFor([] { return !GetHeadsetPicture(); }))
         throw std::runtime_error("The panel of an earlier run is still there");
     const int64_t nStart = os::GetTicks();
-    const double flShownMs = [&] {
+    const auto SinceStart = [nStart](int64_t nTicks) {
+        return static_cast<double>(nTicks - nStart) / 1e6;
+    };
+    const StartTimes_t times = [&] {
         const bench::CHelloXr application;
-        return static_cast<double>(os::GetTicks() - nStart) / 1e6;
+        const int64_t nShown = os::GetTicks();
+        return StartTimes_t{SinceStart(application.FirstPictureTicks()), SinceStart(nShown)};
     }();
     folders.KillProcesses();
-    return flShownMs;
+    return times;
 }
 
 double DrawOnceInAProgram() {
@@ -137,12 +147,21 @@ double DrawOnceInAProgram() {
 
 } // namespace
 
-/// The first start fills the shader and pipeline caches, and is not counted.
+/// The first start fills the shader and pipeline caches, and is not counted. The scene fades in
+/// from its first frame, under the cover that the compositor lifts as the headset is tracked, so
+/// the time to the compositor's first picture is a detail of its own.
 BENCH_FIGURE(start_vs_vulkan, 6.5) {
     StartApplication(folders);
     DrawOnceInAProgram();
-    bench::Measurement_t result = bench::CompareInTurns([&] { return StartApplication(folders); },
-                                                        DrawOnceInAProgram, k_nRounds);
+    std::vector<double> firstPictureMs;
+    bench::Measurement_t result = bench::CompareInTurns(
+        [&] {
+            const StartTimes_t times = StartApplication(folders);
+            firstPictureMs.push_back(times.flFirstPictureMs);
+            return times.flSceneMs;
+        },
+        DrawOnceInAProgram, k_nRounds);
     result.pchUnit = "ms";
+    result.details.push_back({"start_first_picture_ms", bench::Percentile(firstPictureMs, 0.5)});
     return result;
 }

@@ -5,6 +5,7 @@
 #include "support/processes.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace bench {
@@ -21,7 +22,12 @@ CHelloXr::CHelloXr()
     : m_program(
           {.arguments = {"sh", "-c", "exec hello_xr -g Vulkan2 >/dev/null 2>&1"},
            .environment = {{"XR_RUNTIME_JSON", support::RuntimePath("quarnxr_linux64.json")}}}) {
-    if (!support::WaitForHeadsetPicture(ShowsHelloXrScene))
+    const auto showsScene = [this](const support::HeadsetPicture_t& picture) {
+        if (!m_nFirstPictureTicks)
+            m_nFirstPictureTicks = os::GetTicks();
+        return ShowsHelloXrScene(picture);
+    };
+    if (!support::WaitForHeadsetPicture(showsScene))
         throw std::runtime_error("hello_xr's scene did not reach the panel");
 }
 
@@ -50,10 +56,15 @@ void CHelloXrSystem::ToggleApplication() {
 }
 
 bool ShowsHelloXrScene(const support::Picture_t& picture) {
-    constexpr int k_nMargin = 12;
-    return std::ranges::any_of(picture.pixels, [](support::Rgba_t pixel) {
-        return pixel.b > pixel.r + k_nMargin && pixel.b > pixel.g + k_nMargin;
-    });
+    constexpr int k_nMargin = 12; ///< Of blue over red and green.
+    constexpr int k_nUneven = 2;  ///< Between red and green, which the cube's blue leaves even.
+    const auto IsCubeBlue = [](support::Rgba_t pixel) {
+        return pixel.b > pixel.r + k_nMargin && pixel.b > pixel.g + k_nMargin &&
+               std::abs(pixel.r - pixel.g) <= k_nUneven;
+    };
+    const uint32_t unEyeWidth = picture.unWidth / 2;
+    return IsCubeBlue(picture.At(unEyeWidth / 2, picture.unHeight / 2)) &&
+           IsCubeBlue(picture.At(unEyeWidth + unEyeWidth / 2, picture.unHeight / 2));
 }
 
 } // namespace bench

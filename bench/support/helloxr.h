@@ -16,12 +16,16 @@ public:
     CHelloXr();
 
     uint32_t Id() const { return m_program.Id(); }
+    /// When the panel first showed a picture, of the compositor alone or of the scene
+    /// (os::GetTicks).
+    int64_t FirstPictureTicks() const { return m_nFirstPictureTicks; }
 
     /// Tells it to quit, as a user at its console would, and waits until it has.
     void Quit();
 
 private:
     support::CChildProcess m_program;
+    int64_t m_nFirstPictureTicks = 0;
 };
 
 /// The server, and a client of it that asks for nothing and keeps it from shutting down as idle
@@ -47,8 +51,10 @@ private:
     uint32_t m_unCompositorId = 0;
 };
 
-/// Whether the picture holds a pixel of hello_xr's blue cubes, where the compositor alone shows a
-/// neutral grey or black. The first of its pictures is still dim, since the scene fades in.
+/// Whether the picture holds hello_xr's scene: the blue cube that it draws straight ahead, at the
+/// centre of each eye, where the compositor alone shows black or a neutral grey. Its floor's blue
+/// lies lower. The scene fades in, so the first such picture is still dim: a twentieth to a tenth
+/// of the way, over black or under the compositor's cover.
 bool ShowsHelloXrScene(const support::Picture_t& picture);
 
 } // namespace bench
