@@ -1,3 +1,4 @@
+#include "gpu/device.h"
 #include "os/process.h"
 #include "os/termination.h"
 #include "scenemixer/process/scenemixer.h"
@@ -74,6 +75,7 @@ int main() {
     // The environment is settled before there are threads.
     const CompositorCommandLine_t commandLine = ParseCompositorCommandLine(CCommandLine());
     SetEnvironmentVariableAsString("LUMETRA_APPKEY", "tandril.component.scenemixer");
+    gpu::ShareProcessorsWithOrdinaryThreads();
     DisableTimerResolutionThrottling();
     os::CatchTerminationRequests();
 

@@ -1,5 +1,6 @@
 #include "painter.h"
 
+#include "os/environment.h"
 #include "os/files.h"
 #include "os/thread.h"
 #include "support/rtpriolimit.h"
@@ -239,10 +240,10 @@ std::map<pid_t, int> GetThreadPolicies() {
     return policies;
 }
 
-// A device on the processor works on threads of its own, as many as the machine has processors:
-// those of a high-priority device too stay ordinary threads, also where the kernel would let the
-// process run threads ahead of every ordinary one, so that the application whose frames it draws
-// keeps its processors.
+// A device on the processor works on threads of its own, as many as the machine has processors
+// unless the process shares them with ordinary threads: those of a high-priority device too then
+// stay ordinary threads, also where the kernel would let the process run threads ahead of every
+// ordinary one, so that the application whose frames it draws keeps its processors.
 TEST_F(Gpu, TheThreadsOfADeviceOnTheProcessorStayOrdinaryOnes) {
     if (!m_pDevice->GetAdapter().bSoftware)
         GTEST_SKIP() << "The GPU runs its work on threads of its own";
@@ -265,6 +266,89 @@ TEST_F(Gpu, TheThreadsOfADeviceOnTheProcessorStayOrdinaryOnes) {
         EXPECT_EQ(GetThreadPolicies().at(static_cast<pid_t>(os::GetCurrentThreadId())),
                   SCHED_OTHER);
         EXPECT_EQ(startedPolicies, std::set<int>{SCHED_OTHER});
+    }
+}
+
+/// The real-time priority of a thread, as the kernel reports it; 0 for an ordinary one.
+int GetRealtimePriority(pid_t nThread) {
+    sched_param param{};
+    return sched_getparam(nThread, &param) == 0 ? param.sched_priority : -1;
+}
+
+/// In a process that shares the processors with ordinary threads, with the driver's thread count
+/// that the second argument names ("-" for none), makes a device of the priority that the first
+/// names. Tells the parent the policy and priority of the threads that the device started, how
+/// many rasterise, the time-critical priority and the calling thread's policy; "gpu" on a GPU of
+/// its own.
+CHILD_PROCESS(ShareProcessors) {
+    if (arguments.at(1) == "-")
+        unsetenv("LP_NUM_THREADS");
+    else if (!os::SetVariable("LP_NUM_THREADS", arguments.at(1)))
+        return 3;
+    ShareProcessorsWithOrdinaryThreads();
+    const std::map<pid_t, int> before = GetThreadPolicies();
+    const CRef<IDevice> pDevice = CreateDevice({.bHighPriority = arguments.at(0) == "high"});
+    if (!pDevice)
+        return 4;
+    if (!pDevice->GetAdapter().bSoftware) {
+        support::TellParent("gpu");
+        return 0;
+    }
+    std::set<std::pair<int, int>> started;
+    unsigned unRasterisers = 0;
+    for (const auto& [nThread, nPolicy] : GetThreadPolicies()) {
+        // The driver's cache writer gives itself a background policy.
+        if (before.contains(nThread) || nPolicy == SCHED_BATCH || nPolicy == SCHED_IDLE)
+            continue;
+        started.emplace(nPolicy, GetRealtimePriority(nThread));
+        const auto name = os::ReadFile("/proc/self/task/" + std::to_string(nThread) + "/comm", 64);
+        unRasterisers += name && name->starts_with("llvmpipe-");
+    }
+    int nTimeCritical = 0;
+    std::thread([&] {
+        if (os::SetThreadRealtime(os::GetCurrentThreadId()))
+            nTimeCritical = GetRealtimePriority(0);
+    }).join();
+    std::string sLine;
+    for (const auto& [nPolicy, nPriority] : started)
+        sLine += std::to_string(nPolicy) + " " + std::to_string(nPriority) + " ";
+    support::TellParent(sLine + std::to_string(unRasterisers) + " " +
+                        std::to_string(nTimeCritical) + " " +
+                        std::to_string(GetThreadPolicies().at(getpid())));
+    return 0;
+}
+
+// A high-priority device on the processor of a process that shares the processors with ordinary
+// threads works on at most a third of them, and its threads run ahead of ordinary ones, behind the
+// time-critical threads that wait for it; an ordinary device's stay ordinary, and so do all where
+// the user had the driver work on more. The thread that made the device keeps its policy.
+TEST_F(PrivateSystem, AHighPriorityDeviceOnTheProcessorRunsAheadOnAThirdOfTheProcessors) {
+    if (!support::HasSysNice())
+        GTEST_SKIP() << "This user may not run threads ahead of ordinary ones";
+    const unsigned unThird = std::max(std::thread::hardware_concurrency() / 3, 1u);
+    const std::string sOrdinary = std::to_string(SCHED_OTHER) + " 0 ";
+    const std::string sAhead = std::to_string(SCHED_RR) + " 1 ";
+    struct Case_t {
+        const char* pchPriority;
+        std::string sCount;
+        std::string sExpected;
+    };
+    const Case_t cases[] = {
+        {"high", "-", sAhead + std::to_string(unThird)},
+        {"high", "1", sAhead + "1"},
+        {"high", std::to_string(unThird + 1), sOrdinary + std::to_string(unThird + 1)},
+        {"ordinary", "-", sOrdinary + std::to_string(unThird)},
+    };
+    for (const Case_t& test : cases) {
+        SCOPED_TRACE(testing::Message() << test.pchPriority << " with " << test.sCount);
+        support::CChildProcess child =
+            StartChild("ShareProcessors", {test.pchPriority, test.sCount});
+        const std::optional<std::string> line = child.ReadLine();
+        ASSERT_TRUE(line);
+        EXPECT_EQ(child.Wait(), 0);
+        if (*line == "gpu")
+            GTEST_SKIP() << "The GPU runs its work on threads of its own";
+        EXPECT_EQ(*line, test.sExpected + " 2 " + std::to_string(SCHED_OTHER));
     }
 }
 
