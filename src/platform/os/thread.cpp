@@ -306,14 +306,21 @@ bool WasRealtimeWithdrawn() {
 }
 
 CStatus SetThreadRealtime(uint32_t unThreadId) {
-    return SetRealtime(unThreadId, SCHED_RESET_ON_FORK);
+    // An rtprio limit of 1 grants only the lowest priority.
+    const CStatus status = SetRealtime(unThreadId, SCHED_RESET_ON_FORK);
+    return status || status.Error().Code() != EPERM
+               ? status
+               : SetRealtime(unThreadId, SCHED_RESET_ON_FORK, k_nStartedRealtimePriority);
 }
 
 CStartThreadsRealtime::CStartThreadsRealtime() {
     sched_param own{};
     m_nOwnPolicy = sched_getscheduler(0);
+    // Only where a time-critical thread may still go ahead of them: then lowering it is allowed.
+    const sched_param started{.sched_priority = k_nStartedRealtimePriority};
     m_bApplied = m_nOwnPolicy >= 0 && sched_getparam(0, &own) == 0 &&
-                 SetRealtime(GetCurrentThreadId(), 0, k_nStartedRealtimePriority);
+                 SetRealtime(GetCurrentThreadId(), 0) &&
+                 sched_setscheduler(0, SCHED_RR, &started) == 0;
     m_nOwnPriority = own.sched_priority;
 }
 

@@ -74,8 +74,9 @@ CStatus FavourOwnSession(int nNiceness);
 /// that must keep pace with a display does. Niceness ranks a thread only among those of its own
 /// session or control group, so that a busy session elsewhere holds it up whatever its niceness.
 /// Threads that it starts have the ordinary policy. The kernel lets a process with CAP_SYS_NICE, or
-/// one whose rtprio limit (`ulimit -r`, limits.conf's `rtprio`) is 1 or more; it fails with EPERM
-/// otherwise.
+/// one whose rtprio limit (`ulimit -r`, limits.conf's `rtprio`) is 2 or more, run it ahead of the
+/// threads that CStartThreadsRealtime starts too; at a limit of 1 it runs at the lowest real-time
+/// priority; it fails with EPERM otherwise.
 CStatus SetThreadRealtime(uint32_t unThreadId);
 
 /// Has every thread of another process run ahead of ordinary ones, as CStartThreadsRealtime does,
@@ -93,7 +94,8 @@ bool WasRealtimeWithdrawn();
 /// that SetThreadRealtime() raised, and every thread that it starts meanwhile does so for good, as
 /// CStartThreadsAtNiceness does with a niceness: the threads that work for a time-critical one.
 /// They are bounded as SetThreadRealtime() bounds its. Then the calling thread has its own policy
-/// again. False where the kernel refused.
+/// again. False where the kernel refused, or grants only the lowest real-time priority (an rtprio
+/// limit of 1), which would leave no time-critical thread ahead of them.
 class CStartThreadsRealtime {
 public:
     CStartThreadsRealtime();
