@@ -316,12 +316,17 @@ CStatus SetThreadRealtime(uint32_t unThreadId) {
 CStartThreadsRealtime::CStartThreadsRealtime() {
     sched_param own{};
     m_nOwnPolicy = sched_getscheduler(0);
-    // Only where a time-critical thread may still go ahead of them: then lowering it is allowed.
-    const sched_param started{.sched_priority = k_nStartedRealtimePriority};
-    m_bApplied = m_nOwnPolicy >= 0 && sched_getparam(0, &own) == 0 &&
-                 SetRealtime(GetCurrentThreadId(), 0) &&
-                 sched_setscheduler(0, SCHED_RR, &started) == 0;
+    if (m_nOwnPolicy < 0 || sched_getparam(0, &own) != 0)
+        return;
     m_nOwnPriority = own.sched_priority;
+    // Only where a time-critical thread may still go ahead of them; from there, lowering the
+    // priority is always allowed.
+    if (!SetRealtime(GetCurrentThreadId(), 0))
+        return;
+    const sched_param started{.sched_priority = k_nStartedRealtimePriority};
+    m_bApplied = sched_setscheduler(0, SCHED_RR, &started) == 0;
+    if (!m_bApplied)
+        static_cast<void>(sched_setscheduler(0, m_nOwnPolicy, &own));
 }
 
 CStartThreadsRealtime::~CStartThreadsRealtime() {
