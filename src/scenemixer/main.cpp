@@ -83,6 +83,7 @@ int main() {
     // The environment is settled before there are threads.
     const CompositorCommandLine_t commandLine = ParseCompositorCommandLine(CCommandLine());
     SetEnvironmentVariableAsString("LUMETRA_APPKEY", "tandril.component.scenemixer");
+    gpu::ShareProcessorsWithOrdinaryThreads();
     DisableTimerResolutionThrottling();
     os::CatchTerminationRequests();
 

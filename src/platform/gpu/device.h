@@ -112,6 +112,13 @@ struct MadeObjects_t {
 };
 GPU_API MadeObjects_t GetObjectsMadeInProcess();
 
+/// Before the process's first adapter or device, while it has one thread: the devices on the
+/// processor that it asks for a high priority then work on at most a third of the machine's
+/// processors, so that their threads may run ahead of every ordinary thread and still leave two
+/// thirds to the others. A thread count that the user set for the driver holds; above that third,
+/// those threads stay ordinary ones.
+GPU_API void ShareProcessorsWithOrdinaryThreads();
+
 /// NotFound where there is no such adapter, or no Vulkan at all.
 GPU_API CRef<IDevice> CreateDevice(const DeviceDesc_t& desc = {}, EResult* peResult = nullptr);
 

@@ -23,9 +23,12 @@ namespace {
 
 using Body_t = std::function<void()>;
 
-/// The lowest real-time priority: such a thread goes ahead of every ordinary one, and the
-/// machine's own real-time threads (interrupt handlers, watchdogs) go ahead of it.
-constexpr int k_nRealtimePriority = 1;
+/// Low real-time priorities: such a thread goes ahead of every ordinary one, and the machine's own
+/// real-time threads (interrupt handlers, watchdogs) go ahead of it. A time-critical thread goes
+/// ahead of the threads that work for it, so that a pacing thread wakes on time even while they
+/// take every processor that they may.
+constexpr int k_nRealtimePriority = 2;
+constexpr int k_nStartedRealtimePriority = 1;
 
 // How long a thread ahead of ordinary ones may run without waiting, in microseconds of processor
 // time. A frame's work on a busy machine's software GPU waits many times within 50 ms, and a
@@ -155,10 +158,10 @@ bool BoundRealtimeRuns() {
 
 /// Round robin, so that two such threads of equal priority on one processor take turns. The kernel
 /// decides whether the process may.
-CStatus SetRealtime(uint32_t unThreadId, int nFlags) {
+CStatus SetRealtime(uint32_t unThreadId, int nFlags, int nPriority = k_nRealtimePriority) {
     if (!BoundRealtimeRuns() || IsRealtimeWithdrawn())
         return CError(EPERM);
-    const sched_param param{.sched_priority = k_nRealtimePriority};
+    const sched_param param{.sched_priority = nPriority};
     return sched_setscheduler(static_cast<pid_t>(unThreadId), SCHED_RR | nFlags, &param) == 0
                ? CStatus()
                : CError::Last();
@@ -262,11 +265,14 @@ CResult<uint32_t> SetProcessRealtime(uint32_t unProcessId) {
     // CAP_SYS_NICE; a process of this layer bounds its own as its first thread asks to run ahead.
     static_cast<void>(BoundRealtimeRunsOf(static_cast<pid_t>(unProcessId)));
 
+    // A thread that runs ahead already keeps its priority: a time-critical one stays ahead of the
+    // threads that work for it.
     uint32_t unRaised = 0;
     for (const std::string& sThreadId : *threads) {
-        const sched_param param{.sched_priority = k_nRealtimePriority};
-        if (sched_setscheduler(static_cast<pid_t>(std::stoul(sThreadId)),
-                               SCHED_RR | SCHED_RESET_ON_FORK, &param) == 0) {
+        const auto nThread = static_cast<pid_t>(std::stoul(sThreadId));
+        const sched_param param{.sched_priority = k_nStartedRealtimePriority};
+        if (IsRealtimePolicy(sched_getscheduler(nThread)) ||
+            sched_setscheduler(nThread, SCHED_RR | SCHED_RESET_ON_FORK, &param) == 0) {
             ++unRaised;
         } else if (errno != ESRCH) {
             return CError::Last();
@@ -300,7 +306,33 @@ bool WasRealtimeWithdrawn() {
 }
 
 CStatus SetThreadRealtime(uint32_t unThreadId) {
-    return SetRealtime(unThreadId, SCHED_RESET_ON_FORK);
+    // An rtprio limit of 1 grants only the lowest priority.
+    const CStatus status = SetRealtime(unThreadId, SCHED_RESET_ON_FORK);
+    return status || status.Error().Code() != EPERM
+               ? status
+               : SetRealtime(unThreadId, SCHED_RESET_ON_FORK, k_nStartedRealtimePriority);
+}
+
+CStartThreadsRealtime::CStartThreadsRealtime() {
+    sched_param own{};
+    m_nOwnPolicy = sched_getscheduler(0);
+    if (m_nOwnPolicy < 0 || sched_getparam(0, &own) != 0)
+        return;
+    m_nOwnPriority = own.sched_priority;
+    // Only where a time-critical thread may still go ahead of them; from there, lowering the
+    // priority is always allowed.
+    if (!SetRealtime(GetCurrentThreadId(), 0))
+        return;
+    const sched_param started{.sched_priority = k_nStartedRealtimePriority};
+    m_bApplied = sched_setscheduler(0, SCHED_RR, &started) == 0;
+    if (!m_bApplied)
+        static_cast<void>(sched_setscheduler(0, m_nOwnPolicy, &own));
+}
+
+CStartThreadsRealtime::~CStartThreadsRealtime() {
+    const sched_param own{.sched_priority = m_nOwnPriority};
+    if (m_bApplied)
+        static_cast<void>(sched_setscheduler(0, m_nOwnPolicy, &own));
 }
 
 CStatus RequestExactTimers() {

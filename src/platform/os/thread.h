@@ -74,20 +74,42 @@ CStatus FavourOwnSession(int nNiceness);
 /// that must keep pace with a display does. Niceness ranks a thread only among those of its own
 /// session or control group, so that a busy session elsewhere holds it up whatever its niceness.
 /// Threads that it starts have the ordinary policy. The kernel lets a process with CAP_SYS_NICE, or
-/// one whose rtprio limit (`ulimit -r`, limits.conf's `rtprio`) is 1 or more; it fails with EPERM
-/// otherwise.
+/// one whose rtprio limit (`ulimit -r`, limits.conf's `rtprio`) is 2 or more, run it ahead of the
+/// threads that CStartThreadsRealtime starts too; at a limit of 1 it runs at the lowest real-time
+/// priority; it fails with EPERM otherwise.
 CStatus SetThreadRealtime(uint32_t unThreadId);
 
-/// Has every thread of another process run ahead of ordinary ones as SetThreadRealtime() does, with
-/// the same bound on how long one may run without waiting where the caller may change the
-/// process's limits. Threads that they start have the ordinary policy. Gives how many threads it
-/// raised; fails with the kernel's refusal, as SetThreadRealtime() does, and with ESRCH where the
-/// process is gone.
+/// Has every thread of another process run ahead of ordinary ones, as CStartThreadsRealtime does,
+/// with the same bound on how long one may run without waiting where the caller may change the
+/// process's limits; a thread that runs ahead already keeps its priority. Threads that they start
+/// have the ordinary policy. Gives how many threads run ahead; fails with the kernel's refusal, as
+/// SetThreadRealtime() does, and with ESRCH where the process is gone.
 CResult<uint32_t> SetProcessRealtime(uint32_t unProcessId);
 
 /// A thread of the process ran too long ahead of ordinary ones without waiting, which spins: from
 /// then on none runs ahead, and SetThreadRealtime() fails.
 bool WasRealtimeWithdrawn();
+
+/// While it lives, the calling thread runs ahead of ordinary threads as above but behind those
+/// that SetThreadRealtime() raised, and every thread that it starts meanwhile does so for good, as
+/// CStartThreadsAtNiceness does with a niceness: the threads that work for a time-critical one.
+/// They are bounded as SetThreadRealtime() bounds its. Then the calling thread has its own policy
+/// again. False where the kernel refused, or grants only the lowest real-time priority (an rtprio
+/// limit of 1), which would leave no time-critical thread ahead of them.
+class CStartThreadsRealtime {
+public:
+    CStartThreadsRealtime();
+    ~CStartThreadsRealtime();
+    CStartThreadsRealtime(const CStartThreadsRealtime&) = delete;
+    CStartThreadsRealtime& operator=(const CStartThreadsRealtime&) = delete;
+
+    explicit operator bool() const { return m_bApplied; }
+
+private:
+    int m_nOwnPolicy = 0;
+    int m_nOwnPriority = 0;
+    bool m_bApplied = false;
+};
 
 /// Has the sleeps of the calling thread, and of those it starts, end as exactly as they can.
 CStatus RequestExactTimers();

@@ -1,8 +1,10 @@
 #include "painter.h"
 
+#include "os/environment.h"
 #include "os/files.h"
 #include "os/thread.h"
 #include "support/rtpriolimit.h"
+#include "support/waitfor.h"
 
 #include <cstdio>
 #include <cstring>
@@ -239,10 +241,10 @@ std::map<pid_t, int> GetThreadPolicies() {
     return policies;
 }
 
-// A device on the processor works on threads of its own, as many as the machine has processors:
-// those of a high-priority device too stay ordinary threads, also where the kernel would let the
-// process run threads ahead of every ordinary one, so that the application whose frames it draws
-// keeps its processors.
+// A device on the processor works on threads of its own, as many as the machine has processors
+// unless the process shares them with ordinary threads: those of a high-priority device too then
+// stay ordinary threads, also where the kernel would let the process run threads ahead of every
+// ordinary one, so that the application whose frames it draws keeps its processors.
 TEST_F(Gpu, TheThreadsOfADeviceOnTheProcessorStayOrdinaryOnes) {
     if (!m_pDevice->GetAdapter().bSoftware)
         GTEST_SKIP() << "The GPU runs its work on threads of its own";
@@ -265,6 +267,119 @@ TEST_F(Gpu, TheThreadsOfADeviceOnTheProcessorStayOrdinaryOnes) {
         EXPECT_EQ(GetThreadPolicies().at(static_cast<pid_t>(os::GetCurrentThreadId())),
                   SCHED_OTHER);
         EXPECT_EQ(startedPolicies, std::set<int>{SCHED_OTHER});
+    }
+}
+
+/// The real-time priority of a thread, as the kernel reports it; 0 for an ordinary one.
+int GetRealtimePriority(pid_t nThread) {
+    sched_param param{};
+    return sched_getparam(nThread, &param) == 0 ? param.sched_priority : -1;
+}
+
+/// In a process that shares the processors with ordinary threads, with the driver's thread count
+/// that the second argument names ("-" for none), and CAP_SYS_NICE, only the lowest real-time
+/// priority or none as the third says ("nice", "lowest", "refused"), makes a device of the
+/// priority that the first names. Tells the parent the policy and priority of the threads that the
+/// device started, how many rasterise once the fourth argument's count has started, the
+/// time-critical priority and the calling thread's policy; "gpu" on a GPU of its own.
+CHILD_PROCESS(ShareProcessors) {
+    // An rtprio limit of 1 lets the lowest priority alone, which would leave the time-critical
+    // threads level with those that work for them.
+    const std::string& sGrant = arguments.at(2);
+    const support::CRtprioLimit limit(sGrant == "lowest" ? 1 : 0);
+    if (sGrant == "lowest" && !limit) {
+        support::TellParent("fixed limit");
+        return 0;
+    }
+    if (sGrant != "nice" && !support::DropSysNice())
+        return 2;
+    if (arguments.at(1) == "-")
+        unsetenv("LP_NUM_THREADS");
+    else if (!os::SetVariable("LP_NUM_THREADS", arguments.at(1)))
+        return 3;
+    ShareProcessorsWithOrdinaryThreads();
+    const std::map<pid_t, int> before = GetThreadPolicies();
+    const CRef<IDevice> pDevice = CreateDevice({.bHighPriority = arguments.at(0) == "high"});
+    if (!pDevice)
+        return 4;
+    if (!pDevice->GetAdapter().bSoftware) {
+        support::TellParent("gpu");
+        return 0;
+    }
+    std::set<std::pair<int, int>> started;
+    for (const auto& [nThread, nPolicy] : GetThreadPolicies()) {
+        // The driver's cache writer gives itself a background policy.
+        if (!before.contains(nThread) && nPolicy != SCHED_BATCH && nPolicy != SCHED_IDLE)
+            started.emplace(nPolicy, GetRealtimePriority(nThread));
+    }
+    // The rasterisers name themselves once they run; as many as the fourth argument, or more.
+    const auto CountRasterisers = [] {
+        unsigned unCount = 0;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            const auto name = os::ReadFile(task.path().string() + "/comm", 64);
+            unCount += name && name->starts_with("llvmpipe-");
+        }
+        return unCount;
+    };
+    const unsigned unExpected = std::stoul(arguments.at(3));
+    static_cast<void>(support::WaitFor([&] { return CountRasterisers() >= unExpected; }));
+    const unsigned unRasterisers = CountRasterisers();
+    int nTimeCritical = 0;
+    std::thread([&] {
+        if (os::SetThreadRealtime(os::GetCurrentThreadId()))
+            nTimeCritical = GetRealtimePriority(0);
+    }).join();
+    std::string sLine;
+    for (const auto& [nPolicy, nPriority] : started)
+        sLine += std::to_string(nPolicy) + " " + std::to_string(nPriority) + " ";
+    support::TellParent(sLine + std::to_string(unRasterisers) + " " +
+                        std::to_string(nTimeCritical) + " " +
+                        std::to_string(GetThreadPolicies().at(getpid())));
+    return 0;
+}
+
+// A high-priority device on the processor of a process that shares the processors with ordinary
+// threads works on at most a third of them, and its threads run ahead of ordinary ones, behind the
+// time-critical threads that wait for it; an ordinary device's stay ordinary, and so do all where
+// the user had the driver work on more, or where the time-critical threads could not go ahead of
+// them. The thread that made the device keeps its policy.
+TEST_F(PrivateSystem, AHighPriorityDeviceOnTheProcessorRunsAheadOnAThirdOfTheProcessors) {
+    if (!support::HasSysNice())
+        GTEST_SKIP() << "This user may not run threads ahead of ordinary ones";
+    const unsigned unThird = std::max(std::thread::hardware_concurrency() / 3, 1u);
+    const std::string sOrdinary = std::to_string(SCHED_OTHER) + " 0 ";
+    const std::string sAhead = std::to_string(SCHED_RR) + " 1 ";
+    struct Case_t {
+        const char* pchPriority;
+        std::string sCount;
+        const char* pchGrant;
+        unsigned unRasterisers;
+        std::string sExpected;
+    };
+    const std::string sThird = std::to_string(unThird);
+    const Case_t cases[] = {
+        {"high", "-", "nice", unThird, sAhead + sThird + " 2"},
+        {"high", "1", "nice", 1, sAhead + "1 2"},
+        {"high", std::to_string(unThird + 1), "nice", unThird + 1,
+         sOrdinary + std::to_string(unThird + 1) + " 2"},
+        {"high", "-", "lowest", unThird, sOrdinary + sThird + " 1"},
+        {"high", "-", "refused", unThird, sOrdinary + sThird + " 0"},
+        {"ordinary", "-", "nice", unThird, sOrdinary + sThird + " 2"},
+    };
+    for (const Case_t& test : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << test.pchPriority << " with " << test.sCount << ", " << test.pchGrant);
+        support::CChildProcess child =
+            StartChild("ShareProcessors", {test.pchPriority, test.sCount, test.pchGrant,
+                                           std::to_string(test.unRasterisers)});
+        const std::optional<std::string> line = child.ReadLine();
+        ASSERT_TRUE(line);
+        EXPECT_EQ(child.Wait(), 0);
+        if (*line == "gpu")
+            GTEST_SKIP() << "The GPU runs its work on threads of its own";
+        if (*line == "fixed limit")
+            continue; // This user may not raise the rtprio limit.
+        EXPECT_EQ(*line, test.sExpected + " " + std::to_string(SCHED_OTHER));
     }
 }
 

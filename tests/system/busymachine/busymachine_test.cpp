@@ -88,9 +88,9 @@ protected:
                             "a busy machine holds up";
         const std::vector<gpu::AdapterDesc_t> adapters = gpu::EnumerateAdapters();
         if (adapters.empty() || adapters.front().bSoftware)
-            GTEST_SKIP() << "The compositor's GPU runs on the processor, on as many ordinary "
-                            "threads as the machine has processors, which three busy processes a "
-                            "core hold up: the pacing that this shows needs a GPU of its own";
+            GTEST_SKIP() << "hello_xr draws on the processor, on ordinary threads that three busy "
+                            "processes a core hold up by a vsync now and then: its frames come at "
+                            "every one to two vsyncs, where the prediction keeps one";
         FrameLoop::SetUp();
     }
 

@@ -1,6 +1,12 @@
 #include "gpu/vulkan/logicaldevice.h"
 
+#include "os/environment.h"
+
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <string>
+#include <thread>
 
 namespace gpu {
 namespace {
@@ -40,9 +46,70 @@ void FavourSessionOf(const char* pchDevice) {
                                              : favoured.Error().Text().c_str());
 }
 
+/// The software rasteriser's count of threads, which it reads as its first adapter is listed.
+constexpr const char* k_pchRasteriserThreads = "LP_NUM_THREADS";
+
+/// Set once, before there are devices: the high-priority device's threads may run ahead of
+/// ordinary ones, since they take no more than this many processors.
+std::optional<unsigned> g_unBoundedRasteriserThreads;
+
+std::optional<unsigned> ParseCount(const std::string& sText) {
+    unsigned unCount = 0;
+    const auto [pchEnd, error] =
+        std::from_chars(sText.data(), sText.data() + sText.size(), unCount);
+    if (error != std::errc() || pchEnd != sText.data() + sText.size())
+        return std::nullopt;
+    return unCount;
+}
+
 } // namespace
 
-CFavouredThreads::CFavouredThreads() : m_favoured(k_nHighPriorityNiceness) {}
+void ShareProcessorsWithOrdinaryThreads() {
+    const unsigned unThirdOfProcessors = std::max(std::thread::hardware_concurrency() / 3, 1u);
+    std::string sCount = os::GetVariable(k_pchRasteriserThreads);
+    if (sCount.empty()) {
+        sCount = std::to_string(unThirdOfProcessors);
+        if (!os::SetVariable(k_pchRasteriserThreads, sCount))
+            return;
+    }
+    const std::optional<unsigned> unCount = ParseCount(sCount);
+    if (unCount && *unCount <= unThirdOfProcessors)
+        g_unBoundedRasteriserThreads = *unCount;
+    else
+        Log(ELogLevel::Info,
+            "A device on the processor works on %s threads here, above a third of the %u "
+            "processors: its threads stay ordinary ones",
+            sCount.c_str(), std::thread::hardware_concurrency());
+}
+
+namespace {
+
+/// What a high-priority device on the processor got for its threads, said once in the process.
+void LogFavourOnce(const char* pchDevice, const CFavouredThreads& favoured) {
+    static std::atomic<bool> s_bLogged = false;
+    if (s_bLogged.exchange(true))
+        return;
+    if (favoured.IsRealtime())
+        Log(ELogLevel::Info,
+            "%s works on threads that run ahead of ordinary ones (real-time round robin, behind "
+            "the time-critical threads), on at most %u of the %u processors",
+            pchDevice, *g_unBoundedRasteriserThreads, std::thread::hardware_concurrency());
+    else if (!favoured)
+        Log(ELogLevel::Info, "%s grants no high priority: this user may not favour its threads",
+            pchDevice);
+    else
+        Log(ELogLevel::Info, "%s works on ordinary threads, favoured within the process's session",
+            pchDevice);
+}
+
+} // namespace
+
+CFavouredThreads::CFavouredThreads() {
+    if (g_unBoundedRasteriserThreads)
+        m_realtime.emplace();
+    if (!IsRealtime())
+        m_favoured.emplace(k_nHighPriorityNiceness);
+}
 
 CLogicalDevice::Counters_t& CLogicalDevice::GetProcessCounters() {
     static Counters_t s_counters{};
@@ -67,10 +134,8 @@ EResult CLogicalDevice::Init(bool bHighPriority) {
         // Favoured, its work goes ahead of other processes' as a GPU's high-priority queue's would;
         // level with other processes, a busy machine would hold every frame up.
         const CFavouredThreads favoured;
-        if (!favoured)
-            Log(ELogLevel::Info, "%s grants no high priority: this user may not favour its threads",
-                m_adapter.properties.deviceName);
-        else
+        LogFavourOnce(m_adapter.properties.deviceName, favoured);
+        if (favoured)
             FavourSessionOf(m_adapter.properties.deviceName);
         GPU_TRY(Check(Create(false), "vkCreateDevice"));
     } else if (bHighPriority) {

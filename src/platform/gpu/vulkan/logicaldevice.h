@@ -9,20 +9,24 @@
 
 namespace gpu {
 
-/// While it lives, the threads that the calling thread starts are as favoured as the most
-/// favoured ordinary threads of the process's own session: the threads that a high-priority
-/// device works on. They never run ahead of every ordinary thread of the machine as the
-/// process's time-critical threads may: a device on the processor works on as many threads as the
-/// machine has processors, which would leave none to the application whose frames it draws, nor
-/// to anyone else. False where the niceness was refused.
+/// While it lives, the threads that the calling thread starts are the threads that a high-priority
+/// device works on. Where the process bounded its devices on the processor to a share of the
+/// machine (ShareProcessorsWithOrdinaryThreads()) and the kernel lets it, they run ahead of every
+/// ordinary thread, behind the process's time-critical ones. Otherwise they are as favoured as the
+/// most favoured ordinary threads of the process's own session: unbounded, a device on the
+/// processor works on as many threads as the machine has processors, which ahead of ordinary ones
+/// would leave none to the application whose frames it draws, nor to anyone else. False where
+/// both were refused.
 class CFavouredThreads {
 public:
     CFavouredThreads();
 
-    explicit operator bool() const { return static_cast<bool>(m_favoured); }
+    explicit operator bool() const { return IsRealtime() || (m_favoured && *m_favoured); }
+    bool IsRealtime() const { return m_realtime && *m_realtime; }
 
 private:
-    os::CStartThreadsAtNiceness m_favoured;
+    std::optional<os::CStartThreadsRealtime> m_realtime;
+    std::optional<os::CStartThreadsAtNiceness> m_favoured;
 };
 
 /// A VkDevice with its function table: `vk.vkCreateImage(vk, ...)`. Usable on any thread.
