@@ -299,14 +299,19 @@ void CWebShellApp::OnMailboxUnhandledMessage(const Json::Value& message) {
 }
 
 void CWebShellApp::StartFrames() {
-    g_timeout_add(k_unFirstFrameDelayMs, OnFrame, this);
+    g_timeout_add(k_unFirstFrameDelayMs, OnFirstFrame, this);
+}
+
+int CWebShellApp::OnFirstFrame(void* pThis) {
+    // The later frames share one source, so that a frame makes and frees none.
+    if (OnFrame(pThis) == G_SOURCE_CONTINUE)
+        g_timeout_add(k_unFramePeriodMs, OnFrame, pThis);
+    return G_SOURCE_REMOVE;
 }
 
 int CWebShellApp::OnFrame(void* pThis) {
-    auto& self = *static_cast<CWebShellApp*>(pThis);
-    if (self.RunSystemFrame())
-        g_timeout_add(k_unFramePeriodMs, OnFrame, pThis);
-    return G_SOURCE_REMOVE;
+    return static_cast<CWebShellApp*>(pThis)->RunSystemFrame() ? G_SOURCE_CONTINUE
+                                                               : G_SOURCE_REMOVE;
 }
 
 bool CWebShellApp::RunSystemFrame() {

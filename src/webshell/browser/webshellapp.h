@@ -63,6 +63,7 @@ private:
     void StartView(const std::string& sName, const Json::Value& entry, bool bPersisted,
                    bool bStartHidden);
 
+    static int OnFirstFrame(void* pThis);
     static int OnFrame(void* pThis);
     bool RunSystemFrame();
     void DropClosedViews();
