@@ -113,6 +113,8 @@ public:
     virtual void Dispatch(uint32_t unGroupsX, uint32_t unGroupsY, uint32_t unGroupsZ) = 0;
 
     virtual void ClearRenderTarget(IRenderTargetView& view, const Color_t& color) = 0;
+    /// The view keeps what it holds: a clear of it that waits for its next pass is dropped.
+    virtual void KeepRenderTarget(IRenderTargetView& view) = 0;
     virtual void ClearDepthStencil(IDepthStencilView& view, float flDepth, uint8_t unStencil) = 0;
 
     /// Replacing constants or small meshes between draws is cheap: it needs no GPU command.

@@ -33,6 +33,7 @@ struct CAsyncCycle::Cycle_t {
     double flLatchTime;
     double flPresentWaitSeconds; ///< For the present before, between the latch and the present.
     bool bTextureSetInPlace;
+    bool bHasScene;
 
     DevicePoses_t poses;
     bool bHasTexture;
@@ -98,11 +99,11 @@ void CAsyncCycle::StartNewFrameHandler() {
 
 void CAsyncCycle::PlanDeadlines(Cycle_t& cycle) {
     const double flNow = GetSecondsSinceStart();
-    bool bHasScene, bHasFence;
+    bool bHasFence;
     {
         const auto pState = m_loop.LockState();
         const SceneInfo_t scene(*pState);
-        bHasScene = scene.unProcessId != 0;
+        cycle.bHasScene = scene.unProcessId != 0;
         bHasFence = m_loop.Device().GetPresentFence().GetHandle() != 0;
         cycle.bTextureSetInPlace = scene.Is(pState->textureSet.unProcessId);
     }
@@ -135,7 +136,7 @@ void CAsyncCycle::PlanDeadlines(Cycle_t& cycle) {
     const CSignalThread::Vsync_t vsync{cycle.ulVsyncCounter, cycle.flTargetTime,
                                        std::max(flClientDeadline, flNow), cycle.timing,
                                        m_steps.lastPresent.bFullscreen};
-    if (bHasScene)
+    if (cycle.bHasScene)
         m_signalThread.Schedule(vsync);
     else
         m_signalThread.SignalClient(vsync);
@@ -166,7 +167,10 @@ void CAsyncCycle::Compose(Cycle_t& cycle) {
 }
 
 void CAsyncCycle::Present(Cycle_t& cycle) {
-    {
+    // The last picture shown again is that picture whatever pose the latch finds, and without a
+    // scene the signal thread has woken nobody to wait for: the present goes without a wake of
+    // its own, at the next vsync all the same.
+    if (cycle.bHasScene || !m_loop.Device().GetComposition().IsFrameShownAgain()) {
         VR_TRACE_SCOPE("CRenderThread::UpdateAsync", "Wait for present time");
         m_steps.WaitUntil(cycle.flDeadline);
     }

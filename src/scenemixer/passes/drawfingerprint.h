@@ -33,6 +33,6 @@ public:
     bool operator==(const CDrawFingerprint&) const = default;
 
 private:
-    uint64_t m_ulHash = 14695981039346656037u; ///< FNV-1a's offset basis.
+    uint64_t m_ulHash = 0;
     bool m_bLive = false;
 };

@@ -32,6 +32,8 @@ void CKeptPanel::BeginFrame(IVRRenderer::Texture* pBackBuffer) {
     m_waitingCopy.reset();
     gpu::ITexture* pTexture = GetNative(pBackBuffer);
     m_recording = pTexture ? std::optional(Picture_t{.pTexture = pTexture}) : std::nullopt;
+    Source_t* pSource = pTexture ? FindKnownSource(pTexture) : nullptr;
+    m_ulBackBufferPixels = pSource ? std::exchange(pSource->ulPixels, 0) : 0;
     // A frame with nowhere to go on the panel leaves the kept picture behind: the output may have
     // new back buffers by the next.
     if (!pTexture)
@@ -68,6 +70,10 @@ void CKeptPanel::Show(EVREye eEye, const Viewport_t& viewport) {
     }
     if (m_waitingCopy && CoverPanel(*m_waitingCopy, viewport)) {
         m_waitingCopy.reset();
+        m_recording->ulPixels = m_kept->ulPixels;
+        // Nothing but the clear has touched it since it was presented with the same pixels.
+        if (m_ulBackBufferPixels == m_kept->ulPixels)
+            return m_renderer.KeepTexture(m_pBackBuffer);
         const gpu::TextureDesc_t& desc = m_recording->pTexture->GetDesc();
         return Copy({0, 0, static_cast<float>(desc.unWidth), static_cast<float>(desc.unHeight)});
     }
@@ -106,8 +112,13 @@ bool CKeptPanel::CoverPanel(const Viewport_t& left, const Viewport_t& right) con
 }
 
 void CKeptPanel::OnPresent(const PerEye_t<LatchedEyeConstants>& latched) {
-    if (!m_recording)
+    // Whatever was presented without a frame recorded, such as the back buffer's clear alone,
+    // may have changed any of them.
+    if (!m_recording) {
+        for (Source_t& source : m_sources)
+            source.ulPixels = 0;
         return;
+    }
     for (const EVREye eEye : k_bothEyes) {
         // A copy that the latched pose left in place shows what the kept picture was latched with,
         // and so does an eye shown as it was kept, whatever pose the frame was latched to.
@@ -115,9 +126,13 @@ void CKeptPanel::OnPresent(const PerEye_t<LatchedEyeConstants>& latched) {
             m_keptConstants[eEye] = latched[eEye];
     }
     m_kept = std::exchange(m_recording, std::nullopt);
+    if (m_kept->ulPixels == 0)
+        m_kept->ulPixels = ++m_ulPicturesPresented;
     for (Source_t& source : m_sources)
         ++source.unPresentsSinceKept;
-    FindSource(m_kept->pTexture).unPresentsSinceKept = 0;
+    Source_t& kept = FindSource(m_kept->pTexture);
+    kept.unPresentsSinceKept = 0;
+    kept.ulPixels = m_kept->ulPixels;
     std::erase_if(m_sources, [](const Source_t& source) {
         return source.unPresentsSinceKept > k_unPresentsToHoldSource;
     });
@@ -130,10 +145,14 @@ void CKeptPanel::Forget() {
     m_recording.reset();
 }
 
-CKeptPanel::Source_t& CKeptPanel::FindSource(gpu::ITexture* pTexture) {
+CKeptPanel::Source_t* CKeptPanel::FindKnownSource(gpu::ITexture* pTexture) {
     const auto found = std::ranges::find(m_sources, pTexture, &Source_t::pTexture);
-    if (found != m_sources.end())
-        return *found;
+    return found != m_sources.end() ? &*found : nullptr;
+}
+
+CKeptPanel::Source_t& CKeptPanel::FindSource(gpu::ITexture* pTexture) {
+    if (Source_t* pSource = FindKnownSource(pTexture))
+        return *pSource;
     return m_sources.emplace_back(Source_t{
         pTexture,
         COwnedTexture{m_renderer,

@@ -18,7 +18,9 @@ class ITexture;
 /// copied into the new back buffer. Where the frame's own pose differs from the picture's, its
 /// draws on the panel run too, and draw where the latched pose turns out to differ; where it is the
 /// same, the copy is all, so that a frame with nothing new makes no pass: a pose that the late
-/// latch finds moved is drawn from the next frame on. For the render thread.
+/// latch finds moved is drawn from the next frame on. A back buffer that holds that picture
+/// already, as each does once the picture has stayed for a round of them, is presented as it is.
+/// For the render thread.
 class CKeptPanel {
 public:
     explicit CKeptPanel(IVRRenderer& renderer) : m_renderer(renderer) {}
@@ -35,7 +37,8 @@ public:
     void CopyUnder(vr::EVREye eEye, const Viewport_t& viewport);
     /// The matched eye shows its part of the kept picture as it is, with no draws, whatever pose
     /// the frame is latched to later. When both eyes do and share the panel between them, the
-    /// picture is one copy of the whole panel, which leaves the back buffer's clear undone.
+    /// picture is one copy of the whole panel, which leaves the back buffer's clear undone, or none
+    /// where the back buffer holds the picture already.
     void Show(vr::EVREye eEye, const Viewport_t& viewport);
     /// Copies what the eyes shown so far wait for, ahead of the next draw or copy on the panel.
     void Flush();
@@ -56,6 +59,8 @@ private:
         PerEye_t<std::optional<CDrawFingerprint>> eyes;
         /// The eyes that are the kept picture's copy alone, as it was latched.
         PerEye_t<bool> shown{};
+        /// Names the pixels, from the present on: a picture shown again whole is the one it shows.
+        uint64_t ulPixels = 0;
     };
 
     /// A texture of the renderer's that holds a reference to a back buffer, so that the back buffer
@@ -64,8 +69,11 @@ private:
         gpu::ITexture* pTexture;
         COwnedTexture texture;
         uint32_t unPresentsSinceKept;
+        /// Those of the picture presented last from it; 0 once a frame draws into it again.
+        uint64_t ulPixels = 0;
     };
     Source_t& FindSource(gpu::ITexture* pTexture);
+    Source_t* FindKnownSource(gpu::ITexture* pTexture);
     /// Whether Match found the eye's part of the kept picture.
     bool IsMatched(vr::EVREye eEye) const;
     void Copy(const Viewport_t& viewport);
@@ -81,4 +89,7 @@ private:
     IVRRenderer::Texture* m_pBackBuffer = nullptr;
     /// Of the left eye when it is shown, until the right eye tells whether one copy takes both.
     std::optional<Viewport_t> m_waitingCopy;
+    uint64_t m_ulPicturesPresented = 0;
+    /// What the back buffer held as the frame began.
+    uint64_t m_ulBackBufferPixels = 0;
 };

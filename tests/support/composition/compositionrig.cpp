@@ -125,11 +125,14 @@ void CCompositionRig::Execute() {
 }
 
 void CCompositionRig::TurnBackBuffers() {
-    if (!m_otherBackBuffer) {
-        m_otherBackBuffer = MakeTexture(renderer, backBuffer->unWidth, backBuffer->unHeight,
-                                        {.flags = {.bRenderable = true}});
+    for (COwnedTexture& other : m_otherBackBuffers) {
+        if (!other) {
+            other = MakeTexture(renderer, backBuffer->unWidth, backBuffer->unHeight,
+                                {.flags = {.bRenderable = true}});
+        }
     }
-    std::swap(backBuffer, m_otherBackBuffer);
+    std::swap(backBuffer, m_otherBackBuffers[0]);
+    std::swap(m_otherBackBuffers[0], m_otherBackBuffers[1]);
 }
 
 } // namespace support

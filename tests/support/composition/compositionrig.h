@@ -27,9 +27,10 @@ public:
     /// Execute hands it to the GPU and waits.
     void Record(bool bClear = true);
     void Execute();
-    /// Draws the next frames into another back buffer, as outputs whose back buffers go round do,
-    /// until the next call. The last one keeps its picture.
+    /// Draws the next frames into the next of three back buffers, as the panel's go round, until
+    /// the next call. The others keep their pictures.
     void TurnBackBuffers();
+    static constexpr uint32_t k_unBackBuffersRound = 3;
 
     gpu::CRef<gpu::IDevice> pDevice;
     CD3D11VRRenderer renderer;
@@ -46,7 +47,7 @@ public:
 private:
     gpu::CRef<gpu::IContext> m_pDeferredContext;
     PerEye_t<std::array<COwnedTexture, vr::SharedTextureSet_t::k_unTextureCount>> m_textures;
-    COwnedTexture m_otherBackBuffer;
+    std::array<COwnedTexture, k_unBackBuffersRound - 1> m_otherBackBuffers;
     COwnedConstantBuffer m_indexBuffer;
     uint64_t m_ulIndexBuffer = 0;
 };

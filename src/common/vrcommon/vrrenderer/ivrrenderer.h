@@ -137,6 +137,8 @@ public:
     /// set, and always for depth, Vulkan leaves the clear to the next draw or dispatch into it.
     virtual void ClearTexture(Texture* pTexture, const float* pflColor,
                               bool bImmediate = false) = 0;
+    /// The texture keeps what it holds: a clear of it that waits for the next draw is dropped.
+    virtual void KeepTexture(Texture* pTexture) = 0;
     /// At most k_unMaxRenderTargets; pDepth may be null.
     virtual void SetRenderTargets(std::span<Texture* const> targets, Texture* pDepth,
                                   const Viewport_t& viewport) = 0;

@@ -36,6 +36,9 @@ public:
     void ClearRenderTarget(IRenderTargetView& view, const Color_t& color) override {
         Record(&IContext::ClearRenderTarget, CRef(&view), color);
     }
+    void KeepRenderTarget(IRenderTargetView& view) override {
+        Record(&IContext::KeepRenderTarget, CRef(&view));
+    }
     void ClearDepthStencil(IDepthStencilView& view, float flDepth, uint8_t unStencil) override {
         Record(&IContext::ClearDepthStencil, CRef(&view), flDepth, unStencil);
     }

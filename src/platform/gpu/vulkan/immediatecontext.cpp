@@ -82,6 +82,11 @@ void CImmediateContext::ClearRenderTarget(IRenderTargetView& view, const Color_t
     m_passes.Clear(pView->GetRange(), value);
 }
 
+void CImmediateContext::KeepRenderTarget(IRenderTargetView& view) {
+    if (const auto* pView = Own<CRenderTargetView>(view, "KeepRenderTarget"))
+        m_passes.Drop(pView->GetRange());
+}
+
 void CImmediateContext::ClearDepthStencil(IDepthStencilView& view, float flDepth,
                                           uint8_t unStencil) {
     if (const auto* pView = Own<CDepthStencilView>(view, "ClearDepthStencil"))

@@ -20,6 +20,7 @@ public:
     void DrawIndexed(uint32_t unIndexCount, uint32_t unFirstIndex, int32_t nBaseVertex) override;
     void Dispatch(uint32_t unGroupsX, uint32_t unGroupsY, uint32_t unGroupsZ) override;
     void ClearRenderTarget(IRenderTargetView& view, const Color_t& color) override;
+    void KeepRenderTarget(IRenderTargetView& view) override;
     void ClearDepthStencil(IDepthStencilView& view, float flDepth, uint8_t unStencil) override;
     void UpdateBuffer(IBuffer& buffer, uint32_t unOffset, std::span<const std::byte> data) override;
     void UpdateTexture(ITexture& texture, uint32_t unSubresource, const Box_t* pBox,

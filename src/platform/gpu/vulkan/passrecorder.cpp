@@ -124,8 +124,8 @@ void CPassRecorder::RecordClears(std::span<const Clear_t> clears) {
     }
 }
 
-void CPassRecorder::Overwrite(const ImageRange_t& written) {
-    std::erase_if(m_clears, [&](const Clear_t& clear) { return written.Contains(clear.range); });
+void CPassRecorder::Drop(const ImageRange_t& range) {
+    std::erase_if(m_clears, [&](const Clear_t& clear) { return range.Contains(clear.range); });
 }
 
 void CPassRecorder::Clear(const ImageRange_t& range, const VkClearValue& value) {

@@ -29,9 +29,9 @@ public:
     void EndFor(std::span<const ImageRange_t> touched);
 
     void Clear(const ImageRange_t& range, const VkClearValue& value);
-    /// The range is about to be written whole, texel by texel, so the clears that wait for it
-    /// within it are never recorded.
-    void Overwrite(const ImageRange_t& written);
+    /// The clears that wait for the range, within it, are never recorded: the range is about to
+    /// be written whole, texel by texel, or keeps what it holds.
+    void Drop(const ImageRange_t& range);
     void Resolve(const ImageRange_t& destination, const ImageRange_t& source);
 
 private:

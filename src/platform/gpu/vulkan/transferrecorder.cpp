@@ -205,7 +205,7 @@ void CTransferRecorder::CopyPlane(const Plane_t& plane, const Corner_t& to, cons
     if (pTo && !pTo->IsDepth() && target.offset.x == 0 && target.offset.y == 0) {
         const VkExtent2D whole = pTo->GetExtent(to.surface.image.unFirstMip);
         if (written.width == whole.width && written.height == whole.height)
-            m_passes.Overwrite(to.surface.image);
+            m_passes.Drop(to.surface.image);
     }
     const VkCommandBuffer commands = Prepare(to.surface, from.surface);
 

@@ -9,9 +9,9 @@ using namespace support;
 
 namespace {
 
-/// The home scene without an application, on back buffers that go round as an output's do. The one
-/// presented last is stained once its frame has run, as no draw would: the next frame shows the
-/// stain only where it copied that picture rather than drawing.
+/// The home scene without an application, on back buffers that go round as an output's do. They
+/// are stained once a frame has run, as no draw would: the next frame shows the stain only where
+/// it showed that picture again rather than drawing.
 class KeptPanel : public SystemLayerDrawing {
 protected:
     void SetUp() override {
@@ -28,9 +28,20 @@ protected:
     }
 
     Picture_t ComposeAfterStain(const std::function<void()>& afterRecording = {}) {
+        // The picture may be shown again from any of them.
+        for (uint32_t unBackBuffer = 0; unBackBuffer < CCompositionRig::k_unBackBuffersRound;
+             ++unBackBuffer) {
+            StainLastPresented();
+            Rig().TurnBackBuffers();
+        }
+        return ComposeNext(afterRecording);
+    }
+
+    /// At once, before anything that the next frame records.
+    void StainLastPresented() {
         const CImmediateScope immediate(Rig().renderer);
         Rig().renderer.ClearTexture(Rig().backBuffer, k_stain.ToColor().data());
-        return ComposeNext(afterRecording);
+        Rig().pDevice->GetImmediateContext().Flush();
     }
 
     static bool ShowsStain(const Picture_t& panel) {
@@ -51,6 +62,54 @@ TEST_F(KeptPanel, AStillPictureIsShownAgainAsItWasDrawn) {
     EXPECT_TRUE(ComposeNext().pixels == first.pixels);
     EXPECT_EQ(Rig().pDevice->GetStatistics().ulRenderPasses, ulPasses);
     EXPECT_TRUE(ShowsStain(ComposeAfterStain()));
+}
+
+// Once the picture has stayed for a round of back buffers, each holds it already and is presented
+// as it is, until anything else goes into it.
+TEST_F(KeptPanel, ABackBufferThatHoldsTheStillPictureIsPresentedAsItIs) {
+    const Picture_t first = Compose();
+    const auto showsFirstFromEach = [&] {
+        for (uint32_t unFrame = 0; unFrame < CCompositionRig::k_unBackBuffersRound; ++unFrame)
+            EXPECT_TRUE(ComposeNext().pixels == first.pixels) << "frame " << unFrame;
+    };
+    const HmdMatrix34_t xfStill = Rig().frame.xfHead;
+    const struct {
+        const char* pchChange;
+        std::function<void()> change;
+    } changes[] = {
+        {"debug text is drawn over a picture",
+         [&] {
+             Rig().TurnBackBuffers();
+             Rig().Record();
+             Composition().DrawDebugText("frame 1");
+             Present();
+         }},
+        // As the presenter does when no frame was drawn since the last present.
+        {"the back buffer's clear alone is presented",
+         [&] {
+             Rig().TurnBackBuffers();
+             {
+                 const CImmediateScope immediate(Rig().renderer);
+                 Rig().renderer.ClearTexture(Rig().backBuffer, nullptr);
+             }
+             Present();
+         }},
+        {"the head moves and comes back",
+         [&] {
+             Rig().frame.xfHead = Matrix34_FromTranslation({{0, 0.1f, 0}});
+             ComposeNext();
+             Rig().frame.xfHead = xfStill;
+         }},
+    };
+    for (const auto& row : changes) {
+        SCOPED_TRACE(row.pchChange);
+        showsFirstFromEach();
+        row.change();
+        showsFirstFromEach();
+    }
+    // The next frame's back buffer holds the picture: the one presented last is not copied.
+    StainLastPresented();
+    EXPECT_FALSE(ShowsStainInEither(ComposeNext()));
 }
 
 // A frame whose own pose is the kept picture's is that picture, though the late latch finds the

@@ -331,6 +331,11 @@ void CD3D11VRRenderer::ClearTexture(Texture* pTexture, const float* pflColor, bo
         GetCurrentContext().ClearDepthStencil(*pView, 1.0f, 0);
 }
 
+void CD3D11VRRenderer::KeepTexture(Texture* pTexture) {
+    if (auto* pView = GetNative(pTexture, &D3D11Texture::pRenderTargetView))
+        GetCurrentContext().KeepRenderTarget(*pView);
+}
+
 void CD3D11VRRenderer::ResolveTexture(Texture* pSource, Texture* pDest,
                                       uint32_t unDestSubresource) {
     gpu::ITexture* pFrom = GetNative(pSource);

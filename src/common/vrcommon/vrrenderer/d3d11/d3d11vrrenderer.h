@@ -69,6 +69,7 @@ public:
     void* GetNativeTexture(Texture* pTexture) override;
     bool TextureRequiresGammaConversion(Texture* pTexture, vr::EColorSpace eColorSpace) override;
     void ClearTexture(Texture* pTexture, const float* pflColor, bool bImmediate = false) override;
+    void KeepTexture(Texture* pTexture) override;
     void SetRenderTargets(std::span<Texture* const> targets, Texture* pDepth,
                           const Viewport_t& viewport) override;
     void ResolveTexture(Texture* pSource, Texture* pDest, uint32_t unDestSubresource = 0) override;

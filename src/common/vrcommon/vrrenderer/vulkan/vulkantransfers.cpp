@@ -96,6 +96,11 @@ void CVulkanVRRenderer::ClearTexture(Texture* pTexture, const float* pflColor, b
         ApplyPendingClear(*pVulkan);
 }
 
+void CVulkanVRRenderer::KeepTexture(Texture* pTexture) {
+    if (VulkanTexture* pVulkan = Cast(pTexture))
+        pVulkan->pendingClear.reset();
+}
+
 void CVulkanVRRenderer::ApplyPendingClear(VulkanTexture& texture) {
     if (!texture.pendingClear || IsDepthFormat(texture.pImage->eFormat) ||
         !GetCurrentCommandBuffer())

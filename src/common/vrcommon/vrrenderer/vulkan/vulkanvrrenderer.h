@@ -118,6 +118,7 @@ public:
     void* GetNativeTexture(Texture* pTexture) override;
     bool TextureRequiresGammaConversion(Texture* pTexture, vr::EColorSpace eColorSpace) override;
     void ClearTexture(Texture* pTexture, const float* pflColor, bool bImmediate = false) override;
+    void KeepTexture(Texture* pTexture) override;
     void SetRenderTargets(std::span<Texture* const> targets, Texture* pDepth,
                           const Viewport_t& viewport) override {
         m_renderTargets.Set(targets, pDepth, viewport);
