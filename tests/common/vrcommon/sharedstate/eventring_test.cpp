@@ -118,6 +118,8 @@ TEST_F(EventRing, ReadersOnOtherThreadsAndInLaterProcessesSeeWholeRecordsInOrder
         for (uint64_t n = 0; n < k_ulEvents; ++n)
             m_writer.Write(NumberedRecord(n));
     });
+    CLogCapture log;
+    const std::atomic<uint64_t>& ulWritten = view.GetUnlocked()->ulWrittenCount;
     uint64_t ulRead = 0;
     bool bInOrder = true;
     bool bWhole = true;
@@ -128,11 +130,18 @@ TEST_F(EventRing, ReadersOnOtherThreadsAndInLaterProcessesSeeWholeRecordsInOrder
             ulLast = record->data.rulWords[0];
             ++ulRead;
         }
+        // Now and then it lets the writer lap it, twice over, while the writer goes on.
+        if (ulRead % 2000 < 20) {
+            const uint64_t ulLapped =
+                std::min(ulWritten.load() + 2 * EventRing_t::k_unCapacity, k_ulEvents);
+            while (ulWritten.load() < ulLapped) {
+            }
+        }
     }
     writer.join();
     EXPECT_TRUE(bWhole);
     EXPECT_TRUE(bInOrder);
-    EXPECT_GE(ulRead, EventRing_t::k_unCapacity);
+    EXPECT_GE(log.Count(k_pchLapLine), 1u);
 
     // A client that connects now is told the slot of the next event, and opens the ring later.
     const uint32_t unSlot = CEventRingReader::AtEnd(view).GetSlot();
