@@ -3,6 +3,7 @@
 #include "vrcommon/sharedstate/eventdataflags.h"
 #include "vrcore/ipc/sharedresourcenamespace.h"
 #include "vrcore/log.h"
+#include "vrcore/logflood.h"
 #include "vrcore/timer.h"
 
 #include <algorithm>
@@ -117,20 +118,22 @@ CEventRingReader CEventRingReader::AtSlot(const Ring_t& ring, uint32_t unSlot) {
 }
 
 bool CEventRingReader::CatchUp(uint64_t ulWrittenCount) {
+    // A process that writes over the ring would bring a line with each read.
+    static CLogFlood s_damagedCounts, s_laps;
     if (ulWrittenCount < m_ulReadCount) {
         // Only a damaged count is behind a reader.
-        LogWithLevel(LogLevel_Warning,
-                     "Local next event counter is invalid at %" PRIu64 ". Resetting\n",
-                     m_ulReadCount);
+        s_damagedCounts.Log(LogLevel_Warning,
+                            "Local next event counter is invalid at %" PRIu64 ". Resetting\n",
+                            m_ulReadCount);
         m_ulReadCount = ulWrittenCount;
     }
     const uint64_t ulUnread = ulWrittenCount - m_ulReadCount;
     if (ulUnread > EventRing_t::k_unCapacity) {
         const uint64_t ulLost = ulUnread - EventRing_t::k_unCapacity;
-        LogWithLevel(LogLevel_Warning,
-                     "Fell %" PRIu64 " events behind in the event queue, which holds %u: the "
-                     "oldest %" PRIu64 " were written over unread\n",
-                     ulUnread, EventRing_t::k_unCapacity, ulLost);
+        s_laps.Log(LogLevel_Warning,
+                   "Fell %" PRIu64 " events behind in the event queue, which holds %u: the "
+                   "oldest %" PRIu64 " were written over unread\n",
+                   ulUnread, EventRing_t::k_unCapacity, ulLost);
         m_ulReadCount += ulLost;
     }
     return ulUnread != 0;

@@ -84,14 +84,15 @@ TEST_F(EventRing, EventsOfSeveralProcessesArriveInOrderAcrossTheWrap) {
 }
 
 /// Writers never wait for a slow reader: once they have lapped it, it loses the oldest that it
-/// has not read, and says so, but never mistakes a full ring for an empty one.
+/// has not read, and says so, but never mistakes a full ring for an empty one. The first lap
+/// brings a line, and those that follow it soon are counted into the next.
 TEST_F(EventRing, AReaderThatWritersLapKeepsTheNewestInOrderAndSaysWhatItLost) {
     CReadOnlySharedBlock<EventRing_t> view;
     ASSERT_TRUE(view.Init());
+    CLogCapture log;
     uint64_t ulNumber = 0;
     for (const uint64_t ulWritten : {511, 512, 513, 1024, 5000}) {
         SCOPED_TRACE(ulWritten);
-        CLogCapture log;
         auto reader = CEventRingReader::AtEnd(view);
         const uint64_t ulFirst = ulNumber;
         for (; ulNumber < ulFirst + ulWritten; ++ulNumber)
@@ -106,6 +107,7 @@ TEST_F(EventRing, AReaderThatWritersLapKeepsTheNewestInOrderAndSaysWhatItLost) {
         EXPECT_FALSE(reader.Read(view));
         EXPECT_EQ(log.Count(k_pchLapLine), ulWritten > ulKept ? 1u : 0u) << log.Text();
     }
+    EXPECT_TRUE(log.Contains("Fell 513 events behind")) << log.Text();
 }
 
 /// A reader on another thread, which writers lap now and then, and a client that joins late.
@@ -118,7 +120,6 @@ TEST_F(EventRing, ReadersOnOtherThreadsAndInLaterProcessesSeeWholeRecordsInOrder
         for (uint64_t n = 0; n < k_ulEvents; ++n)
             m_writer.Write(NumberedRecord(n));
     });
-    CLogCapture log;
     const std::atomic<uint64_t>& ulWritten = view.GetUnlocked()->ulWrittenCount;
     uint64_t ulRead = 0;
     bool bInOrder = true;
@@ -141,7 +142,7 @@ TEST_F(EventRing, ReadersOnOtherThreadsAndInLaterProcessesSeeWholeRecordsInOrder
     writer.join();
     EXPECT_TRUE(bWhole);
     EXPECT_TRUE(bInOrder);
-    EXPECT_GE(log.Count(k_pchLapLine), 1u);
+    EXPECT_LT(ulRead, k_ulEvents) << "never lapped";
 
     // A client that connects now is told the slot of the next event, and opens the ring later.
     const uint32_t unSlot = CEventRingReader::AtEnd(view).GetSlot();
