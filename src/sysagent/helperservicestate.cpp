@@ -46,21 +46,15 @@ uint32_t CHelperServiceState::ConnectToServer() {
         m_pipe.Close();
         return k_unSharedStateFailed;
     }
-    m_unReadIndex = response->event_write_index();
+    m_reader = CEventRingReader::AtSlot(m_ring, response->event_write_index());
     m_unServerProcessId = m_pipe.GetPeerProcessId();
     return 0;
 }
 
 bool CHelperServiceState::TakeNextEvent(EVREventType& eType) {
-    const auto ring = m_ring.Lock();
-    const uint32_t unWriteIndex = ring->unWriteIndex;
-    if (unWriteIndex >= EventRing_t::k_unCapacity)
-        return false;
-    while (m_unReadIndex != unWriteIndex) {
-        const VREventRecord_t& record = ring->records[m_unReadIndex];
-        m_unReadIndex = (m_unReadIndex + 1) % EventRing_t::k_unCapacity;
-        if (record.unTargetProcessId == m_unProcessId) {
-            eType = record.eType;
+    while (const std::optional<VREventRecord_t> record = m_reader.Read(m_ring)) {
+        if (record->unTargetProcessId == m_unProcessId) {
+            eType = record->eType;
             return true;
         }
     }

@@ -32,7 +32,7 @@ private:
 
     CIPCPipe m_pipe;
     CReadOnlySharedBlock<EventRing_t> m_ring;
-    uint32_t m_unReadIndex = 0; ///< Always below EventRing_t::k_unCapacity.
+    CEventRingReader m_reader;
     uint32_t m_unProcessId;
     /// The server's process, whose user is the console user here.
     uint32_t m_unServerProcessId = 0;

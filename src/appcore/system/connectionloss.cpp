@@ -17,7 +17,7 @@ void CConnectionLoss::Reset() {
 }
 
 std::optional<vr::VREvent_t> CConnectionLoss::PollQuitEvent(vr::VROverlayHandle_t ulOverlay,
-                                                            const uint32_t* punCursor) {
+                                                            const void* pCursor) {
     if (!m_bLost && GetTicks() < m_nNextPipeCheck.load(std::memory_order_relaxed))
         return std::nullopt;
     const std::scoped_lock lock(m_mutex);
@@ -34,7 +34,7 @@ std::optional<vr::VREvent_t> CConnectionLoss::PollQuitEvent(vr::VROverlayHandle_
     VR_ASSERT_FATAL_MSG(GetSecondsSinceStart() - *m_flLostTime < flTimeout,
                         "Aborting due to ignoring Quit event after %.1f seconds!", flTimeout);
 
-    const uintptr_t unCursorKey = ulOverlay ? 0 : reinterpret_cast<uintptr_t>(punCursor);
+    const uintptr_t unCursorKey = ulOverlay ? 0 : reinterpret_cast<uintptr_t>(pCursor);
     if (!m_toldPollers.insert({ulOverlay, unCursorKey}).second)
         return std::nullopt;
     LogWithLevel(LogLevel_Detail,

@@ -15,13 +15,13 @@ public:
     void Reset();
 
     /// Connects a broken pipe again. Once that has failed, gives the quit event to a poller that
-    /// has not had it: one is known by its overlay, or without one by its cursor.
+    /// has not had it: one is known by its overlay, or without one by the address of its cursor.
     ///
     /// Looking at the pipe costs a system call, and an idle poller finds nothing some ninety times
     /// a second; so until the loss, the pipe is looked at once a period, and a poll in between
     /// costs no system call. A lost server is then noticed up to a period later.
     std::optional<vr::VREvent_t> PollQuitEvent(vr::VROverlayHandle_t ulOverlay,
-                                               const uint32_t* punCursor);
+                                               const void* pCursor);
 
     /// Tells the server, and gains the process more time.
     void AcknowledgeQuit();

@@ -31,27 +31,27 @@ void CSystemEvents::Reset() {
     m_connectionLoss.Reset();
     const std::scoped_lock lock(m_pollMutex, m_localMutex);
     m_localEvents.clear();
-    m_unMainCursor = m_context.connection.GetFirstEventIndex().value_or(
-        CEventRingReader::AtEnd(m_context.eventRing.GetBlock()).GetIndex());
-    m_overlayCursors.fill(m_unMainCursor);
+    const CEventRingReader::Ring_t& ring = m_context.eventRing.GetBlock();
+    const std::optional<uint32_t> unFirstEvent = m_context.connection.GetFirstEventIndex();
+    m_mainCursor = unFirstEvent ? CEventRingReader::AtSlot(ring, *unFirstEvent)
+                                : CEventRingReader::AtEnd(ring);
+    m_overlayCursors.fill(m_mainCursor);
 }
 
-uint32_t* CSystemEvents::FindCursor(VROverlayHandle_t ulOverlayFilter) {
+CEventRingReader* CSystemEvents::FindCursor(VROverlayHandle_t ulOverlayFilter) {
     if (ulOverlayFilter == k_ulOverlayHandleInvalid || ulOverlayFilter == k_ulOwnOverlays)
-        return &m_unMainCursor;
+        return &m_mainCursor;
     if (const auto unSlot = GetOverlaySlot(ulOverlayFilter))
         return &m_overlayCursors[*unSlot];
     LogWithLevel(LogLevel_Error, "Invalid overlay index for handle %" PRIx64 "\n", ulOverlayFilter);
     return nullptr;
 }
 
-std::optional<CSystemEvents::Polled_t> CSystemEvents::ReadFromRing(uint32_t& unCursor) const {
-    CEventRingReader reader(unCursor);
+std::optional<CSystemEvents::Polled_t> CSystemEvents::ReadFromRing(CEventRingReader& cursor) const {
     std::optional<VREventRecord_t> record;
     do {
-        record = reader.Read(m_context.eventRing.GetBlock());
+        record = cursor.Read(m_context.eventRing.GetBlock());
     } while (record && !record->IsForProcess(m_context.unProcessId));
-    unCursor = reader.GetIndex();
     if (!record)
         return std::nullopt;
 
@@ -88,13 +88,13 @@ bool CSystemEvents::IsAccepted(const Polled_t& polled, VROverlayHandle_t ulFilte
 }
 
 std::optional<CSystemEvents::Polled_t> CSystemEvents::PollEventInternal(VROverlayHandle_t ulFilter,
-                                                                        uint32_t& unCursor) {
+                                                                        CEventRingReader& cursor) {
     if (!m_context.bConnected)
         return TakeLocalEvent();
 
     const std::scoped_lock lock(m_pollMutex);
     for (;;) {
-        std::optional<Polled_t> polled = ReadFromRing(unCursor);
+        std::optional<Polled_t> polled = ReadFromRing(cursor);
         if (!polled)
             polled = TakeLocalEvent();
         if (!polled || IsAccepted(*polled, ulFilter))
@@ -120,19 +120,26 @@ void CSystemEvents::NoteEvent(const VREvent_t& event, VROverlayHandle_t ulFilter
 bool CSystemEvents::PollEventOrQuit(const EventPoll_t& poll) {
     StoreIfWanted(poll.pPose, {});
     StoreIfWanted(poll.pulEventOverlay, k_ulOverlayHandleInvalid);
-    uint32_t* punCursor = poll.punCursor ? poll.punCursor : FindCursor(poll.ulOverlayFilter);
-    if (!punCursor || !poll.pEvent || poll.unEventSize < offsetof(VREvent_t, data))
+    // A caller's own cursor keeps only a slot, and cannot be told that it was lapped.
+    std::optional<CEventRingReader> callersCursor;
+    if (poll.punCursor)
+        callersCursor = CEventRingReader::AtSlot(m_context.eventRing.GetBlock(), *poll.punCursor);
+    CEventRingReader* pCursor = callersCursor ? &*callersCursor : FindCursor(poll.ulOverlayFilter);
+    if (!pCursor || !poll.pEvent || poll.unEventSize < offsetof(VREvent_t, data))
         return false;
 
-    std::optional<Polled_t> polled = PollEventInternal(poll.ulOverlayFilter, *punCursor);
+    std::optional<Polled_t> polled = PollEventInternal(poll.ulOverlayFilter, *pCursor);
     if (!polled && m_context.bConnected && m_context.peers.pLegacyInput) {
         m_context.peers.pLegacyInput->RunFrameIfDue();
-        polled = PollEventInternal(poll.ulOverlayFilter, *punCursor);
+        polled = PollEventInternal(poll.ulOverlayFilter, *pCursor);
     }
+    if (poll.punCursor)
+        *poll.punCursor = pCursor->GetSlot();
     if (!polled && m_context.bConnected && m_context.peers.pCompositor)
         m_context.peers.pCompositor->OnEventsDrained();
     if (!polled && m_context.bConnected) {
-        if (const auto quit = m_connectionLoss.PollQuitEvent(poll.ulOverlayFilter, punCursor))
+        const void* pPoller = poll.punCursor ? static_cast<const void*>(poll.punCursor) : pCursor;
+        if (const auto quit = m_connectionLoss.PollQuitEvent(poll.ulOverlayFilter, pPoller))
             polled = {*quit};
     }
     if (!polled)

@@ -19,7 +19,7 @@ struct EventPoll_t {
     vr::ETrackingUniverseOrigin eOrigin = vr::TrackingUniverseSeated;
     vr::TrackedDevicePose_t* pPose = nullptr;
 
-    /// Null for the cursor that goes with the filter.
+    /// The slot of the caller's own cursor; null for the cursor that goes with the filter.
     uint32_t* punCursor = nullptr;
     bool bTellOverlays = false; ///< Shows the event to the overlay client too.
 };
@@ -54,9 +54,10 @@ private:
     };
 
     /// Null for a handle that no overlay can have.
-    uint32_t* FindCursor(vr::VROverlayHandle_t ulOverlayFilter);
-    std::optional<Polled_t> PollEventInternal(vr::VROverlayHandle_t ulFilter, uint32_t& unCursor);
-    std::optional<Polled_t> ReadFromRing(uint32_t& unCursor) const;
+    CEventRingReader* FindCursor(vr::VROverlayHandle_t ulOverlayFilter);
+    std::optional<Polled_t> PollEventInternal(vr::VROverlayHandle_t ulFilter,
+                                              CEventRingReader& cursor);
+    std::optional<Polled_t> ReadFromRing(CEventRingReader& cursor) const;
     std::optional<Polled_t> TakeLocalEvent();
     bool IsAccepted(const Polled_t& polled, vr::VROverlayHandle_t ulFilter) const;
     void NoteEvent(const vr::VREvent_t& event, vr::VROverlayHandle_t ulFilter) const;
@@ -69,8 +70,8 @@ private:
     CConnectionLoss m_connectionLoss;
 
     std::mutex m_pollMutex; ///< Guards every cursor. Taken before the ring and the local queue.
-    uint32_t m_unMainCursor = 0;
-    std::array<uint32_t, vr::k_unMaxOverlayCount> m_overlayCursors{};
+    CEventRingReader m_mainCursor;
+    std::array<CEventRingReader, vr::k_unMaxOverlayCount> m_overlayCursors{};
 
     std::mutex m_localMutex;
     std::deque<vr::VREvent_t> m_localEvents;

@@ -49,11 +49,11 @@ int CViewTicker::OnTimer(void* pThis) {
 bool CViewTicker::Tick() {
     m_nLastTickMicroseconds = g_get_monotonic_time();
     // Before the tasks look, so that an event written while they do still wakes a sleeping timer.
-    const uint32_t unSeenIndex = m_ringWake.GetWriteIndex();
+    const uint32_t unSeenMark = m_ringWake.GetWriteMark();
     const bool bBusy = RunTasks();
     m_unQuietPeriods = bBusy ? 0 : m_unQuietPeriods + 1;
     return !m_tasks.empty() &&
-           (m_unQuietPeriods < k_unQuietPeriodsBeforeSleep || !m_ringWake.Arm(unSeenIndex));
+           (m_unQuietPeriods < k_unQuietPeriodsBeforeSleep || !m_ringWake.Arm(unSeenMark));
 }
 
 bool CViewTicker::RunTasks() {

@@ -16,7 +16,7 @@ constexpr auto k_sleepLimit = 1s;
 
 CEventRingWake::CEventRingWake(std::function<void()> onWrite) : m_onWrite(std::move(onWrite)) {}
 
-bool CEventRingWake::Arm(uint32_t unSeenIndex) {
+bool CEventRingWake::Arm(uint32_t unSeenMark) {
     if (!std::exchange(m_bStarted, true)) {
         m_bRingOpen = m_sleeper.Init();
         if (!m_bRingOpen)
@@ -28,7 +28,7 @@ bool CEventRingWake::Arm(uint32_t unSeenIndex) {
     {
         const std::scoped_lock lock(m_mutex);
         m_bArmed = true;
-        m_unSeenIndex = unSeenIndex;
+        m_unSeenMark = unSeenMark;
     }
     m_armed.notify_one();
     return true;
@@ -41,18 +41,18 @@ void CEventRingWake::Disarm() {
 
 void CEventRingWake::Run() {
     for (;;) {
-        uint32_t unSeenIndex = 0;
+        uint32_t unSeenMark = 0;
         {
             std::unique_lock lock(m_mutex);
             m_armed.wait(lock, [this] { return m_bArmed; });
-            unSeenIndex = m_unSeenIndex;
+            unSeenMark = m_unSeenMark;
         }
-        if (!m_sleeper.SleepUntilWrittenAfter(unSeenIndex, k_sleepLimit))
+        if (!m_sleeper.SleepUntilWrittenAfter(unSeenMark, k_sleepLimit))
             continue;
         {
             // Armed again meanwhile from a later look, that arming waits for a later write.
             const std::scoped_lock lock(m_mutex);
-            if (!m_bArmed || m_unSeenIndex != unSeenIndex)
+            if (!m_bArmed || m_unSeenMark != unSeenMark)
                 continue;
             m_bArmed = false;
         }

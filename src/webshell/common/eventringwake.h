@@ -20,11 +20,11 @@ public:
     CEventRingWake& operator=(const CEventRingWake&) = delete;
 
     /// Read before the task looks at the ring, so that a write during its look counts.
-    uint32_t GetWriteIndex() const { return m_sleeper.GetWriteIndex(); }
+    uint32_t GetWriteMark() const { return m_sleeper.GetWriteMark(); }
 
-    /// Calls onWrite once the ring has moved past unSeenIndex. False where the ring cannot be
-    /// opened: the task must not stop then.
-    bool Arm(uint32_t unSeenIndex);
+    /// Calls onWrite once the ring has been written past unSeenMark. False where the ring cannot
+    /// be opened: the task must not stop then.
+    bool Arm(uint32_t unSeenMark);
     /// The task runs again of its own accord, and needs no call.
     void Disarm();
 
@@ -40,5 +40,5 @@ private:
     std::mutex m_mutex; ///< Guards the two below.
     std::condition_variable m_armed;
     bool m_bArmed = false;
-    uint32_t m_unSeenIndex = 0;
+    uint32_t m_unSeenMark = 0;
 };

@@ -390,12 +390,12 @@ void CWebShellRendererHandler::StartFrameTask() {
         .dispatch = [](GSource*, GSourceFunc, gpointer) -> gboolean {
             CWebShellRendererHandler& self = Get();
             // Before the frame looks, so that an event written while it does ends the rest.
-            const uint32_t unSeenRingIndex = self.m_ringWake.GetWriteIndex();
+            const uint32_t unSeenRingMark = self.m_ringWake.GetWriteMark();
             const bool bWorked = self.RunSingleFrame();
             self.m_nLastFrameEndMicroseconds = g_get_monotonic_time();
             g_source_set_ready_time(self.m_pFrameSource,
                                     self.m_nLastFrameEndMicroseconds +
-                                        self.NextFrameDelayMicroseconds(bWorked, unSeenRingIndex));
+                                        self.NextFrameDelayMicroseconds(bWorked, unSeenRingMark));
             return G_SOURCE_CONTINUE;
         }};
     m_pFrameSource = g_source_new(&s_frameSourceFuncs, sizeof(GSource));
@@ -404,11 +404,10 @@ void CWebShellRendererHandler::StartFrameTask() {
     g_source_attach(m_pFrameSource, nullptr);
 }
 
-gint64 CWebShellRendererHandler::NextFrameDelayMicroseconds(bool bWorked,
-                                                            uint32_t unSeenRingIndex) {
+gint64 CWebShellRendererHandler::NextFrameDelayMicroseconds(bool bWorked, uint32_t unSeenRingMark) {
     m_unQuietFrames = bWorked ? 0 : m_unQuietFrames + 1;
     const bool bRest =
-        m_unQuietFrames >= k_unQuietFramesBeforeRest && m_ringWake.Arm(unSeenRingIndex);
+        m_unQuietFrames >= k_unQuietFramesBeforeRest && m_ringWake.Arm(unSeenRingMark);
     m_bResting = bRest;
     return bRest ? k_nRestingPeriodMicroseconds : k_nFramePeriodMicroseconds;
 }

@@ -146,7 +146,7 @@ private:
     void StartFrameTask();
     /// The next frame follows the last one's period: the normal one, or the resting one after a
     /// stretch without work, with the event ring armed to end the rest.
-    gint64 NextFrameDelayMicroseconds(bool bWorked, uint32_t unSeenRingIndex);
+    gint64 NextFrameDelayMicroseconds(bool bWorked, uint32_t unSeenRingMark);
     /// From the event ring's watch or, through the main loop, from the audio thread.
     void EndRest();
 

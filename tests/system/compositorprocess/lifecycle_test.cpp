@@ -78,14 +78,12 @@ TEST_F(StoppedCompositor, ARedirectsPlugInGetsFramesAndEventsInTheCompositor) {
     StartCompositor();
     ASSERT_TRUE(WaitForCompositorLog("redirect: has a frame and a buffer"));
 
-    // Under one lock, so that the plug-in finds both together.
+    // Under one lock, which a thread may take again, so that the plug-in finds both together.
     CEventRingWriter events;
     ASSERT_TRUE(events.Init());
     if (const auto pRing = events.GetBlock().Lock()) {
-        for (const EVREventType eType : {VREvent_Compositor_HDCPError, VREvent_StatusUpdate}) {
-            pRing->records[pRing->unWriteIndex] = {.eType = eType, .data = {.unStatus = 1}};
-            pRing->unWriteIndex = (pRing->unWriteIndex + 1) % EventRing_t::k_unCapacity;
-        }
+        for (const EVREventType eType : {VREvent_Compositor_HDCPError, VREvent_StatusUpdate})
+            events.Write({.eType = eType, .data = {.unStatus = 1}});
     }
     EXPECT_TRUE(WaitForCompositorLog("Failed to convert event of type VREvent_StatusUpdate"));
     events.Write({.eType = VREvent_StatusUpdate, .data = {.unStatus = 2}});

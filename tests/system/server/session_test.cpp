@@ -164,7 +164,7 @@ CHILD_PROCESS(Service) {
              ->ReportStatus(k_szHelperServiceName, {.eState = EServiceRunState::Running})) {
         return 1;
     }
-    CEventRingReader reader(response.event_write_index());
+    auto reader = CEventRingReader::AtSlot(ring, response.event_write_index());
     return !WaitFor([&] {
         const auto event = reader.Read(ring);
         if (!event || event->unTargetProcessId != os::GetCurrentProcessId())

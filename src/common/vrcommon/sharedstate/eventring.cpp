@@ -3,10 +3,12 @@
 #include "vrcommon/sharedstate/eventdataflags.h"
 #include "vrcore/ipc/sharedresourcenamespace.h"
 #include "vrcore/log.h"
+#include "vrcore/logflood.h"
 #include "vrcore/timer.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cinttypes>
 #include <cstring>
 
 namespace {
@@ -23,11 +25,6 @@ bool IsWriteIndexSound(uint32_t unIndex) {
                      unIndex, EventRing_t::k_unCapacity);
     }
     return false;
-}
-
-// Idle readers look at the write index without the lock.
-const os::FutexWord& WriteIndexOf(const EventRing_t& ring) {
-    return ring.unWriteIndex;
 }
 
 } // namespace
@@ -65,11 +62,11 @@ void CEventRingWriter::Write(const VREventRecord_t& record) {
         return;
     {
         const auto ring = m_block.Lock();
-        uint32_t unIndex = WriteIndexOf(*ring);
-        if (!IsWriteIndexSound(unIndex))
-            unIndex = 0;
-        ring->records[unIndex] = record;
-        ring->unWriteIndex = (unIndex + 1) % EventRing_t::k_unCapacity;
+        const uint64_t ulCount = ring->ulWrittenCount.load(std::memory_order_relaxed) + 1;
+        ring->records[(ulCount - 1) % EventRing_t::k_unCapacity] = record;
+        // Readers that find nothing new look at the count without the lock.
+        ring->ulWrittenCount.store(ulCount, std::memory_order_release);
+        ring->unWriteIndex = ulCount % EventRing_t::k_unCapacity;
         // Both sequentially consistent, against the sleeper's count before its look at the index:
         // either it sees the new index, or this sees it counted.
         if (ring->unSleepingReaders.load() != 0)
@@ -78,44 +75,89 @@ void CEventRingWriter::Write(const VREventRecord_t& record) {
     m_pSignal->Set();
 }
 
-uint32_t CEventRingSleeper::GetWriteIndex() const {
+uint32_t CEventRingSleeper::GetWriteMark() const {
     const EventRing_t* pRing = m_block.GetUnlocked();
-    return pRing ? pRing->unWriteIndex.load() : 0;
+    return pRing ? uint32_t(pRing->ulWrittenCount.load()) : 0;
 }
 
-bool CEventRingSleeper::SleepUntilWrittenAfter(uint32_t unSeenIndex, os::CDeadline deadline) {
+bool CEventRingSleeper::SleepUntilWrittenAfter(uint32_t unSeenMark, os::CDeadline deadline) {
     EventRing_t* pRing = m_block.GetUnlocked();
     if (!pRing)
         return false;
+    // The mark's slot, since the capacity divides 2^32. Only the slot fits a futex: writers that
+    // lap the ring before this sleeps have spent their wakes, and the next write wakes it.
+    const uint32_t unSeenIndex = unSeenMark % EventRing_t::k_unCapacity;
+    const auto isUnwritten = [&] {
+        return uint32_t(pRing->ulWrittenCount.load()) == unSeenMark &&
+               pRing->unWriteIndex.load() == unSeenIndex;
+    };
     pRing->unSleepingReaders.fetch_add(1);
-    while (pRing->unWriteIndex.load() == unSeenIndex &&
-           os::FutexWait(pRing->unWriteIndex, unSeenIndex, deadline)) {
+    while (isUnwritten() && os::FutexWait(pRing->unWriteIndex, unSeenIndex, deadline)) {
     }
     pRing->unSleepingReaders.fetch_sub(1);
-    return pRing->unWriteIndex.load() != unSeenIndex;
+    return !isUnwritten();
 }
 
 CEventRingReader CEventRingReader::AtEnd(const Ring_t& ring) {
-    return CEventRingReader(ring.IsValid() ? WriteIndexOf(*ring.GetUnlocked()).load() : 0);
+    return CEventRingReader(ring.IsValid() ? ring.GetUnlocked()->ulWrittenCount.load() : 0);
+}
+
+CEventRingReader CEventRingReader::AtSlot(const Ring_t& ring, uint32_t unSlot) {
+    CEventRingReader reader = AtEnd(ring);
+    if (unSlot >= EventRing_t::k_unCapacity) {
+        LogWithLevel(LogLevel_Warning, "Local next event counter is invalid at %u. Resetting\n",
+                     unSlot);
+        return reader;
+    }
+    const uint64_t ulWrittenSince =
+        (reader.GetSlot() + EventRing_t::k_unCapacity - unSlot) % EventRing_t::k_unCapacity;
+    // A slot that this ring's writers have not reached yet was taken from another ring.
+    if (ulWrittenSince <= reader.m_ulReadCount)
+        reader.m_ulReadCount -= ulWrittenSince;
+    return reader;
+}
+
+bool CEventRingReader::CatchUp(uint64_t ulWrittenCount) {
+    // A process that writes over the ring would bring a line with each read.
+    static CLogFlood s_damagedCounts, s_laps;
+    if (ulWrittenCount < m_ulReadCount) {
+        // Only a damaged count is behind a reader.
+        s_damagedCounts.Log(LogLevel_Warning,
+                            "Local next event counter is invalid at %" PRIu64 ". Resetting\n",
+                            m_ulReadCount);
+        m_ulReadCount = ulWrittenCount;
+    }
+    const uint64_t ulUnread = ulWrittenCount - m_ulReadCount;
+    if (ulUnread > EventRing_t::k_unCapacity) {
+        const uint64_t ulLost = ulUnread - EventRing_t::k_unCapacity;
+        s_laps.Log(LogLevel_Warning,
+                   "Fell %" PRIu64 " events behind in the event queue, which holds %u: the "
+                   "oldest %" PRIu64 " were written over unread\n",
+                   ulUnread, EventRing_t::k_unCapacity, ulLost);
+        m_ulReadCount += ulLost;
+    }
+    return ulUnread != 0;
 }
 
 std::optional<VREventRecord_t> CEventRingReader::Read(const Ring_t& ring) {
     if (!ring.IsValid())
         return std::nullopt;
-    const uint32_t unWriteIndex = WriteIndexOf(*ring.GetUnlocked());
-    if (!IsWriteIndexSound(unWriteIndex))
+    const EventRing_t& unlocked = *ring.GetUnlocked();
+    if (!IsWriteIndexSound(unlocked.unWriteIndex.load()))
+        return std::nullopt;
+    // Most polls find nothing new, and take no lock for it.
+    if (unlocked.ulWrittenCount.load(std::memory_order_acquire) == m_ulReadCount)
         return std::nullopt;
 
-    if (m_unIndex >= EventRing_t::k_unCapacity) {
-        LogWithLevel(LogLevel_Warning, "Local next event counter is invalid at %u. Resetting\n",
-                     m_unIndex);
-        m_unIndex = unWriteIndex;
+    VREventRecord_t record;
+    {
+        // Writers hold the lock for the record and the count together, so neither moves here.
+        const auto locked = ring.Lock();
+        if (!CatchUp(locked->ulWrittenCount.load(std::memory_order_relaxed)))
+            return std::nullopt;
+        record = locked->records[GetSlot()];
     }
-    if (m_unIndex == unWriteIndex)
-        return std::nullopt;
-
-    VREventRecord_t record = ring.Lock()->records[m_unIndex];
+    ++m_ulReadCount;
     record.data = ReadSharedEventData(record.eType, record.data);
-    m_unIndex = (m_unIndex + 1) % EventRing_t::k_unCapacity;
     return record;
 }

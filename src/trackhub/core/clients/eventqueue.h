@@ -32,7 +32,7 @@ public:
     std::function<void(const vr::VREvent_t&)> GetPoster();
 
     /// Where a new reader starts.
-    uint32_t GetWriteIndex() const { return CEventRingReader::AtEnd(GetBlock()).GetIndex(); }
+    uint32_t GetWriteIndex() const { return CEventRingReader::AtEnd(GetBlock()).GetSlot(); }
     const CSharedBlock<EventRing_t>& GetBlock() const { return m_writer.GetBlock(); }
 
     /// Lets the main loop run its frame soon, for work that it finds other than in the ring: a
