@@ -78,6 +78,13 @@ std::optional<uint32_t> FindByName(const char* pchName) {
     return ids.empty() ? std::nullopt : std::optional(ids.front());
 }
 
+/// The one process of that name once the others that raced it to start have ended: a server or
+/// compositor that lost its single-instance lock ends at once, and killing it would kill no victim.
+std::optional<uint32_t> FindSoleByName(const char* pchName) {
+    const std::vector<uint32_t> ids = os::FindProcessesByName(pchName);
+    return ids.size() == 1 ? std::optional(ids.front()) : std::nullopt;
+}
+
 bool SignalProcess(uint32_t unId, os::ESignal eSignal) {
     auto process = os::CProcess::Open(unId);
     return process && process->Signal(eSignal);
@@ -324,9 +331,9 @@ void Kills::ExpectOnlyKnownProcesses() const {
 std::optional<uint32_t> Kills::FindVictim(EVictim eVictim) {
     switch (eVictim) {
     case EVictim::Server:
-        return FindByName("trackhub");
+        return FindSoleByName("trackhub");
     case EVictim::Compositor:
-        return FindByName("scenemixer");
+        return FindSoleByName("scenemixer");
     case EVictim::SceneApp:
         return (*m_scene)->Process().Id();
     case EVictim::OverlayApp:
