@@ -137,8 +137,6 @@ public:
     ///@}
 
     void ReloadShaders();
-    /// Counts the reloads.
-    uint64_t GetShaderGeneration() const { return m_unShaderGeneration; }
 
     /// Any thread.
     int32_t GetGpuClass() const { return m_gpuSpeed.GetGpuClass(); }
