@@ -192,10 +192,7 @@ public slots:
     void OnResetCameraSettings();
     void OnResetCollisionBoundsSettings();
     void OnResetCompositorBackgroundSettings();
-    void OnResetCompleteSetupAndRestart();
     void OnResetRuntimeBasedOnStatusPanelAndQuit();
-    void OnShowRuntimeDirectoryAction();
-    void OnShowConfigDirectoryAction();
     void OnShowLogDirectoryAction();
     void OnSetConfigDirectoryWithDialogAction();
     void OnSetLogDirectoryWithDialogAction();
@@ -300,7 +297,6 @@ public slots:
     void OnPlaylistPlayerNext();
     void OnPlaylistPlayerPause();
     void HideAllNonEssentialWindows();
-    void OnStatusHidePopupsChanged(bool bHidePopups);
     void OnUserInterfaceSectionSettingChanged();
     void OnVRMessageBoxWasShown();
     void OnPerfGraphTimer();

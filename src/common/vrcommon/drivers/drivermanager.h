@@ -79,9 +79,6 @@ public:
     /// Deactivates and forgets every device, last first.
     void ResetDevices();
 
-    /// True from just before the device's Activate until it has its record or has failed.
-    bool IsActivatingDevice(uint32_t unDriver, vr::TrackedDeviceIndex_t unDevice) const;
-
     CTrackedDeviceServerDriverAdapter*
     GetTrackedDeviceDriver(vr::TrackedDeviceIndex_t unDevice) const;
     /// Index 0 can have a driver without having a device: see GetHmdDriverIndex.
