@@ -54,13 +54,6 @@ public:
         m_bRawMouseMoved.exchange(true);
     }
 
-    /// The shared pointer overlay that every view shows as its cursor; 0 when none.
-    vr::VROverlayHandle_t GetPointerOverlay() const { return m_ulPointerOverlay; }
-    /// The union of the desktop views' rectangles, as of the last pass.
-    const DesktopRect_t& GetVirtualDesktopBounds() const { return m_virtualDesktopBounds; }
-    /// The device on the headset's adapter.
-    gpu::IDevice* GetHeadsetDevice() const { return m_pHeadsetDevice.Get(); }
-    gpu::IContext* GetHeadsetContext() const { return m_pHeadsetContext.Get(); }
     /// This thread's own X connection.
     CXDisplay& GetDisplay() const { return *m_pDisplay; }
     CVRMailbox& GetMailbox() { return m_mailbox; }

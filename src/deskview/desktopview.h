@@ -61,8 +61,6 @@ public:
     /// next step makes them again at the monitor's size. After a RandR change, and at first.
     bool ReinitializeOutputDuplication();
 
-    uint32_t GetDesktopIndex() const { return m_unDesktopIndex; }
-
 protected:
     bool Init() override;
     int Run() override;

@@ -139,7 +139,6 @@ public:
     uint16_t NextCommandTag();
     /// Waits this long, or until Cancel; true when cancelled.
     bool SleepOnCancel(int nMilliseconds) const;
-    const os::CWaitCancel* GetCancel() const { return m_pCancel.get(); }
 
 private:
     CHTCDezeDozuClient();

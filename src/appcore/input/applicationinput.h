@@ -51,7 +51,6 @@ public:
     // These need no lock.
     bool IsUsingLegacyInput() const;
     void SetLegacyInputAllowed(bool bAllowed);
-    CDeviceSimulation& GetSimulation() { return m_simulation; }
 
 private:
     /// When these differ, the server has other files.

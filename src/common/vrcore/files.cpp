@@ -171,18 +171,6 @@ uint32_t ReadFileToBuffer(std::string_view svPath, void* pBuffer, uint32_t unBuf
     return std::in_range<uint32_t>(nSize) ? nSize : 0;
 }
 
-std::unique_ptr<uint8_t[]> ReadFileToNewBuffer(std::string_view svPath, int32_t* pnSize) {
-    const std::string sContent = ReadOrEmpty(svPath);
-    if (sContent.empty() || !std::in_range<int32_t>(sContent.size()))
-        return nullptr;
-
-    auto pBytes = std::make_unique_for_overwrite<uint8_t[]>(sContent.size());
-    std::ranges::copy(sContent, pBytes.get());
-    if (pnSize)
-        *pnSize = static_cast<int32_t>(sContent.size());
-    return pBytes;
-}
-
 std::string ReadTextFile(std::string_view svPath, uint64_t ulMaxBytes) {
     return TryReadTextFile(svPath, ulMaxBytes).value_or("");
 }

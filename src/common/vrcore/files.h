@@ -71,9 +71,6 @@ std::vector<uint8_t> ReadFileBytes(std::string_view svPath,
 /// Returns the file's size, 0 on failure. The buffer is filled only when the whole file fits.
 uint32_t ReadFileToBuffer(std::string_view svPath, void* pBuffer, uint32_t unBufferSize);
 
-/// Null for a file that is empty or cannot be read.
-std::unique_ptr<uint8_t[]> ReadFileToNewBuffer(std::string_view svPath, int32_t* pnSize);
-
 /// Drops a byte-order mark and turns CR LF into LF. Empty when the file cannot be read.
 std::string ReadTextFile(std::string_view svPath, uint64_t ulMaxBytes = k_ulMaxDocumentBytes);
 

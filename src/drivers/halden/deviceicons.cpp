@@ -40,13 +40,6 @@ std::string BuildIconPath(int32_t nHmdType, std::string_view svKind,
     return FormatIconPath(k_svIconRoot, IconFamily(nHmdType, svKind), svKind, eProperty, peError);
 }
 
-void SetIconProperty(vr::IVRProperties* pProperties, vr::PropertyContainerHandle_t ulContainer,
-                     int32_t nHmdType, vr::ETrackedDeviceProperty eProperty,
-                     std::string_view svKind) {
-    SetFormattedIconProperty(pProperties, ulContainer, k_svIconRoot, IconFamily(nHmdType, svKind),
-                             svKind, eProperty);
-}
-
 void SetIconProperties(vr::IVRProperties* pProperties, vr::PropertyContainerHandle_t ulContainer,
                        int32_t nHmdType, std::string_view svKind) {
     SetFormattedIconProperties(pProperties, ulContainer, k_svIconRoot, IconFamily(nHmdType, svKind),

@@ -18,11 +18,6 @@ class IVRProperties;
 std::string BuildIconPath(int32_t nHmdType, std::string_view svKind,
                           vr::ETrackedDeviceProperty eProperty, vr::ETrackedPropertyError* peError);
 
-/// Writes one icon property of the container; nothing for a property without an icon path.
-void SetIconProperty(vr::IVRProperties* pProperties, vr::PropertyContainerHandle_t ulContainer,
-                     int32_t nHmdType, vr::ETrackedDeviceProperty eProperty,
-                     std::string_view svKind);
-
 /// Every named-icon property from Prop_NamedIconPathDeviceOff_String to
 /// Prop_NamedIconPathDeviceAlertLow_String, in order.
 void SetIconProperties(vr::IVRProperties* pProperties, vr::PropertyContainerHandle_t ulContainer,

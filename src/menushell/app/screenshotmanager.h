@@ -20,9 +20,6 @@ public:
     void OnScreenshotFailed(vr::ScreenshotHandle_t unScreenshot);
     void OnScreenshotSubmitted(vr::ScreenshotHandle_t unScreenshot);
 
-    /// Zero while none is awaited.
-    vr::ScreenshotHandle_t GetPendingScreenshot() const { return m_unPendingScreenshot; }
-
     /// In the temporary folder ("TEMP", else "TMP", else "./"), named after the local time.
     static FileNames_t MakeFileNames();
 

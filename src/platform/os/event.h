@@ -28,9 +28,6 @@ public:
 
     EReset GetReset() const { return m_eReset; }
 
-    /// Set, with a pass that no waiter has taken yet.
-    bool IsSet() const { return IsSetAs(m_eReset); }
-
     /// Has every sleeper look at the event again.
     void WakeAll() const { FutexWake(m_state, k_nWakeAll); }
 

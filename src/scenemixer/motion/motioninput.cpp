@@ -416,8 +416,3 @@ IVRRenderer::Texture* CMotionInput::GetMaskedTexture(uint32_t unSlot, uint32_t u
                                                      uint32_t unWhich) const {
     return m_slots[unSlot % k_unSlots][unEye % k_unEyes].masked[unWhich % 2];
 }
-
-vr::SharedTextureHandle_t CMotionInput::GetMaskedTextureHandle(uint32_t unSlot, uint32_t unEye,
-                                                               uint32_t unWhich) const {
-    return m_slots[unSlot % k_unSlots][unEye % k_unEyes].maskedHandles[unWhich % 2];
-}

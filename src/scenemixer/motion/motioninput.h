@@ -67,11 +67,6 @@ public:
 
     EyeResources_t GetEyeResources(uint32_t unEye);
     IVRRenderer::Texture* GetMaskedTexture(uint32_t unSlot, uint32_t unEye, uint32_t unWhich) const;
-    vr::SharedTextureHandle_t GetMaskedTextureHandle(uint32_t unSlot, uint32_t unEye,
-                                                     uint32_t unWhich) const;
-    IVRRenderer::Texture* GetHiddenAreaMask(uint32_t unEye) const {
-        return m_eyes[unEye % k_unEyes].hiddenAreaMask;
-    }
 
 private:
     struct Mesh_t {

@@ -133,10 +133,6 @@ bool CGraphicsDevice::RepeatsFramesItself() const {
     return m_pOutput->GetTraits().bRepeatsFrames;
 }
 
-bool CGraphicsDevice::HasOwnVsyncTiming() const {
-    return m_pOutput->GetTraits().bOwnVsyncTiming;
-}
-
 bool CGraphicsDevice::IsOutputActive() const {
     return m_pOutput->IsFullscreen();
 }

@@ -97,7 +97,6 @@ public:
     bool IsRenderWaitAvailable() const;
     /// Whether the output shows a frame a second time by itself.
     bool RepeatsFramesItself() const;
-    bool HasOwnVsyncTiming() const;
     /// Whether the headset shows the frames: always, but for a window that is not in full screen.
     bool IsOutputActive() const;
     /// These two act on a headset on the desktop only.
@@ -137,8 +136,6 @@ public:
     ///@}
 
     void ReloadShaders();
-    /// Counts the reloads.
-    uint64_t GetShaderGeneration() const { return m_unShaderGeneration; }
 
     /// Any thread.
     int32_t GetGpuClass() const { return m_gpuSpeed.GetGpuClass(); }

@@ -50,7 +50,6 @@ public:
     /// of the warp meshes' part that it reaches. Null without a mask.
     IVRRenderer::Texture* GetPanelMaskTexture() const { return m_panelMaskTexture; }
     bool IsAchromatic() const { return m_bAchromatic; }
-    bool IsFsrEnabled() const { return m_bFsrEnabled; }
 
     /// Create fills its textures, if they exist by then.
     CInverseDistortion inverse;

@@ -35,7 +35,6 @@ public:
     std::optional<Point_t> GetForward() const;
     void SetCenter(const Point_t& vCenter, bool bFromHeadset);
     void SetForward(const Point_t& vForward) { m_vForward = vForward; }
-    bool IsCenterFromHeadset() const { return m_bCenterFromHeadset; }
 
     /// From any thread: the floor that the cameras detected, in metres.
     void SetPendingFloorHeight(float flHeight) { m_flPendingFloorHeight = flHeight; }

@@ -30,9 +30,6 @@ public:
     void ToggleRoomView();
 
     bool IsShown() const { return m_bShown; }
-    bool IsWireframe() const { return m_bWireframe; }
-    /// Whether the view of the room is built from the cameras' depth.
-    bool IsConstructRoomView() const { return m_bConstructRoomView; }
 
 private:
     void ReadCameraSettings();

@@ -100,7 +100,6 @@ public:
     void UpdateSkyboxTextures(gpu::IDevice& device);
     /// Once for each frame, after the sets.
     void LoadPendingTestTextures(gpu::IDevice& device);
-    const std::optional<SceneTestEyes_t>& GetSceneTestEyes() const { return m_sceneTestEyes; }
     /// The background with its dome projection, unless a client's skybox goes before it.
     void BuildFrame(const SystemLayerSharedState_t& state, Skybox_t& skybox) const;
     Skybox_t DescribeReflections() const { return m_reflectionTextures.Describe(); }

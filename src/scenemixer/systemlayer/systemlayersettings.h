@@ -30,7 +30,6 @@ public:
     const OverlayMipSettings_t& GetOverlayMipSettings() const { return m_overlayMips; }
     /// Multiplies the colour of the backs of overlays, and limits their alpha; linear.
     const vr::HmdColor_t& GetOverlayBacksideColor() const { return m_backsideColor; }
-    bool IsPerfGraphShown() const { return m_bPerfGraphShown; }
     /// 1 to 3; the device's default in place of a setting of 0 or less.
     int32_t GetOverlayRenderQuality(int32_t nDeviceDefault) const;
     ///@}

@@ -527,11 +527,6 @@ void CQBaseStationController::GetBaseStationNames(QStringList& names) const {
         names.append(QString::fromStdString(pRecord->sSerial));
 }
 
-bool CQBaseStationController::HasBaseStationNonce(int nDeviceIndex) {
-    const BaseStationRecord_t* pRecord = FindBaseStationByIndex(nDeviceIndex);
-    return pRecord && pRecord->nGeneration == 2 && pRecord->nNonce != 0;
-}
-
 void CQBaseStationController::Shutdown(bool bSkipPowerManagement) {
     if (!m_bInitialized)
         return;

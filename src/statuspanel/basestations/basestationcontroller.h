@@ -87,7 +87,6 @@ public:
     BaseStationRecord_t* FindBaseStation(const QString& strName);
     BaseStationRecord_t* FindBaseStationByIndex(int nDeviceIndex);
     void GetBaseStationNames(QStringList& names) const;
-    bool HasBaseStationNonce(int nDeviceIndex);
 
     // Power management.
     /// Mode 0 off, 1 switch off, 2 standby. True when a wake request list was sent.

@@ -164,11 +164,6 @@ void CQStatusPanelController::OnResetCompositorBackgroundSettings() {
         pSettings->RemoveKeyInSection("lumetra", "background");
 }
 
-void CQStatusPanelController::OnResetCompleteSetupAndRestart() {
-    if (ResetCompleteSetup(true))
-        RestartSystem();
-}
-
 bool CQStatusPanelController::ResetCompleteSetup(bool bAsk) {
     if (bAsk && !AskWithInformationBox(
                     "MonitorController_Information_Title",
@@ -237,18 +232,6 @@ bool CQStatusPanelController::ResetRuntimeBasedOnExecutable() {
 void CQStatusPanelController::ShowInExplorer(const QString& sPath) {
     // The desktop's file manager shows the folder.
     QProcess::startDetached(QStringLiteral("xdg-open"), {QDir::toNativeSeparators(sPath)});
-}
-
-void CQStatusPanelController::OnShowRuntimeDirectoryAction() {
-    std::string sRuntime;
-    if (PathRegistry_GetPaths(&sRuntime, nullptr, nullptr, nullptr))
-        ShowInExplorer(QString::fromStdString(sRuntime));
-}
-
-void CQStatusPanelController::OnShowConfigDirectoryAction() {
-    std::string sConfig;
-    if (PathRegistry_GetPaths(nullptr, &sConfig, nullptr, nullptr))
-        ShowInExplorer(QString::fromStdString(sConfig));
 }
 
 void CQStatusPanelController::OnShowLogDirectoryAction() {

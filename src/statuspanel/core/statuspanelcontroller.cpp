@@ -436,10 +436,6 @@ void CQStatusPanelController::HideAllNonEssentialWindows() {
         m_pPlaylistPlayer->hide();
 }
 
-void CQStatusPanelController::OnStatusHidePopupsChanged(bool) {
-    RefreshStatusWindowAlerts();
-}
-
 void CQStatusPanelController::OnUserInterfaceSectionSettingChanged() {
     vr::IVRSettings* pSettings = vr::VRSettings();
     if (!pSettings || !m_pStatusWindow)

@@ -108,12 +108,9 @@ public:
     /// False with the start-up switch "-nodismissablewarnings".
     bool AreDismissableWarningsEnabled() const { return m_bShowDismissableWarnings; }
     QSystemTrayIcon* GetTrayIcon() const { return m_pTrayIcon; }
-    /// The URL handler, which takes its commands as slots by name; null until it is made.
-    QObject* GetURLHandler() const { return m_pURLHandler.get(); }
     CVRMailbox& GetMailbox() { return m_mailbox; }
     /// The action of a row of the action table, by its key; null for another key.
     QAction* GetMenuAction(const char* pchKey) const;
-    bool IsTrayAvailable() const { return m_bTrayAvailable; }
 
     // ---- Feature actions ----
     // Defined in the actions_*.cpp files, each beside the others of its feature.
@@ -195,10 +192,7 @@ public slots:
     void OnResetCameraSettings();
     void OnResetCollisionBoundsSettings();
     void OnResetCompositorBackgroundSettings();
-    void OnResetCompleteSetupAndRestart();
     void OnResetRuntimeBasedOnStatusPanelAndQuit();
-    void OnShowRuntimeDirectoryAction();
-    void OnShowConfigDirectoryAction();
     void OnShowLogDirectoryAction();
     void OnSetConfigDirectoryWithDialogAction();
     void OnSetLogDirectoryWithDialogAction();
@@ -303,7 +297,6 @@ public slots:
     void OnPlaylistPlayerNext();
     void OnPlaylistPlayerPause();
     void HideAllNonEssentialWindows();
-    void OnStatusHidePopupsChanged(bool bHidePopups);
     void OnUserInterfaceSectionSettingChanged();
     void OnVRMessageBoxWasShown();
     void OnPerfGraphTimer();

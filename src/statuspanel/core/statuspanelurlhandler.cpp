@@ -2,6 +2,7 @@
 
 #include "os/names.h"
 #include "outside/quarnapi.h"
+#include "statuspanel/basestations/basestationcontroller.h"
 #include "statuspanel/core/controlpanelprograms.h"
 #include "statuspanel/diagnostics/frametiming/timinghistory.h"
 #include "statuspanel/firmware/firmwarewizard.h"
@@ -514,8 +515,9 @@ void CQStatusPanelURLHandler::OnIdentifyController(const QUrl& url, const QStrin
 
 void CQStatusPanelURLHandler::OnIdentifyBaseStation(const QUrl& url, const QString&,
                                                     const QString&) {
-    // Base stations are reached through the base-station controller of the base-station pages.
-    LogInfo("[URL] No base-station controller to identify base station %u\n", GetIndex(url));
+    // The controller's gate refuses it, with its log line, until Bluetooth is set up and active.
+    CQBaseStationController::Instance()->IdentifyBaseStationByIndex(
+        0, static_cast<int>(GetIndex(url)));
 }
 
 void CQStatusPanelURLHandler::OnSetupComplete(const QUrl&, const QString&, const QString&) {

@@ -46,9 +46,6 @@ public:
     /// Packs the header and the attachments; false when nothing could be packed.
     bool BuildZip();
 
-    const QByteArray& GetZipBytes() const { return m_zipBytes; }
-    const std::vector<BugReportFile_t>& GetLogFiles() const { return m_logFiles; }
-    const std::vector<BugReportFile_t>& GetCrashDumps() const { return m_crashDumps; }
     /// Whether the system report has been built and parsed.
     bool IsSystemReportReady() const;
     CBugReportDrop& GetDrop() { return *m_pDrop; }

@@ -15,7 +15,6 @@ public:
     void SetPixmaps(const QPixmap& normal, const QPixmap& hover);
     void SetContext(const QString& sContext) { m_sContext = sContext; }
     const QString& GetContext() const { return m_sContext; }
-    bool HasPixmaps() const { return !m_normal.isNull(); }
 
 signals:
     void SIG_Clicked(const QString& sContext);

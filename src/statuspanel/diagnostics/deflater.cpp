@@ -677,7 +677,3 @@ bool CDeflater::Compress(const ReadFn_t& read, const WriteFn_t& write) {
     const bool bConsistent = state.nLookahead == 0 && state.ulBytesCoded == state.ulBytesIn;
     return !state.bFailed && bConsistent;
 }
-
-uint64_t CDeflater::GetBytesIn() const {
-    return m_pState->ulBytesIn;
-}

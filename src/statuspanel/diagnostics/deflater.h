@@ -29,9 +29,6 @@ public:
     /// not hold; what was written is then no valid stream.
     bool Compress(const ReadFn_t& read, const WriteFn_t& write);
 
-    /// Bytes taken from the input by the last Compress.
-    uint64_t GetBytesIn() const;
-
 private:
     struct State_t;
     std::unique_ptr<State_t> m_pState;

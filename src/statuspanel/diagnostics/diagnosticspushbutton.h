@@ -11,7 +11,6 @@ public:
     explicit CQDiagnosticsPushButton(QWidget* pParent = nullptr);
 
     void SetUrl(const QString& sUrl) { m_sUrl = sUrl; }
-    const QString& GetUrl() const { return m_sUrl; }
 
 public slots:
     void OnClicked(bool bChecked);

@@ -93,8 +93,6 @@ public:
     QString WriteDeviceBlock(const SystemReportDevice_Inputs_t& device,
                              const SystemReportInputs_t& inputs, uint64_t ulDevicePathHandle,
                              uint64_t ulBestAliasHandle) const;
-    /// How long the device section waits after announcing the report; tests shorten it.
-    void SetDeviceAnnouncementWaitMs(uint32_t unMs) { m_unAnnouncementWaitMs = unMs; }
 
     /// The tag of the section of one built-in driver's own file, which the writer and the parser
     /// share.

@@ -294,20 +294,14 @@ public:
     /// Null for an empty slot or an index outside 0..63.
     FirmwareDeviceRecord* GetDeviceRecord(int nDeviceIndex) const;
     bool IsBusy() const { return m_bBusy; }
-    bool IsForceAll() const { return m_bForceAll; }
-    bool IsForceFix() const { return m_bForceFix; }
     const QString& GetRootPath() const { return m_sRootPath; }
     QWidget* GetCurrentPage() const;
-    CQFirmwareStateWidget* GetStatePage() const { return m_pStatePage; }
-    CQFirmwareDeviceOverviewWidget* GetDeviceOverviewPage() const { return m_pDeviceOverviewPage; }
     void ShowPage(QWidget* pPage);
     /// Whether the base-station controller reaches the station at that tracked device index.
     static bool IsBaseStationReachable(int nDeviceIndex);
     /// "statuspanel://identifycontroller/?index=N": the controller of slot N shows itself.
     void OpenIdentifyControllerLink(const QString& sLink);
     void IdentifyController(const QString& sSerial);
-    /// The tracking console, which identifies controllers.
-    const QString& GetConsoleTool() const { return m_sConsoleTool; }
 
 private:
     void ProceedWithShutdown();

@@ -48,8 +48,6 @@ public:
     /// 0, or -1 when the device did not take it within the tries or 0.1 s, as for a read.
     int SendFeatureReport(uint8_t unReportId, const uint8_t* pData, size_t unLength, int nTries);
 
-    void SetReportSize(int nReportSize) { m_nReportSize = nReportSize; }
-
 private:
     int m_nVendorId = 0;
     int m_nProductId = 0;

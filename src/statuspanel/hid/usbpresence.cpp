@@ -76,23 +76,11 @@ bool HasOnyxaHubWithoutHeadset() {
            !HasOnyxaHmd();
 }
 
-bool HasOwnDevice2011() {
-    return IsOwnDevicePresent(0x2011);
-}
-bool HasOwnDevice2021() {
-    return IsOwnDevicePresent(0x2021);
-}
-bool HasOwnDevice1043() {
-    return IsOwnDevicePresent(0x1043);
-}
 bool HasOwnDevice2104() {
     return IsOwnDevicePresent(0x2104);
 }
 bool HasOwnDevice2050() {
     return IsOwnDevicePresent(0x2050);
-}
-bool HasOwnDevice2301() {
-    return IsOwnDevicePresent(0x2301);
 }
 
 bool HasHolographicHeadset() {

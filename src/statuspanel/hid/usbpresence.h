@@ -8,11 +8,7 @@ bool HasPartnerBootloader();
 bool HasOnyxaHmd();
 /// The headset's hub with nothing on it, and no headset.
 bool HasOnyxaHubWithoutHeadset();
-bool HasOwnDevice2011();
-bool HasOwnDevice2021();
-bool HasOwnDevice1043();
 bool HasOwnDevice2104();
 bool HasOwnDevice2050();
-bool HasOwnDevice2301();
 /// Any of the mixed-reality headsets of the three makers that build them.
 bool HasHolographicHeadset();

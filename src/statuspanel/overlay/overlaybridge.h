@@ -49,7 +49,6 @@ public:
     void Resize(int nWidth, int nHeight);
 
     vr::VROverlayHandle_t GetOverlayHandle() const { return m_ulOverlay; }
-    vr::VROverlayHandle_t GetThumbnailHandle() const { return m_ulThumbnail; }
 
 public slots:
     /// Renders and uploads, unless neither overlay is visible. The regions are not used.

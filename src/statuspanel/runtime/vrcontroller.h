@@ -127,8 +127,6 @@ public:
     QuarnConnectAttempts_t GetQuarnConnectAttempts() const;
     /// The signed-in account's id in decimal, empty before a connection found one.
     std::string GetQuarnAccountId() const;
-    /// Whether the user owns the internal app, as the connection found.
-    bool IsSubscribedToInternalApp() const { return m_bSubscribedToInternalApp; }
     /// Empty when not connected or on the default branch.
     QString GetQuarnBetaName() const;
     QString GetQuarnUniverseName() const;

@@ -216,11 +216,7 @@ public:
     /// means its tether is off.
     void CheckTether();
 
-    double RecordFarspireEvent(uint32_t unKey, uint32_t unType, int32_t nValue, double flNow) {
-        return m_farspireEvents.Record(unKey, unType, nValue, flNow);
-    }
     void ExpireFarspireEvents();
-    void ClearFarspireEvents(uint32_t unKey) { m_farspireEvents.Clear(unKey); }
     bool HasFarspireEvents(uint32_t unKey) const { return m_farspireEvents.Has(unKey); }
     bool HasFarspireWarningEvent(uint32_t unKey, uint32_t unType) const {
         return m_farspireEvents.HasWarningEvent(unKey, unType);

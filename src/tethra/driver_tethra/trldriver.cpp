@@ -1,5 +1,6 @@
 #include "tethra/driver_tethra/trldriver.h"
 
+#include "tethra/driver_tethra/session/trldriverlog.h"
 #include "tethra/driver_tethra/session/trlserver.h"
 #include "vrcommon/driverlog/driverlogrelay.h"
 
@@ -72,6 +73,11 @@ vr::EVRInitError TRLDriver::Init(vr::IVRDriverContext* pContext) {
         Cleanup();
     m_bShuttingDown = false;
     InitDriverLog(m_interfaces.pLog);
+    // A fatal line asks the host to restart the driver.
+    TRLSetFatalHandler([pHost = m_interfaces.pHost](const std::string& sMessage) {
+        pHost->RestartRequest(sMessage.c_str(), nullptr, nullptr, nullptr);
+        return 0;
+    });
     LogInfo("TRLDriver::Init()\n");
     // The common library's own users in the driver (mailboxes, resources) reach the server
     // through the same context.
@@ -189,6 +195,7 @@ void TRLDriver::Cleanup() {
     if (m_pServer)
         m_pServer->Shutdown();
     const std::scoped_lock lock(m_driverMutex);
+    TRLSetFatalHandler({});
     CleanupDriverLog();
 }
 

@@ -63,7 +63,6 @@ public:
     /// Whether the placeholder headset is shown: a streaming launch, the dongle plugged in, or
     /// this driver last drove the headset.
     static bool ShouldShowPlaceholder(vr::IVRSettings& settings);
-    bool IsInitComplete() const { return m_bInitComplete; }
     /// Waits, at most the given time, for the init thread; true when it has finished.
     bool WaitForInitComplete(std::chrono::milliseconds timeout);
 

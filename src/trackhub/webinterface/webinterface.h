@@ -34,7 +34,6 @@ public:
 
     /// Each is served for as long as its process is connected.
     std::vector<std::string> GetExternalRoots() const;
-    CWebLogQueue& GetLogQueue() { return m_logQueue; }
     CLocalizationManager& GetLocalization() { return m_localization; }
 
 private:

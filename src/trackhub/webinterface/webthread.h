@@ -46,7 +46,6 @@ public:
     bool Start(uint16_t unPort, uint64_t ulSecret);
     void Stop();
 
-    bool IsServing() const { return m_pContext != nullptr; }
     uint16_t GetPort() const { return m_unPort; }
 
     /// Has the next pass come at once.

@@ -60,7 +60,6 @@ public:
 
     void ShowDevTools();
     void CloseDevTools();
-    bool AreDevToolsOpen() const { return m_bDevToolsOpen; }
 
     /// Sends a message to the page's web process; the tuple's type must be the message's.
     void SendMessageToRenderer(const webmessages::MessageKind_t& kind, GVariant* pParameters);

@@ -41,8 +41,6 @@ public:
     /// Its position, and its size divided by the display's scale.
     WindowLayout_t GetLayout(bool bVisible) const;
 
-    GtkWidget* GetWidget() const { return m_pWindow; }
-
 private:
     struct Geometry_t {
         int32_t nX = 0;

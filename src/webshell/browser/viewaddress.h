@@ -24,8 +24,3 @@ std::optional<std::string> MakeViewAddress(const std::string& sName, const Json:
 /// Whether an address is a page of the web interface: scheme http, host 127.0.0.1 or localhost
 /// (any case), its port, no user name. A view navigates to nothing else, and opens no popup.
 bool IsWebInterfaceAddress(std::string_view svAddress);
-
-/// Whether a request to this address may carry the web interface's secret: the same test.
-inline bool MayCarrySecret(std::string_view svAddress) {
-    return IsWebInterfaceAddress(svAddress);
-}

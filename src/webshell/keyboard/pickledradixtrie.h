@@ -28,7 +28,6 @@ public:
     NodeIndex_t GetChild(NodeIndex_t unNode, uint32_t unIndex) const;
     std::string_view GetLabel(NodeIndex_t unNode) const;
     uint32_t GetWeight(NodeIndex_t unNode) const { return m_nodes[unNode].unWeight; }
-    size_t GetNodeCount() const { return m_nodes.size(); }
 
 private:
     bool CheckTree(std::string& sError) const;

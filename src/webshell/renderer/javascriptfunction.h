@@ -55,7 +55,6 @@ public:
     void Invoke(CWebShellRendererHandler& handler, JavascriptCall_t& call) override;
 
     bool CheckArguments(JSContextRef ctx, std::span<const JSValueRef> arguments) const;
-    const std::string& GetArgumentErrorText() const { return m_sArgumentError; }
 
 private:
     std::string m_sName;

@@ -83,7 +83,6 @@ public:
     void OnPageGone(WebKitWebPage* pPage);
     bool IsContextValid(JSContextRef ctx) const;
     ContextRecord_t* FindRecord(JSContextRef ctx);
-    const std::vector<std::unique_ptr<ContextRecord_t>>& GetRecords() const { return m_records; }
 
     /// A message from the browser process; true only for those it handles alone.
     bool OnBrowserMessage(WebKitWebPage* pPage, WebKitUserMessage* pMessage);

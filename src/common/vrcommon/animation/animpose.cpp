@@ -51,11 +51,6 @@ void CAnimPose::SetModelSpaceTransform(int nBone, const BoneTransform_t& transfo
     m_stale[nBone] = false;
 }
 
-void CAnimPose::UpdateModelTransforms() {
-    for (int nBone = 0; nBone < GetBoneCount(); ++nBone)
-        GetModelSpaceTransform(nBone);
-}
-
 void ReturnToPool_t::operator()(CAnimPose* pPose) const {
     pPool->m_free.emplace_back(pPose);
 }

@@ -25,7 +25,6 @@ public:
 
     /// The bone's descendants follow it.
     void SetModelSpaceTransform(int nBone, const BoneTransform_t& transform);
-    void UpdateModelTransforms();
 
     void ResetToBindPose();
     void CopyFrom(const CAnimPose& other) { *this = other; }

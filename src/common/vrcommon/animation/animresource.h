@@ -60,7 +60,6 @@ public:
     bool Load(const std::string& sAbsolutePath) override;
 
     int GetFrameCount() const { return static_cast<int>(m_keyTimes.size()); }
-    float GetDuration() const { return m_keyTimes.empty() ? 0 : m_keyTimes.back() - m_keyTimes[0]; }
 
     /// In bone space. Empty for a frame out of range.
     std::span<const BoneTransform_t> GetFrame(int nFrame) const;

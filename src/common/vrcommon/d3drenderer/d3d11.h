@@ -32,8 +32,6 @@ public:
     gpu::IBlendState* GetPremultipliedBlendState() const {
         return m_pPremultipliedBlendState.Get();
     }
-    int32_t GetDedicatedVideoMemoryMiB() const { return m_nDedicatedVideoMemoryMiB; }
-    const std::string& GetAdapterDescription() const { return m_sAdapterDescription; }
 
 private:
     bool CreateDevice(const gpu::AdapterDesc_t& adapter);

@@ -40,7 +40,6 @@ public:
 
     /// The pictures held open now.
     size_t GetCachedViewCount() const { return m_textureCache.size(); }
-    const CD3D11* GetDeviceHolder() const { return m_pD3D11.get(); }
 
     /// Left-handed orthographic projection of that size, near 0.1 and far 1000.
     static Matrix_t MakeOrthographicProjection(float flWidth, float flHeight);

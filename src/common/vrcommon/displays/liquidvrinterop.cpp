@@ -105,9 +105,3 @@ bool LiquidVR_QueueSemaphoreSignal(IALVRDeviceExVulkan* pVulkanDevice, VkQueue q
            Succeeded(pVulkanDevice->QueueSemaphoreSignal(queue, pSemaphore, ulValue),
                      "Error: LiquidVR Vulkan QueueSeamaphoreSignal failed (%d)\n");
 }
-
-bool LiquidVR_QueueSemaphoreWait(IALVRDeviceExVulkan* pVulkanDevice, VkQueue queue,
-                                 IALVRSemaphoreVulkan* pSemaphore, uint64_t ulValue) {
-    return pVulkanDevice && Succeeded(pVulkanDevice->QueueSemaphoreWait(queue, pSemaphore, ulValue),
-                                      "Error: LiquidVR Vulkan QueueSeamaphoreWait failed (%d)\n");
-}

@@ -39,5 +39,3 @@ bool LiquidVR_OpenSharedImage(IALVRDeviceExVulkan* pVulkanDevice, uint32_t unSha
 /// waits for it.
 bool LiquidVR_QueueSemaphoreSignal(IALVRDeviceExVulkan* pVulkanDevice, VkQueue queue,
                                    IALVRSemaphoreVulkan* pSemaphore, uint64_t ulValue);
-bool LiquidVR_QueueSemaphoreWait(IALVRDeviceExVulkan* pVulkanDevice, VkQueue queue,
-                                 IALVRSemaphoreVulkan* pSemaphore, uint64_t ulValue);

@@ -34,10 +34,6 @@ void CleanupDriverLog() {
     g_pDriverLog = nullptr;
 }
 
-bool IsDriverLogReady() {
-    return g_pDriverLog != nullptr;
-}
-
 void DriverLogVarArgs(const char* pchFormat, va_list args) {
     char szText[1024];
     std::vsnprintf(szText, sizeof(szText), pchFormat, args);

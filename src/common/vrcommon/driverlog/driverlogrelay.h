@@ -10,7 +10,6 @@
 /// any part of the driver reaches the server's log. Set once by the provider's Init.
 bool InitDriverLog(vr::IVRDriverLog* pLog);
 void CleanupDriverLog();
-bool IsDriverLogReady();
 /// Formats into 1024 bytes (longer text is cut) and writes to the host log when there is one.
 void DriverLogf(const char* pchFormat, ...) VR_PRINTF_FORMAT(1, 2);
 void DriverLogVarArgs(const char* pchFormat, va_list args) VR_PRINTF_FORMAT(1, 0);

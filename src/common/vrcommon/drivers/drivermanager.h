@@ -70,8 +70,6 @@ public:
     /// What `CSettingsManager::Init` needs to know for the drivers' default settings.
     std::vector<SettingsDriver_t> GetSettingsDrivers() const;
 
-    const CStatusIcons& GetStatusIcons() const { return m_statusIcons; }
-
     /// Gives the driver's device object an index and its property containers, and activates it.
     vr::EVRInitError AddServerDevice(uint32_t unDriver, void* pDriverObject,
                                      vr::ETrackedDeviceClass eClass, const std::string& sSerial,
@@ -80,9 +78,6 @@ public:
 
     /// Deactivates and forgets every device, last first.
     void ResetDevices();
-
-    /// True from just before the device's Activate until it has its record or has failed.
-    bool IsActivatingDevice(uint32_t unDriver, vr::TrackedDeviceIndex_t unDevice) const;
 
     CTrackedDeviceServerDriverAdapter*
     GetTrackedDeviceDriver(vr::TrackedDeviceIndex_t unDevice) const;

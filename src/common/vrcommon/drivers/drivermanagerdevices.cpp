@@ -243,11 +243,6 @@ void CDriverManager::SetActivating(std::optional<DriverAndDevice_t> activating) 
     m_activating = activating;
 }
 
-bool CDriverManager::IsActivatingDevice(uint32_t unDriver, TrackedDeviceIndex_t unDevice) const {
-    const std::lock_guard lock(m_deviceMutex);
-    return m_activating == DriverAndDevice_t(unDriver, unDevice);
-}
-
 CDriverManager::TrackedDeviceRecord_t
 CDriverManager::GetDeviceRecord(TrackedDeviceIndex_t unDevice) const {
     const std::lock_guard lock(m_deviceMutex);

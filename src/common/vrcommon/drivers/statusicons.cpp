@@ -121,14 +121,6 @@ CStatusIcons::FindDeviceResourceContainer(const std::string& sRoot,
     return FindResourceContainer(MakeKey(sRoot, sModel));
 }
 
-std::string CStatusIcons::GetResourceContainerKey(PropertyContainerHandle_t ulContainer) const {
-    for (const auto& [sKey, ulListed] : m_containers) {
-        if (ulListed == ulContainer)
-            return sKey;
-    }
-    return {};
-}
-
 PropertyContainerHandle_t CStatusIcons::FindOrCreateContainer(const std::string& sKey) {
     if (const PropertyContainerHandle_t ulContainer = FindResourceContainer(sKey))
         return ulContainer;

@@ -26,7 +26,6 @@ public:
     vr::PropertyContainerHandle_t FindResourceContainer(const std::string& sKey) const;
     vr::PropertyContainerHandle_t FindDeviceResourceContainer(const std::string& sRoot,
                                                               const std::string& sModel) const;
-    std::string GetResourceContainerKey(vr::PropertyContainerHandle_t ulContainer) const;
 
 private:
     vr::PropertyContainerHandle_t FindOrCreateContainer(const std::string& sKey);

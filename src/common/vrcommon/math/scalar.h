@@ -15,9 +15,3 @@ template <std::floating_point T>
 constexpr T RadiansToDegrees(T flRadians) {
     return flRadians * (180 / std::numbers::pi_v<T>);
 }
-
-/// The same direction as an angle in -pi..pi.
-template <std::floating_point T>
-T WrapAngle(T flRadians) {
-    return std::remainder(flRadians, 2 * std::numbers::pi_v<T>);
-}

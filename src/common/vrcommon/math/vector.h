@@ -146,13 +146,3 @@ constexpr vr::HmdVector3_t Vector_ToFloat(const vr::HmdVector3d_t& a) {
 constexpr vr::HmdVector3d_t Vector_ToDouble(const vr::HmdVector3_t& a) {
     return {{a.v[0], a.v[1], a.v[2]}};
 }
-
-/// For the plain arrays of a driver's pose.
-constexpr vr::HmdVector3d_t Vector_FromArray(const double (&components)[3]) {
-    return {{components[0], components[1], components[2]}};
-}
-
-constexpr void Vector_ToArray(const vr::HmdVector3d_t& a, double (&components)[3]) {
-    for (size_t i = 0; i < 3; ++i)
-        components[i] = a.v[i];
-}

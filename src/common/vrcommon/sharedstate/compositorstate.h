@@ -141,10 +141,6 @@ struct CompositorSharedState_t {
     static constexpr int32_t k_nDefaultPoseWaitTimeoutMs = 100;
     static constexpr uint64_t k_ulAdapterNotFound = ~uint64_t{0};
 
-    /// The compositor's render thread reads it without the lock while its signal thread writes it.
-    EDisplayLockMode DisplayLockMode() const {
-        return std::atomic_ref(const_cast<EDisplayLockMode&>(eDisplayLockMode)).load();
-    }
     void SetDisplayLockMode(EDisplayLockMode eMode) {
         std::atomic_ref(eDisplayLockMode).store(eMode);
     }

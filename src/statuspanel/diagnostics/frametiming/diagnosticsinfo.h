@@ -17,7 +17,6 @@ public:
     /// Repaints the indicator and rewrites the summary; nothing without a display frequency.
     void UpdateFrameTiming();
 
-    CQFramerateIndicator* GetIndicator() const { return m_pIndicator; }
     QString GetSummaryText() const;
 
 private:

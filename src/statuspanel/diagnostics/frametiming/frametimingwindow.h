@@ -47,9 +47,6 @@ public:
     QCustomPlot* GetGpuPlot() const { return m_pGpuPlot; }
     QCustomPlot* GetCpuPlot() const { return m_pCpuPlot; }
     uint32_t GetLastFrameIndex() const { return m_unLastFrameIndex; }
-    /// Seconds per frame.
-    double GetFrameInterval() const { return m_flFrameInterval; }
-    int GetVisibleFrames() const { return m_nVisibleFrames; }
     /// Whether the plots show bars, as they do while each frame has room for one.
     bool IsShowingBars() const;
     /// Shown once the system has carried another machine's frame timings.

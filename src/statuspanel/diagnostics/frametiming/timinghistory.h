@@ -35,9 +35,6 @@ public:
     /// Stops storing, and saves when the settings ask for that.
     void OnShutdown();
 
-    uint32_t GetRecordCount() const { return m_unRecordCount; }
-    const vr::FrameTiming_t* GetRecords() const { return m_pRecords.get(); }
-
 public slots:
     void UpdateStateFromSettings();
 

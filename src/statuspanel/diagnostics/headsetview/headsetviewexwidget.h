@@ -24,7 +24,6 @@ public:
     void SetOverlayWidget(QWidget* pWidget);
 
     CQHeadsetViewRenderThread* GetRenderThread() const { return m_pRenderThread; }
-    uint64_t GetNativeWindow() const { return m_ulWindow; }
 
 signals:
     void SIG_RenderOverlay();

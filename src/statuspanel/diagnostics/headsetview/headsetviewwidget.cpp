@@ -58,10 +58,6 @@ void CQHeadsetViewWidget::SetOverlayWidget(QObject* pObject) {
                 &CQHeadsetViewExWidget::OnOpacityChanged);
 }
 
-bool CQHeadsetViewWidget::IsShowingIdleImage() const {
-    return m_pIdleImage->isVisibleTo(const_cast<CQHeadsetViewWidget*>(this));
-}
-
 void CQHeadsetViewWidget::OnSystemStatusChanged() {
     const vr::EVRState eState = GetSystemVRState();
     m_pLiveView->GetRenderThread()->SetSystemState(eState);

@@ -21,7 +21,6 @@ public:
     void SetOverlayWidget(QObject* pObject);
 
     CQHeadsetViewExWidget* GetLiveView() const { return m_pLiveView; }
-    bool IsShowingIdleImage() const;
 
 public slots:
     void OnSystemStatusChanged();

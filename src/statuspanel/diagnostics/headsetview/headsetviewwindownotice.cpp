@@ -45,10 +45,6 @@ void CQLumetraHeadsetViewWindowNotice::StopFading() {
     m_pHideTimer->stop();
 }
 
-float CQLumetraHeadsetViewWindowNotice::GetOpacity() const {
-    return float(m_pOpacityEffect->opacity());
-}
-
 void CQLumetraHeadsetViewWindowNotice::FadeIn(bool bAnimate) {
     m_pAnimation->stop();
     if (bAnimate) {

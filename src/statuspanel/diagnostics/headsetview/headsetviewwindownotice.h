@@ -19,7 +19,6 @@ public:
     /// At once, without animation; announced as SIG_OpacityChanged.
     void SetOpacityNow(float flOpacity);
     void StopFading();
-    float GetOpacity() const;
 
 signals:
     void SIG_OpacityChanged(float flOpacity);

@@ -18,8 +18,6 @@ public:
     /// Stops counting as a user of the animation shown; the label keeps its last frame.
     void Release();
 
-    QMovie* GetShownMovie() const { return m_pShownMovie; }
-
 private:
     QMovie* m_pShownMovie = nullptr; ///< Not owned.
 };

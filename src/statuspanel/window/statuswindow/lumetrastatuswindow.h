@@ -64,17 +64,14 @@ public:
 
     /// The window takes the tray icon's activations from now on; null hands the tray back.
     void SetSystemTrayIcon(QSystemTrayIcon* pTrayIcon);
-    QSystemTrayIcon* GetSystemTrayIcon() const { return m_pTrayIcon; }
 
     /// On: a minimised window hides into the tray, else it shows. Off: a hidden window shows.
     void SetMinimizeToTray(bool bMinimizeToTray);
-    bool IsMinimizeToTray() const { return m_bMinimizeToTray; }
 
     /// Keeps the window above the others, without activating it, unless a popup or modal
     /// widget is up, which would otherwise fall behind it. Only composited windows can be kept
     /// so; without composition the flag is kept for later and the window stays as it is.
     void SetAlwaysOnTop(bool bAlwaysOnTop);
-    bool IsAlwaysOnTop() const { return m_bAlwaysOnTop; }
     /// Places it again as the flag says, as after a message box.
     void ReassertTopmost();
 
@@ -111,14 +108,12 @@ public:
     /// The device's button; null while none is bound to it.
     CQLumetraStatusButton* GetDeviceButton(int nIndex) const;
     CQLumetraStatusButtonContainer* GetButtonContainer() const { return m_pContainer; }
-    CQVRStatusAlert* GetStatusAlert() const { return m_pStatusAlert; }
     /// Places the children by hand and sizes the window around them.
     void UpdateLayout();
 
     /// The performance graph under the device buttons.
     void SetPerfGraphVisible(bool bVisible);
     bool IsPerfGraphVisible() const;
-    CQLumetraStatusWindowPerfGraphWidget* GetPerfGraph() const { return m_pPerfGraph; }
 
     /// The popover over a device button, below the window when it has no room above; the
     /// docked views under the buttons stay uncovered.
@@ -126,7 +121,6 @@ public:
     void HidePopover() override;
     void ShowContextMenuAt(const QPoint& screenPosition) override;
     CQVRStatusPopover* GetPopover() const { return m_pPopover; }
-    CQVRStatusDismissableWarning* GetDismissableWarning() const { return m_pDismissableWarning; }
 
     /// Shows the frames whose entries the window has, with header and arrow while the window
     /// itself is not on screen.

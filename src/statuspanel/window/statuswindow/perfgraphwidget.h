@@ -15,8 +15,6 @@ public:
 
     explicit CQLumetraStatusWindowPerfGraphWidget(QWidget* pParent = nullptr);
 
-    CQDiagnosticsInfo* GetDiagnosticsInfo() const { return m_pInfo; }
-
 protected:
     void showEvent(QShowEvent* pEvent) override;
     void hideEvent(QHideEvent* pEvent) override;

@@ -39,9 +39,6 @@ public:
     void MoveArrow(const QPoint& position);
     void SetArrowAngle(float flDegrees);
 
-    QLabel* GetArrowWindow() const { return m_pArrowWindow; }
-    QLabel* GetHeaderIcon() const { return m_pHeaderIcon; }
-
 protected:
     void paintEvent(QPaintEvent* pEvent) override;
     void AddEntry(CQVRBaseStatusEntry* pEntry, int nStretch);

@@ -27,7 +27,6 @@ public:
     explicit CQDismissableWarningPushButton(QWidget* pParent);
 
     void SetUrl(const QString& sUrl) { m_sUrl = sUrl; }
-    const QString& GetUrl() const { return m_sUrl; }
 
 public slots:
     void OnClicked(bool bChecked);

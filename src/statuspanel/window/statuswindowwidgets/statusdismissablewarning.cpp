@@ -86,10 +86,6 @@ CQVRStatusDismissableWarning::CQVRStatusDismissableWarning() : CQVRBaseStatusFra
     setFixedWidth(static_cast<int>(GetDpiScale() * m_nWarningWidth));
 }
 
-std::span<const EDismissableWarning> CQVRStatusDismissableWarning::GetDisplayOrder() {
-    return k_rDisplayOrder;
-}
-
 void CQVRStatusDismissableWarning::Rebuild(IStatusEntryOwner* pOwner, bool bAlertShown) {
     ClearEntries();
     const QMargins margins = contentsMargins();

@@ -21,9 +21,6 @@ class CQVRStatusDismissableWarning : public CQVRBaseStatusFrame {
 public:
     CQVRStatusDismissableWarning();
 
-    /// Every warning of the catalogue, the most important first.
-    static std::span<const EDismissableWarning> GetDisplayOrder();
-
     float GetFrameWidth() const override { return static_cast<float>(m_nWarningWidth); }
 
     /// Shows the first warning that is active, not dismissed and, while the status alert is up,

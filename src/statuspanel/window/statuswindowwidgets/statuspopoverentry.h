@@ -50,7 +50,6 @@ public:
 
     const QString& GetHeader() const { return m_sHeader; }
     const QString& GetDescription() const { return m_sDescription; }
-    const QString& GetAction() const { return m_sAction; }
     const QString& GetActionUrl() const { return m_sActionUrl; }
 
 protected:

@@ -19,7 +19,6 @@ class CQVRStatusPopoverHoverDetector : public QFrame {
 public:
     explicit CQVRStatusPopoverHoverDetector(CQVRStatusPopover* pPopover, Qt::WindowFlags flags);
 
-    bool IsPointerInside() const { return m_bPointerInside; }
     /// What a pointer move at that screen position does: the device button there becomes the
     /// current one once the pointer is more than 4 pixels inside it.
     void OnPointerAt(const QPoint& globalPosition);

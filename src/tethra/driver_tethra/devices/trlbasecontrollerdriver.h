@@ -85,7 +85,6 @@ protected:
     /// Applies the description and reads back the controller type and model number; logs under
     /// pchLogTag and returns false when either is missing.
     bool ApplyDescription(const char* pchLogTag);
-    const char* SideName() const { return m_nHand == Hand_Left ? "left" : "right"; }
     /// A pose with identity rotations and the given result and connection.
     void PostPose(vr::ETrackingResult eResult, bool bConnected);
 

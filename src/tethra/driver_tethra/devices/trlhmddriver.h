@@ -173,9 +173,6 @@ protected:
     /// target width and the encoder, at most every 300 ms. The surface's UpdateEncodeTarget
     /// calls it.
     void UpdateEncodeTargetSize();
-    int32_t EncodeWidth() const { return m_nEncodeWidth; }
-    int32_t EncodeHeight() const { return m_nEncodeHeight; }
-    int32_t AppliedLayoutMode() const { return m_nAppliedLayoutMode; }
     /// No model profile applied: the frames carry the clock marker.
     bool HasNoProfile() const { return m_bNoProfile; }
     /// The frame being presented places its insets by a fresh gaze of the headset.

@@ -198,11 +198,6 @@ vr::DriverPose_t TRLPoseIntake::SlotPose(int nSlot) const {
     return m_slots.at(nSlot);
 }
 
-std::array<float, 7> TRLPoseIntake::RawHeadPose() const {
-    const std::scoped_lock lock(m_slotMutex);
-    return m_rawHead;
-}
-
 void TRLPoseIntake::OnTrackingRecord(const TRLRecord_t& record) {
     if (const std::optional<TRLTrackingRecord_t> tracking = TRLReadTrackingRecord(record.Wire()))
         Intake(*tracking);

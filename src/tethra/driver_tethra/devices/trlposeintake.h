@@ -32,8 +32,6 @@ public:
     /// The pose to report now for slot 0 to 2.
     vr::DriverPose_t AssemblePose(int nSlot) const;
 
-    /// The headset entry's position and rotation (w, x, y, z) as last received.
-    std::array<float, 7> RawHeadPose() const;
     /// The stored pose of a slot, as converted from the record.
     vr::DriverPose_t SlotPose(int nSlot) const;
 

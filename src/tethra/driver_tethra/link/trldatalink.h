@@ -71,7 +71,6 @@ public:
     bool SendVideoFrame(std::vector<std::byte> frame, const TRLFrameDescription_t& description,
                         uint8_t unCallerByte);
     ITRLFrameSender& FrameSender() { return *m_pFEC; }
-    ITRLFrameReceiver& FrameReceiver() { return *m_pFEC; }
 
     /// A debug text (class 8, type 6) with the time in front, flushed.
     bool SendDebugText(std::string_view svText);
@@ -87,14 +86,11 @@ public:
     void UpdateRxStatistics();
     void ReportTxErrors(int nErrors);
 
-    ETRLTransportMode GetTransportMode() const { return m_eTransportMode; }
     bool IsBindSide() const { return m_bBind; }
     bool HasPeer() const { return m_bPeer; }
     std::string GetPeerAddressText() const;
     int32_t GetReceiveLossCount() const { return m_nReceiveLossCount; }
-    int32_t GetTransmitErrorCount() const { return m_nTransmitErrorCount; }
     size_t GetPendingReliableCount() const;
-    uint8_t GetFECSetting() const { return m_unFECSetting; }
     /// When a datagram last left, so that the session can flush when nothing went out.
     int64_t GetLastSendMicroseconds() const { return m_nLastSendTime; }
 

@@ -52,9 +52,6 @@ public:
     void CheckRetransmits() override;
     void CheckUnrecoverable() override;
 
-    uint32_t GetRetransmitRequestTotal() const { return m_unRetransmitRequested; }
-    uint32_t GetRetransmitSentTotal() const { return m_unRetransmitSent; }
-
 private:
     // Columns of the frame log, and what each record adds to the bytes counted there.
     static constexpr int k_nLogData = 1;

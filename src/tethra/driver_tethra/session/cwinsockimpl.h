@@ -25,7 +25,6 @@ public:
     void Close() override;
 
     int Descriptor() const { return m_socket.Get(); }
-    size_t PendingBytes() const { return m_pending.size(); }
 
 private:
     void Fail();

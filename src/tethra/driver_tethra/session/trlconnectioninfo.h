@@ -37,9 +37,6 @@ public:
     int Publish(vr::IVRPaths* pPaths, int32_t nPortA, int32_t nPortB, const char* pchKeyText,
                 char* pchKeyBuffer, int32_t nUsedLength, const TRLConnectionFlags_t& flags);
 
-    int32_t GetPortA() const { return m_nPortA; }
-    int32_t GetPortB() const { return m_nPortB; }
-
 private:
     int32_t m_nPortA = k_nDefaultPort;
     int32_t m_nPortB = k_nDefaultPort;

@@ -72,7 +72,6 @@ public:
     void SetBackground(uint32_t unColor) { m_unBackground = unColor; }
     void SetColor(uint32_t unColor) { m_unColor = unColor; }
     uint32_t GetColor() const { return m_unColor; }
-    void SetLineWidth(int32_t nWidth) { m_nLineWidth = std::max(1, nWidth); }
 
     void Clear();
     void Line(int32_t x0, int32_t y0, int32_t x1, int32_t y1);

@@ -9,16 +9,3 @@ std::string FormatIPv4Endpoint(uint32_t unAddress, uint16_t usPort) {
                   unAddress >> 16 & 0xFF, unAddress >> 8 & 0xFF, unAddress & 0xFF, usPort);
     return szText;
 }
-
-uint64_t ParseUnsigned64(const char* pchText) {
-    return pchText ? std::strtoull(pchText, nullptr, 0) : 0;
-}
-
-Json::Value Matrix34ToJson(const vr::HmdMatrix34_t& matrix) {
-    Json::Value array(Json::arrayValue);
-    for (const auto& row : matrix.m) {
-        for (const float flValue : row)
-            array.append(flValue);
-    }
-    return array;
-}

@@ -36,8 +36,3 @@ void TRLFileTimeWatch::Step() {
     const std::scoped_lock lock(m_mutex);
     m_times[sPath] = flTime;
 }
-
-bool TRLFileTimeWatch::HasChanged() const {
-    const std::scoped_lock lock(m_mutex);
-    return m_bChanged;
-}

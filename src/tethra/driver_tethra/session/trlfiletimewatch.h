@@ -13,7 +13,6 @@ public:
     /// The last known write time; an unknown path is read at once.
     double Query(const std::string& sPath);
     void Step();
-    bool HasChanged() const;
 
 private:
     mutable std::mutex m_mutex;

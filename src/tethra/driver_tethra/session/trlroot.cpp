@@ -1,5 +1,6 @@
 #include "tethra/driver_tethra/session/trlroot.h"
 
+#include "tethra/driver_tethra/session/trldriverlog.h"
 #include "tethra/driver_tethra/session/trlfiletimewatch.h"
 
 #include "tethra/driver_tethra/link/trlclock.h"
@@ -48,6 +49,7 @@ void WipeBuffer(std::span<char> buffer) {
 TRLRoot::TRLRoot(const TRLRootArgs& args, bool bServerMode)
     : m_bServerMode(bServerMode), m_args(args) {
     LogInfo("TRLRoot::TRLRoot() Parsing Data\n");
+    TRLSetDriverLogEnabled(true);
     LogInfo("TRLRoot::TRLRoot() sReqEncMode = %s\n", m_args.sReqEncMode.c_str());
     m_eTransportMode = EncModeFromString(m_args.sReqEncMode);
     if (m_eTransportMode == TRLTransportMode_Unknown)
@@ -61,6 +63,7 @@ TRLRoot::TRLRoot(const TRLRootArgs& args, bool bServerMode)
 }
 
 TRLRoot::~TRLRoot() {
+    TRLSetDriverLogEnabled(false);
     StopEventsThread();
     if (m_pAudio)
         m_pAudio->Stop();

@@ -124,7 +124,6 @@ public:
     const TRLTimingRings& TimingRings() const { return m_timingRings; }
     TRLClockEstimate& Clock() { return m_clock; }
     const TRLRootArgs& Args() const { return m_args; }
-    ETRLTransportMode GetTransportMode() const { return m_eTransportMode; }
     bool IsConnectionActive() const { return m_bConnectionActive; }
     uint32_t GetFramePeriod() const { return m_unFramePeriod; }
     /// Only a period of 1 us to 1 s is taken; others leave the last one.

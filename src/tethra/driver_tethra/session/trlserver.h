@@ -140,7 +140,6 @@ public:
     uint32_t GetControllerPresses() const { return m_unControllerPresses; }
     uint32_t GetHandTrackingPresses() const { return m_unHandTrackingPresses; }
     uint32_t GetSystemButtonChanges() const { return m_unSystemButtonChanges; }
-    const TRLConnectionInfo& ConnectionInfo() const { return m_connectionInfo; }
 
 private:
     struct HapticSlot_t {

@@ -31,7 +31,6 @@ public:
     /// The statistics row of the current period, as it is sent.
     std::string BuildRow() const;
     const std::array<uint32_t, k_unBins>& Histogram() const { return m_histogram; }
-    int32_t GetSequence() const { return m_nSequence; }
 
     static size_t BinOf(float flMeasured);
 

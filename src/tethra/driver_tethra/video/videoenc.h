@@ -87,7 +87,6 @@ public:
     /// Mbit/s that the makers apply to the next frame.
     float GetTargetBitrate() const { return m_flTargetBitrate; }
     float GetPresentationThrottle() const { return m_flPresentationThrottle; }
-    float GetFrameSizeFactor() const { return m_flFrameSizeFactor.load(); }
     float GetPingThrottle() const { return m_flPingThrottle; }
     bool IsThrottled() const { return m_bThrottled; }
     bool IsBadLink() const { return m_bBadLink; }

@@ -49,9 +49,6 @@ public:
 
     /// 10-bit 4:2:0 input when the GPU encodes 10-bit video and it is wanted, else NV12.
     void SetOutputFormat(bool bTenBitWanted);
-    uint32_t GetInputFormat() const { return m_unInputFormat; }
-    bool Uses10BitOutput() const { return m_b10BitOutput; }
-    uint32_t GetMaxBitsPerFrame() const { return m_unMaxBitsPerFrame; }
     uint32_t GetMaxBitsPerSecond() const { return m_unMaxBitsPerSecond; }
     bool IsAsyncStartEncode() const { return m_bAsyncStartEncode; }
     bool HasSession() const { return m_pEncoder != nullptr; }

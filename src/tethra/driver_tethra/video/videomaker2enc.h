@@ -39,14 +39,9 @@ public:
     void Resize(int32_t nWidth, int32_t nHeight) override;
 
     bool IsReady() const { return m_bReady; }
-    int64_t GetMaxBitrate() const { return m_nMaxBitrate; }
     int64_t GetVbvBufferSize() const { return m_nVbvBufferSize; }
-    float GetEstimatedFrameRate() const { return m_flEstimatedFrameRate; }
-    /// Bits per second asked of the encoder for the last frame.
-    double GetLastTarget() const { return m_flReferenceTarget; }
     int32_t GetAppliedWidth() const { return m_nAppliedWidth; }
     int32_t GetAppliedHeight() const { return m_nAppliedHeight; }
-    bool Uses10BitOutput() const { return m_bTenBitInUse; }
 
 protected:
     bool InitVendorSpecific(int32_t nDeviceType, gpu::IDevice* pDevice,

@@ -66,11 +66,6 @@ EVRInitError CDriverRunner::GetDriverError(std::string_view svDriver) const {
     return it == m_driverErrors.end() ? VRInitError_Driver_NotLoaded : it->second;
 }
 
-bool CDriverRunner::HaveDriversLoaded() const {
-    const std::scoped_lock lock(m_mutex);
-    return m_unPassCount > 0;
-}
-
 bool CDriverRunner::IsPastDriverFrameDeadline() const {
     return std::this_thread::get_id() == m_mainThread && GetTicks() > m_nFrameDeadlineTicks;
 }

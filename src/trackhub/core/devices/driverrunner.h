@@ -39,7 +39,6 @@ public:
     /// Why the driver did not load, or its headset did not activate.
     vr::EVRInitError GetDriverError(std::string_view svDriver) const;
 
-    bool HaveDriversLoaded() const;
     bool IsPastDriverFrameDeadline() const;
 
 private:

@@ -48,8 +48,6 @@ public:
     void SaveGeometry(QSettings& settings) const;
 
     CQHeadsetViewWidget* GetHeadsetView() const { return m_pHeadsetView; }
-    CQLumetraHeadsetViewWindowNotice* GetNotice() const { return m_pNotice; }
-    QMenu* GetMenu() const { return m_pMenu; }
 
 signals:
     void SIG_ShouldDock();
