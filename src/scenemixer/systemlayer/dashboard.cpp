@@ -288,14 +288,37 @@ void CDashboard::SummonDashboard(VRInputValueHandle_t ulDevice, const std::strin
             message["overlay_key"] = std::string(pState->GetOverlayKey(ulToastOwner));
     }
     message["reason"] = sReason;
+    // Kept before it is sent, so that an answer that comes at once finds it.
+    {
+        const std::scoped_lock lock(m_unansweredSummonMutex);
+        m_unansweredSummon = message;
+    }
     SendOverlayMessage(k_pchDashboardMailbox, message);
 }
 
 void CDashboard::HideDashboard(const std::string& sReason) {
+    {
+        const std::scoped_lock lock(m_unansweredSummonMutex);
+        m_unansweredSummon = Json::nullValue;
+    }
     Json::Value message;
     message["type"] = "hide_dashboard_requested";
     message["reason"] = sReason;
     SendOverlayMessage(k_pchDashboardMailbox, message);
+}
+
+void CDashboard::OnVisibilityReported(bool bVisible) {
+    Json::Value summon;
+    {
+        const std::scoped_lock lock(m_unansweredSummonMutex);
+        summon.swap(m_unansweredSummon);
+    }
+    if (bVisible || summon.isNull())
+        return;
+    LogInfo("The dashboard reports itself hidden before answering its summon (%s); summoning it "
+            "again\n",
+            JsonGetString(summon, "reason").c_str());
+    SendOverlayMessage(k_pchDashboardMailbox, summon);
 }
 
 void CDashboard::ToggleDashboard(VRInputValueHandle_t ulDevice, const std::string& sReason) {

@@ -10,6 +10,7 @@
 #include <json/value.h>
 
 #include <atomic>
+#include <mutex>
 #include <optional>
 
 /// Decides when the dashboard is summoned, toggled or hidden, from the system's actions, from
@@ -34,6 +35,10 @@ public:
     /// The tutorial's request, after the debug commands.
     void RegisterLateHandlers(CVRMailbox& mailbox);
     void ProcessEvent(const vr::VREvent_t& event);
+    /// The dashboard's user interface reported its visibility. Hidden, with a summon that it has
+    /// neither shown nor been told to hide since, it was not there to hear the summon (a page
+    /// that has just come up says that it is hidden): it is summoned again, once.
+    void OnVisibilityReported(bool bVisible);
     /// Applies the volume steps and microphone toggles that the actions asked for.
     void ApplyAudioRequests();
     ///@}
@@ -95,6 +100,11 @@ private:
     std::atomic<double> m_flTutorialRequestTime = 0; ///< Seconds; 0 for none.
     std::mutex m_tutorialRequestMutex;
     Json::Value m_tutorialRequest; ///< Answered when the tutorial is dismissed.
+
+    std::mutex m_unansweredSummonMutex;
+    /// The last summon, until the user interface shows the dashboard or is told to hide it; null
+    /// for none.
+    Json::Value m_unansweredSummon;
 
     bool m_bSceneAppUsesQuarnInput = false;
     std::atomic<int32_t> m_nVolumeSteps = 0;

@@ -126,8 +126,8 @@ private:
     CNotificationsManager m_notifications{m_sharedState};
     CLaserMouse m_laserMouse;
     CDashboard m_dashboard{m_sharedState, m_laserMouse, m_notifications, m_roomView};
-    CSystemLayerCommands m_commands{m_sharedState, m_mailbox, m_debugCommands, m_room,
-                                    m_trackedDevices};
+    CSystemLayerCommands m_commands{m_sharedState, m_mailbox, m_debugCommands,
+                                    m_dashboard,   m_room,    m_trackedDevices};
     std::unique_ptr<CRemotePerfStats> m_pRemotePerfStats;
 
     VROverlayHandle_t m_ulSplashOverlay = k_ulOverlayHandleInvalid; ///< The main thread's.

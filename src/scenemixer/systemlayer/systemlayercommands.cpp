@@ -1,6 +1,7 @@
 #include "scenemixer/systemlayer/systemlayercommands.h"
 
 #include "scenemixer/context/screenshots.h"
+#include "scenemixer/systemlayer/dashboard.h"
 #include "scenemixer/systemlayer/room.h"
 #include "scenemixer/systemlayer/trackeddevicerenderer.h"
 #include "tandril/chaperone.h"
@@ -137,6 +138,7 @@ void CSystemLayerCommands::OnSetDashboardVisibility(const Json::Value& message) 
     const TrackedDeviceIndex_t unDevice =
         JsonGetUint32(message, "tracked_device_index", k_unTrackedDeviceIndexInvalid);
     const bool bVisible = JsonGetBool(message, "visible", true);
+    m_dashboard.OnVisibilityReported(bVisible);
     if (bVisible == IsDashboardVisible())
         return;
     // Whoever hears the announcement reads the new state.

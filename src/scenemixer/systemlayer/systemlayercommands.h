@@ -7,6 +7,7 @@
 
 #include <atomic>
 
+class CDashboard;
 class CRoom;
 class CTrackedDeviceRenderer;
 
@@ -15,10 +16,10 @@ class CTrackedDeviceRenderer;
 class CSystemLayerCommands {
 public:
     CSystemLayerCommands(CSharedBlock<SystemLayerSharedState_t>& sharedState, CVRMailbox& mailbox,
-                         CDebugCommandList& debugCommands, CRoom& room,
+                         CDebugCommandList& debugCommands, CDashboard& dashboard, CRoom& room,
                          CTrackedDeviceRenderer& trackedDevices)
         : m_sharedState(sharedState), m_mailbox(mailbox), m_debugCommands(debugCommands),
-          m_room(room), m_trackedDevices(trackedDevices) {}
+          m_dashboard(dashboard), m_room(room), m_trackedDevices(trackedDevices) {}
 
     void RegisterMessages();
     /// In the order in which "get_debug_commands" lists them.
@@ -39,6 +40,7 @@ private:
     CSharedBlock<SystemLayerSharedState_t>& m_sharedState;
     CVRMailbox& m_mailbox;
     CDebugCommandList& m_debugCommands;
+    CDashboard& m_dashboard;
     CRoom& m_room;
     CTrackedDeviceRenderer& m_trackedDevices;
 

@@ -40,8 +40,10 @@ constexpr float k_flToastPageWidth = 800;
 constexpr float k_flToastPageHeight = 200;
 constexpr Rgba_t k_toastPanel{0x1e, 0x22, 0x29, 255}; ///< The pages' raised surface.
 
+/// The dashboard's own colours in the headset: dark greys, a little blue, unlike the black of
+/// the room around them.
 bool IsDashboardGrey(Rgba_t pixel) {
-    return pixel.r < 64 && pixel.g < 64 && pixel.b < 72 && pixel.b >= pixel.r;
+    return pixel.r < 64 && pixel.g < 64 && pixel.b < 72 && pixel.b > pixel.r;
 }
 
 /// The one process of that name; 0 while there is none, or more than one.
@@ -117,6 +119,13 @@ protected:
     void OpenAndCloseTheDashboard(const std::string& sPicture) {
         const size_t unPageWords = CountInLog("scenemixer.txt", k_pchPageWord);
         ASSERT_TRUE(m_hand->Press("system"));
+        ASSERT_NO_FATAL_FAILURE(SeeAndCloseTheDashboard(sPicture, unPageWords));
+    }
+
+    /// The system button was pressed: the dashboard opens, its page in the headset, and a second
+    /// press closes it; the page has told the compositor of both since it had told it
+    /// unPageWords times.
+    void SeeAndCloseTheDashboard(const std::string& sPicture, size_t unPageWords) {
         ASSERT_TRUE(WaitFor([] { return VROverlay()->IsDashboardVisible(); }));
         const VROverlayHandle_t ulPage = Find(k_pchDashboardKey);
         ASSERT_TRUE(WaitFor([&] { return VROverlay()->IsOverlayVisible(ulPage); }));
@@ -140,6 +149,16 @@ protected:
         ASSERT_NE(unProcessId, 0u);
         ASSERT_TRUE(os::CProcess::Open(unProcessId)->Signal(os::ESignal::Kill));
         ASSERT_TRUE(WaitFor([&] { return !IsProcessRunning(unProcessId); }));
+    }
+
+    /// Kills the one process of that name, and waits for the one that replaces it.
+    static void KillAndAwaitAnother(std::string_view svName) {
+        const uint32_t unOld = FindTheOne(svName);
+        ASSERT_NO_FATAL_FAILURE(Kill(unOld));
+        ASSERT_TRUE(WaitFor([&] {
+            const uint32_t unNew = FindTheOne(svName);
+            return unNew != 0 && unNew != unOld;
+        }));
     }
 
     /// Where the headset shows that point of an overlay, relative to the head; the overlay is
@@ -175,21 +194,11 @@ TEST_P(LostProcesses, AKilledWebHelperThenDashboardProcessComeBackAndTheSystemBu
     ASSERT_NO_FATAL_FAILURE(OpenAndCloseTheDashboard("lostprocesses_" + sStarter));
 
     const size_t unPageWords = CountInLog("scenemixer.txt", k_pchPageWord);
-    const uint32_t unWebHelper = FindTheOne("webshell");
-    Kill(unWebHelper);
-    ASSERT_TRUE(WaitFor([&] {
-        const uint32_t unNew = FindTheOne("webshell");
-        return unNew != 0 && unNew != unWebHelper;
-    }));
+    ASSERT_NO_FATAL_FAILURE(KillAndAwaitAnother("webshell"));
     ASSERT_TRUE(WaitForPieces(unPageWords + 1));
     ASSERT_NO_FATAL_FAILURE(OpenAndCloseTheDashboard("lostprocesses_" + sStarter + "_webhelper"));
 
-    const uint32_t unDashboard = FindTheOne("menushell");
-    Kill(unDashboard);
-    ASSERT_TRUE(WaitFor([&] {
-        const uint32_t unNew = FindTheOne("menushell");
-        return unNew != 0 && unNew != unDashboard;
-    }));
+    ASSERT_NO_FATAL_FAILURE(KillAndAwaitAnother("menushell"));
     ASSERT_TRUE(WaitForPieces(1, 2));
     ASSERT_NO_FATAL_FAILURE(OpenAndCloseTheDashboard("lostprocesses_" + sStarter + "_dashboard"));
 }
@@ -302,6 +311,24 @@ TEST_P(LostCompositor, TheToastShowsAgainAfterTheCompositorIsKilled) {
     EXPECT_TRUE(toast) << "the toast's panel is not in the headset";
     EXPECT_EQ(VRNotifications()->RemoveNotification(unId), VRNotificationError_None);
 }
+
+/// The same, with the system button pressed while the dashboard's page is away.
+class LostPage : public LostProcesses {};
+
+// The web helper that replaces a killed one takes a while to bring up the dashboard's page, and
+// the system button pressed in that while, before the page can hear of it, still opens the
+// dashboard once the page is there.
+TEST_P(LostPage, TheSystemButtonPressedBeforeTheDashboardsPageIsBackOpensIt) {
+    const size_t unPageWords = CountInLog("scenemixer.txt", k_pchPageWord);
+    ASSERT_NO_FATAL_FAILURE(KillAndAwaitAnother("webshell"));
+    ASSERT_TRUE(m_hand->Press("system"));
+    ASSERT_NO_FATAL_FAILURE(SeeAndCloseTheDashboard("lostprocesses_pressedearly", unPageWords));
+}
+
+INSTANTIATE_TEST_SUITE_P(, LostPage, testing::Values(EStarter::StatusApp),
+                         [](const testing::TestParamInfo<EStarter>&) {
+                             return "StartedByTheStatusApp";
+                         });
 
 INSTANTIATE_TEST_SUITE_P(, LostCompositor, testing::Values(EStarter::Application),
                          [](const testing::TestParamInfo<EStarter>&) {
