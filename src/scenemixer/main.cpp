@@ -1,4 +1,3 @@
-#include "gpu/device.h"
 #include "os/process.h"
 #include "os/termination.h"
 #include "scenemixer/process/scenemixer.h"
@@ -15,7 +14,6 @@
 #include "vrcore/version.h"
 
 #include <csignal>
-#include <thread>
 
 namespace {
 
@@ -41,10 +39,6 @@ int CompositorProcessMain(uint32_t unBuildNumber, const CompositorCommandLine_t&
         WaitForDebugger();
     if (!SetProcessPriorityClass(ProcessGetCurrentId(), ProcessPriorityClass_High))
         LogInfo("Failed to set process priority!\n");
-    // The Vulkan instance loads every installed GPU driver, tens of milliseconds that need nothing
-    // of the server: it is made beside the connect to the server, and the process keeps it for
-    // the adapter's lookup and the device that follow.
-    const std::jthread driversLoading([] { gpu::EnumerateAdapters(); });
 
     CSceneMixer mixer(unBuildNumber, commandLine);
     if (const vr::EVRInitError eError = mixer.Init()) {
