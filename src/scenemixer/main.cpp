@@ -1,3 +1,4 @@
+#include "gpu/device.h"
 #include "os/process.h"
 #include "os/termination.h"
 #include "scenemixer/process/scenemixer.h"
