@@ -111,7 +111,7 @@ void CVRIPCSharedState::Close() {
 
 bool CVRIPCSharedState::TakeThreads() const {
     IPC::SharedBlockTakes_t& takes = *m_pTakes;
-    if (takes.threads.TryLockFor(std::chrono::milliseconds(k_unStallTimeoutMs)))
+    if (IPC::TakeBlockThreads(takes, std::chrono::milliseconds(k_unStallTimeoutMs)))
         return true;
     if (!takes.bHeldLongLogged.exchange(true, std::memory_order_relaxed))
         LogWithLevel(LogLevel_Error,
@@ -123,7 +123,7 @@ bool CVRIPCSharedState::TakeThreads() const {
 
 bool CVRIPCSharedState::TakeMutex() const {
     std::atomic<bool>& bStalled = m_pTakes->bStalled;
-    if (m_pMutex->Wait(bStalled.load(std::memory_order_relaxed) ? 0 : k_unStallTimeoutMs)) {
+    if (m_pMutex->Wait(0) || (!bStalled.load(std::memory_order_relaxed) && WaitForMutex())) {
         bStalled.store(false, std::memory_order_relaxed);
         return true;
     }
@@ -133,6 +133,11 @@ bool CVRIPCSharedState::TakeMutex() const {
                      "going on without it until it is free\n",
                      m_sName.c_str(), k_unStallTimeoutMs);
     return false;
+}
+
+bool CVRIPCSharedState::WaitForMutex() const {
+    const IPC::CHolderWaits waits;
+    return m_pMutex->Wait(k_unStallTimeoutMs);
 }
 
 void CVRIPCSharedStateLock::AlignedDelete_t::operator()(std::byte* pBytes) const {
@@ -164,5 +169,5 @@ CVRIPCSharedStateLock::~CVRIPCSharedStateLock() {
     if (m_bHeld)
         m_state.m_pMutex->unlock();
     if (m_bThreads)
-        m_state.m_pTakes->threads.Unlock();
+        IPC::LetBlockThreadsGo(*m_state.m_pTakes);
 }

@@ -37,7 +37,8 @@ struct SharedStateHandles_t {
 ///
 /// The threads of this process take a lock of their own first, which no other process can reach:
 /// two of them never hold the block together, and a copy taken without the mutex never overlaps
-/// the hold of another, even where another process wrote over the mutex's record.
+/// the hold of another, even where another process wrote over the mutex's record. A holder's own
+/// waits for a mutex, this block's or another's, are not counted as its hold.
 class CVRIPCSharedState {
 public:
     static constexpr uint32_t k_unStallTimeoutMs = 250;
@@ -75,6 +76,9 @@ private:
     /// With the threads of this process kept out: true when the mutex is now held by the calling
     /// thread; false once it has waited in vain, or at once while the block is stalled.
     bool TakeMutex() const;
+    /// Its time counts for nothing against the waits of other threads of this process for the
+    /// blocks that the calling thread holds.
+    bool WaitForMutex() const;
 
     std::unique_ptr<IPC::ISharedMem> m_pMemory;
     std::unique_ptr<IPC::IMutex> m_pMutex;

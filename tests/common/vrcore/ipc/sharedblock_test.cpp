@@ -1,6 +1,7 @@
 #include "os/sharedmemory.h"
 #include "support/privatesystem.h"
 #include "vrcore/asserthandler.h"
+#include "vrcore/ipc/blocktakes/blocktakes.h"
 #include "vrcore/ipc/sharedblock.h"
 #include "vrcore/ipc/sharedresourcenamespace.h"
 
@@ -166,6 +167,27 @@ TEST_F(SharedBlock, AThreadTakesItAgainWhileItHoldsItAndOthersWaitForBothHolds) 
         EXPECT_FALSE(WaitFor([&] { return waiter->HasTaken(); }, k_halfTheStallTime));
     }
     EXPECT_TRUE(WaitFor([&] { return waiter->HasTaken(); }));
+}
+
+// A holder that waits for the mutex, of this block or another, is not holding on too long: a
+// waiter that gave up then would copy the block beside the writes that follow the wait.
+TEST(BlockThreads, AHoldersWaitForAMutexDoesNotCountAgainstTheTimeOutOfItsWaiters) {
+    IPC::SharedBlockTakes_t takes;
+    ASSERT_TRUE(IPC::TakeBlockThreads(takes, std::chrono::milliseconds(0)));
+    std::optional<IPC::CHolderWaits> waits(std::in_place);
+    std::atomic<int> nTaken = -1;
+    std::jthread waiter([&] {
+        const bool bTaken = IPC::TakeBlockThreads(takes, std::chrono::milliseconds(10));
+        if (bTaken)
+            IPC::LetBlockThreadsGo(takes);
+        nTaken = bTaken;
+    });
+    EXPECT_FALSE(WaitFor([&] { return nTaken != -1; }, k_halfTheStallTime));
+    waits.reset();
+    // The hold goes on without a wait, and now counts.
+    EXPECT_TRUE(WaitFor([&] { return nTaken != -1; }));
+    EXPECT_EQ(nTaken, 0);
+    IPC::LetBlockThreadsGo(takes);
 }
 
 /// Large enough that copying it takes a while.

@@ -1,7 +1,9 @@
 #include "vrcore/ipc/blocktakes/blocktakes.h"
 
+#include <algorithm>
 #include <array>
 #include <mutex>
+#include <span>
 
 namespace IPC {
 
@@ -16,6 +18,18 @@ union Lasting_t {
     ~Lasting_t() {}
     T value;
 };
+
+/// The blocks that this thread holds, innermost last. A thread holds few at once: one past the
+/// end goes unnoted, and its waiters count the holder's waits against their time-outs, as they
+/// would without this.
+struct HeldTakes_t {
+    std::array<SharedBlockTakes_t*, 16> entries;
+    size_t unCount = 0;
+
+    std::span<SharedBlockTakes_t*> Noted() { return std::span(entries).first(unCount); }
+};
+
+thread_local HeldTakes_t t_held;
 
 } // namespace
 
@@ -40,6 +54,35 @@ SharedBlockTakes_t& FindSharedBlockTakes(std::string_view sName) {
             return entry.takes;
     }
     return s_others.value;
+}
+
+bool TakeBlockThreads(SharedBlockTakes_t& takes, std::chrono::milliseconds timeout) {
+    if (!takes.threads.TryLockFor(timeout))
+        return false;
+    if (t_held.unCount < t_held.entries.size())
+        t_held.entries[t_held.unCount++] = &takes;
+    return true;
+}
+
+/// Holds may end out of order: the last note of the block goes.
+void LetBlockThreadsGo(SharedBlockTakes_t& takes) {
+    const std::span noted = t_held.Noted();
+    if (const auto it = std::ranges::find(noted.rbegin(), noted.rend(), &takes);
+        it != noted.rend()) {
+        std::shift_left(std::prev(it.base()), noted.end(), 1);
+        --t_held.unCount;
+    }
+    takes.threads.Unlock();
+}
+
+CHolderWaits::CHolderWaits() {
+    for (SharedBlockTakes_t* pTakes : t_held.Noted())
+        pTakes->threads.BeginHolderWait();
+}
+
+CHolderWaits::~CHolderWaits() {
+    for (SharedBlockTakes_t* pTakes : t_held.Noted())
+        pTakes->threads.EndHolderWait();
 }
 
 } // namespace IPC

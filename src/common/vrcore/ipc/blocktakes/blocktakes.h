@@ -3,6 +3,7 @@
 #include "vrcore/ipc/blocktakes/threadslock.h"
 
 #include <atomic>
+#include <chrono>
 #include <string_view>
 
 namespace IPC {
@@ -24,5 +25,24 @@ struct SharedBlockTakes_t {
 /// Names too long, or past the table's end, share one entry: their stalls come and go together,
 /// and their holds keep each other's threads waiting.
 [[gnu::visibility("default")]] SharedBlockTakes_t& FindSharedBlockTakes(std::string_view sName);
+
+/// Takes the block's lock of the threads of this process, as CThreadsLock::TryLockFor, and notes
+/// it among those that the calling thread holds.
+[[gnu::visibility("default")]] bool TakeBlockThreads(SharedBlockTakes_t& takes,
+                                                     std::chrono::milliseconds timeout);
+/// By the thread that took it.
+[[gnu::visibility("default")]] void LetBlockThreadsGo(SharedBlockTakes_t& takes);
+
+/// Lives as long as the calling thread waits for a block's mutex, which it does for a bounded
+/// time: the other threads that wait for the blocks that it holds meanwhile, of whichever copy of
+/// the IPC code, don't count that time against their own time-outs.
+class [[nodiscard]] CHolderWaits {
+public:
+    [[gnu::visibility("default")]] CHolderWaits();
+    [[gnu::visibility("default")]] ~CHolderWaits();
+
+    CHolderWaits(const CHolderWaits&) = delete;
+    CHolderWaits& operator=(const CHolderWaits&) = delete;
+};
 
 } // namespace IPC

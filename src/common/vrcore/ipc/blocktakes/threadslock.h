@@ -17,9 +17,16 @@ public:
         const std::thread::id self = std::this_thread::get_id();
         std::unique_lock lock(m_mutex);
         const auto IsFree = [&] { return m_unDepth == 0 || m_owner == self; };
-        // A wait's deadline reads the clock: a lock that is free costs no look at it.
-        if (!IsFree() && !m_free.wait_for(lock, timeout, IsFree))
-            return false;
+        // The holder's waits for a mutex, each bounded, don't count against the time-out, which
+        // is for a hold that lasts: cut short by them, a waiter would copy the block beside the
+        // holder's writes once its wait ended. A wait's deadline reads the clock: a lock that is
+        // free costs no look at it.
+        while (!IsFree()) {
+            m_free.wait(lock, [&] { return IsFree() || m_unHolderWaits == 0; });
+            if (!IsFree() &&
+                !m_free.wait_for(lock, timeout, [&] { return IsFree() || m_unHolderWaits != 0; }))
+                return false;
+        }
         m_owner = self;
         ++m_unDepth;
         return true;
@@ -34,11 +41,23 @@ public:
         m_free.notify_one();
     }
 
+    /// By the thread that holds it, around a wait of its own for a mutex.
+    void BeginHolderWait() {
+        const std::scoped_lock lock(m_mutex);
+        ++m_unHolderWaits;
+    }
+    void EndHolderWait() {
+        const std::scoped_lock lock(m_mutex);
+        --m_unHolderWaits;
+        m_free.notify_all();
+    }
+
 private:
     std::mutex m_mutex;
     std::condition_variable m_free;
     std::thread::id m_owner;
     uint32_t m_unDepth = 0;
+    uint32_t m_unHolderWaits = 0;
 };
 
 } // namespace IPC
