@@ -111,13 +111,13 @@ void CVRIPCSharedState::Close() {
 
 bool CVRIPCSharedState::TakeThreads() const {
     IPC::SharedBlockTakes_t& takes = *m_pTakes;
-    if (IPC::TakeBlockThreads(takes, std::chrono::milliseconds(k_unStallTimeoutMs)))
+    if (IPC::TakeBlockThreads(takes, std::chrono::milliseconds(k_unHeldLongMs)))
         return true;
     if (!takes.bHeldLongLogged.exchange(true, std::memory_order_relaxed))
         LogWithLevel(LogLevel_Error,
                      "Shared state %s has been locked by a thread of this process for over %u ms; "
                      "copying it without that thread's lock\n",
-                     m_sName.c_str(), k_unStallTimeoutMs);
+                     m_sName.c_str(), k_unHeldLongMs);
     return false;
 }
 

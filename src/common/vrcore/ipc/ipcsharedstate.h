@@ -30,18 +30,23 @@ struct SharedStateHandles_t {
 /// Locks of different blocks nest in any order, except that a leaf block's is the innermost.
 ///
 /// Any client may take a block's mutex, and one that stops or spins while it holds it must not
-/// stop everybody else. So a take waits at most k_unStallTimeoutMs, well within a client's wait
-/// for an answer, so that a request whose handler meets such a block is still answered; one that
-/// times out marks the block stalled, logs once in this process and goes on without the lock. While
-/// it is stalled, takes only try the mutex, and the first one that gets it ends the stall.
+/// stop everybody else. So a take waits for another process at most k_unStallTimeoutMs, well
+/// within a client's wait for an answer, so that a request whose handler meets such a block is
+/// still answered; one that times out marks the block stalled, logs once in this process and goes
+/// on without the lock. While it is stalled, takes only try the mutex, and the first one that gets
+/// it ends the stall.
 ///
 /// The threads of this process take a lock of their own first, which no other process can reach:
 /// two of them never hold the block together, and a copy taken without the mutex never overlaps
-/// the hold of another, even where another process wrote over the mutex's record. A holder's own
-/// waits for a mutex, this block's or another's, are not counted as its hold.
+/// the hold of another, even where another process wrote over the mutex's record. That lock is
+/// given up only after k_unHeldLongMs of one hold, not counting the holder's own waits for a
+/// mutex, this block's or another's: a copy taken then may tear beside the holder's writes.
 class CVRIPCSharedState {
 public:
     static constexpr uint32_t k_unStallTimeoutMs = 250;
+    /// The holds of this process's threads are short, but a machine loaded far past its processors
+    /// stretches some to over a second; only a thread that is stuck holds a block for longer.
+    static constexpr uint32_t k_unHeldLongMs = 2000;
 
     /// Opens or creates the section and the mutex in the shared resource namespace.
     bool BInit(ESharedStateRole eRole, uint32_t unSize, std::string_view sName,
@@ -71,7 +76,7 @@ private:
                uint32_t unSize, std::string_view sName, bool bLeaf);
 
     /// True when no other thread of this process holds the block, or copies it, any more; false
-    /// once one has held it for k_unStallTimeoutMs, which no hold should.
+    /// once one has held it for k_unHeldLongMs, which no hold should.
     bool TakeThreads() const;
     /// With the threads of this process kept out: true when the mutex is now held by the calling
     /// thread; false once it has waited in vain, or at once while the block is stalled.

@@ -190,6 +190,32 @@ TEST(BlockThreads, AHoldersWaitForAMutexDoesNotCountAgainstTheTimeOutOfItsWaiter
     IPC::LetBlockThreadsGo(takes);
 }
 
+// A wait that begins and ends while another thread waits for the block starts that thread's count
+// again: what it counts is the hold since.
+TEST(BlockThreads, AHoldersWaitThatEndsWithinAWaitersTimeOutStartsItsCountAgain) {
+    constexpr std::chrono::milliseconds k_timeOut(1000);
+    IPC::SharedBlockTakes_t takes;
+    ASSERT_TRUE(IPC::TakeBlockThreads(takes, std::chrono::milliseconds(0)));
+    std::atomic<int> nTaken = -1;
+    std::jthread waiter([&] {
+        const bool bTaken = IPC::TakeBlockThreads(takes, k_timeOut);
+        if (bTaken)
+            IPC::LetBlockThreadsGo(takes);
+        nTaken = bTaken;
+    });
+    const auto HasEnded = [&] { return nTaken != -1; };
+    EXPECT_FALSE(WaitFor(HasEnded, k_timeOut / 10));
+    {
+        const IPC::CHolderWaits waits;
+        EXPECT_FALSE(WaitFor(HasEnded, k_timeOut * 3 / 10));
+    }
+    // Past the time-out counted from the waiter's start, well within that from the wait's end.
+    EXPECT_FALSE(WaitFor(HasEnded, k_timeOut * 8 / 10));
+    IPC::LetBlockThreadsGo(takes);
+    EXPECT_TRUE(WaitFor(HasEnded));
+    EXPECT_EQ(nTaken, 1);
+}
+
 /// Large enough that copying it takes a while.
 struct Tally_t {
     static constexpr SharedBlockInfo_t k_info{"Tally", "TallyMutex"};

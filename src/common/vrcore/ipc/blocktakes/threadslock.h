@@ -19,12 +19,15 @@ public:
         const auto IsFree = [&] { return m_unDepth == 0 || m_owner == self; };
         // The holder's waits for a mutex, each bounded, don't count against the time-out, which
         // is for a hold that lasts: cut short by them, a waiter would copy the block beside the
-        // holder's writes once its wait ended. A wait's deadline reads the clock: a lock that is
-        // free costs no look at it.
+        // holder's writes once its wait ended. So the time-out counts from the end of the last.
+        // A wait's deadline reads the clock: a lock that is free costs no look at it.
         while (!IsFree()) {
             m_free.wait(lock, [&] { return IsFree() || m_unHolderWaits == 0; });
-            if (!IsFree() &&
-                !m_free.wait_for(lock, timeout, [&] { return IsFree() || m_unHolderWaits != 0; }))
+            const uint64_t ulWaitsEnded = m_ulHolderWaitsEnded;
+            const auto IsFreeOrHolderWaited = [&] {
+                return IsFree() || m_unHolderWaits != 0 || m_ulHolderWaitsEnded != ulWaitsEnded;
+            };
+            if (!IsFree() && !m_free.wait_for(lock, timeout, IsFreeOrHolderWaited))
                 return false;
         }
         m_owner = self;
@@ -49,6 +52,7 @@ public:
     void EndHolderWait() {
         const std::scoped_lock lock(m_mutex);
         --m_unHolderWaits;
+        ++m_ulHolderWaitsEnded;
         m_free.notify_all();
     }
 
@@ -58,6 +62,8 @@ private:
     std::thread::id m_owner;
     uint32_t m_unDepth = 0;
     uint32_t m_unHolderWaits = 0;
+    /// Counts the holders' waits that ended: a waiter counts its time-out from the last.
+    uint64_t m_ulHolderWaitsEnded = 0;
 };
 
 } // namespace IPC
