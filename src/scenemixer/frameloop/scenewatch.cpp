@@ -103,8 +103,7 @@ void CSceneWatch::MarkUnresponsive() {
 
 /// A successor's frames may follow too closely for any to have been missed.
 bool CSceneWatch::HasSuccessorTakenOver() {
-    return !IsTimedOut() &&
-           m_loop.context.compositorState.GetUnlocked()->unSceneFocusProcessId != 0 &&
+    return !IsTimedOut() && m_loop.LockState()->unSceneFocusProcessId != 0 &&
            m_applicationGone.Take();
 }
 
@@ -120,7 +119,8 @@ bool CSceneWatch::DropFrameIfDue() {
 }
 
 void CSceneWatch::FadeStalledScene(const vr::HmdMatrix34_t& xfHead, float flFrameInterval) {
-    if (m_loop.context.compositorState.GetUnlocked()->unSceneFocusProcessId == 0 ||
+    // The connections' threads write the focus as clients come and go.
+    if (m_loop.LockState()->unSceneFocusProcessId == 0 ||
         m_loop.frameManager.GetSceneAlphaTarget() <= 0) {
         m_fade.Stop();
         return;
