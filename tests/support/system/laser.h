@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/waitfor.h"
 #include "tandril/internal/inputinternal.h"
 #include "tandril/tandril_api.h"
 #include "vrcommon/math/matrix34.h"
@@ -25,14 +26,18 @@ inline vr::TrackedDevicePose_t GetDevicePose(vr::TrackedDeviceIndex_t unDevice) 
     return poses[unDevice];
 }
 
-/// Where the right controller's laser starts, and its axes: it points along -z.
+/// Where the right controller's laser starts, and its axes: it points along -z. The tip's place
+/// on the controller comes with the controller's input profile, a while after its first pose.
 inline vr::HmdMatrix34_t GetRightLaserTip() {
     vr::PathHandle_t ulTip = 0;
     EXPECT_EQ(vr::VRInput()->GetInputSourceHandle("/user/hand/right/pose/tip", &ulTip),
               vr::VRInputError_None);
     vr::HmdMatrix34_t xfDeviceFromTip = k_identityMatrix34;
     vr::TrackedDeviceIndex_t unDevice = vr::k_unTrackedDeviceIndexInvalid;
-    laser_detail::InputInternal()->GetLocalPoseForPath(ulTip, &xfDeviceFromTip, &unDevice);
+    EXPECT_TRUE(WaitFor([&] {
+        return laser_detail::InputInternal()->GetLocalPoseForPath(
+                   ulTip, &xfDeviceFromTip, &unDevice) == vr::VRInputError_None;
+    })) << "the controller's tip is not known";
     return GetDevicePose(k_unRightController).xfDeviceToAbsoluteTracking * xfDeviceFromTip;
 }
 
