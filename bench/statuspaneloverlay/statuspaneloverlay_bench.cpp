@@ -3,6 +3,7 @@
 #include "support/figure.h"
 #include "support/gpu/virtualdesktop.h"
 #include "support/processes.h"
+#include "support/sceneapp/sceneapp.h"
 #include "tandril/tandril_api.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <array>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -62,7 +64,9 @@ private:
     QOpenGLFramebufferObject m_framebuffer;
 };
 
-/// The status app on a running system of the bench's own, with a desktop for its OpenGL context.
+/// The status app on a running system of the bench's own, with a desktop for its OpenGL context,
+/// and an application whose new frames the compositor composes at each vsync: a still panel it
+/// would present as it stood, at no cost to measure the warning against.
 class CStatusPanelOnSystem {
 public:
     explicit CStatusPanelOnSystem(support::CPrivateFolders& folders)
@@ -70,6 +74,9 @@ public:
         CQVRController* pController = CQVRController::Instance();
         if (!pController->Start({"statuspanel", "-nomaster"}) || !pController->GetOpenGLContext())
             throw std::runtime_error("The system did not start");
+        m_app.emplace(support::Arguments{"api vulkan", "validation off"});
+        if (!m_app->WaitForFrames(10))
+            throw std::runtime_error("The application's frames did not come");
     }
     ~CStatusPanelOnSystem() { CQVRController::Instance()->Shutdown(true); }
 
@@ -84,6 +91,7 @@ private:
     char m_rchProgram[12] = "statuspanel";
     char* m_rgpchArgv[2] = {m_rchProgram, nullptr};
     QApplication m_application;
+    std::optional<support::CSceneApp> m_app;
 };
 
 /// The compositor's newest frame records, oldest first: more than one second of frames.
@@ -143,7 +151,8 @@ CompositorFrames_t MeasureCompositorFrames(uint32_t unCompositorId,
 } // namespace
 
 // The compositor's frame time, as the headset warning shows it, while the warning is in view and
-// refreshed as the status app refreshes it; the floor is the same system with the warning off.
+// refreshed as the status app refreshes it; the floor is the same system with the warning off,
+// both with an application's frames.
 BENCH_FIGURE(compositor_frame_ms_with_headset_warning, 3) {
     const CStatusPanelOnSystem system(folders);
     auto pWarning = std::make_unique<CQStatusPanelHeadsetWarning>();
