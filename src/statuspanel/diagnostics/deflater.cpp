@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <queue>
 #include <vector>
@@ -395,6 +396,27 @@ struct CDeflater::State_t {
         }
     }
 
+    /// How far from nFrom the bytes at the two places agree, up to nMost: eight at a time, as
+    /// most of a match's bytes agree.
+    static int CountSame(const uint8_t* pA, const uint8_t* pB, int nFrom, int nMost) {
+        int nSame = nFrom;
+        for (; nSame + 8 <= nMost; nSame += 8) {
+            uint64_t ulA = 0;
+            uint64_t ulB = 0;
+            std::memcpy(&ulA, pA + nSame, sizeof(ulA));
+            std::memcpy(&ulB, pB + nSame, sizeof(ulB));
+            if (const uint64_t ulDiffer = ulA ^ ulB) {
+                const int nBits = std::endian::native == std::endian::little
+                                      ? std::countr_zero(ulDiffer)
+                                      : std::countl_zero(ulDiffer);
+                return nSame + nBits / 8;
+            }
+        }
+        while (nSame < nMost && pA[nSame] == pB[nSame])
+            ++nSame;
+        return nSame;
+    }
+
     int LongestMatch(int nCandidate, int nPreviousLength) {
         int nChain = nPreviousLength >= k_nGoodMatch ? k_nMaxChain >> 2 : k_nMaxChain;
         const int nNice = std::min(k_nNiceMatch, nLookahead);
@@ -408,9 +430,7 @@ struct CDeflater::State_t {
             const uint8_t* pCandidate = &window[nCandidate];
             if (pCandidate[nBest] == pCurrent[nBest] && pCandidate[0] == pCurrent[0] &&
                 pCandidate[1] == pCurrent[1]) {
-                int nLength = 2;
-                while (nLength < nMaxLength && pCandidate[nLength] == pCurrent[nLength])
-                    ++nLength;
+                const int nLength = CountSame(pCandidate, pCurrent, 2, nMaxLength);
                 if (nLength > nBest) {
                     nBest = nLength;
                     nMatchStart = nCandidate;
