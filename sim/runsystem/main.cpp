@@ -11,6 +11,7 @@
 #include "runsystem/runoptions.h"
 #include "runsystem/runprocesses.h"
 #include "tandril/tandril_api.h"
+#include "vrcommon/sharedstate/compositorstate.h"
 #include "vrcore/commandline.h"
 #include "vrcore/environment.h"
 #include "vrcore/json.h"
@@ -111,12 +112,21 @@ void EndOutsideProcesses(const CRunProcesses& run) {
         static_cast<void>(process.WaitForExit(deadline));
 }
 
-/// Whether the program is the scene application and its frames show: a slow start makes the
-/// program the scene application well before its first frame comes.
-bool IsShownSceneApplication(const os::CProcess& program) {
+/// Whether the program is the scene application and the compositor has presented its frames: a
+/// slow start makes the program the scene application well before its first frame comes, and the
+/// state is Running from the moment the compositor begins to show it, which on a busy machine can
+/// be seconds before a frame of it is presented. The compositor's counts are in its shared block,
+/// as a utility such as this program has no compositor interface.
+bool IsShownSceneApplication(const os::CProcess& program,
+                             CReadOnlySharedBlock<CompositorSharedState_t>& compositor) {
     vr::IVRApplications* pApplications = vr::VRApplications();
-    return pApplications && pApplications->GetCurrentSceneProcessId() == program.Id() &&
-           pApplications->GetSceneApplicationState() == vr::EVRSceneApplicationState_Running;
+    if (!pApplications || pApplications->GetCurrentSceneProcessId() != program.Id() ||
+        pApplications->GetSceneApplicationState() != vr::EVRSceneApplicationState_Running)
+        return false;
+    if (!compositor.GetUnlocked() && !compositor.Init())
+        return false;
+    const auto pState = compositor.Lock();
+    return pState && pState->stats.unPid == program.Id() && pState->stats.total.unPresents > 0;
 }
 
 int RunProgram(const RunOptions_t& options, const CRunProcesses& run, CLastPicture& picture) {
@@ -140,10 +150,11 @@ int RunProgram(const RunOptions_t& options, const CRunProcesses& run, CLastPictu
     // the program's own start on a streamed headset, which shows it once it is the scene
     // application and sends its frames.
     const os::CDeadline startDeadline = k_startAllowance;
+    CReadOnlySharedBlock<CompositorSharedState_t> compositor;
     int64_t nStartTicks = GetTicks();
     while (!process->WaitForExit(20ms)) {
         if ((picture.IsWaiting() ||
-             (options.flHeadsetSeconds && !IsShownSceneApplication(*process))) &&
+             (options.flHeadsetSeconds && !IsShownSceneApplication(*process, compositor))) &&
             !startDeadline.HasPassed())
             nStartTicks = GetTicks();
         const bool bInterrupted = IsInterrupted(runFolder);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -108,6 +109,12 @@ protected:
         return frame;
     }
 
+    /// How many frames the encoder logged in the run.
+    size_t EncodedFrameCount() const {
+        const std::string sLog = ReadFile(LogPath("firstframeslog.txt"));
+        return static_cast<size_t>(std::ranges::count(sLog, '\n'));
+    }
+
     /// The frame of that index as the encoder logged it, which the run keeps in the logs.
     std::optional<EncodedFrame_t> EncodedFrame(long long nIndex) const {
         std::istringstream log(ReadFile(LogPath("firstframeslog.txt")));
@@ -146,7 +153,7 @@ TEST_F(TethraRun, EachRunComesUpOnTheStreamedHeadsetAndSavesItsLastPicture) {
             std::filesystem::copy(LogPath(), sRunLogs, std::filesystem::copy_options::recursive);
         EXPECT_TRUE(bShowsApplication)
             << sPicture << " lacks the application's cubes; its logs: " << sRunLogs << "\n"
-            << HeadsetLog();
+            << HeadsetLog() << "the encoder logged " << EncodedFrameCount() << " frames";
         EXPECT_TRUE(HeadsetLog().starts_with("ready ")) << HeadsetLog();
         const std::optional<EncodedFrame_t> shown = PictureFrame();
         ASSERT_TRUE(shown) << HeadsetLog();
