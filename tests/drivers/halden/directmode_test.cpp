@@ -11,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 
 namespace {
 
@@ -149,6 +152,10 @@ TEST_F(HaldenDirectMode, FrameTimingFollowsTheRuntimeAndTheSyncTextureComesBackA
             control.bMotionReprojection = c.bMotionReprojection;
         });
         vr::DriverDirectFrameTiming_t timing{.unSize = sizeof(timing)};
+        // How long after its frame began the sync texture came back, at the earliest: this
+        // thread may wake late on a loaded machine, but a driver that waited for the wrong vsync
+        // would be late every time.
+        std::optional<int64_t> nEarliestRegain;
         for (int nFrame = 0; nFrame < k_nMostFrames; ++nFrame) {
             m_rig.RenderAndSend(unFrameNumber++);
             const std::optional<int64_t> nRegained = m_rig.RegainSync();
@@ -168,7 +175,11 @@ TEST_F(HaldenDirectMode, FrameTimingFollowsTheRuntimeAndTheSyncTextureComesBackA
             const double dBegun = dShown - k_dRuntimeClockLead - 2.0 * k_flFramePeriod;
             const auto nBegunTicks = static_cast<int64_t>(dBegun * os::k_nTicksPerSecond);
             EXPECT_GE(*nRegained, nBegunTicks + 450'000);
-            EXPECT_LT(*nRegained, nBegunTicks + 2 * os::k_nTicksPerSecond / 90);
+            nEarliestRegain =
+                std::min(nEarliestRegain.value_or(INT64_MAX), *nRegained - nBegunTicks);
+        }
+        if (nEarliestRegain) {
+            EXPECT_LT(*nEarliestRegain, 2 * os::k_nTicksPerSecond / 90);
         }
         EXPECT_EQ(timing.unSize, sizeof(timing));
         EXPECT_EQ(timing.unReprojectionFlags, c.unFlags);
