@@ -158,6 +158,8 @@ void CHmdDistort::ApplyWindowRequests() {
 }
 
 void CHmdDistort::ApplyPassRequests() {
+    if (m_preparePanelPipelines.Take())
+        m_pDevice->GetComposition().PreparePanelPipelines();
     if (m_reloadMuraImage.Take())
         LoadMuraCorrection();
     if (m_context.controls.reloadShaders.Take())

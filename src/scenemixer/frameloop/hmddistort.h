@@ -108,6 +108,7 @@ private:
 
     CRequestFlag m_bringToFront;
     CRequestFlag m_sendToBack;
+    CRequestFlag m_preparePanelPipelines;
     CRequestFlag m_reloadMuraImage;
     CRequestFlag m_lensDistortionChanged;
     std::atomic<double> m_flMirrorResizeTime = 0; ///< 0 while none is due.

@@ -50,6 +50,9 @@ EVRInitError CHmdDistort::Init() {
         return FailInit(eError, "Failed to init graphics device\n");
     }
     LoadMuraCorrection();
+    // Made after the first present rather than here: clients wait for the compositor's start,
+    // and the first frames, the compositor's own under the start's cover, make only their own.
+    m_preparePanelPipelines.Raise();
     PublishOutput();
     if (const EVRInitError eError = ShowWindows())
         return eError;

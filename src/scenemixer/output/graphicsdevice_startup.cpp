@@ -63,8 +63,6 @@ vr::EVRInitError CGraphicsDevice::Init(const GraphicsDeviceInitParams_t& params)
         *m_pContext, *m_pOutput, *m_pComposition, m_timing, *m_pCompositorState,
         m_bInProcessVirtualDisplay, m_bGraphicsDebuggerAttached});
     CreateSystemLayerSources();
-    // Last: the camera's shareable textures would wait for the GPU to finish these draws.
-    m_pComposition->PreparePanelPipelines();
     LogInfo("Done initializing CGraphicsDevice resources\n");
     return vr::VRInitError_None;
 }

@@ -53,9 +53,9 @@ public:
 
     /// Logs the first failure and returns its code. Nothing else may be called after a failure.
     vr::EVRInitError Init(const PassContext_t& context);
-    /// After Init, before the first frame: with a back buffer, draws each kind of frame on the
-    /// panel once, so that the first frame of each kind makes no pipeline. The GPU compiles them
-    /// while the caller goes on; a shareable texture made meanwhile waits for it.
+    /// Between frames: with a back buffer, draws each kind of frame on the panel once, so that the
+    /// next frame of each kind makes no pipeline. The GPU compiles them while the caller goes on;
+    /// a shareable texture made meanwhile waits for it.
     void PreparePanelPipelines();
 
     /// @name A frame
