@@ -19,6 +19,7 @@
 
 #include "os/clock.h"
 #include "os/termination.h"
+#include "vrcore/processlog.h"
 
 #include <charconv>
 #include <cmath>
@@ -28,6 +29,8 @@
 #include <vector>
 
 namespace {
+
+constexpr int64_t k_nLogSizeLimit = 1 << 20;
 
 int Usage(const char* pchWhy) {
     std::fprintf(stderr, "tethraheadset: %s\n", pchWhy);
@@ -136,6 +139,9 @@ int main(int argc, char** argv) {
         SpoilKey(connection->sKeyPart);
     options.connection = *connection;
 
+    // The link's and the decoder's own lines, which say why frames did not come, go to a log of
+    // their own: the system's client, which had the process's log, has ended.
+    GetProcessLog()->Init(true, "tethraheadset_link", nullptr, false, k_nLogSizeLimit);
     os::CatchTerminationRequests();
     CTethraHeadset headset(options);
     if (!headset.Start())
