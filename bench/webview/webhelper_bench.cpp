@@ -29,7 +29,11 @@ namespace {
 
 constexpr int k_nPaintRounds = 15;
 constexpr int k_nIdleRounds = 3;
-constexpr os::Duration k_idleRound = 5s;
+/// An idle web process collects its page's script heap about every 30 s, the web helper's views
+/// and the bare ones alike: some 12 ms of its processor time at once, more than its idle wakes
+/// take in those 30 s. A round spans one such period, so that each holds one collection of each
+/// page on both sides, wherever the collections fall.
+constexpr os::Duration k_idleRound = 30s;
 constexpr os::Duration k_settle = 3s;
 
 /// The views that the web helper preloads, as resources/webhelperoverlays.json lists them: the
@@ -342,22 +346,33 @@ CHILD_PROCESS(BareViews) {
     return 0;
 }
 
-/// Processor time of the process and all it started over one round, in percent of one core;
-/// the process's own share beside it.
+/// Processor time of each process and all it started over one round, in percent of one core;
+/// the first process's own share beside it.
 struct IdleRound_t {
-    double flPercent = 0;
-    double flRootPercent = 0;
+    std::vector<double> percents;
+    double flFirstRootPercent = 0;
 };
 
-IdleRound_t MeasureIdleRound(uint32_t unProcess) {
-    const std::set<uint32_t> processes = GetProcessTree(unProcess);
-    const double flBefore = GetProcessorSecondsOf(processes);
-    const double flRootBefore = GetProcessorSecondsOf({unProcess});
+/// The processes are read over the same round: all of them run idle throughout, so that both
+/// sides see the same machine.
+IdleRound_t MeasureIdleRound(const std::vector<uint32_t>& roots) {
+    std::vector<std::set<uint32_t>> trees;
+    std::vector<double> before;
+    for (const uint32_t unRoot : roots) {
+        trees.push_back(GetProcessTree(unRoot));
+        before.push_back(GetProcessorSecondsOf(trees.back()));
+    }
+    const double flFirstRootBefore = GetProcessorSecondsOf({roots.front()});
     const int64_t nStart = os::GetTicks();
     os::SleepFor(k_idleRound);
     const double flSeconds = static_cast<double>(os::GetTicks() - nStart) / 1e9;
-    return {.flPercent = (GetProcessorSecondsOf(processes) - flBefore) / flSeconds * 100,
-            .flRootPercent = (GetProcessorSecondsOf({unProcess}) - flRootBefore) / flSeconds * 100};
+    IdleRound_t round;
+    for (size_t unTree = 0; unTree < trees.size(); ++unTree)
+        round.percents.push_back((GetProcessorSecondsOf(trees[unTree]) - before[unTree]) /
+                                 flSeconds * 100);
+    round.flFirstRootPercent =
+        (GetProcessorSecondsOf({roots.front()}) - flFirstRootBefore) / flSeconds * 100;
+    return round;
 }
 
 /// The web helper with the views it holds and nothing to do, the browser process and its web
@@ -373,15 +388,16 @@ bench::Measurement_t MeasureIdleWebHelper(CPrivateFolders& folders, const char* 
     CChildProcess bare = StartChild("BareViews", floorArguments);
     if (bare.ReadLine() != "loaded")
         throw std::runtime_error("The bare views did not load");
-    std::vector<double> browserPercents;
-    bench::Measurement_t measurement = bench::CompareInTurns(
-        [&] {
-            const IdleRound_t round = MeasureIdleRound(system.WebShellId());
-            browserPercents.push_back(round.flRootPercent);
-            return round.flPercent;
-        },
-        [&] { return MeasureIdleRound(bare.Id()).flPercent; }, k_nIdleRounds);
-    measurement.pchUnit = "%";
+    std::vector<double> webHelperPercents, barePercents, browserPercents;
+    for (int nRound = 0; nRound < k_nIdleRounds; ++nRound) {
+        const IdleRound_t round = MeasureIdleRound({system.WebShellId(), bare.Id()});
+        webHelperPercents.push_back(round.percents[0]);
+        barePercents.push_back(round.percents[1]);
+        browserPercents.push_back(round.flFirstRootPercent);
+    }
+    bench::Measurement_t measurement = {.flMeasured = bench::Percentile(webHelperPercents, 0.5),
+                                        .flFloor = bench::Percentile(barePercents, 0.5),
+                                        .pchUnit = "%"};
     measurement.details.push_back(
         {"webhelper_idle_browser_percent", bench::Percentile(browserPercents, 0.5)});
     measurement.details.push_back(

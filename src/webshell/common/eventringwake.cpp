@@ -2,17 +2,7 @@
 
 #include <glib.h>
 
-#include <chrono>
 #include <utility>
-
-using namespace std::chrono_literals;
-
-namespace {
-
-// The sleeper looks at its arming again after this long, whatever the ring does.
-constexpr auto k_sleepLimit = 1s;
-
-} // namespace
 
 CEventRingWake::CEventRingWake(std::function<void()> onWrite) : m_onWrite(std::move(onWrite)) {}
 
@@ -47,7 +37,10 @@ void CEventRingWake::Run() {
             m_armed.wait(lock, [this] { return m_bArmed; });
             unSeenMark = m_unSeenMark;
         }
-        if (!m_sleeper.SleepUntilWrittenAfter(unSeenMark, k_sleepLimit))
+        // No time limit: a disarming needs no look, since the write that ends this sleep finds
+        // the arming gone or newer, and a newer one waits for a write after its own mark. Idle,
+        // the thread never wakes.
+        if (!m_sleeper.SleepUntilWrittenAfter(unSeenMark, os::k_forever))
             continue;
         {
             // Armed again meanwhile from a later look, that arming waits for a later write.

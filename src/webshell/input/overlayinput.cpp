@@ -177,18 +177,16 @@ COverlayInput::COverlayInput(GtkWidget* pView, int32_t nBrowserHeight, Callbacks
 bool COverlayInput::ProcessOverlayEvents(vr::IVROverlay& overlay, vr::VROverlayHandle_t ulOverlay) {
     if (ulOverlay == vr::k_ulOverlayHandleInvalid || !m_pView)
         return false;
-    bool bAny = false;
+    bool bInput = false;
     vr::VREvent_t event{};
-    while (overlay.PollNextOverlayEvent(ulOverlay, &event, sizeof(event))) {
-        HandleEvent(event);
-        bAny = true;
-    }
-    return bAny;
+    while (overlay.PollNextOverlayEvent(ulOverlay, &event, sizeof(event)))
+        bInput |= HandleEvent(event);
+    return bInput;
 }
 
-void COverlayInput::HandleEvent(const vr::VREvent_t& event) {
+bool COverlayInput::HandleEvent(const vr::VREvent_t& event) {
     std::vector<BrowserInput_t> inputs;
-    m_mapper.Map(event, inputs);
+    const bool bInput = m_mapper.Map(event, inputs);
     // The browser counts clicks again by the events' times: they are the mapper's, so that both
     // count alike.
     using namespace std::chrono;
@@ -200,6 +198,7 @@ void COverlayInput::HandleEvent(const vr::VREvent_t& event) {
         else
             DeliverBrowserInput(m_pView, input, unTimeMs);
     }
+    return bInput;
 }
 
 void COverlayInput::SetBrowserFocus(bool bFocus) {

@@ -25,9 +25,11 @@ public:
     /// pView is the web view, inside its (off-screen) top-level window.
     COverlayInput(GtkWidget* pView, int32_t nBrowserHeight, Callbacks_t callbacks);
 
-    /// Takes the overlay's events until none is left. True when there was one.
+    /// Takes the overlay's events until none is left. True when one of them was the overlay's
+    /// input; the system's other events, which the overlay's queue holds too, leave it false.
     bool ProcessOverlayEvents(vr::IVROverlay& overlay, vr::VROverlayHandle_t ulOverlay);
-    void HandleEvent(const vr::VREvent_t& event);
+    /// True when the event was the overlay's input.
+    bool HandleEvent(const vr::VREvent_t& event);
 
     /// Gives or takes the view's keyboard focus; the same value again does nothing.
     void SetBrowserFocus(bool bFocus);

@@ -95,7 +95,7 @@ COverlayInputMapper::COverlayInputMapper(int32_t nBrowserHeight, Callbacks_t cal
     ResetMouseTracking();
 }
 
-void COverlayInputMapper::Map(const vr::VREvent_t& event, std::vector<BrowserInput_t>& output) {
+bool COverlayInputMapper::Map(const vr::VREvent_t& event, std::vector<BrowserInput_t>& output) {
     switch (event.eType) {
     case vr::VREvent_ButtonPress:
         if (event.data.button.eButton == vr::k_EButton_Grip)
@@ -131,8 +131,9 @@ void COverlayInputMapper::Map(const vr::VREvent_t& event, std::vector<BrowserInp
         MapKeyboardText(event.data.keyboard.rchInput, output);
         break;
     default:
-        break;
+        return false;
     }
+    return true;
 }
 
 void COverlayInputMapper::ResetMouseTracking() {

@@ -29,8 +29,10 @@ public:
 
     COverlayInputMapper(int32_t nBrowserHeight, Callbacks_t callbacks);
 
-    /// Appends what the event becomes; events of other types give nothing.
-    void Map(const vr::VREvent_t& event, std::vector<BrowserInput_t>& output);
+    /// Appends what the event becomes; events of other types give nothing. True when the event is
+    /// input of the overlay, which may be followed by more; false for another type, which the
+    /// overlay's poll also sees, since its queue holds the system's events too.
+    bool Map(const vr::VREvent_t& event, std::vector<BrowserInput_t>& output);
 
     /// The three key events of each UTF-16 unit of the text: at most eight bytes of UTF-8, cut at
     /// the first zero byte.

@@ -124,7 +124,8 @@ void CWebShellRendererHandler::ProcessEventCallbacks() {
                                                      nullptr, &ulEventOverlay)) {
         if (!listeners)
             listeners = FindEventListeners();
-        ++m_ulFrameWork;
+        // An event counts as work only by the callbacks that it fires: most are the system's
+        // events that no page listens to, and they need no normal period after them.
         ProcessEvent(event, ulEventOverlay, notes);
         for (IJavascriptFunction* pListener : *listeners)
             pListener->OnEvent(event);
@@ -205,8 +206,10 @@ void CWebShellRendererHandler::ProcessEvent(const VREvent_t& event,
         break;
     case VREvent_ReloadOverlays:
         // Each context reloads its page, so a page of several frames reloads more than once.
-        for (const auto& pRecord : m_records)
+        for (const auto& pRecord : m_records) {
             js::Evaluate(pRecord->context.Get(), "location.reload()", {}, 0);
+            ++m_ulFrameWork;
+        }
         break;
     case VREvent_ConsoleOpened:
         m_consoles.Open(event.data.rulWords[0]);

@@ -26,10 +26,11 @@ using namespace vr;
 namespace {
 
 constexpr gint64 k_nFramePeriodMicroseconds = 11'000;
-// After half a second without an event, a callback, an unregistration or a question to a new
-// compositor's system layer, the frame rests: the event ring ends the rest at once, and only
-// what may change without an event (the tracking space, the link and chaperone states, the
-// overlay list's stamp, a new compositor) waits up to a resting period.
+// After half a second without a callback, an unregistration or a question to a new compositor's
+// system layer, the frame rests: an event that fires no callback is no work. The event ring
+// ends the rest at once, and only what may change without an event (the tracking space, the
+// link and chaperone states, the overlay list's stamp, a new compositor) waits up to a resting
+// period.
 constexpr uint32_t k_unQuietFramesBeforeRest = 45;
 constexpr gint64 k_nRestingPeriodMicroseconds = 250'000;
 

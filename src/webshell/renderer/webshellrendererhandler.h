@@ -207,7 +207,7 @@ private:
     uint64_t m_ulLastOverlayListStamp = 0;
     uint64_t m_ulLastKeyboardRequest = 0;
     GSource* m_pFrameSource = nullptr; ///< The frame task's, for the life of the process.
-    uint64_t m_ulFrameWork = 0; ///< Events and callbacks handled, so that a frame can tell work.
+    uint64_t m_ulFrameWork = 0; ///< Callbacks fired and reloads, so that a frame can tell work.
     uint32_t m_unQuietFrames = 0;
     gint64 m_nLastFrameEndMicroseconds = 0; ///< GLib's monotonic clock.
     std::atomic<bool> m_bResting = false;

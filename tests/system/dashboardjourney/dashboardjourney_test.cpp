@@ -525,10 +525,14 @@ TEST_F(DashboardJourney, AFieldClickedInATabOpensTheKeyboardBelowTheDashboard) {
     }));
     const VROverlayHandle_t ulKeyboard = m_state.Lock()->GetKeyboardOverlay();
     ASSERT_TRUE(WaitFor([&] { return VROverlay()->IsOverlayVisible(ulKeyboard); }));
-    const auto below = OnOverlay(ulKeyboard, k_keyboardTop, k_flKeyboardWidth, k_flKeyboardHeight);
-    const auto tabMiddle = OnOverlay(ulTab, {k_nFieldPageWidth / 2.0f, k_nFieldPageHeight / 2.0f},
-                                     k_nFieldPageWidth, k_nFieldPageHeight);
-    ASSERT_TRUE(below && tabMiddle);
+    // The compositor's system layer takes up the keyboard that the server shows a little later.
+    std::optional<HmdVector3_t> below, tabMiddle;
+    ASSERT_TRUE(WaitFor([&] {
+        below = OnOverlay(ulKeyboard, k_keyboardTop, k_flKeyboardWidth, k_flKeyboardHeight);
+        tabMiddle = OnOverlay(ulTab, {k_nFieldPageWidth / 2.0f, k_nFieldPageHeight / 2.0f},
+                              k_nFieldPageWidth, k_nFieldPageHeight);
+        return below && tabMiddle;
+    }));
     EXPECT_LT(below->v[1], tabMiddle->v[1] - 0.4f);
     Keep(*GetHeadsetPicture(), "field_keyboard");
 }

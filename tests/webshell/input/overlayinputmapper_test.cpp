@@ -53,6 +53,34 @@ TEST_F(Mapper, TheRightButtonAndReleasesWithoutAPressSendNothing) {
                                           EBrowserMouseButton::Left, false, 1}}));
 }
 
+/// The overlay's queue holds the system's events too: only the overlay's own input counts as
+/// input, also where it sends the browser nothing, so that a view's timer stays awake through a
+/// person's input and sleeps through the rest.
+TEST_F(Mapper, OnlyTheOverlaysInputCountsAsInput) {
+    const struct {
+        vr::VREvent_t event;
+        bool bInput;
+    } cases[] = {
+        {Mouse(vr::VREvent_MouseMove, 10.0f, 10.0f), true},
+        {Mouse(vr::VREvent_MouseButtonUp, 10.0f, 10.0f, vr::VRMouseButton_Right), true},
+        {Scroll(0.0f, 0.0f), true},
+        {Keyboard(""), true},
+        {vr::VREvent_t{.eType = vr::VREvent_FocusEnter}, true},
+        {vr::VREvent_t{.eType = vr::VREvent_ButtonPress}, true},
+        {vr::VREvent_t{.eType = vr::VREvent_OverlayHidden}, true},
+        {vr::VREvent_t{.eType = vr::VREvent_TrackedDeviceUserInteractionEnded}, false},
+        {vr::VREvent_t{.eType = vr::VREvent_OverlaySharedTextureChanged}, false},
+        {vr::VREvent_t{.eType = vr::VREvent_ProcessConnected}, false},
+    };
+    for (const auto& c : cases) {
+        Inputs inputs;
+        EXPECT_EQ(m_mapper.Map(c.event, inputs), c.bInput) << c.event.eType;
+        if (!c.bInput) {
+            EXPECT_TRUE(inputs.empty()) << c.event.eType;
+        }
+    }
+}
+
 TEST_F(Mapper, OnlyTheDominantAxisScrolls) {
     Map({Mouse(vr::VREvent_MouseMove, 20.0f, 100.0f)});
     EXPECT_EQ(Map({Scroll(0.5f, 0.2f), Scroll(0.1f, -0.3f, 2.0f), Scroll(0.25f, 0.25f)}),
