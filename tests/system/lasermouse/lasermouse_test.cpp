@@ -431,9 +431,12 @@ TEST_F(LaserMouse, WithLaserDebuggingTheAimedOverlaysOutlineIsDrawn) {
     const auto before = WaitForHeadsetPicture([&](const HeadsetPicture_t& each) {
         return GetHeadPointPixel(each, *VRSystem(), Eye_Left, vTargetInHead).IsNear(k_grey, 40);
     });
-    ASSERT_TRUE(before) << "the target did not show: "
-                        << GetHeadPointPixel(*GetHeadsetPicture(), *VRSystem(), Eye_Left,
-                                             vTargetInHead);
+    if (!before) {
+        const auto last = GetHeadsetPicture();
+        ASSERT_TRUE(last) << "the headset shows no picture";
+        FAIL() << "the target did not show: "
+               << GetHeadPointPixel(*last, *VRSystem(), Eye_Left, vTargetInHead);
+    }
     EXPECT_EQ(CountOutline(*before), 0u);
 
     EVRSettingsError eError = VRSettingsError_None;
