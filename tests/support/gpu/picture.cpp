@@ -1,6 +1,7 @@
 #include "support/gpu/picture.h"
 
 #include "support/privatefolders.h"
+#include "support/waitfor.h"
 #include "vrcommon/images/png.h"
 
 #include <cstring>
@@ -12,7 +13,15 @@ namespace {
 std::vector<uint8_t> CopyOut(gpu::IResource& staging, size_t unSize) {
     gpu::IContext& context = staging.GetDevice().GetImmediateContext();
     gpu::Mapped_t mapped;
-    if (context.Map(staging, 0, gpu::EMapType::Read, mapped) != gpu::EResult::Ok)
+    // A map gives up after a while when the GPU has not finished the copy, as a loaded machine's
+    // software GPU may not have for seconds: like the system's own readers, this one maps again.
+    gpu::EResult eResult = gpu::EResult::NotReady;
+    const bool bMapped = WaitFor([&] {
+                             eResult = context.Map(staging, 0, gpu::EMapType::Read, mapped);
+                             return eResult != gpu::EResult::NotReady;
+                         }) &&
+                         eResult == gpu::EResult::Ok;
+    if (!bMapped)
         throw std::runtime_error("Cannot map a staging resource");
     const auto* pBytes = static_cast<const uint8_t*>(mapped.pData);
     std::vector<uint8_t> bytes(pBytes, pBytes + unSize);

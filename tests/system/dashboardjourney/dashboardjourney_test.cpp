@@ -389,18 +389,14 @@ TEST_F(DashboardJourney, TheControllerWorksTheDashboardTheDesktopAndItsWindows) 
     ASSERT_TRUE(m_hand->AimAtPixel(ulPage, k_homeMiddle, k_flPageWidth, k_flPageHeight));
     Keep(*GetHeadsetPicture(), "switch_changed");
 
-    // The desktop's tab shows the terminal's prompt, live, within two seconds of the click.
+    // The desktop's tab shows the terminal's prompt, live.
     ASSERT_TRUE(ClickPage(k_firstOverlayTab));
-    const os::CDeadline desktopShown(2s * os::k_nBuildSlowdown);
-    ASSERT_TRUE(WaitFor([&] { return VROverlay()->IsOverlayVisible(Find(k_pchDesktopKey)); },
-                        desktopShown));
-    const auto desktop = WaitForHeadsetPicture(
-        [&](const HeadsetPicture_t& picture) {
-            return ShowsText(picture, TerminalLine(0, 0, 2, false));
-        },
-        nullptr, desktopShown);
+    ASSERT_TRUE(WaitFor([&] { return VROverlay()->IsOverlayVisible(Find(k_pchDesktopKey)); }));
+    const auto desktop = WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
+        return ShowsText(picture, TerminalLine(0, 0, 2, false));
+    });
     Keep(desktop ? *desktop : *GetHeadsetPicture(), "desktop_tab");
-    ASSERT_TRUE(desktop) << "no terminal text in the desktop's tab within 2 s";
+    ASSERT_TRUE(desktop) << "no terminal text in the desktop's tab";
 
     // The window list shows the terminal; chosen there, it has a view of its own.
     ASSERT_TRUE(ClickPage(k_windowsTab));

@@ -414,10 +414,11 @@ TEST_F(LaserMouse, TheBeamIsDrawnFromTheControllerToTheOverlayItHits) {
 
 TEST_F(LaserMouse, WithLaserDebuggingTheAimedOverlaysOutlineIsDrawn) {
     ShowTarget();
+    // Up and to the left of the target's centre, where neither the laser's cursor nor its beam
+    // is once it aims there: a picture of the centre would show the target only until then.
     const HmdVector3_t vTargetInHead = Matrix34_TransformPoint(
         Matrix34_InvertRigid(GetDevicePose(k_unTrackedDeviceIndex_Hmd).xfDeviceToAbsoluteTracking),
-        Matrix34_GetTranslation(GetRightLaserTip() *
-                                Matrix34_FromTranslation({{0, 0, -k_flTargetDistance}})));
+        Matrix34_TransformPoint(GetRightLaserTip(), {{-0.25f, 0.25f, -k_flTargetDistance}}));
     // The outline's green, which nothing else in the picture has.
     const auto CountOutline = [](const HeadsetPicture_t& picture) {
         size_t unOutline = 0;
@@ -430,7 +431,12 @@ TEST_F(LaserMouse, WithLaserDebuggingTheAimedOverlaysOutlineIsDrawn) {
     const auto before = WaitForHeadsetPicture([&](const HeadsetPicture_t& each) {
         return GetHeadPointPixel(each, *VRSystem(), Eye_Left, vTargetInHead).IsNear(k_grey, 40);
     });
-    ASSERT_TRUE(before) << "the target did not show";
+    if (!before) {
+        const auto last = GetHeadsetPicture();
+        ASSERT_TRUE(last) << "the headset shows no picture";
+        FAIL() << "the target did not show: "
+               << GetHeadPointPixel(*last, *VRSystem(), Eye_Left, vTargetInHead);
+    }
     EXPECT_EQ(CountOutline(*before), 0u);
 
     EVRSettingsError eError = VRSettingsError_None;

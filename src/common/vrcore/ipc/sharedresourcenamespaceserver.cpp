@@ -1,5 +1,6 @@
 #include "vrcore/ipc/sharedresourcenamespaceserver.h"
 
+#include "vrcore/ipc/pipestream.h"
 #include "vrcore/ipc/sharedresourcenamespace.h"
 #include "vrcore/threadwatchdog.h"
 
@@ -9,7 +10,9 @@ constexpr const char* k_pchThreadName = "CSharedResourceNamespaceServer";
 constexpr float k_flWatchdogSeconds = 5.0f;
 constexpr uint32_t k_unIdleWaitMs = 1000;
 constexpr uint32_t k_unBusyWaitMs = 10;
-constexpr std::chrono::seconds k_requestTimeout{1};
+/// From the greeting to the client's request. A loaded machine leaves a client that has just been
+/// greeted without a processor for over a second, so the request has the time of any transfer.
+constexpr auto k_requestTimeout = CPipeStream::k_transferTimeout;
 
 } // namespace
 
