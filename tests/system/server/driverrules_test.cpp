@@ -4,6 +4,9 @@
 #include "system/server/scriptedsystem.h"
 #include "tandril/distortion.h"
 
+#include <set>
+#include <utility>
+
 using namespace support;
 using namespace vr;
 
@@ -95,8 +98,16 @@ TEST_F(ScriptedDriver, AnIdleHeadsetGoesOnStandbyAndComesBack) {
         extension.set_device_index(unDevice);
         SendOneWay<VRMsg_ExtendActivityTimeout>(Server().GetPipe(), extension);
     }
-    ASSERT_TRUE(Server().WaitForEvent(VREvent_TrackedDeviceUserInteractionEnded));
-    ASSERT_TRUE(Server().WaitForEvent(VREvent_EnterStandbyMode));
+    // Each device's use ends in a frame of its own, which may come after the headset's standby.
+    std::set<std::pair<EVREventType, TrackedDeviceIndex_t>> awaited = {
+        {VREvent_TrackedDeviceUserInteractionEnded, 0},
+        {VREvent_TrackedDeviceUserInteractionEnded, 1},
+        {VREvent_EnterStandbyMode, k_unTrackedDeviceIndex_Hmd},
+    };
+    ASSERT_TRUE(Server().WaitForEvent([&](const VREventRecord_t& event) {
+        awaited.erase({event.eType, event.unDeviceIndex});
+        return awaited.empty();
+    }));
     for (const uint32_t unDevice : {0u, 1u}) {
         EXPECT_EQ(Server().LockTracking()->currentSamples[unDevice].eActivityLevel,
                   DeviceActivityLevel_Standby)

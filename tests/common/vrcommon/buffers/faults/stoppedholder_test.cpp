@@ -5,7 +5,6 @@
 #include "vrcommon/buffers/trackedcamerasharedstate.h"
 #include "vrcommon/buffers/vrblockqueuemanager.h"
 #include "vrcommon/buffers/vriobuffer.h"
-#include "vrcore/ipc/requests.h"
 #include "vrcore/ipc/sharedresourcenamespace.h"
 #include "vrcore/strings.h"
 
@@ -46,14 +45,14 @@ protected:
     /// A dead holder passes the mutex to the next taker.
     void KillTheHolder() { m_holder->Kill(); }
 
-    /// The call's result, which must come while a client still waits for its answer. One that
-    /// waits for the holder fails the test, and gets its answer once the holder is gone.
+    /// The call's result, which must come while the holder stays stopped. One that waits for the
+    /// holder fails the test, and gets its answer once the holder is gone. The mutex's patience
+    /// is well within a client's wait, but a busy machine may stretch any wait past it: a holder
+    /// killed while the call still waited would hand the call its mutex.
     template <class Call>
-    auto WithinAClientsWait(Call call) {
+    auto WhileTheHolderIsStopped(Call call) {
         auto result = std::async(std::launch::async, call);
-        const auto wait =
-            std::chrono::milliseconds(k_unClientRequestTimeoutMs) * os::k_nBuildSlowdown;
-        if (result.wait_for(wait) != std::future_status::ready) {
+        if (result.wait_for(support::k_patience) != std::future_status::ready) {
             ADD_FAILURE() << "the call waits for the stopped process";
             KillTheHolder();
         }
@@ -89,9 +88,9 @@ TEST_F(StoppedHolder, IOBufferCallsFailInTimeAndTheReaderGoesOnWhereItWasOnceThe
     ASSERT_EQ(Write(1), IOBuffer_Success);
 
     StopInTheHoldOf(FormatString("VR_IOBm_%" PRIX64, buffers.GetPropertyContainer(ulWriter)));
-    EXPECT_EQ(WithinAClientsWait([&] { return Write(2); }), IOBuffer_InvalidArgument);
-    EXPECT_EQ(WithinAClientsWait(Read), IOBuffer_InvalidArgument);
-    EXPECT_EQ(WithinAClientsWait([&] {
+    EXPECT_EQ(WhileTheHolderIsStopped([&] { return Write(2); }), IOBuffer_InvalidArgument);
+    EXPECT_EQ(WhileTheHolderIsStopped(Read), IOBuffer_InvalidArgument);
+    EXPECT_EQ(WhileTheHolderIsStopped([&] {
                   IOBufferHandle_t ulAnother;
                   return buffers.Open(k_pchPath, IOBufferMode_Read, sizeof(int32_t), 0, &ulAnother);
               }),
@@ -129,15 +128,15 @@ TEST_F(StoppedHolder, BlockQueueCallsFailInTimeAndNoBlockIsLostOnceTheHolderDies
               BlockQueueError_None);
 
     StopInTheHoldOf(std::string("BlockQueueHeaderMutex_") + k_pchPath);
-    EXPECT_EQ(WithinAClientsWait([&] { return Write(2); }), BlockQueueError_NoBlockAvailable);
-    EXPECT_EQ(WithinAClientsWait([&] {
+    EXPECT_EQ(WhileTheHolderIsStopped([&] { return Write(2); }), BlockQueueError_NoBlockAvailable);
+    EXPECT_EQ(WhileTheHolderIsStopped([&] {
                   Handle ulBlock;
                   const void* pData;
                   return queues.WaitAndAcquireReadBlock(ulQueue, &ulBlock, &pData,
                                                         BlockQueueRead_Newest, 100);
               }),
               BlockQueueError_NoBlockAvailable);
-    EXPECT_EQ(WithinAClientsWait([&] { return queues.ReleaseReadBlock(ulQueue, ulHeld); }),
+    EXPECT_EQ(WhileTheHolderIsStopped([&] { return queues.ReleaseReadBlock(ulQueue, ulHeld); }),
               BlockQueueError_InternalFailure);
     EXPECT_EQ(*static_cast<const int32_t*>(pHeldData), 1) << "the held block stays the reader's";
 
@@ -177,8 +176,8 @@ TEST_F(StoppedHolder, TheCameraStreamsLocksAreRefusedInTimeAndTakenOnceTheHolder
     for (const CameraMutex_t& mutex : mutexes) {
         SCOPED_TRACE(mutex.pchName);
         StopInTheHoldOf(mutex.pchName);
-        EXPECT_EQ(WithinAClientsWait(mutex.takeClientLock), false);
-        EXPECT_EQ(WithinAClientsWait(mutex.startServer), false);
+        EXPECT_EQ(WhileTheHolderIsStopped(mutex.takeClientLock), false);
+        EXPECT_EQ(WhileTheHolderIsStopped(mutex.startServer), false);
         KillTheHolder();
         EXPECT_TRUE(mutex.takeClientLock());
         EXPECT_TRUE(mutex.startServer());
