@@ -208,7 +208,8 @@ private:
     void Launch();
     void ExpectOnlyKnownProcesses() const;
     std::optional<uint32_t> FindVictim(EVictim eVictim);
-    void Signal(EVictim eVictim, uint32_t unId, os::ESignal eSignal);
+    /// False when the victim had already ended.
+    bool Signal(EVictim eVictim, uint32_t unId, os::ESignal eSignal);
     void ExpectNobodyWaitsForTheStopped(EVictim eVictim);
     void ExpectTheOthersGoOn(EVictim eVictim, bool bKilled);
     void ExpectEverybodyEndsWithoutTheServer();
@@ -344,16 +345,19 @@ std::optional<uint32_t> Kills::FindVictim(EVictim eVictim) {
     return std::nullopt;
 }
 
-void Kills::Signal(EVictim eVictim, uint32_t unId, os::ESignal eSignal) {
+bool Kills::Signal(EVictim eVictim, uint32_t unId, os::ESignal eSignal) {
     switch (eVictim) {
     case EVictim::SceneApp:
-        return (*m_scene)->Process().Signal(eSignal);
+        (*m_scene)->Process().Signal(eSignal);
+        return true;
     case EVictim::OverlayApp:
-        return (*m_overlay)->Process().Signal(eSignal);
+        (*m_overlay)->Process().Signal(eSignal);
+        return true;
     case EVictim::Tool:
-        return m_tool->Signal(eSignal);
+        m_tool->Signal(eSignal);
+        return true;
     default:
-        EXPECT_TRUE(SignalProcess(unId, eSignal)) << k_victimNames[size_t(eVictim)];
+        return SignalProcess(unId, eSignal);
     }
 }
 
@@ -372,20 +376,28 @@ std::string Kills::RunRound(const Round_t& round) {
 
     // The random moment is the point of the round, so it is waited for as it stands.
     os::SleepFor(round.moment);
+    // A server or compositor found early in its start may be a second copy, which ends at once
+    // beside the one that stays: the victim is the one that still runs when the signal goes.
     std::optional<uint32_t> unVictim;
-    if (!WaitFor([&] { return (unVictim = FindVictim(round.eVictim)).has_value(); })) {
+    const os::ESignal eFirst = round.bStop ? os::ESignal::Stop : os::ESignal::Kill;
+    bool bFound = false;
+    if (!WaitFor([&] {
+            unVictim = FindVictim(round.eVictim);
+            if (unVictim && !bFound) {
+                bFound = true;
+                ExpectOnlyKnownProcesses();
+            }
+            return unVictim && Signal(round.eVictim, *unVictim, eFirst);
+        })) {
         ADD_FAILURE() << k_victimNames[size_t(round.eVictim)] << " never ran";
         return m_sResult;
     }
-    ExpectOnlyKnownProcesses();
 
     if (round.bStop) {
-        Signal(round.eVictim, *unVictim, os::ESignal::Stop);
         ExpectNobodyWaitsForTheStopped(round.eVictim);
-        Signal(round.eVictim, *unVictim,
-               round.bKillStopped ? os::ESignal::Kill : os::ESignal::Continue);
-    } else {
-        Signal(round.eVictim, *unVictim, os::ESignal::Kill);
+        EXPECT_TRUE(Signal(round.eVictim, *unVictim,
+                           round.bKillStopped ? os::ESignal::Kill : os::ESignal::Continue))
+            << k_victimNames[size_t(round.eVictim)];
     }
     static_cast<void>(writer->Wait());
 
