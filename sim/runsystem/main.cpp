@@ -24,7 +24,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <utility>
 
 using namespace std::chrono_literals;
 
@@ -113,43 +112,22 @@ void EndOutsideProcesses(const CRunProcesses& run) {
         static_cast<void>(process.WaitForExit(deadline));
 }
 
-/// Whether the program's frames are what the headset shows: it is the scene application, the
-/// compositor has presented a frame of it within the last second, and no period without its frames
-/// began since the last look. A slow start makes the program the scene application well before
-/// its first frame comes, the state is Running from the moment the compositor begins to show it,
-/// and on a busy machine the compositor covers a program whose frames are late with its own
-/// scene. The compositor's counts are in its shared block, as a utility such as this program has
-/// no compositor interface.
-class CShownProgram {
-public:
-    bool IsShown(const os::CProcess& program) {
-        vr::IVRApplications* pApplications = vr::VRApplications();
-        if (!pApplications || pApplications->GetCurrentSceneProcessId() != program.Id() ||
-            pApplications->GetSceneApplicationState() != vr::EVRSceneApplicationState_Running)
-            return false;
-        if (!m_compositor.GetUnlocked() && !m_compositor.Init())
-            return false;
-        const auto pState = m_compositor.Lock();
-        if (!pState || pState->stats.unPid != program.Id())
-            return false;
-        const vr::CumulativeStats_t& stats = pState->stats;
-        if (stats.total.unPresents != m_unPresents) {
-            m_unPresents = stats.total.unPresents;
-            m_lastPresent = os::CDeadline(k_presentGap);
-        }
-        const bool bTimedOut =
-            stats.unNumTimedOut != std::exchange(m_unTimedOut, stats.unNumTimedOut);
-        return m_unPresents > 0 && !m_lastPresent.HasPassed() && !bTimedOut;
-    }
-
-private:
-    static constexpr auto k_presentGap = 1s;
-
-    CReadOnlySharedBlock<CompositorSharedState_t> m_compositor;
-    uint32_t m_unPresents = 0;
-    uint32_t m_unTimedOut = 0;
-    os::CDeadline m_lastPresent = os::Duration::zero();
-};
+/// Whether the program is the scene application and the compositor has presented its frames: a
+/// slow start makes the program the scene application well before its first frame comes, and the
+/// state is Running from the moment the compositor begins to show it, which on a busy machine can
+/// be seconds before a frame of it is presented. The compositor's counts are in its shared block,
+/// as a utility such as this program has no compositor interface.
+bool IsShownSceneApplication(const os::CProcess& program,
+                             CReadOnlySharedBlock<CompositorSharedState_t>& compositor) {
+    vr::IVRApplications* pApplications = vr::VRApplications();
+    if (!pApplications || pApplications->GetCurrentSceneProcessId() != program.Id() ||
+        pApplications->GetSceneApplicationState() != vr::EVRSceneApplicationState_Running)
+        return false;
+    if (!compositor.GetUnlocked() && !compositor.Init())
+        return false;
+    const auto pState = compositor.Lock();
+    return pState && pState->stats.unPid == program.Id() && pState->stats.total.unPresents > 0;
+}
 
 int RunProgram(const RunOptions_t& options, const CRunProcesses& run, CLastPicture& picture) {
     const auto runFolder = os::CRunFolderWatch::Start();
@@ -172,10 +150,11 @@ int RunProgram(const RunOptions_t& options, const CRunProcesses& run, CLastPictu
     // the program's own start on a streamed headset, which shows it once it is the scene
     // application and sends its frames.
     const os::CDeadline startDeadline = k_startAllowance;
-    CShownProgram shown;
+    CReadOnlySharedBlock<CompositorSharedState_t> compositor;
     int64_t nStartTicks = GetTicks();
     while (!process->WaitForExit(20ms)) {
-        if ((picture.IsWaiting() || (options.flHeadsetSeconds && !shown.IsShown(*process))) &&
+        if ((picture.IsWaiting() ||
+             (options.flHeadsetSeconds && !IsShownSceneApplication(*process, compositor))) &&
             !startDeadline.HasPassed())
             nStartTicks = GetTicks();
         const bool bInterrupted = IsInterrupted(runFolder);
