@@ -240,7 +240,7 @@ bool CSystemDisplay::GetTimeSinceLastVsync(float* pflSeconds, uint64_t* pulFrame
     if (m_context.PeekTracking().display.ulVsyncCounter != m_lastVsync.ulVsyncCounter)
         m_lastVsync = m_context.LockTracking()->display;
     // Any process may write the record; a vsync that is yet to come is none.
-    const int64_t nTicksSince = GetTicks() - m_lastVsync.nVsyncTicks;
+    const int64_t nTicksSince = TicksBetween(m_lastVsync.nVsyncTicks, GetTicks());
     const bool bValid = m_lastVsync.bVsyncValid && nTicksSince >= 0;
     StoreIfWanted(pflSeconds, bValid ? TicksToSeconds(nTicksSince) : 0);
     StoreIfWanted(pulFrameCounter, m_lastVsync.ulVsyncCounter);

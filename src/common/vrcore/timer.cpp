@@ -61,8 +61,7 @@ int64_t GetTimerStartTicks() {
 }
 
 double GetSecondsSinceStart() {
-    const int64_t nStart = GetTimerStartTicks();
-    return TicksToSeconds(GetTicks() - nStart);
+    return TicksToSecondsSinceStart(GetTicks());
 }
 
 uint32_t GetMillisecondsSinceStart() {
@@ -70,8 +69,9 @@ uint32_t GetMillisecondsSinceStart() {
 }
 
 double TicksToSecondsSinceStart(int64_t nTicks) {
-    // Unsigned, since another process may have written any value.
-    return TicksToSeconds(static_cast<uint64_t>(nTicks) - GetTimerStartTicks());
+    // Either may come from a block that another process wrote over: the start too, which a
+    // client takes from the server's.
+    return TicksToSeconds(TicksBetween(GetTimerStartTicks(), nTicks));
 }
 
 int64_t SecondsToAbsoluteTicks(double flSecondsSinceStart) {

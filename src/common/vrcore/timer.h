@@ -28,6 +28,12 @@ uint32_t GetMillisecondsSinceStart();
 double TicksToSecondsSinceStart(int64_t nTicks);
 int64_t SecondsToAbsoluteTicks(double flSecondsSinceStart);
 
+/// From one moment to another. It wraps where it would overflow, as it may for a moment that
+/// another process wrote over.
+constexpr int64_t TicksBetween(int64_t nFrom, int64_t nTo) {
+    return static_cast<int64_t>(static_cast<uint64_t>(nTo) - static_cast<uint64_t>(nFrom));
+}
+
 /// These convert durations. One beyond a century is cut to that, and NaN is 0.
 int64_t SecondsToTicks(double flSeconds);
 constexpr double TicksToSeconds(int64_t nTicks) {

@@ -4,6 +4,7 @@
 #include "vrcommon/sharedstate/poses.h"
 #include "vrcore/assert.h"
 #include "vrcore/log.h"
+#include "vrcore/timer.h"
 
 #include <cmath>
 
@@ -23,9 +24,12 @@ HmdQuaternion_t BlendRotations(const HmdQuaternion_t& from, const HmdQuaternion_
 
 PoseSample_t BlendPoseSamples(const PoseSample_t& from, const PoseSample_t& to, double flFraction) {
     PoseSample_t blend = flFraction >= 0.5 ? to : from;
-    blend.nReceivedTicks =
-        from.nReceivedTicks +
-        std::llround(double(to.nReceivedTicks - from.nReceivedTicks) * flFraction);
+    // The samples come from the tracking block, which any process may write: the sum wraps
+    // where it would overflow.
+    const int64_t nOffset =
+        std::llround(double(TicksBetween(from.nReceivedTicks, to.nReceivedTicks)) * flFraction);
+    blend.nReceivedTicks = static_cast<int64_t>(static_cast<uint64_t>(from.nReceivedTicks) +
+                                                static_cast<uint64_t>(nOffset));
     blend.flTimeOffset = std::lerp(from.flTimeOffset, to.flTimeOffset, flFraction);
     for (auto pVector :
          {&PoseSample_t::vWorldFromDriverTranslation, &PoseSample_t::vDriverFromHeadTranslation,

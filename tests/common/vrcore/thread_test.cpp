@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
+#include <limits>
 #include <thread>
 
 namespace {
@@ -167,6 +169,22 @@ TEST(Timer, MomentsFollowASharedStart) {
     EXPECT_EQ(TicksToSecondsSinceStart(nSharedStart - 1'500'000'000), -1.5);
     EXPECT_GT(SecondsToAbsoluteTicks(1e300), GetTicks());
     InitHighResTimer(nOwnStart);
+}
+
+// A start or a moment that another process wrote over, as far from now as a number goes, reads
+// as some time: the differences wrap, where they would overflow and end the process under the
+// undefined-behaviour sanitizer.
+TEST(Timer, AStartOrMomentWrittenOverStillReadsAsATime) {
+    const int64_t nOwnStart = GetTimerStartTicks();
+    for (const int64_t nWritten :
+         {std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max()}) {
+        EXPECT_TRUE(std::isfinite(TicksToSecondsSinceStart(nWritten)));
+        InitHighResTimer(nWritten);
+        EXPECT_TRUE(std::isfinite(GetSecondsSinceStart()));
+        InitHighResTimer(nOwnStart);
+    }
+    EXPECT_EQ(TicksBetween(std::numeric_limits<int64_t>::min(), 1),
+              std::numeric_limits<int64_t>::min() + 1);
 }
 
 } // namespace

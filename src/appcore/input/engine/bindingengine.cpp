@@ -132,7 +132,8 @@ CBindingEngine::Deciders_t CBindingEngine::FindDeciders(const BoundAction_t& act
 }
 
 float CBindingEngine::GetAge(const BindingValue_t& value) const {
-    return static_cast<float>(TicksToSeconds(value.nTicks - m_nFrameTicks));
+    // The input's times come from the server's block, which any process may write.
+    return static_cast<float>(TicksToSeconds(TicksBetween(m_nFrameTicks, value.nTicks)));
 }
 
 DigitalActionData_t CBindingEngine::GetDigital(const BoundAction_t& action,
