@@ -66,13 +66,17 @@ elseif(LUMETRA_SANITIZE MATCHES address)
     # The table of suppressions used would otherwise end the standard error of every program,
     # which tests of what a program tells its user read.
     #
+    # A quarantine of freed blocks of its default size, 256 MB a process, would put the lane's
+    # systems beyond the machine's memory, and the kernel would kill their compositors; 32 MB keeps
+    # the last frames' blocks.
+    #
     # g++ 12's runtime misreads where some blocks of a loaded library's thread-local data lie, and
     # its leak check then dies scanning a wild range ("Tracer caught signal 11"); without its
     # record of them, those blocks are scanned as allocations that each thread's table of them
     # reaches. See docs/address-sanitizer.md.
     list(APPEND LUMETRA_SANITIZER_ENVIRONMENT
          "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp:print_suppressions=0"
-         "ASAN_OPTIONS=verify_asan_link_order=0:intercept_tls_get_addr=0"
+         "ASAN_OPTIONS=verify_asan_link_order=0:intercept_tls_get_addr=0:quarantine_size_mb=32"
          "LD_PRELOAD=${LUMETRA_TEST_DIR}/keeploaded.so" "LUMETRA_KEEP_LOADED=${keep}")
     # GTK's accessibility bridge keeps the names it sets up when a display opens, in frames that
     # the fast unwinder cannot follow past glib, so no suppression can name them; no test reads
