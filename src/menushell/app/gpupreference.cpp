@@ -23,7 +23,8 @@ constexpr auto k_childTimeout = std::chrono::seconds(5);
 /// How often the wait for a child checks in with the watchdog.
 constexpr auto k_checkinPeriod = std::chrono::milliseconds(100);
 
-/// Reads the child's 4 bytes until they are all there, the child closed its end, or the deadline.
+/// Reads the child's 4 bytes until they are all there, or the child closed its end, which fails the
+/// measurement; nothing when the deadline came first.
 std::optional<int32_t> ReadResult(const os::CFileDescriptor& readEnd, os::CDeadline deadline) {
     std::array<char, sizeof(int32_t)> bytes{};
     size_t unRead = 0;
@@ -36,7 +37,7 @@ std::optional<int32_t> ReadResult(const os::CFileDescriptor& readEnd, os::CDeadl
         }
         const ssize_t nRead = read(readEnd.Get(), bytes.data() + unRead, bytes.size() - unRead);
         if (nRead <= 0)
-            return std::nullopt;
+            return CGpuPreference::k_nFailedMeasurement;
         unRead += static_cast<size_t>(nRead);
     }
     int32_t nResult = 0;
@@ -108,7 +109,7 @@ void CGpuPreference::RunOnStored() const {
         LogWithLevel(LogLevel_Warning, "Unable to run under GPU preference %d.\n", *nStored);
 }
 
-int32_t CGpuPreference::RunChild(int32_t nPreference) const {
+std::optional<int32_t> CGpuPreference::RunChild(int32_t nPreference) const {
     os::CResult<os::Pipe_t> pipe = os::CreatePipe();
     if (!pipe)
         return k_nFailedMeasurement;
@@ -121,17 +122,20 @@ int32_t CGpuPreference::RunChild(int32_t nPreference) const {
         return k_nFailedMeasurement;
     const os::CDeadline deadline(k_childTimeout);
     const std::optional<int32_t> nResult = ReadResult(pipe->readEnd, deadline);
-    if (!nResult && !child->HasExited())
+    if (!nResult)
         LogWithLevel(LogLevel_Warning, "GPU check for preference %d did not answer in time\n",
                      nPreference);
     EndChild(*child, deadline);
-    return nResult.value_or(k_nFailedMeasurement);
+    return nResult;
 }
 
 int32_t CGpuPreference::ChooseBest(int32_t nStored, const Results_t& results) {
+    if (!results[nStored])
+        return nStored;
     int32_t nBest = nStored;
     for (int32_t nPreference = 0; nPreference < k_nPreferenceCount; ++nPreference)
-        if (nPreference != nStored && results[nPreference] > results[nBest])
+        if (nPreference != nStored && results[nPreference] &&
+            *results[nPreference] > *results[nBest])
             nBest = nPreference;
     return nBest;
 }

@@ -15,7 +15,8 @@ public:
     static constexpr int32_t k_nPreferenceCount = 3;
     /// A measurement that failed, which any count beats.
     static constexpr int32_t k_nFailedMeasurement = -1;
-    using Results_t = std::array<int32_t, k_nPreferenceCount>;
+    /// Each preference's count; nothing where its child did not answer in time.
+    using Results_t = std::array<std::optional<int32_t>, k_nPreferenceCount>;
 
     explicit CGpuPreference(std::string sExecutablePath)
         : m_sExecutablePath(std::move(sExecutablePath)) {}
@@ -35,10 +36,13 @@ public:
     std::optional<int32_t> ReadStored() const;
     bool Write(int32_t nPreference) const;
 
-    /// What one child reported; a child that does not answer in time is ended.
-    int32_t RunChild(int32_t nPreference) const;
+    /// What one child reported. A child that does not answer in time is ended, and tells nothing:
+    /// on a busy machine a sound GPU's check may take that long.
+    std::optional<int32_t> RunChild(int32_t nPreference) const;
 
-    /// The stored one keeps a tie, and a lower preference wins a tie against a higher one.
+    /// The stored one keeps a tie, and a lower preference wins a tie against a higher one. A
+    /// preference that was not measured never wins, and where the stored one was not measured it
+    /// stays: nothing is known against it.
     static int32_t ChooseBest(int32_t nStored, const Results_t& results);
 
     /// "GpuPreference=<n>;"; nothing for any other text, or a preference not measured.

@@ -15,17 +15,25 @@ TEST(GpuPreference, TheBestCountWinsAndTiesKeepTheStoredOrTheLowerPreference) {
         CGpuPreference::Results_t results;
         int32_t nBest;
     };
+    constexpr std::optional<int32_t> k_unanswered;
     const Case_t cases[] = {
         {0, {1, 2, 2}, 1},   // 2 does not beat 1 in a tie
         {0, {2, 2, 2}, 0},   // one GPU measures the same three times
         {2, {3, 3, 3}, 2},   // the stored one keeps a tie
         {1, {-1, -1, 0}, 2}, // any count beats a failed measurement
-        {0, {-1, -1, -1}, 0}, {2, {1, 0, 1}, 2},
+        {0, {-1, -1, -1}, 0},
+        {2, {1, 0, 1}, 2},
+        {0, {k_unanswered, 2, k_unanswered}, 0}, // nothing is known against the stored one
+        {0, {-1, k_unanswered, -1}, 0},          // nor for one that did not answer
+        {1, {0, -1, k_unanswered}, 0},
+    };
+    const auto describe = [](const std::optional<int32_t>& nResult) {
+        return nResult ? std::to_string(*nResult) : std::string("none");
     };
     for (const Case_t& test : cases)
         EXPECT_EQ(CGpuPreference::ChooseBest(test.nStored, test.results), test.nBest)
-            << test.nStored << ": " << test.results[0] << " " << test.results[1] << " "
-            << test.results[2];
+            << test.nStored << ": " << describe(test.results[0]) << " " << describe(test.results[1])
+            << " " << describe(test.results[2]);
 }
 
 TEST(GpuPreference, OnlyAStoredValueOfAMeasuredPreferenceCounts) {
@@ -75,9 +83,18 @@ TEST_F(GpuCheckChild, AnswersWithFourBytesOrCountsAsFailed) {
 TEST_F(GpuCheckChild, ThatDoesNotAnswerInTimeIsEnded) {
     const std::string sPidFile = TempPath("pid");
     const CGpuPreference program = Program("echo $$ > " + sPidFile + "; exec sleep 60");
-    EXPECT_EQ(program.RunChild(0), CGpuPreference::k_nFailedMeasurement);
+    EXPECT_EQ(program.RunChild(0), std::nullopt);
     const uint32_t unPid = static_cast<uint32_t>(std::stoul(support::ReadFile(sPidFile)));
     EXPECT_TRUE(support::WaitFor([&] { return !os::IsProcessRunning(unPid); }));
+}
+
+// On a busy machine the check of the GPU in use may take longer than its child is given: that
+// moves the dashboard to no other GPU.
+TEST_F(GpuCheckChild, ThatDoesNotAnswerInTimeForTheStoredPreferenceKeepsIt) {
+    const CGpuPreference program =
+        Program(R"([ "$DRI_PRIME" = 0 ] && exec sleep 60; printf '\002\000\000\000')");
+    EXPECT_FALSE(program.CheckAndStoreBest());
+    EXPECT_EQ(program.ReadStored(), 0);
 }
 
 class ScreenshotFolder : public support::PrivateSystem {};

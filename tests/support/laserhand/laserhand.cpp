@@ -63,9 +63,16 @@ bool CLaserHand::WaitForNextFrames() {
 std::optional<CurvedPanel> CLaserHand::GetPlacement(VROverlayHandle_t ulOverlay) const {
     const auto pState = m_state.Lock();
     const SystemLayerOverlay_t* pOverlay = pState ? pState->GetOverlay(ulOverlay) : nullptr;
-    if (!pOverlay || !(pOverlay->ucStateBits & OverlayState_Visible))
+    // An overlay counts as visible once it is shown, a frame or more before the compositor first
+    // draws it; until then its placement is not where it will be drawn.
+    constexpr uint8_t k_ucDrawn = OverlayState_Visible | OverlayState_Rendered;
+    if (!pOverlay || (pOverlay->ucStateBits & k_ucDrawn) != k_ucDrawn)
         return std::nullopt;
     return pOverlay->placement;
+}
+
+bool CLaserHand::WaitUntilDrawn(VROverlayHandle_t ulOverlay) const {
+    return WaitFor([&] { return GetPlacement(ulOverlay).has_value(); });
 }
 
 std::optional<HmdVector3_t> CLaserHand::OnOverlay(VROverlayHandle_t ulOverlay, OverlayPixel_t pixel,
@@ -161,6 +168,8 @@ bool CLaserHand::TiltThumbstick(float flX, float flY) {
 
 bool CLaserHand::AimAtPixel(VROverlayHandle_t ulOverlay, OverlayPixel_t pixel, float flWidth,
                             float flHeight) {
+    if (!WaitUntilDrawn(ulOverlay))
+        return false;
     const auto vTarget = OnOverlay(ulOverlay, pixel, flWidth, flHeight);
     if (!vTarget)
         return false;

@@ -27,9 +27,13 @@ public:
     CLaserHand();
 
     /// Where the compositor draws that pixel of the overlay, which has that many, in the standing
-    /// space; nothing while the overlay is not visible.
+    /// space; nothing while the overlay is not visible or not drawn yet.
     std::optional<vr::HmdVector3_t> OnOverlay(vr::VROverlayHandle_t ulOverlay, OverlayPixel_t pixel,
                                               float flWidth, float flHeight) const;
+
+    /// Returns once the compositor draws the overlay, as a person waits to see one that was just
+    /// opened; false when it is not drawn within the tests' patience.
+    [[nodiscard]] bool WaitUntilDrawn(vr::VROverlayHandle_t ulOverlay) const;
 
     [[nodiscard]] bool AimAt(const vr::HmdVector3_t& vTarget);
     /// Presses and lets go a button: "trigger", "system", "a" ...
@@ -39,9 +43,9 @@ public:
     /// Holds the thumbstick so far from its centre, from -1 to 1 on each axis, up and right
     /// positive, and returns once the compositor has read it; at 0, 0 it rests.
     [[nodiscard]] bool TiltThumbstick(float flX, float flY);
-    /// Aims at that pixel of the overlay, and returns once the laser's pointer is on it and the
-    /// headset shows it at rest, glided to where it aims, as a person waits to see it before a
-    /// click.
+    /// Once the compositor draws the overlay, aims at that pixel of it and returns once the
+    /// laser's pointer is on it and the headset shows it at rest, glided to where it aims, as a
+    /// person waits to see it before a click.
     [[nodiscard]] bool AimAtPixel(vr::VROverlayHandle_t ulOverlay, OverlayPixel_t pixel,
                                   float flWidth, float flHeight);
     /// Aims so and pulls the trigger.
@@ -63,7 +67,8 @@ private:
     /// To the right controller.
     [[nodiscard]] static bool Command(std::vector<std::string> words);
 
-    /// Where the compositor draws the overlay; nothing while it is not visible.
+    /// Where the compositor drew the overlay in its last frame; nothing while it is not visible or
+    /// was not drawn.
     std::optional<CurvedPanel> GetPlacement(vr::VROverlayHandle_t ulOverlay) const;
     /// What the left eye sees of the overlay around that pixel, where the laser's pointer and the
     /// end of its beam are while it aims there; empty while the overlay is not visible.

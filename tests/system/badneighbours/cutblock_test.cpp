@@ -19,6 +19,25 @@ namespace {
 /// took up to half a second to show, so a shorter wait fails where nothing is wrong.
 constexpr os::Duration k_resumeWithin = 5s * os::k_nBuildSlowdown;
 
+/// Until the count that read gives reaches the goal; false once it has not grown for
+/// k_resumeWithin. Frames that stop coming tell of a fault; frames that come slowly, as a software
+/// GPU's do on a machine that runs much else, do not.
+template <class Read>
+[[nodiscard]] bool WaitForCount(Read read, uint32_t unGoal) {
+    uint32_t unCount = read();
+    while (unCount < unGoal) {
+        const uint32_t unBefore = unCount;
+        if (!WaitFor(
+                [&] {
+                    unCount = std::max(unCount, read());
+                    return unCount > unBefore;
+                },
+                k_resumeWithin))
+            return false;
+    }
+    return true;
+}
+
 struct Cut_t {
     const char* pchName;
     off_t (*newSize)(off_t original);
@@ -96,10 +115,14 @@ TEST_P(CutBlocks, EveryBlockCutShortOrGrownKillsNobody) {
             continue;
 
         // Every process reads and writes the block again before it is made anew.
-        const uint32_t unFrames = m_app->GetStatus().unFrames;
-        EXPECT_TRUE(
-            WaitFor([&] { return m_app->GetStatus().unFrames > unFrames + 2; }, k_resumeWithin));
-        EXPECT_TRUE(WaitForFreshFrame(k_resumeWithin)) << DescribeHandoff();
+        const auto readBegun = [&] { return m_app->GetStatus().unFrames; };
+        EXPECT_TRUE(WaitForCount(readBegun, readBegun() + 3)) << DescribeHandoff();
+        // The headset shows a frame that the application began after those.
+        const auto readShown = [&] {
+            const std::optional<HeadsetPicture_t> picture = GetHeadsetPicture();
+            return picture ? ReadFrameNumber(*picture).value_or(0) : 0;
+        };
+        EXPECT_TRUE(WaitForCount(readShown, readBegun() + 6)) << DescribeHandoff();
         ASSERT_TRUE(Server().DebugRequest(0, "ping").has_value());
         ASSERT_FALSE(ServerProcess().HasExited());
         ASSERT_FALSE(m_compositor->HasExited());

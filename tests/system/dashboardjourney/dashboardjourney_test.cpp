@@ -474,6 +474,7 @@ TEST_F(DashboardJourney, TheSystemButtonOrAClickBesideTheDashboardClosesIt) {
         ASSERT_TRUE(WaitFor([] { return VROverlay()->IsDashboardVisible(); }));
         ASSERT_TRUE(
             WaitFor([&] { return VROverlay()->IsOverlayVisible(Find(k_pchDashboardKey)); }));
+        ASSERT_TRUE(m_hand->WaitUntilDrawn(Find(k_pchDashboardKey)));
     };
     ASSERT_NO_FATAL_FAILURE(openDashboard());
     ASSERT_TRUE(ClickPage(k_homeMiddle));

@@ -129,6 +129,7 @@ protected:
         ASSERT_TRUE(WaitFor([] { return VROverlay()->IsDashboardVisible(); }));
         const VROverlayHandle_t ulPage = Find(k_pchDashboardKey);
         ASSERT_TRUE(WaitFor([&] { return VROverlay()->IsOverlayVisible(ulPage); }));
+        ASSERT_TRUE(m_hand->WaitUntilDrawn(ulPage));
         const auto vMiddle = m_hand->OnOverlay(ulPage, k_homeMiddle, k_flPageWidth, k_flPageHeight);
         ASSERT_TRUE(vMiddle);
         const HmdVector3_t vInHead =
