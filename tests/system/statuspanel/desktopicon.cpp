@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include <algorithm>
 #include <string>
 
 namespace support {
@@ -95,7 +96,10 @@ std::optional<std::pair<uint32_t, uint32_t>> WaitForIcon(const CVirtualDesktop& 
             return at.has_value();
         })) {
         const testing::TestInfo* pTest = testing::UnitTest::GetInstance()->current_test_info();
-        SavePicture(grabbed, std::string(pTest ? pTest->name() : "desktop") + "_icon_not_found");
+        // A parameterised test's name holds a slash, which would name a folder.
+        std::string sName = pTest ? pTest->name() : "desktop";
+        std::ranges::replace(sName, '/', '_');
+        SavePicture(grabbed, sName + "_icon_not_found");
     }
     if (at && pDesktop)
         *pDesktop = grabbed;
