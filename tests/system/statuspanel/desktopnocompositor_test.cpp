@@ -46,6 +46,9 @@ TEST_F(StatusPanelWithoutCompositor, TheButtonsShowAsTheyAreWhileAPopoverIsOpen)
     // Open over the right hand's button, the popover leaves every button as it was.
     m_desktop->MovePointer(nX, nButtonY);
     ASSERT_TRUE(WaitForPopover(true, rightAt->second)) << "no popover opened below the window";
+    // The status window keeps the focus, which its buttons need to open a popover again.
+    EXPECT_TRUE(m_desktop->HasInputFocus(FindWindowByTitle("Lumetra Status")))
+        << "the popover took the focus";
     SavePicture(m_lastDesktop, "statuswindow_popover_without_compositor");
     EXPECT_EQ(headset.FindIn(m_lastDesktop), headsetAt) << "the headset's button is hidden";
     EXPECT_EQ(right.FindIn(m_lastDesktop), rightAt) << "the right hand's button is hidden";
