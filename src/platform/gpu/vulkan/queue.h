@@ -58,8 +58,9 @@ public:
     VkResult Present(const VkPresentInfoKHR& info);
     void WaitForPresents();
     EResult GetStatus() const { return m_bLost ? EResult::DeviceLost : EResult::Ok; }
-    /// The work of that number has gone to the GPU, or no more goes there since it was lost.
-    bool HasSent(uint64_t ulNumber) const { return m_ulSent >= ulNumber || m_bLost; }
+    /// The work of that number has gone to the GPU. Work that was to go there once the device was
+    /// lost never has.
+    bool HasSent(uint64_t ulNumber) const { return m_ulSent >= ulNumber; }
 
 private:
     struct Item_t {
