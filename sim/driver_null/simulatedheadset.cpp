@@ -12,6 +12,7 @@
 #include "vrcore/strings.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 using namespace vr;
@@ -210,6 +211,18 @@ void CSimulatedHeadset::AddCommands() {
         const auto flIpd = static_cast<float>(arguments.TakeNumber(0.04, 0.09));
         arguments.ExpectEnd();
         SetProperty(Prop_UserIpdMeters_Float, flIpd);
+        return "";
+    });
+    // The headset, as if its cable went to the graphics adapter of that LUID, in hexadecimal.
+    m_commands.Add("adapter", "LUID", [this](CArguments& arguments) {
+        const std::string sLuid = arguments.TakeWord();
+        arguments.ExpectEnd();
+        uint64_t ulLuid = 0;
+        const auto [pchEnd, error] =
+            std::from_chars(sLuid.data(), sLuid.data() + sLuid.size(), ulLuid, 16);
+        if (error != std::errc() || pchEnd != sLuid.data() + sLuid.size())
+            throw CRequestError("'" + sLuid + "' is no LUID");
+        SetProperty(Prop_GraphicsAdapterLuid_Uint64, ulLuid);
         return "";
     });
     // Displays turned outwards, each by the angle, whose cameras the system keeps parallel.

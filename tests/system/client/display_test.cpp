@@ -1,9 +1,13 @@
 #include "gpu/device.h"
+#include "support/waitfor.h"
 #include "system/client/connectedapplication.h"
 #include "tandril/propertyaccessor.h"
 #include "vrcommon/math/scalar.h"
+#include "vrcore/strings.h"
 
 #include <volk.h>
+
+#include <cinttypes>
 
 using namespace vr;
 using namespace testing;
@@ -155,8 +159,13 @@ TEST_F(Display, AVulkanApplicationFindsTheHeadsetsAdapter) {
         return ulDevice;
     };
 
-    Internal().SetHeadsetAdapterLuid(adapters[0].ulLuid);
-    EXPECT_EQ(GetDevice(TextureType_OpenGL, nullptr), adapters[0].ulLuid);
+    // The server publishes the adapter that the headset's driver names, over any other write.
+    const auto NameAdapter = [&](uint64_t ulLuid) {
+        return DebugRequest(k_unHeadset, FormatString("adapter %" PRIx64, ulLuid)) == "ok" &&
+               support::WaitFor([&] { return GetDevice(TextureType_OpenGL, nullptr) == ulLuid; });
+    };
+
+    ASSERT_TRUE(NameAdapter(adapters[0].ulLuid));
     EXPECT_EQ(GetDevice(TextureType_Vulkan, nullptr), 0u);
     const auto device = reinterpret_cast<VkPhysicalDevice>(GetDevice(TextureType_Vulkan, instance));
     ASSERT_TRUE(device);
@@ -164,7 +173,7 @@ TEST_F(Display, AVulkanApplicationFindsTheHeadsetsAdapter) {
     vkGetPhysicalDeviceProperties(device, &properties);
     EXPECT_EQ(properties.deviceName, adapters[0].sDescription);
 
-    Internal().SetHeadsetAdapterLuid(~adapters[0].ulLuid);
+    ASSERT_TRUE(NameAdapter(~adapters[0].ulLuid));
     EXPECT_EQ(GetDevice(TextureType_Vulkan, instance), 0u);
     vkDestroyInstance(instance, nullptr);
 }

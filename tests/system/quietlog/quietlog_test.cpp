@@ -17,9 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-/// What a minute of a steady session may write, however long past the minute the last frames
-/// take to come.
-constexpr uintmax_t k_ulMostBytes = 20 * 1024;
 constexpr auto k_sessionLength = std::chrono::seconds(60);
 
 class QuietLog : public StreamedFrames {
@@ -36,9 +33,9 @@ protected:
     }
 
     struct Growth_t {
-        uintmax_t ulBytes = 0;
         uintmax_t ulLines = 0;
         std::string sText; ///< The lines gained, under the name of their file.
+        std::map<std::string, std::string> byFile;
     };
 
     /// What the logs gained since the sizes were taken.
@@ -50,9 +47,9 @@ protected:
             if (ulSize <= ulFrom)
                 continue;
             const std::string sGained = ReadFile(LogPath(sName)).substr(ulFrom);
-            growth.ulBytes += sGained.size();
             growth.ulLines += static_cast<uintmax_t>(std::ranges::count(sGained, '\n'));
             growth.sText += sName + ":\n" + sGained;
+            growth.byFile[sName] = sGained;
         }
         return growth;
     }
@@ -75,22 +72,25 @@ TEST_F(QuietLog, ASteadySessionWritesNoLineForEachFrameOrRecord) {
     ASSERT_NO_FATAL_FAILURE(StartStreaming());
     ASSERT_TRUE(WaitForDecoded(30));
 
-    // A minute of frames and tracking records: a line for each would be hundreds of kilobytes, and
-    // what is logged once in a while comes several times.
+    // A minute of frames and tracking records: a line for each would be thousands of one kind.
     const auto before = LogSizes();
     const auto start = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - start < k_sessionLength)
         ASSERT_TRUE(WaitForDecoded(50));
     const double flSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // Nor one for each slow frame, as on a busy machine: a kind of line comes once in 10 s, and
+    // what is logged once in a while comes several times. A starved machine adds the lines of each
+    // stream reset that the driver forces once the video stalls: many kinds, each once a reset.
     const Growth_t growth = GrowthSince(before);
-    EXPECT_LT(growth.ulBytes, k_ulMostBytes) << "in " << flSeconds << " s:\n" << growth.sText;
-    // Nor one for each slow frame, as on a busy machine: a kind of line comes once in 10 s.
-    const auto found = before.find("driver_tethra.txt");
-    const std::string sDriverLines =
-        ReadFile(LogPath("driver_tethra.txt")).substr(found == before.end() ? 0 : found->second);
-    for (const auto& [sKind, unCount] : CountKinds(sDriverLines))
-        EXPECT_LE(static_cast<double>(unCount), flSeconds / 10 + 2) << sKind;
+    std::string sFrequent;
+    for (const auto& [sName, sGained] : growth.byFile) {
+        for (const auto& [sKind, unCount] : CountKinds(sGained)) {
+            if (static_cast<double>(unCount) > flSeconds / 10 + 2)
+                sFrequent += sName + ": " + std::to_string(unCount) + " of " + sKind + "\n";
+        }
+    }
+    EXPECT_EQ(sFrequent, "") << "in " << flSeconds << " s:\n" << growth.sText;
 }
 
 TEST_F(QuietLog, AFloodOfForgedDatagramsAddsAFewLines) {

@@ -9,9 +9,12 @@
 namespace gpu {
 namespace {
 
-/// How long a map waits for the GPU to finish with a staging resource. A reader that is refused
-/// reads again at its next frame, which beats a thread that waits on a GPU that is lost.
-constexpr std::chrono::milliseconds k_stagingWait{2000};
+/// How long a map waits for a staging resource whose work the queue holds back behind another
+/// device's, which may never answer. A reader that is refused reads again at its next frame. Work
+/// on the GPU is waited for however slow the GPU is: it finishes, or the device is lost.
+constexpr std::chrono::milliseconds k_heldStagingWait{2000};
+/// How often a map that waits on held work looks whether the queue has sent it.
+constexpr std::chrono::milliseconds k_heldSlice{20};
 
 template <typename Desc>
 bool CanMap(const Desc& desc, EMapType eType) {
@@ -227,10 +230,18 @@ void CImmediateContext::Unmap(IResource& resource, uint32_t) {
 }
 
 EResult CImmediateContext::WaitUntilUnusedForMap(const CHoldable& object) {
-    const EResult eResult = WaitUntilUnused(object, k_stagingWait);
-    if (eResult == EResult::NotReady)
-        LogDropped("Map", "the GPU has not finished with the staging resource in two seconds");
-    return eResult;
+    if (m_recorder.IsUsed(object))
+        Flush();
+    const uint64_t ulBatch = object.GetLastBatch();
+    const os::CDeadline heldAtMost(k_heldStagingWait);
+    while (m_recorder.IsHeldBack(ulBatch)) {
+        if (heldAtMost.HasPassed()) {
+            LogDropped("Map", "the staging resource waited two seconds behind another device");
+            return EResult::NotReady;
+        }
+        m_recorder.WaitForBatch(ulBatch, os::CDeadline(k_heldSlice));
+    }
+    return WaitUntilUnused(object, os::k_forever);
 }
 
 EResult CImmediateContext::WaitUntilUnused(const CHoldable& object, os::CDeadline deadline) {

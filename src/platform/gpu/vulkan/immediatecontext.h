@@ -64,7 +64,8 @@ private:
 
     void FlushIfFull();
     EResult WaitUntilUnused(const CHoldable& object, os::CDeadline deadline);
-    /// NotReady, and a line in the log, when the GPU keeps it longer than a map waits.
+    /// NotReady, and a line in the log, when the queue holds its work back behind another device's
+    /// for longer than a map waits.
     EResult WaitUntilUnusedForMap(const CHoldable& object);
     EResult MapBuffer(CBuffer& buffer, Mapped_t& mapped);
     EResult MapTexture(CTexture& texture, uint32_t unSubresource, Mapped_t& mapped);

@@ -129,6 +129,8 @@ void CQueue::Send(const Work_t& work) {
     const std::scoped_lock lock(m_vulkanMutex);
     if (Check(m_vk.vkQueueSubmit(m_queue, 1, &info, work.fence), "vkQueueSubmit") != EResult::Ok)
         m_bLost = true;
+    if (work.ulNumber)
+        m_ulSent = work.ulNumber;
 }
 
 void CQueue::WaitForFence(VkFence fence) {

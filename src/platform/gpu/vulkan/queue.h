@@ -26,6 +26,7 @@ struct Work_t {
     VkFence fence = VK_NULL_HANDLE;
     VkSemaphore waitBeforeCopies = VK_NULL_HANDLE;
     VkSemaphore signal = VK_NULL_HANDLE;
+    uint64_t ulNumber = 0; ///< Counts up from 1 with each Submit.
 };
 
 /// The device's queue, and the thread that follows it. Work, gates and actions take effect in the
@@ -57,6 +58,9 @@ public:
     VkResult Present(const VkPresentInfoKHR& info);
     void WaitForPresents();
     EResult GetStatus() const { return m_bLost ? EResult::DeviceLost : EResult::Ok; }
+    /// The work of that number has gone to the GPU. Work that was to go there once the device was
+    /// lost never has.
+    bool HasSent(uint64_t ulNumber) const { return m_ulSent >= ulNumber; }
 
 private:
     struct Item_t {
@@ -83,6 +87,7 @@ private:
     std::atomic<uint32_t> m_unHeld = 0;
     std::atomic<bool> m_bStopping = false;
     std::atomic<bool> m_bLost = false;
+    std::atomic<uint64_t> m_ulSent = 0; ///< The number of the last work sent.
     std::thread m_thread;
 };
 

@@ -204,7 +204,7 @@ void CRecorder::Submit(VkSemaphore waitBeforeCopies, VkSemaphore signal) {
     // What the queue holds back at a gate starts later than this; nothing that is timed does.
     pBatch->nSubmitTicks = os::GetTicks();
     m_bTimestampPending = false;
-    m_queue.Submit({buffers, pBatch->commands.fence, waitBeforeCopies, signal},
+    m_queue.Submit({buffers, pBatch->commands.fence, waitBeforeCopies, signal, pBatch->ulNumber},
                    [this, pBatch] { Retire(*pBatch); });
     m_acquired.clear();
     m_ulUploadedBytes = 0;

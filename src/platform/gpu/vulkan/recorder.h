@@ -80,6 +80,10 @@ public:
     void Submit(VkSemaphore waitBeforeCopies, VkSemaphore signal);
 
     bool IsFinished(uint64_t ulBatch) const { return m_ulFinished >= ulBatch; }
+    /// Submitted, and held back by the queue behind a gate: it waits for another device.
+    bool IsHeldBack(uint64_t ulBatch) const {
+        return ulBatch < m_ulBatch && !IsFinished(ulBatch) && !m_queue.HasSent(ulBatch);
+    }
     bool WaitForBatch(uint64_t ulBatch, os::CDeadline deadline);
 
 private:

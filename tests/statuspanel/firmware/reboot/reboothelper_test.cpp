@@ -16,8 +16,11 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -31,12 +34,33 @@ std::vector<std::string> ReadLines(const std::string& sFile) {
     return lines;
 }
 
+/// A reboot that lasts until the test brings the headset back: one that ends by itself may be over
+/// before a loaded machine asks for the first status.
+constexpr const char* k_pchRebootSeconds = "600";
+
+/// The headset ends its reboot once the tool was asked twice for its status, the first time
+/// certainly while the headset was away: the second is only asked after an answer of "offline".
+/// isDone tells, as events are processed, whether the reboot was taken as over.
+void BringTheHeadsetBackAfterTwoStatuses(const std::string& sToolLog,
+                                         const std::function<bool()>& isDone) {
+    bool bDone = false;
+    ASSERT_TRUE(KitApplication::ProcessEventsUntil([&] {
+        bDone = isDone();
+        return bDone || std::ranges::count(ReadLines(sToolLog), "status") >= 2;
+    }));
+    ASSERT_FALSE(bDone) << "over while the headset was away";
+    std::optional<simdevices::SimDevice_t> headset = simdevices::LoadDevice("LHR-HEADSET");
+    ASSERT_TRUE(headset && headset->IsOffline());
+    headset->dOfflineUntil = 0;
+    ASSERT_TRUE(simdevices::SaveDevice(*headset));
+}
+
 class HeadsetReboot : public KitApplication {
 protected:
     HeadsetReboot() {
         m_folders.SetVariable("LUMETRA_SYSTEM_ROOT", m_folders.TempPath("root"));
         m_folders.SetVariable("LUMETRA_HEADSETTOOLS_LOG", m_sToolLog);
-        m_folders.SetVariable("LUMETRA_HEADSETTOOLS_REBOOT_SECONDS", "1.5");
+        m_folders.SetVariable("LUMETRA_HEADSETTOOLS_REBOOT_SECONDS", k_pchRebootSeconds);
         EXPECT_TRUE(simdevices::SaveDevice({.sSerial = "LHR-HEADSET", .usProductId = 0x2000}));
     }
 
@@ -48,11 +72,13 @@ TEST_F(HeadsetReboot, TheHeadsetToolRebootsAndIsAskedUntilTheHeadsetIsBack) {
     CQHeadsetToolsRebootHelper helper;
     helper.StartReboot();
     ASSERT_EQ(helper.GetState(), CQHeadsetToolsRebootHelper::State_AskingVersion);
+    ASSERT_NO_FATAL_FAILURE(
+        BringTheHeadsetBackAfterTwoStatuses(m_sToolLog, [&] { return helper.Poll(); }));
     ASSERT_TRUE(ProcessEventsUntil([&] { return helper.Poll(); }));
 
     EXPECT_EQ(helper.GetState(), CQHeadsetToolsRebootHelper::State_Done);
     const std::vector<std::string> runs = ReadLines(m_sToolLog);
-    ASSERT_GE(runs.size(), 4u) << "the headset was offline at the first status";
+    ASSERT_GE(runs.size(), 4u);
     EXPECT_EQ(runs[0], "version");
     EXPECT_EQ(runs[1], "reboot");
     for (size_t i = 2; i < runs.size(); ++i)
@@ -192,7 +218,7 @@ TEST_F(RebootWindow, TheHeadsetToolRebootsTheHeadsetBeforeTheRuntimeRestarts) {
     folders.SetVariable("LUMETRA_SYSTEM_ROOT", folders.TempPath("root"));
     const std::string sToolLog = folders.TempPath("headsettools.log");
     folders.SetVariable("LUMETRA_HEADSETTOOLS_LOG", sToolLog);
-    folders.SetVariable("LUMETRA_HEADSETTOOLS_REBOOT_SECONDS", "1.5");
+    folders.SetVariable("LUMETRA_HEADSETTOOLS_REBOOT_SECONDS", k_pchRebootSeconds);
     ASSERT_TRUE(simdevices::SaveDevice({.sSerial = "LHR-HEADSET", .usProductId = 0x2000}));
 
     QPointer<CQRebootHelper> pWindow =
@@ -202,6 +228,8 @@ TEST_F(RebootWindow, TheHeadsetToolRebootsTheHeadsetBeforeTheRuntimeRestarts) {
     // The window as it waits for the headset.
     std::filesystem::create_directories(BuildPath("screenshots"));
     pWindow->grab().save(QString::fromStdString(BuildPath("screenshots/reboothelper_waiting.png")));
+    ASSERT_NO_FATAL_FAILURE(
+        BringTheHeadsetBackAfterTwoStatuses(sToolLog, [&] { return m_host.m_nRestarts > 0; }));
     ASSERT_TRUE(ProcessEventsUntil([&] { return m_host.m_nRestarts == 1; }));
 
     const std::vector<std::string> runs = ReadLines(sToolLog);
