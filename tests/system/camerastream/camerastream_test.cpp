@@ -184,6 +184,15 @@ protected:
         }));
     }
 
+    /// The colour, in sRGB, that the room view's styles give the camera's edges.
+    void SetBoundsColorAtFullStrength(Rgba_t color) {
+        SetSetting("camera", "cameraBoundsColorGammaR", int{color.r});
+        SetSetting("camera", "cameraBoundsColorGammaG", int{color.g});
+        SetSetting("camera", "cameraBoundsColorGammaB", int{color.b});
+        SetSetting("camera", "cameraBoundsColorGammaA", int{color.a});
+        SetSetting("camera", "cameraBoundsStrength", 255);
+    }
+
     /// The driver's own account, unpaused.
     bool IsStreaming() {
         const auto state = Server().Request<VRMsg_TrackedCamera_IsVideoStreamActive>();
@@ -322,11 +331,7 @@ TEST_P(CameraStream, EachRoomViewStyleShowsTheCamerasEdgesOrPictureInTheBoundsCo
     // Half a full channel's light, so that a colour taken for sRGB where it should be linear
     // shows.
     constexpr Rgba_t k_orange{255, 188, 0, 255};
-    SetSetting("camera", "cameraBoundsColorGammaR", 255);
-    SetSetting("camera", "cameraBoundsColorGammaG", 188);
-    SetSetting("camera", "cameraBoundsColorGammaB", 0);
-    SetSetting("camera", "cameraBoundsColorGammaA", 255);
-    SetSetting("camera", "cameraBoundsStrength", 255);
+    SetBoundsColorAtFullStrength(k_orange);
     ASSERT_EQ(DebugRequest(0, "pose 0 1.6 0"), "ok");
     SetSetting("camera", "roomView", 1);
     ASSERT_NO_FATAL_FAILURE(EnableRoomViewForSceneApps());
@@ -478,6 +483,55 @@ TEST_P(CameraStream, AWindowOnTheControllerThatOpensTheDashboardShowsTheRoom) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, CameraStream, testing::Values("nv12", "yuyv", "jpeg"));
+
+/// The compositor runs under the Vulkan validation layer, whose every finding in its log is a
+/// fault of ours: an object freed or changed while the GPU still uses it, a missing barrier.
+class ValidatedCameraStream : public CameraStream {
+protected:
+    void SetUp() override {
+        SetVariable("LUMETRA_VKVALIDATION", "1");
+        CameraStream::SetUp();
+    }
+};
+
+TEST_P(ValidatedCameraStream, TheRoomViewAndAClientsStreamBreakNoRuleOfTheGpu) {
+    constexpr std::string_view k_svChecked = "are checked by VK_LAYER_KHRONOS_validation";
+    constexpr std::string_view k_svMissing = "are not checked: VK_LAYER_KHRONOS_validation";
+    ASSERT_TRUE(WaitFor([&] {
+        return CountLogLines("scenemixer.txt", k_svChecked) +
+                   CountLogLines("scenemixer.txt", k_svMissing) >
+               0;
+    }));
+    if (CountLogLines("scenemixer.txt", k_svMissing) > 0)
+        GTEST_SKIP() << "The Vulkan validation layer is missing: install vulkan-validationlayers";
+
+    // Decoding, undistorting, the edge filter and the view drawn with each frame: the first
+    // style shows the camera's edges alone, in the bounds colour.
+    constexpr Rgba_t k_orange{255, 188, 0, 255};
+    SetBoundsColorAtFullStrength(k_orange);
+    SetSetting("camera", "roomViewStyle", 1);
+    TrackedCameraHandle_t ulStream = 0;
+    ASSERT_EQ(Camera()->AcquireVideoStreamingService(0, &ulStream), VRTrackedCameraError_None);
+    ASSERT_EQ(DebugRequest(0, "pose 0 1.6 0"), "ok");
+    SetSetting("camera", "roomView", 1);
+    ASSERT_NO_FATAL_FAILURE(EnableRoomViewForSceneApps());
+    EXPECT_TRUE(WaitForHeadsetPicture([&](const HeadsetPicture_t& picture) {
+        return ShowsOnTheMiddleEdge(picture, k_orange);
+    })) << "the camera's edges never showed";
+    EXPECT_TRUE(WaitForFrame(ulStream, CameraFrameType_UndistortedCropped,
+                             [](const Frame_t& frame) { return frame.ShowsTheQuarters(); }));
+
+    ASSERT_EQ(SendToSystemLayer("set_camera_roomview_enabled_forsceneapps", "enabled", false),
+              VRMailboxError_None);
+    EXPECT_TRUE(WaitForHeadsetPicture([](const HeadsetPicture_t& picture) {
+        return picture.AtEye(0).IsNear(k_black, k_nTolerance);
+    }));
+    EXPECT_EQ(Camera()->ReleaseVideoStreamingService(ulStream), VRTrackedCameraError_None);
+    EXPECT_EQ(CountLogLines("scenemixer.txt", "[gpu validation]"), 0u)
+        << ReadFile(LogPath("scenemixer.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ValidatedCameraStream, testing::Values("nv12", "yuyv", "jpeg"));
 
 struct OldFirmware_t {
     const char* pchCommand;

@@ -189,6 +189,15 @@ EResult CInstance::Init() {
                  "vkCreateDebugUtilsMessengerEXT");
 }
 
+void CInstance::LogValidation(const char* pchDevice) const {
+    if (m_messenger)
+        Log(ELogLevel::Info, "Vulkan calls on %s are checked by %s", pchDevice,
+            k_pchValidationLayer);
+    else if (m_bValidationAskedFor)
+        Log(ELogLevel::Info, "Vulkan calls on %s are not checked: %s is missing", pchDevice,
+            k_pchValidationLayer);
+}
+
 CInstance::~CInstance() {
     const std::scoped_lock lock(g_instanceMutex);
     if (m_messenger)

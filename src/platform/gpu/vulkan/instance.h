@@ -41,6 +41,10 @@ public:
     /// The best one first.
     std::vector<Adapter_t> ListAdapters() const;
 
+    /// Says whether the validation layer checks a device's calls, where it was asked for. A
+    /// device's log line reaches its process's log, which the instance's, made earlier, may not.
+    void LogValidation(const char* pchDevice) const;
+
 private:
     CInstance() = default;
     EResult Init();

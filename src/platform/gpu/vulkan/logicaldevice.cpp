@@ -144,6 +144,7 @@ EResult CLogicalDevice::Init(bool bHighPriority) {
     if (!m_device)
         GPU_TRY(Check(Create(false), "vkCreateDevice"));
     volkLoadDeviceTable(this, m_device);
+    m_pInstance->LogValidation(m_adapter.properties.deviceName);
     return EResult::Ok;
 }
 

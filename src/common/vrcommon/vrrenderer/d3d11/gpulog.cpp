@@ -6,10 +6,12 @@
 namespace {
 
 void Forward(gpu::ELogLevel eLevel, const char* pchMessage) {
+    // The validation layer's findings are marked apart, so that a run under it can count them.
     LogWithLevel(eLevel == gpu::ELogLevel::Info      ? LogLevel_Info
                  : eLevel == gpu::ELogLevel::Warning ? LogLevel_Warning
                                                      : LogLevel_Error,
-                 "[gpu] %s\n", pchMessage);
+                 "%s %s\n", eLevel == gpu::ELogLevel::Validation ? "[gpu validation]" : "[gpu]",
+                 pchMessage);
 }
 
 } // namespace
