@@ -141,15 +141,40 @@ Picture_t CVirtualDesktop::Grab(uintptr_t unWindow) const {
     const auto pSize = Own(xcb_get_geometry_reply(pX, xcb_get_geometry(pX, window), nullptr));
     if (!pSize)
         return {};
-    const auto pImage =
-        Own(xcb_get_image_reply(pX,
-                                xcb_get_image(pX, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0,
-                                              pSize->width, pSize->height, ~0u),
-                                nullptr));
+    return GrabPart(window, {0, 0, pSize->width, pSize->height});
+}
+
+Picture_t CVirtualDesktop::Grab(const Rect_t& area) const {
+    return GrabPart(m_pConnection->GetRoot(), area);
+}
+
+std::optional<CVirtualDesktop::Rect_t> CVirtualDesktop::GetPlace(uintptr_t unWindow) const {
+    xcb_connection_t* pX = m_pConnection->pX;
+    const auto window = static_cast<xcb_window_t>(unWindow);
+    const auto pSize = Own(xcb_get_geometry_reply(pX, xcb_get_geometry(pX, window), nullptr));
+    const auto pAt = Own(xcb_translate_coordinates_reply(
+        pX, xcb_translate_coordinates(pX, window, m_pConnection->GetRoot(), 0, 0), nullptr));
+    if (!pSize || !pAt)
+        return std::nullopt;
+    return Rect_t{pAt->dst_x, pAt->dst_y, pSize->width, pSize->height};
+}
+
+Picture_t CVirtualDesktop::GrabPart(uint32_t unWindow, const Rect_t& part) const {
+    xcb_connection_t* pX = m_pConnection->pX;
+    if (part.nWidth <= 0 || part.nHeight <= 0)
+        return {};
+    const auto pImage = Own(xcb_get_image_reply(
+        pX,
+        xcb_get_image(pX, XCB_IMAGE_FORMAT_Z_PIXMAP, unWindow, static_cast<int16_t>(part.nX),
+                      static_cast<int16_t>(part.nY), static_cast<uint16_t>(part.nWidth),
+                      static_cast<uint16_t>(part.nHeight), ~0u),
+        nullptr));
     if (!pImage)
         return {};
 
-    Picture_t picture{pSize->width, pSize->height, Pixels(size_t{pSize->width} * pSize->height)};
+    const auto unWidth = static_cast<uint32_t>(part.nWidth);
+    const auto unHeight = static_cast<uint32_t>(part.nHeight);
+    Picture_t picture{unWidth, unHeight, Pixels(size_t{unWidth} * unHeight)};
     const uint8_t* pBgrx = xcb_get_image_data(pImage.get());
     for (Rgba_t& pixel : picture.pixels) {
         pixel = {pBgrx[2], pBgrx[1], pBgrx[0], 255};

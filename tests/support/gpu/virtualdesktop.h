@@ -97,11 +97,20 @@ public:
     static void SetMonitor(const char* pchName, std::optional<Rect_t> rect,
                            Display* pDisplay = nullptr);
 
+    /// What that part of the desktop shows. Each look at the whole desktop costs an X server
+    /// under load long enough to hold back the compositing manager's repaints, so a test that
+    /// keeps looking at one window's place looks at that place alone.
+    Picture_t Grab(const Rect_t& area) const;
+    /// Where the window lies on the desktop, in desktop pixels; nothing once it is gone.
+    std::optional<Rect_t> GetPlace(uintptr_t unWindow) const;
+
 private:
     struct Connection_t;
 
     CVirtualDesktop(CPrivateFolders& folders, Arguments server);
 
+    /// What that part of a window shows, as opaque pixels.
+    Picture_t GrabPart(uint32_t unWindow, const Rect_t& part) const;
     /// The key that gives this X key symbol; throws when none does.
     uint8_t KeyCodeOf(uint32_t unKeySym) const;
 

@@ -8,6 +8,10 @@
 #include "os/process.h"
 #include "support/waitfor.h"
 
+#include <optional>
+#include <string>
+#include <string_view>
+
 namespace {
 
 using namespace support;
@@ -27,15 +31,39 @@ protected:
     /// The status app as a person starts it by hand, which makes it look for strays.
     void StartByHand() { m_statusPanel.emplace(Start({})); }
 
+    /// Waits until the status window, as the desktop shows it, shows the picture, or no longer
+    /// does; on failure the desktop is kept as NAME_not_shown or NAME_still_shown. Only the
+    /// window's place is looked at: looks at the whole desktop, one after another, hold back the
+    /// compositing manager's repaints on a loaded machine, and the desktop would keep showing
+    /// what the window showed before.
+    [[nodiscard]] bool WaitForStatusWindow(const char* pchIcon, bool bShown) const {
+        const Icon_t icon(pchIcon);
+        uintptr_t unWindow = 0;
+        if (WaitFor([&] {
+                std::optional<CVirtualDesktop::Rect_t> place;
+                if (unWindow)
+                    place = m_desktop->GetPlace(unWindow);
+                if (!place) {
+                    unWindow = FindWindowByTitle("Lumetra Status");
+                    return false;
+                }
+                return icon.FindIn(m_desktop->Grab(*place)).has_value() == bShown;
+            }))
+            return true;
+        std::string sName = pchIcon;
+        sName.resize(sName.size() - std::string_view(".png").size());
+        SavePicture(m_desktop->Grab(), sName + (bShown ? "_not_shown" : "_still_shown"));
+        return false;
+    }
+
     /// The desktop once the status window shows every simulated device ready.
     Picture_t WaitForDevicesReady() const {
-        Picture_t desktop;
         for (const char* pchIcon : {"null_headset_ready.png", "null_left_controller_ready.png",
                                     "null_right_controller_ready.png"}) {
-            EXPECT_TRUE(WaitForIcon(*m_desktop, Icon_t(pchIcon), &desktop))
+            EXPECT_TRUE(WaitForStatusWindow(pchIcon, true))
                 << "the window does not show " << pchIcon;
         }
-        return desktop;
+        return m_desktop->Grab();
     }
 
     /// The application kept the focus: it never went out of it, and runs on.
@@ -88,8 +116,8 @@ INSTANTIATE_TEST_SUITE_P(Orders, StatusPanelBesideAnApplication,
 
 TEST_F(StatusPanelBesideASystem, ADeadServerShowsAsNotReadyAtOnceWithItsDevicesOff) {
     StartStatusPanel();
-    const Icon_t headset("null_headset_ready.png");
-    ASSERT_TRUE(WaitForIcon(*m_desktop, headset));
+    constexpr const char* k_pchHeadsetReady = "null_headset_ready.png";
+    ASSERT_TRUE(WaitForStatusWindow(k_pchHeadsetReady, true));
     const std::optional<uint32_t> unServer = FindServer();
     ASSERT_TRUE(unServer);
     ASSERT_TRUE(os::CProcess::Open(*unServer)->Signal(os::ESignal::Kill));
@@ -98,12 +126,8 @@ TEST_F(StatusPanelBesideASystem, ADeadServerShowsAsNotReadyAtOnceWithItsDevicesO
     ASSERT_TRUE(WaitFor([] { return FindWindowByTitle("Lumetra has stopped") != 0; }));
     EXPECT_TRUE(WaitForLog("to 'LumetraSystemState_NotReady'."));
     EXPECT_TRUE(WaitForLog("[Status Alert] The Lumetra server is not running (-301)"));
-    Picture_t desktop;
-    EXPECT_TRUE(WaitFor([&] {
-        desktop = m_desktop->Grab();
-        return !headset.FindIn(desktop);
-    })) << "the headset still shows ready";
-    SavePicture(desktop, "statuswindow_server_gone");
+    EXPECT_TRUE(WaitForStatusWindow(k_pchHeadsetReady, false)) << "the headset still shows ready";
+    SavePicture(m_desktop->Grab(), "statuswindow_server_gone");
     // The devices went with their server: the alert has nothing to say of them.
     EXPECT_EQ(CountInLog("[Status Alert] A device is not valid"), 0u);
     EXPECT_NE(FindWindowByTitle("Lumetra has stopped"), 0u);
