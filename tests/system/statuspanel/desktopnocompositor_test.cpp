@@ -46,9 +46,6 @@ TEST_F(StatusPanelWithoutCompositor, TheButtonsShowAsTheyAreWhileAPopoverIsOpen)
     // Open over the right hand's button, the popover leaves every button as it was.
     m_desktop->MovePointer(nX, nButtonY);
     ASSERT_TRUE(WaitForPopover(true, rightAt->second)) << "no popover opened below the window";
-    // The status window keeps the focus, which its buttons need to open a popover again.
-    EXPECT_TRUE(m_desktop->HasInputFocus(FindWindowByTitle("Lumetra Status")))
-        << "the popover took the focus";
     SavePicture(m_lastDesktop, "statuswindow_popover_without_compositor");
     EXPECT_EQ(headset.FindIn(m_lastDesktop), headsetAt) << "the headset's button is hidden";
     EXPECT_EQ(right.FindIn(m_lastDesktop), rightAt) << "the right hand's button is hidden";
@@ -57,6 +54,11 @@ TEST_F(StatusPanelWithoutCompositor, TheButtonsShowAsTheyAreWhileAPopoverIsOpen)
     m_desktop->MovePointer(static_cast<int32_t>(m_unDesktopWidth - 10),
                            static_cast<int32_t>(m_unDesktopHeight - 10));
     EXPECT_TRUE(WaitForPopover(false, rightAt->second)) << "the popover stayed open";
+    // The popover's window had the focus, which the window manager gives back to the status
+    // window once it has gone: only an active window's buttons open a popover.
+    EXPECT_TRUE(WaitFor([&] {
+        return m_desktop->HasInputFocus(FindWindowByTitle("Lumetra Status"));
+    })) << "the status window did not get the focus back";
 
     // Back on the button, then down into the popover as a hand moves it: it stays open, and
     // closes once the pointer leaves it.

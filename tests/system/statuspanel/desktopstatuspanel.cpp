@@ -52,8 +52,11 @@ std::optional<std::pair<int16_t, int16_t>> CentreOf(const Picture_t& picture, Rg
 }
 
 std::vector<uintptr_t> FindWindowsByTitle(std::string_view svTitle) {
+    // A window that goes away while the tree is walked ends the walk with an error, and what was
+    // printed lacks the windows after it: such a walk is made again.
     std::string sTree;
-    GetCommandOutput("xwininfo -root -tree", &sTree);
+    static_cast<void>(
+        WaitFor([&] { return GetCommandOutput("xwininfo -root -tree", &sTree) == 0; }));
     const std::regex line(R"re(\s(0x[0-9a-f]+) "([^"]*)")re");
     std::vector<uintptr_t> windows;
     for (auto it = std::sregex_iterator(sTree.begin(), sTree.end(), line);

@@ -31,12 +31,8 @@ QWidget* ButtonAt(QWidget* pWindow, const QPoint& globalPosition) {
 
 CQVRStatusPopoverHoverDetector::CQVRStatusPopoverHoverDetector(CQVRStatusPopover* pPopover,
                                                                Qt::WindowFlags flags)
-    : QFrame(nullptr, flags | Qt::WindowDoesNotAcceptFocus), m_pPopover(pPopover) {
+    : QFrame(nullptr, flags), m_pPopover(pPopover) {
     setObjectName("StatusPopoverHoverDetector");
-    // The status window stays the active one: its buttons open a popover only in the active
-    // window, and a pointer that comes back onto a button just after the popover closed would
-    // otherwise find it still waiting for the window manager to hand the focus back.
-    setAttribute(Qt::WA_ShowWithoutActivating);
     setMouseTracking(true);
     setAutoFillBackground(true);
     setAttribute(Qt::WA_TranslucentBackground);
