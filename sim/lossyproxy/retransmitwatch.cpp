@@ -2,6 +2,7 @@
 
 #include "tethra/driver_tethra/link/trlvideorecords.h"
 
+#include <algorithm>
 #include <cstring>
 
 bool CRetransmitWatch::Readable(std::span<const std::byte> datagram) const {
@@ -43,7 +44,8 @@ void CRetransmitWatch::NoteFromDriver(std::span<const std::byte> datagram, int64
         const uint16_t usId = header.unType == TRLVideoRecord_Metadata
                                   ? TRLFECLayout::k_unMetadataId
                                   : header.usExtra;
-        // A record sent back answers the newest request that asked for it.
+        // A record sent back answers the newest request that asked for it; any other is the
+        // driver's own.
         for (auto request = m_requests.rbegin(); request != m_requests.rend(); ++request) {
             if (request->usFrame != header.usSequence)
                 continue;
@@ -55,10 +57,32 @@ void CRetransmitWatch::NoteFromDriver(std::span<const std::byte> datagram, int64
                 return;
             }
         }
+        if (header.unType == TRLVideoRecord_Packet)
+            NoteSentPacket(header.usSequence, usId);
     });
 }
 
 std::vector<CRetransmitWatch::Request_t> CRetransmitWatch::Requests() const {
     const std::scoped_lock lock(m_mutex);
     return {m_requests.begin(), m_requests.end()};
+}
+
+void CRetransmitWatch::NoteSentPacket(uint16_t usFrame, uint16_t usId) {
+    const auto frame =
+        std::ranges::find(m_sentPackets, usFrame, &decltype(m_sentPackets)::value_type::first);
+    if (frame != m_sentPackets.end()) {
+        frame->second.insert(usId);
+        return;
+    }
+    m_sentPackets.push_front({usFrame, {usId}});
+    if (m_sentPackets.size() > k_unFramesKept)
+        m_sentPackets.pop_back();
+}
+
+std::vector<uint16_t> CRetransmitWatch::SentPackets(uint16_t usFrame) const {
+    const std::scoped_lock lock(m_mutex);
+    for (const auto& [usEach, ids] : m_sentPackets)
+        if (usEach == usFrame)
+            return {ids.begin(), ids.end()};
+    return {};
 }

@@ -5,12 +5,15 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <set>
 #include <span>
+#include <utility>
 #include <vector>
 
 /// Watches the headset's retransmit requests (class 4, type 5) as the relay forwards them to the
-/// driver, and the video records that the driver sends back for them as they reach the relay;
-/// only OPEN and MID0 let it read them.
+/// driver, and the video records that the driver sends back for them as they reach the relay,
+/// and which packets of its newest frames the driver sent unasked; only OPEN and MID0 let it read
+/// them.
 class CRetransmitWatch {
 public:
     /// One request as it left for the driver.
@@ -25,6 +28,8 @@ public:
         std::vector<int64_t> firstResendTicks;
     };
     static constexpr size_t k_unRequestsKept = 1024;
+    /// Frames whose packet ids are kept, the newest.
+    static constexpr size_t k_unFramesKept = 64;
 
     explicit CRetransmitWatch(ETRLTransportMode eMode) : m_eMode(eMode) {}
 
@@ -34,11 +39,17 @@ public:
     void NoteFromDriver(std::span<const std::byte> datagram, int64_t nNowTicks);
 
     std::vector<Request_t> Requests() const;
+    /// The ids of the packets of that frame that came from the driver other than in answer to a
+    /// request, ascending, each once; empty for a frame too old or not seen.
+    std::vector<uint16_t> SentPackets(uint16_t usFrame) const;
 
 private:
     bool Readable(std::span<const std::byte> datagram) const;
+    void NoteSentPacket(uint16_t usFrame, uint16_t usId);
 
     const ETRLTransportMode m_eMode;
     mutable std::mutex m_mutex;
     std::deque<Request_t> m_requests;
+    /// The newest frames first, with the ids of their packets.
+    std::deque<std::pair<uint16_t, std::set<uint16_t>>> m_sentPackets;
 };

@@ -9,6 +9,8 @@
 //                   (OPEN and MID0 only; untilasked: until the headset asks for that sequence)
 //   counters        (one JSON line; with the delays that the forwarded datagrams were held for)
 //   requests        the retransmit requests forwarded and what came back (one JSON line)
+//   sent FRAME      the ids of the frame's packets that came from the driver unasked (one JSON
+//                   line; OPEN and MID0 only, of its newest frames only)
 
 #include "lossyproxy/clossyrelay.h"
 
@@ -69,6 +71,15 @@ public:
         }
         if (words[0] == "requests")
             return "ok " + Json_ToCompactString(RequestsJson());
+        if (words[0] == "sent") {
+            uint16_t usFrame = 0;
+            if (words.size() != 2 || !Parse(words[1], usFrame))
+                return "error sent FRAME";
+            Json::Value ids(Json::arrayValue);
+            for (const uint16_t usId : m_relay.Retransmits().SentPackets(usFrame))
+                ids.append(usId);
+            return "ok " + Json_ToCompactString(ids);
+        }
         if (words.size() < 2 || (words[1] != "up" && words[1] != "down"))
             return "error unknown command";
         const auto eDirection =

@@ -1,5 +1,5 @@
 // The relay's view of retransmission: the headset's requests, what the driver sends back for
-// them, and drop rules that end once a frame is asked for.
+// them and what it sent unasked, and drop rules that end once a frame is asked for.
 
 #include "lossyproxy/impairment.h"
 #include "lossyproxy/retransmitwatch.h"
@@ -57,6 +57,10 @@ TEST(RetransmitWatch, EachRequestedRecordSentBackIsCountedWithItsDelay) {
     EXPECT_EQ(requests[0].firstResendTicks,
               (std::vector<int64_t>{2 * k_nMillisecond, 3 * k_nMillisecond, -1}));
     EXPECT_EQ(requests[1].resendCounts, std::vector<int>{1});
+    // The packets that the driver sent unasked, by frame: what answers a request is not one.
+    EXPECT_EQ(watch.SentPackets(7), (std::vector<uint16_t>{3, 4}));
+    EXPECT_EQ(watch.SentPackets(8), std::vector<uint16_t>{3});
+    EXPECT_TRUE(watch.SentPackets(9).empty());
 
     // AES0 datagrams cannot be read.
     CRetransmitWatch sealed(TRLTransportMode_Aes0);

@@ -195,8 +195,12 @@ protected:
 
     /// Once the application's noise streams, drops these packets of a frame some way ahead, each
     /// once, until the frame of a loss filled a stripe: a frame that shows the last picture
-    /// again, the application's being late, is a few packets only.
-    std::optional<Loss_t> LoseFromAWholeStripe(const std::set<int>& packets) {
+    /// again, the application's being late, is a few packets only. With bBothParities, also
+    /// until the driver had sent both parity packets of the first stripe: it sends the second
+    /// only while the headset has reported a loss in the last ten seconds, which on a slow
+    /// machine the start of the stream may outlast; a loss of one try brings them to the next.
+    std::optional<Loss_t> LoseFromAWholeStripe(const std::set<int>& packets,
+                                               bool bBothParities = false) {
         constexpr unsigned k_unStripeBytes =
             TRLFECLayout::k_unDataPerStripe * TRLFECLayout::k_unPacketBytes;
         constexpr int k_nTries = 10;
@@ -216,12 +220,24 @@ protected:
             std::optional<Json::Value> assembled = WaitForFrame(*frame);
             if (!assembled)
                 return std::nullopt;
-            if (JsonMember(*assembled, "size").asUInt() >= k_unStripeBytes) {
+            if (JsonMember(*assembled, "size").asUInt() >= k_unStripeBytes &&
+                (!bBothParities || SentBothParitiesOfTheFirstStripe(*frame))) {
                 loss.assembled = std::move(*assembled);
                 return loss;
             }
         }
         return std::nullopt;
+    }
+
+    /// Whether the driver sent, other than for a request, both parity packets of the frame's
+    /// first stripe.
+    bool SentBothParitiesOfTheFirstStripe(int nFrame) {
+        const Json::Value sent = Answer(Proxy().Run("sent " + std::to_string(nFrame)));
+        int nParities = 0;
+        for (const Json::Value& id : sent)
+            nParities += id.asInt() == TRLFECLayout::k_unFirstParityId ||
+                         id.asInt() == TRLFECLayout::k_unFirstParityId + 1;
+        return nParities == TRLFECLayout::k_unParityPerStripe;
     }
 };
 
@@ -230,7 +246,7 @@ TEST_P(ReadableLossyLink, TwoLostPacketsOfAStripeAreRepairedWithoutARequest) {
     // request for the two means that the stripe was not repaired.
     SetSetting("driver_tethra", "enableTimedRetry", 0);
     ASSERT_NO_FATAL_FAILURE(StartStreaming());
-    const std::optional<Loss_t> loss = LoseFromAWholeStripe({2, 6});
+    const std::optional<Loss_t> loss = LoseFromAWholeStripe({2, 6}, true);
     ASSERT_TRUE(loss) << Json_ToCompactString(Frames());
     EXPECT_EQ(JsonMember(Proxy().Counters(), "down")["dropped"].asInt() - loss->nDroppedBefore, 2);
     ExpectAsEncoded(loss->assembled);
