@@ -55,11 +55,7 @@ vr::HmdMatrix34_t Matrix34_Interpolate(const vr::HmdMatrix34_t& from, const vr::
 }
 
 bool Matrix34_IsFinite(const vr::HmdMatrix34_t& matrix) {
-    for (int nColumn = 0; nColumn < 4; ++nColumn) {
-        if (!Vector_IsFinite(Matrix34_GetColumn(matrix, nColumn)))
-            return false;
-    }
-    return true;
+    return AreAllFinite(matrix.m[0]) & AreAllFinite(matrix.m[1]) & AreAllFinite(matrix.m[2]);
 }
 
 bool Matrix34_IsRigid(const vr::HmdMatrix34_t& matrix, float flTolerance) {

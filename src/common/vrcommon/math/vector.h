@@ -3,9 +3,12 @@
 
 #include "tandril/geometry.h"
 
+#include <bit>
 #include <cmath>
 #include <concepts>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <type_traits>
 
 template <typename V>
@@ -130,13 +133,23 @@ constexpr V Vector_Lerp(const V& from, const V& to, VectorScalar_t<V> flFraction
     return from + (to - from) * flFraction;
 }
 
+/// Whether none of the numbers is infinite or NaN, the only ones with every bit of their exponent
+/// set. The look takes no branch and makes no chain of steps that wait on each other: the pose
+/// reads of every frame check tens of numbers.
+template <std::floating_point T, size_t N>
+constexpr bool AreAllFinite(const T (&numbers)[N]) {
+    using Bits_t = std::conditional_t<sizeof(T) == 8, uint64_t, uint32_t>;
+    constexpr Bits_t k_exponent = std::bit_cast<Bits_t>(std::numeric_limits<T>::infinity());
+    bool bAnyNotFinite = false;
+#pragma GCC unroll 16
+    for (size_t i = 0; i < N; ++i)
+        bAnyNotFinite |= (std::bit_cast<Bits_t>(numbers[i]) & k_exponent) == k_exponent;
+    return !bAnyNotFinite;
+}
+
 template <HmdVector V>
-bool Vector_IsFinite(const V& a) {
-    for (auto flComponent : a.v) {
-        if (!std::isfinite(flComponent))
-            return false;
-    }
-    return true;
+constexpr bool Vector_IsFinite(const V& a) {
+    return AreAllFinite<VectorScalar_t<V>>(a.v);
 }
 
 constexpr vr::HmdVector3_t Vector_ToFloat(const vr::HmdVector3d_t& a) {

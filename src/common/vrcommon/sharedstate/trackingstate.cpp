@@ -4,7 +4,6 @@
 #include "vrcommon/math/vector.h"
 #include "vrcore/timer.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -20,16 +19,13 @@ bool IsUnit(const vr::HmdQuaternion_t& q) {
 } // namespace
 
 bool IsSoundPoseSample(const PoseSample_t& sample) {
-    const vr::HmdVector3d_t vectors[] = {sample.vWorldFromDriverTranslation,
-                                         sample.vDriverFromHeadTranslation,
-                                         sample.vPosition,
-                                         sample.vVelocity,
-                                         sample.vAcceleration,
-                                         sample.vAngularVelocity,
-                                         sample.vAngularAcceleration};
-    return std::isfinite(sample.flTimeOffset) &&
-           std::ranges::all_of(vectors, [](const auto& v) { return Vector_IsFinite(v); }) &&
-           IsUnit(sample.qWorldFromDriverRotation) && IsUnit(sample.qDriverFromHeadRotation) &&
+    // Every application reads three or more samples a frame: the looks are joined without a branch.
+    return std::isfinite(sample.flTimeOffset) &
+           Vector_IsFinite(sample.vWorldFromDriverTranslation) &
+           Vector_IsFinite(sample.vDriverFromHeadTranslation) & Vector_IsFinite(sample.vPosition) &
+           Vector_IsFinite(sample.vVelocity) & Vector_IsFinite(sample.vAcceleration) &
+           Vector_IsFinite(sample.vAngularVelocity) & Vector_IsFinite(sample.vAngularAcceleration) &
+           IsUnit(sample.qWorldFromDriverRotation) & IsUnit(sample.qDriverFromHeadRotation) &
            IsUnit(sample.qRotation);
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -100,6 +101,22 @@ TEST(Math, InterpolationTakesTheShortWayRound) {
                                        Matrix34_FromYaw(DegreesToRadians(-130.0f)) *
                                        Matrix34_FromScale({{2, 1, 1}});
     EXPECT_TRUE(Matrix34_IsNear(Matrix34_Interpolate(from, to, 0.25f), expected, k_flTolerance));
+}
+
+TEST(Math, OnlyInfinitiesAndNaNsAreNotFinite) {
+    const auto Check = []<class T>(T) {
+        using Limits = std::numeric_limits<T>;
+        for (const T flFinite : {T(0), -T(0), Limits::max(), Limits::lowest(), Limits::denorm_min(),
+                                 Limits::min(), T(-1.5)}) {
+            EXPECT_TRUE(AreAllFinite({flFinite, T(1), T(2)})) << flFinite;
+        }
+        for (const T flNotFinite : {Limits::infinity(), -Limits::infinity(), Limits::quiet_NaN(),
+                                    -Limits::quiet_NaN(), Limits::signaling_NaN()}) {
+            EXPECT_FALSE(AreAllFinite({T(1), flNotFinite, T(2)})) << flNotFinite;
+        }
+    };
+    Check(0.0f);
+    Check(0.0);
 }
 
 } // namespace
