@@ -187,9 +187,11 @@ private:
     CReadOnlySharedBlock<CompositorSharedState_t> m_state;
 };
 
-/// The ticks in the trace at which the process's waits for poses ended, after nFromTicks.
+/// The ticks in the trace at which the process's waits for poses ended, from nFromTicks to
+/// nToTicks. The application goes on after the deadlines' log has ended, and its later wakes would
+/// be matched to the log's last deadline.
 std::vector<int64_t> ReadWakes(const std::string& sTracePath, uint32_t unProcessId,
-                               int64_t nFromTicks) {
+                               int64_t nFromTicks, int64_t nToTicks) {
     std::vector<int64_t> wakes;
     std::ifstream trace(sTracePath);
     for (std::string sLine; std::getline(trace, sLine);) {
@@ -197,7 +199,7 @@ std::vector<int64_t> ReadWakes(const std::string& sTracePath, uint32_t unProcess
         uint32_t unId;
         char text[64];
         if (std::sscanf(sLine.c_str(), "%" SCNd64 " %u %*s %*s %63s", &nTicks, &unId, text) == 3 &&
-            unId == unProcessId && nTicks > nFromTicks &&
+            unId == unProcessId && nTicks > nFromTicks && nTicks <= nToTicks &&
             std::string_view(text) == "<[CSceneMixerClient::WaitGetPoses]") {
             wakes.push_back(nTicks);
         }
@@ -353,9 +355,10 @@ BENCH_FIGURE(hello_xr_wake_p99_vs_timer, 3) {
     const int64_t nStartTicks = os::GetTicks();
     return MeasureWakesAgainstTimer([&](os::CDeadline end) {
         const std::vector<int64_t> deadlines = deadlineLog.Run(end);
-        return MatchWakesToDeadlines(
-            ReadWakes(folders.TempPath("trace.txt"), system.ApplicationId(), nStartTicks),
-            deadlines);
+        const int64_t nEndTicks = os::GetTicks();
+        return MatchWakesToDeadlines(ReadWakes(folders.TempPath("trace.txt"),
+                                               system.ApplicationId(), nStartTicks, nEndTicks),
+                                     deadlines);
     });
 }
 
