@@ -82,11 +82,20 @@ TEST_F(QuietLog, ASteadySessionWritesNoLineForEachFrameOrRecord) {
     // Nor one for each slow frame, as on a busy machine: a kind of line comes once in 10 s, and
     // what is logged once in a while comes several times. A starved machine adds the lines of each
     // stream reset that the driver forces once the video stalls: many kinds, each once a reset.
+    // Its late acknowledgements also make the driver throttle the video, and it logs each throttle
+    // that ends, with the bad link's episode that it ends: a kind of line that comes no more often
+    // than the throttles is one of those.
     const Growth_t growth = GrowthSince(before);
     std::string sFrequent;
     for (const auto& [sName, sGained] : growth.byFile) {
-        for (const auto& [sKind, unCount] : CountKinds(sGained)) {
-            if (static_cast<double>(unCount) > flSeconds / 10 + 2)
+        const std::map<std::string, size_t> kinds = CountKinds(sGained);
+        size_t unThrottles = 0;
+        for (const auto& [sKind, unCount] : kinds) {
+            if (sKind.find("THROTTLE EVENT: ") != std::string::npos)
+                unThrottles += unCount;
+        }
+        for (const auto& [sKind, unCount] : kinds) {
+            if (static_cast<double>(unCount) > flSeconds / 10 + 2 && unCount > unThrottles)
                 sFrequent += sName + ": " + std::to_string(unCount) + " of " + sKind + "\n";
         }
     }
