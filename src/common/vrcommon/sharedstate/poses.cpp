@@ -97,28 +97,32 @@ double GetSampleTime(const PoseSample_t& sample) {
     return TicksToSecondsSinceStart(sample.nReceivedTicks) + sample.flTimeOffset;
 }
 
-PoseSample_t FindPoseSampleForTime(const TrackingState_t& state, vr::TrackedDeviceIndex_t unDevice,
-                                   double flTime, SampleSources_t sources) {
+const PoseSample_t& FindStoredPoseSample(const TrackingState_t& state,
+                                         vr::TrackedDeviceIndex_t unDevice, double flTime,
+                                         SampleSources_t sources) {
     static constexpr PoseSample_t k_noSample{.eResult = vr::TrackingResult_Uninitialized};
     if (unDevice >= vr::k_unMaxTrackedDeviceCount)
         return k_noSample;
 
     if (sources.bHeld && unDevice != vr::k_unTrackedDeviceIndex_Hmd &&
         (state.SystemBehaviorFlags() & vr::SystemBehaviorFlag_HoldPoses)) {
-        return ReadShared(state.heldSamples[unDevice]);
+        return state.heldSamples[unDevice];
     }
     const PoseSample_t& sample = state.currentSamples[unDevice];
     const TimedSample_t current{&sample, GetSampleTime(sample)};
     if (flTime > current.flTime) {
         // Predictions outlast the tracking that they came from.
         const bool bPredict = sources.bFuture && ReadSharedBool(sample.bPoseValid);
-        return ReadShared(bPredict ? SearchFuture(state.futureSamples[unDevice], current, flTime)
-                                   : sample);
+        return bPredict ? SearchFuture(state.futureSamples[unDevice], current, flTime) : sample;
     }
     if (!sources.bHistory || GetSecondsSinceStart() <= flTime + k_flRecentSeconds)
-        return ReadShared(sample);
-    return ReadShared(
-        SearchHistory(state.history[unDevice], state.historyCounts[unDevice], current, flTime));
+        return sample;
+    return SearchHistory(state.history[unDevice], state.historyCounts[unDevice], current, flTime);
+}
+
+PoseSample_t FindPoseSampleForTime(const TrackingState_t& state, vr::TrackedDeviceIndex_t unDevice,
+                                   double flTime, SampleSources_t sources) {
+    return ReadShared(FindStoredPoseSample(state, unDevice, flTime, sources));
 }
 
 vr::HmdMatrix34_t GetSampleTransform(const PoseSample_t& sample) {
@@ -131,9 +135,9 @@ vr::TrackedDevicePose_t ComputePredictedPose(double flTime, const vr::HmdMatrix3
                                              PredictionLimits_t limits) {
     vr::TrackedDevicePose_t pose{.xfDeviceToAbsoluteTracking = k_identityMatrix34,
                                  .eTrackingResult = sample.eResult,
-                                 .bPoseIsValid = sample.bPoseValid,
+                                 .bPoseIsValid = ReadSharedBool(sample.bPoseValid),
                                  .bDeviceConnected = device.bConnected};
-    if (!sample.bPoseValid || !IsSoundPoseSample(sample)) {
+    if (!pose.bPoseIsValid || !IsSoundPoseSample(sample)) {
         pose.bPoseIsValid = false;
         return pose;
     }
@@ -142,7 +146,7 @@ vr::TrackedDevicePose_t ComputePredictedPose(double flTime, const vr::HmdMatrix3
     pose.xfDeviceToAbsoluteTracking =
         targetFromRaw *
         GetTransformAfter(sample, std::clamp(flAhead, limits.flSmallest, limits.flLargest));
-    if (sample.bApplyHeadModel)
+    if (ReadSharedBool(sample.bApplyHeadModel))
         ApplyHeadModel(pose.xfDeviceToAbsoluteTracking);
 
     const auto ToTargetSpace = [&](const vr::HmdVector3d_t& inDriver) {
