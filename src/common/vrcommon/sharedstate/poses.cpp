@@ -60,14 +60,25 @@ const PoseSample_t& SearchHistory(std::span<const PoseSample_t> ring, uint32_t u
     return *current.pSample;
 }
 
-vr::HmdMatrix34_t GetTransformAfter(const PoseSample_t& sample, double flSeconds) {
-    const auto rotation = sample.qRotation * Quaternion_Exp(sample.vAngularVelocity * flSeconds);
-    const auto headInDriver = sample.vPosition + sample.vVelocity * flSeconds +
-                              QuaternionRotateVector(rotation, sample.vDriverFromHeadTranslation);
-    const auto headInWorld = QuaternionRotateVector(sample.qWorldFromDriverRotation, headInDriver) +
-                             sample.vWorldFromDriverTranslation;
-    return Quaternion_ToMatrix34(sample.qWorldFromDriverRotation * rotation *
-                                     sample.qDriverFromHeadRotation,
+/// The sample's rotations once it has turned for a while at its angular velocity.
+struct Turned_t {
+    Turned_t(const PoseSample_t& sample, double flSeconds)
+        : qWorldFromDevice(sample.qWorldFromDriverRotation * sample.qRotation *
+                           Quaternion_Exp(sample.vAngularVelocity * flSeconds)),
+          worldFromDriver(sample.qWorldFromDriverRotation), worldFromDevice(qWorldFromDevice) {}
+
+    vr::HmdQuaternion_t qWorldFromDevice;
+    RotationMatrix_t worldFromDriver;
+    RotationMatrix_t worldFromDevice;
+};
+
+vr::HmdMatrix34_t GetTransformAfter(const PoseSample_t& sample, double flSeconds,
+                                    const Turned_t& turned) {
+    const auto headInWorld =
+        turned.worldFromDriver.Rotate(sample.vPosition + sample.vVelocity * flSeconds) +
+        turned.worldFromDevice.Rotate(sample.vDriverFromHeadTranslation) +
+        sample.vWorldFromDriverTranslation;
+    return Quaternion_ToMatrix34(turned.qWorldFromDevice * sample.qDriverFromHeadRotation,
                                  Vector_ToFloat(headInWorld));
 }
 
@@ -126,7 +137,7 @@ PoseSample_t FindPoseSampleForTime(const TrackingState_t& state, vr::TrackedDevi
 }
 
 vr::HmdMatrix34_t GetSampleTransform(const PoseSample_t& sample) {
-    return GetTransformAfter(sample, 0);
+    return GetTransformAfter(sample, 0, Turned_t(sample, 0));
 }
 
 vr::TrackedDevicePose_t ComputePredictedPose(double flTime, const vr::HmdMatrix34_t& targetFromRaw,
@@ -143,21 +154,20 @@ vr::TrackedDevicePose_t ComputePredictedPose(double flTime, const vr::HmdMatrix3
     }
 
     const double flAhead = device.bPredictionOff ? 0 : flTime - GetSampleTime(sample);
-    pose.xfDeviceToAbsoluteTracking =
-        targetFromRaw *
-        GetTransformAfter(sample, std::clamp(flAhead, limits.flSmallest, limits.flLargest));
+    const double flSeconds = std::clamp(flAhead, limits.flSmallest, limits.flLargest);
+    const Turned_t turned(sample, flSeconds);
+    pose.xfDeviceToAbsoluteTracking = targetFromRaw * GetTransformAfter(sample, flSeconds, turned);
     if (ReadSharedBool(sample.bApplyHeadModel))
         ApplyHeadModel(pose.xfDeviceToAbsoluteTracking);
 
-    const auto ToTargetSpace = [&](const vr::HmdVector3d_t& inDriver) {
-        const auto inWorld = QuaternionRotateVector(sample.qWorldFromDriverRotation, inDriver);
+    const auto ToTargetSpace = [&](const vr::HmdVector3d_t& inWorld) {
         return Matrix34_TransformDirection(targetFromRaw, Vector_ToFloat(inWorld));
     };
     const auto headSwing = Vector_Cross(sample.vAngularVelocity, sample.vDriverFromHeadTranslation);
-    pose.vVelocity =
-        ToTargetSpace(sample.vVelocity + QuaternionRotateVector(sample.qRotation, headSwing));
-    pose.vAngularVelocity =
-        ToTargetSpace(QuaternionRotateVector(sample.qRotation, sample.vAngularVelocity));
+    pose.vVelocity = ToTargetSpace(turned.worldFromDriver.Rotate(
+        sample.vVelocity + QuaternionRotateVector(sample.qRotation, headSwing)));
+    // The device turns about its angular velocity, which the turn leaves as it is.
+    pose.vAngularVelocity = ToTargetSpace(turned.worldFromDevice.Rotate(sample.vAngularVelocity));
     // Sound numbers still overflow a float, and the target space comes from elsewhere.
     if (!IsSoundPose(pose)) {
         pose.xfDeviceToAbsoluteTracking = k_identityMatrix34;
