@@ -108,10 +108,10 @@ void CSystemPoses::RequestFirstSeatedZero() const {
     }
 }
 
-void CSystemPoses::LearnDefaultSeatedZero(const PoseSample_t& headset) {
+void CSystemPoses::LearnDefaultSeatedZero(const PoseSample_t& storedHeadset) {
     if (m_defaultSeatedZero)
         return;
-    if (const auto head = ComputeYawOnlyHeadPose(headset))
+    if (const auto head = ComputeYawOnlyHeadPose(ReadShared(storedHeadset)))
         m_defaultSeatedZero = Matrix34_InvertRigid(*head);
 }
 
@@ -129,7 +129,8 @@ void CSystemPoses::GetPosesAtTime(ETrackingUniverseOrigin eOrigin, double flTime
         const auto lock = m_context.LockTracking();
         const TrackingState_t& tracking = *lock;
         for (TrackedDeviceIndex_t unDevice = 0; unDevice < devicePoses.size(); ++unDevice) {
-            const PoseSample_t sample = FindPoseSampleForTime(tracking, unDevice, flTime, sources);
+            // Read where it lies: the lock keeps the server's writes out while the pose is made.
+            const PoseSample_t& sample = FindStoredPoseSample(tracking, unDevice, flTime, sources);
             if (unDevice == k_unHeadset)
                 LearnDefaultSeatedZero(sample);
             universe.Predict(poses[unDevice], flTime, tracking.devices[unDevice], sample);
@@ -152,8 +153,8 @@ TrackedDevicePose_t CSystemPoses::GetPastPose(ETrackingUniverseOrigin eOrigin, d
     {
         const auto tracking = m_context.LockTracking();
         universe.Predict(pose, flTime, tracking->devices[unDevice],
-                         FindPoseSampleForTime(*tracking, unDevice, flTime,
-                                               {.bHeld = m_context.bPoseOverridesAllowed}));
+                         FindStoredPoseSample(*tracking, unDevice, flTime,
+                                              {.bHeld = m_context.bPoseOverridesAllowed}));
     }
     FeedPosesToInput(unDevice, {&pose, 1});
     AdjustPose(unDevice, pose, GetScaleForOrigin(eOrigin));
@@ -168,7 +169,7 @@ bool CSystemPoses::GetHeadPointInOrigin(HmdVector3_t* pvPoint,
     const double flTime = TicksToSecondsSinceStart(gaze.nTicks);
     TrackedDevicePose_t head;
     universe.Predict(head, flTime, tracking->devices[k_unHeadset],
-                     FindPoseSampleForTime(*tracking, k_unHeadset, flTime, {}));
+                     FindStoredPoseSample(*tracking, k_unHeadset, flTime, {}));
     if (gaze.nTicks == 0 || !gaze.bValid || !head.bDeviceConnected || !head.bPoseIsValid)
         return false;
     StoreIfWanted(pvPoint,

@@ -41,7 +41,8 @@ private:
     /// Whether a seated reset was among them.
     bool PerformZeroResets() const;
     void RequestFirstSeatedZero() const;
-    void LearnDefaultSeatedZero(const PoseSample_t& headset);
+    /// From the headset's sample where it lies in the tracking block.
+    void LearnDefaultSeatedZero(const PoseSample_t& storedHeadset);
     float GetScaleForOrigin(vr::ETrackingUniverseOrigin eOrigin) const;
 
     const SystemContext_t& m_context;

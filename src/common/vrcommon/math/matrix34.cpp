@@ -59,17 +59,26 @@ bool Matrix34_IsFinite(const vr::HmdMatrix34_t& matrix) {
 }
 
 bool Matrix34_IsRigid(const vr::HmdMatrix34_t& matrix, float flTolerance) {
-    if (!Matrix34_IsFinite(matrix))
-        return false;
-    const vr::HmdVector3_t axes[] = {Matrix34_GetColumn(matrix, 0), Matrix34_GetColumn(matrix, 1),
-                                     Matrix34_GetColumn(matrix, 2)};
-    for (int nAxis = 0; nAxis < 3; ++nAxis) {
-        const vr::HmdVector3_t& next = axes[(nAxis + 1) % 3];
-        if (!(std::abs(Vector_Dot(axes[nAxis], axes[nAxis]) - 1) <= flTolerance) ||
-            !(std::abs(Vector_Dot(axes[nAxis], next)) <= flTolerance))
-            return false;
+    // Every pose handed out is checked. One pass over the rows adds up the dot products of each
+    // axis with itself and with the next, and the looks are joined without a branch.
+    float lengthsSquared[3] = {};
+    float nextProducts[3] = {};
+    for (const auto& row : matrix.m) {
+#pragma GCC unroll 3
+        for (int nAxis = 0; nAxis < 3; ++nAxis) {
+            lengthsSquared[nAxis] += row[nAxis] * row[nAxis];
+            nextProducts[nAxis] += row[nAxis] * row[(nAxis + 1) % 3];
+        }
     }
-    return Vector_Dot(Vector_Cross(axes[0], axes[1]), axes[2]) > 0;
+    bool bRigid = Matrix34_IsFinite(matrix);
+#pragma GCC unroll 3
+    for (int nAxis = 0; nAxis < 3; ++nAxis) {
+        bRigid &= std::abs(lengthsSquared[nAxis] - 1) <= flTolerance;
+        bRigid &= std::abs(nextProducts[nAxis]) <= flTolerance;
+    }
+    const vr::HmdVector3_t xAxis = Matrix34_GetColumn(matrix, 0);
+    const vr::HmdVector3_t yAxis = Matrix34_GetColumn(matrix, 1);
+    return bRigid & (Vector_Dot(Vector_Cross(xAxis, yAxis), Matrix34_GetColumn(matrix, 2)) > 0);
 }
 
 bool Matrix34_IsNear(const vr::HmdMatrix34_t& a, const vr::HmdMatrix34_t& b, float flTolerance) {

@@ -87,20 +87,33 @@ vr::HmdQuaternion_t Quaternion_Slerp(const vr::HmdQuaternion_t& from, const vr::
 /// The rotation of a transform without scale.
 vr::HmdQuaternion_t Quaternion_FromMatrix34(const vr::HmdMatrix34_t& matrix);
 
+/// A unit quaternion's rotation as a matrix in double, which turns a vector in 15 operations where
+/// the quaternion takes 30: for a rotation that turns several vectors.
+struct RotationMatrix_t {
+    constexpr explicit RotationMatrix_t(const vr::HmdQuaternion_t& q)
+        : rows{{{1 - 2 * (q.y * q.y + q.z * q.z), 2 * (q.x * q.y - q.w * q.z),
+                 2 * (q.x * q.z + q.w * q.y)}},
+               {{2 * (q.x * q.y + q.w * q.z), 1 - 2 * (q.x * q.x + q.z * q.z),
+                 2 * (q.y * q.z - q.w * q.x)}},
+               {{2 * (q.x * q.z - q.w * q.y), 2 * (q.y * q.z + q.w * q.x),
+                 1 - 2 * (q.x * q.x + q.y * q.y)}}} {}
+
+    [[gnu::always_inline]] constexpr vr::HmdVector3d_t Rotate(const vr::HmdVector3d_t& v) const {
+        return {{Vector_Dot(rows[0], v), Vector_Dot(rows[1], v), Vector_Dot(rows[2], v)}};
+    }
+
+    vr::HmdVector3d_t rows[3];
+};
+
 /// The transform that rotates by a unit quaternion and then translates. Inlined, since every
 /// predicted pose makes one.
 constexpr vr::HmdMatrix34_t Quaternion_ToMatrix34(const vr::HmdQuaternion_t& q,
                                                   const vr::HmdVector3_t& translation = {}) {
-    const double rotation[3][3] = {
-        {1 - 2 * (q.y * q.y + q.z * q.z), 2 * (q.x * q.y - q.w * q.z), 2 * (q.x * q.z + q.w * q.y)},
-        {2 * (q.x * q.y + q.w * q.z), 1 - 2 * (q.x * q.x + q.z * q.z), 2 * (q.y * q.z - q.w * q.x)},
-        {2 * (q.x * q.z - q.w * q.y), 2 * (q.y * q.z + q.w * q.x),
-         1 - 2 * (q.x * q.x + q.y * q.y)}};
-
+    const RotationMatrix_t rotation(q);
     vr::HmdMatrix34_t matrix{};
     for (int nRow = 0; nRow < 3; ++nRow) {
         for (int nColumn = 0; nColumn < 3; ++nColumn)
-            matrix.m[nRow][nColumn] = static_cast<float>(rotation[nRow][nColumn]);
+            matrix.m[nRow][nColumn] = static_cast<float>(rotation.rows[nRow].v[nColumn]);
         matrix.m[nRow][3] = translation.v[nRow];
     }
     return matrix;

@@ -60,14 +60,25 @@ const PoseSample_t& SearchHistory(std::span<const PoseSample_t> ring, uint32_t u
     return *current.pSample;
 }
 
-vr::HmdMatrix34_t GetTransformAfter(const PoseSample_t& sample, double flSeconds) {
-    const auto rotation = sample.qRotation * Quaternion_Exp(sample.vAngularVelocity * flSeconds);
-    const auto headInDriver = sample.vPosition + sample.vVelocity * flSeconds +
-                              QuaternionRotateVector(rotation, sample.vDriverFromHeadTranslation);
-    const auto headInWorld = QuaternionRotateVector(sample.qWorldFromDriverRotation, headInDriver) +
-                             sample.vWorldFromDriverTranslation;
-    return Quaternion_ToMatrix34(sample.qWorldFromDriverRotation * rotation *
-                                     sample.qDriverFromHeadRotation,
+/// The sample's rotations once it has turned for a while at its angular velocity.
+struct Turned_t {
+    Turned_t(const PoseSample_t& sample, double flSeconds)
+        : qWorldFromDevice(sample.qWorldFromDriverRotation * sample.qRotation *
+                           Quaternion_Exp(sample.vAngularVelocity * flSeconds)),
+          worldFromDriver(sample.qWorldFromDriverRotation), worldFromDevice(qWorldFromDevice) {}
+
+    vr::HmdQuaternion_t qWorldFromDevice;
+    RotationMatrix_t worldFromDriver;
+    RotationMatrix_t worldFromDevice;
+};
+
+vr::HmdMatrix34_t GetTransformAfter(const PoseSample_t& sample, double flSeconds,
+                                    const Turned_t& turned) {
+    const auto headInWorld =
+        turned.worldFromDriver.Rotate(sample.vPosition + sample.vVelocity * flSeconds) +
+        turned.worldFromDevice.Rotate(sample.vDriverFromHeadTranslation) +
+        sample.vWorldFromDriverTranslation;
+    return Quaternion_ToMatrix34(turned.qWorldFromDevice * sample.qDriverFromHeadRotation,
                                  Vector_ToFloat(headInWorld));
 }
 
@@ -97,32 +108,36 @@ double GetSampleTime(const PoseSample_t& sample) {
     return TicksToSecondsSinceStart(sample.nReceivedTicks) + sample.flTimeOffset;
 }
 
-PoseSample_t FindPoseSampleForTime(const TrackingState_t& state, vr::TrackedDeviceIndex_t unDevice,
-                                   double flTime, SampleSources_t sources) {
+const PoseSample_t& FindStoredPoseSample(const TrackingState_t& state,
+                                         vr::TrackedDeviceIndex_t unDevice, double flTime,
+                                         SampleSources_t sources) {
     static constexpr PoseSample_t k_noSample{.eResult = vr::TrackingResult_Uninitialized};
     if (unDevice >= vr::k_unMaxTrackedDeviceCount)
         return k_noSample;
 
     if (sources.bHeld && unDevice != vr::k_unTrackedDeviceIndex_Hmd &&
         (state.SystemBehaviorFlags() & vr::SystemBehaviorFlag_HoldPoses)) {
-        return ReadShared(state.heldSamples[unDevice]);
+        return state.heldSamples[unDevice];
     }
     const PoseSample_t& sample = state.currentSamples[unDevice];
     const TimedSample_t current{&sample, GetSampleTime(sample)};
     if (flTime > current.flTime) {
         // Predictions outlast the tracking that they came from.
         const bool bPredict = sources.bFuture && ReadSharedBool(sample.bPoseValid);
-        return ReadShared(bPredict ? SearchFuture(state.futureSamples[unDevice], current, flTime)
-                                   : sample);
+        return bPredict ? SearchFuture(state.futureSamples[unDevice], current, flTime) : sample;
     }
     if (!sources.bHistory || GetSecondsSinceStart() <= flTime + k_flRecentSeconds)
-        return ReadShared(sample);
-    return ReadShared(
-        SearchHistory(state.history[unDevice], state.historyCounts[unDevice], current, flTime));
+        return sample;
+    return SearchHistory(state.history[unDevice], state.historyCounts[unDevice], current, flTime);
+}
+
+PoseSample_t FindPoseSampleForTime(const TrackingState_t& state, vr::TrackedDeviceIndex_t unDevice,
+                                   double flTime, SampleSources_t sources) {
+    return ReadShared(FindStoredPoseSample(state, unDevice, flTime, sources));
 }
 
 vr::HmdMatrix34_t GetSampleTransform(const PoseSample_t& sample) {
-    return GetTransformAfter(sample, 0);
+    return GetTransformAfter(sample, 0, Turned_t(sample, 0));
 }
 
 vr::TrackedDevicePose_t ComputePredictedPose(double flTime, const vr::HmdMatrix34_t& targetFromRaw,
@@ -131,29 +146,28 @@ vr::TrackedDevicePose_t ComputePredictedPose(double flTime, const vr::HmdMatrix3
                                              PredictionLimits_t limits) {
     vr::TrackedDevicePose_t pose{.xfDeviceToAbsoluteTracking = k_identityMatrix34,
                                  .eTrackingResult = sample.eResult,
-                                 .bPoseIsValid = sample.bPoseValid,
+                                 .bPoseIsValid = ReadSharedBool(sample.bPoseValid),
                                  .bDeviceConnected = device.bConnected};
-    if (!sample.bPoseValid || !IsSoundPoseSample(sample)) {
+    if (!pose.bPoseIsValid || !IsSoundPoseSample(sample)) {
         pose.bPoseIsValid = false;
         return pose;
     }
 
     const double flAhead = device.bPredictionOff ? 0 : flTime - GetSampleTime(sample);
-    pose.xfDeviceToAbsoluteTracking =
-        targetFromRaw *
-        GetTransformAfter(sample, std::clamp(flAhead, limits.flSmallest, limits.flLargest));
-    if (sample.bApplyHeadModel)
+    const double flSeconds = std::clamp(flAhead, limits.flSmallest, limits.flLargest);
+    const Turned_t turned(sample, flSeconds);
+    pose.xfDeviceToAbsoluteTracking = targetFromRaw * GetTransformAfter(sample, flSeconds, turned);
+    if (ReadSharedBool(sample.bApplyHeadModel))
         ApplyHeadModel(pose.xfDeviceToAbsoluteTracking);
 
-    const auto ToTargetSpace = [&](const vr::HmdVector3d_t& inDriver) {
-        const auto inWorld = QuaternionRotateVector(sample.qWorldFromDriverRotation, inDriver);
+    const auto ToTargetSpace = [&](const vr::HmdVector3d_t& inWorld) {
         return Matrix34_TransformDirection(targetFromRaw, Vector_ToFloat(inWorld));
     };
     const auto headSwing = Vector_Cross(sample.vAngularVelocity, sample.vDriverFromHeadTranslation);
-    pose.vVelocity =
-        ToTargetSpace(sample.vVelocity + QuaternionRotateVector(sample.qRotation, headSwing));
-    pose.vAngularVelocity =
-        ToTargetSpace(QuaternionRotateVector(sample.qRotation, sample.vAngularVelocity));
+    pose.vVelocity = ToTargetSpace(turned.worldFromDriver.Rotate(
+        sample.vVelocity + QuaternionRotateVector(sample.qRotation, headSwing)));
+    // The device turns about its angular velocity, which the turn leaves as it is.
+    pose.vAngularVelocity = ToTargetSpace(turned.worldFromDevice.Rotate(sample.vAngularVelocity));
     // Sound numbers still overflow a float, and the target space comes from elsewhere.
     if (!IsSoundPose(pose)) {
         pose.xfDeviceToAbsoluteTracking = k_identityMatrix34;

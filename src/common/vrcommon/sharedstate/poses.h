@@ -24,15 +24,23 @@ struct SampleSources_t {
 /// The moment that the sample describes.
 double GetSampleTime(const PoseSample_t& sample);
 
-/// A copy of the stored sample nearest to the time; an invalid one for an index out of range.
+/// The stored sample nearest to the time, where it lies in the block, for a caller that holds the
+/// lock while it reads it: its bools may hold any byte and its numbers anything. An invalid sample
+/// for an index out of range.
+const PoseSample_t& FindStoredPoseSample(const TrackingState_t& state,
+                                         vr::TrackedDeviceIndex_t unDevice, double flTime,
+                                         SampleSources_t sources);
+
+/// A copy of the stored sample nearest to the time, which readers may trust; see ReadShared.
 PoseSample_t FindPoseSampleForTime(const TrackingState_t& state, vr::TrackedDeviceIndex_t unDevice,
                                    double flTime, SampleSources_t sources);
 
 /// The head's pose in raw tracking space at the sample's own time.
 vr::HmdMatrix34_t GetSampleTransform(const PoseSample_t& sample);
 
-/// The sample carried on to the time at constant velocity, in the target space. An invalid sample
-/// gives the identity.
+/// The sample carried on to the time at constant velocity, in the target space. An invalid sample,
+/// or one that is not sound, gives the identity. The sample may be one that lies in the block,
+/// read in place.
 vr::TrackedDevicePose_t ComputePredictedPose(double flTime, const vr::HmdMatrix34_t& targetFromRaw,
                                              const TrackedDeviceRecord_t& device,
                                              const PoseSample_t& sample,

@@ -128,6 +128,11 @@ TEST_F(Poses, AnyByteThatAnotherProcessLeftInAFlagReadsAsYesOrNo) {
             GetSecondsSinceStart(), k_identityMatrix34, m_state.devices[1], found);
         EXPECT_EQ(ByteOf(pose.bPoseIsValid), ubExpected);
         EXPECT_EQ(ByteOf(pose.bDeviceConnected), ubExpected);
+        // A pose query predicts from the sample where it lies in the block.
+        const vr::TrackedDevicePose_t inPlace =
+            ComputePredictedPose(GetSecondsSinceStart(), k_identityMatrix34, m_state.devices[1],
+                                 FindStoredPoseSample(m_state, 1, GetSecondsSinceStart(), {}));
+        EXPECT_EQ(ByteOf(inPlace.bPoseIsValid), ubExpected);
         EXPECT_EQ(ByteOf(m_state.GetNewestEyeGaze().bValid), ubExpected);
 
         const auto IsController = [](auto eClass) {
