@@ -727,6 +727,13 @@ void CQLumetraStatusWindow::RaiseAndActivate() {
 }
 
 void CQLumetraStatusWindow::ShowInFront() {
+    // Placed before the display server has the window at all: a move between its making and its
+    // showing may reach the window manager after it has placed the window, which then stays where
+    // the manager put it while the toolkit goes on taking it for where it was moved.
+    if (std::exchange(m_bCenterOnNextShow, false)) {
+        CenterHorizontally();
+        StoreGeometry();
+    }
     if (isMinimized())
         showNormal();
     else
@@ -1031,10 +1038,6 @@ void CQLumetraStatusWindow::showEvent(QShowEvent* pEvent) {
     if (QWindow* pWindow = windowHandle(); pWindow && pWindow != m_pWatchedWindow) {
         pWindow->installEventFilter(this);
         m_pWatchedWindow = pWindow;
-    }
-    if (std::exchange(m_bCenterOnNextShow, false)) {
-        CenterHorizontally();
-        StoreGeometry();
     }
     QSettings().setValue(k_pchVisibleKey, true);
 }

@@ -75,7 +75,7 @@ public:
     /// Places it again as the flag says, as after a message box.
     void ReassertTopmost();
 
-    /// The next show centres the window horizontally on the screen's available area.
+    /// The next ShowInFront centres the window horizontally on the screen's available area.
     void SetCenterOnNextShow(bool bCenter) { m_bCenterOnNextShow = bCenter; }
 
     /// Puts it above the other windows, without taking the keyboard from the window that has it.
