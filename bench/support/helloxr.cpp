@@ -18,10 +18,11 @@ constexpr os::Duration k_settling = 2s; ///< For a scene or the home scene to fa
 } // namespace
 
 CHelloXr::CHelloXr()
-    // Its output is not read, so it must not fill a pipe.
-    : m_program(
-          {.arguments = {"sh", "-c", "exec hello_xr -g Vulkan2 >/dev/null 2>&1"},
-           .environment = {{"XR_RUNTIME_JSON", support::RuntimePath("quarnxr_linux64.json")}}}) {
+    // Its output is not read, so it must not fill a pipe. It runs in a session of its own, as an
+    // application that the runtime starts does.
+    : m_program({.arguments = {"sh", "-c", "exec hello_xr -g Vulkan2 >/dev/null 2>&1"},
+                 .environment = {{"XR_RUNTIME_JSON", support::RuntimePath("quarnxr_linux64.json")}},
+                 .bDetached = true}) {
     const auto showsScene = [this](const support::HeadsetPicture_t& picture) {
         if (!m_nFirstPictureTicks)
             m_nFirstPictureTicks = os::GetTicks();

@@ -121,6 +121,7 @@ EVRInitError CAppCoreInternal::ChangeAppType(EVRApplicationType eType) {
 
     m_identity.eType = eType;
     m_objects.connection.SetApplicationType(eType);
+    m_objects.sceneSession.Follow(eType);
     LogInfo("Successfully changed app type");
     return m_starter.StartSystemApps(true, VRInitError_None);
 }

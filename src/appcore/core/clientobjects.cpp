@@ -142,6 +142,7 @@ EVRInitError CClientObjects::Start(const ClientIdentity_t& identity) {
         input.StartScene();
         legacyInput.StartScene();
     }
+    sceneSession.Follow(identity.eType);
     return GiveUpIfServerSilent(identity.eType == VRApplication_Utility
                                     ? VRInitError_None
                                     : StartDisplayClients(identity.eType));
@@ -239,6 +240,7 @@ EVRInitError CClientObjects::StartDisplayClients(EVRApplicationType eType) {
 }
 
 void CClientObjects::Stop() {
+    sceneSession.Withdraw();
     m_driverDirectRegistration.reset();
     m_virtualDisplayRegistration.reset();
     driverDirect.reset();

@@ -5,6 +5,7 @@
 #include "appcore/compositor/virtualdisplayclient.h"
 #include "appcore/connection/appcore.h"
 #include "appcore/core/clientidentity.h"
+#include "appcore/core/scenesession.h"
 #include "appcore/input/legacyinput.h"
 #include "appcore/input/vrinputlatest.h"
 #include "appcore/overlay/vrnotificationslatest.h"
@@ -97,6 +98,8 @@ public:
     vr::CVRCameraPassthroughInternal cameraPassthrough;
     vr::CVRTrackedCamera trackedCamera{
         {m_root, connection, sceneMixer.GetConnection().GetPipe(), sceneMixer.GetSharedTextures()}};
+
+    CSceneSessionFavour sceneSession;
 
     /// Each exists while the library runs with a headset whose driver has that component.
     std::optional<CVirtualDisplayClient> virtualDisplay;

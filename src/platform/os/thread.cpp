@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -299,6 +300,21 @@ CStatus FavourOwnSession(int nNiceness) {
     if (getsid(0) != getpid())
         return CError(ESRCH);
     return WriteFile("/proc/self/autogroup", std::to_string(nNiceness));
+}
+
+CResult<int> GetOwnSessionNiceness() {
+    // "/autogroup-123 nice -20"
+    const CResult<std::string> text = ReadFile("/proc/self/autogroup", k_ulMaxSmallFileBytes);
+    if (!text)
+        return text.Error();
+    constexpr std::string_view k_svNice = " nice ";
+    const size_t nAt = text->find(k_svNice);
+    int nNiceness = 0;
+    if (nAt == std::string::npos || std::from_chars(text->data() + nAt + k_svNice.size(),
+                                                    text->data() + text->size(), nNiceness)
+                                            .ec != std::errc())
+        return CError(EINVAL);
+    return nNiceness;
 }
 
 bool WasRealtimeWithdrawn() {

@@ -69,6 +69,8 @@ private:
 /// leads a session of its own may favour it, never the session of a shell that started it: it
 /// fails with ESRCH elsewhere, and with EPERM where the kernel refuses the niceness.
 CStatus FavourOwnSession(int nNiceness);
+/// The niceness that the calling process's session has among the machine's sessions.
+CResult<int> GetOwnSessionNiceness();
 
 /// Has the thread run ahead of every thread of the ordinary policy on the machine, as a thread
 /// that must keep pace with a display does. Niceness ranks a thread only among those of its own

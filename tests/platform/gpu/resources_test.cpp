@@ -383,23 +383,13 @@ TEST_F(PrivateSystem, AHighPriorityDeviceOnTheProcessorRunsAheadOnAThirdOfThePro
     }
 }
 
-/// The niceness of the calling process's session among the machine's sessions, as the kernel
-/// reports it; nothing where it groups no sessions.
-std::optional<int> GetSessionNiceness() {
-    const os::CResult<std::string> text = os::ReadFile("/proc/self/autogroup", 256);
-    int nNiceness = 0;
-    if (!text || std::sscanf(text->c_str(), "/autogroup-%*d nice %d", &nNiceness) != 1)
-        return std::nullopt;
-    return nNiceness;
-}
-
 /// Exits with 0 where a high-priority device favoured the child's session just where the child
 /// leads one ("own") and may raise its niceness; 2 where the kernel groups no sessions.
 CHILD_PROCESS(FavourASession) {
     const bool bOwnSession = arguments.at(0) == "own";
     if (bOwnSession && setsid() < 0)
         return 3;
-    const std::optional<int> nBefore = GetSessionNiceness();
+    const os::CResult<int> nBefore = os::GetOwnSessionNiceness();
     if (!nBefore)
         return 2;
     const CRef<IDevice> pDevice = CreateDevice({.bHighPriority = true});
@@ -408,7 +398,8 @@ CHILD_PROCESS(FavourASession) {
     if (!pDevice->GetAdapter().bSoftware)
         return 0;
     const int nExpected = bOwnSession && support::HasSysNice() ? -20 : *nBefore;
-    return GetSessionNiceness() == nExpected ? 0 : 1;
+    const os::CResult<int> nAfter = os::GetOwnSessionNiceness();
+    return nAfter && *nAfter == nExpected ? 0 : 1;
 }
 
 // Busy sessions elsewhere share the processors with the session of a device on the processor as
