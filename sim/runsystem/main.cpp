@@ -10,6 +10,7 @@
 #include "runsystem/machinecheck.h"
 #include "runsystem/runoptions.h"
 #include "runsystem/runprocesses.h"
+#include "tandril/propertyaccessor.h"
 #include "tandril/tandril_api.h"
 #include "vrcommon/sharedstate/compositorstate.h"
 #include "vrcore/commandline.h"
@@ -129,6 +130,32 @@ bool IsShownSceneApplication(const os::CProcess& program,
     return pState && pState->stats.unPid == program.Id() && pState->stats.total.unPresents > 0;
 }
 
+/// Whether the headset shows the program. A streamed headset shows what the compositor presented
+/// only once the stream's encoder, link and decoder have passed it on, which on a busy machine
+/// takes seconds: it shows the program once it has shown a frame that the compositor presented
+/// after the program's first. Its driver says so in path values of the global root.
+class CProgramOnHeadset {
+public:
+    bool IsShown(const os::CProcess& program) {
+        if (!m_nPresentedTicks) {
+            if (!IsShownSceneApplication(program, m_compositor))
+                return false;
+            m_nPresentedTicks = GetTicks();
+        }
+        const vr::CPathAccessor paths(vr::VRPaths());
+        if (paths.Get<int32_t>(vr::k_ulRootPathContainer, "/is_link_environment") == 0)
+            return true;
+        const auto nShownTicks = static_cast<int64_t>(
+            paths.Get<uint64_t>(vr::k_ulRootPathContainer, "/link_stream_shown_present_time"));
+        return nShownTicks >= *m_nPresentedTicks;
+    }
+
+private:
+    CReadOnlySharedBlock<CompositorSharedState_t> m_compositor;
+    /// When the compositor was first seen to have presented the program's frames.
+    std::optional<int64_t> m_nPresentedTicks;
+};
+
 int RunProgram(const RunOptions_t& options, const CRunProcesses& run, CLastPicture& picture) {
     const auto runFolder = os::CRunFolderWatch::Start();
     if (IsInterrupted(runFolder))
@@ -148,13 +175,12 @@ int RunProgram(const RunOptions_t& options, const CRunProcesses& run, CLastPictu
 
     // The compositor's first start is slow, and is not to use up the time for a picture; nor is
     // the program's own start on a streamed headset, which shows it once it is the scene
-    // application and sends its frames.
+    // application, sends its frames and they have come through the stream.
     const os::CDeadline startDeadline = k_startAllowance;
-    CReadOnlySharedBlock<CompositorSharedState_t> compositor;
+    CProgramOnHeadset onHeadset;
     int64_t nStartTicks = GetTicks();
     while (!process->WaitForExit(20ms)) {
-        if ((picture.IsWaiting() ||
-             (options.flHeadsetSeconds && !IsShownSceneApplication(*process, compositor))) &&
+        if ((picture.IsWaiting() || (options.flHeadsetSeconds && !onHeadset.IsShown(*process))) &&
             !startDeadline.HasPassed())
             nStartTicks = GetTicks();
         const bool bInterrupted = IsInterrupted(runFolder);

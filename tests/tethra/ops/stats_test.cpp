@@ -204,6 +204,39 @@ TEST_F(FrameStats, ATenByteAcknowledgementUsesItsFirstTwoPairs) {
     m_frames.OnFrameAck(std::span(ack).first(12));
 }
 
+TEST_F(FrameStats, TheHostHearsWhenEachFrameThatTheHeadsetShowedWasSubmitted) {
+    // Frames 1 to 3 submitted at 100000, 110000 and 120000; frame 4 was sent without a submit.
+    for (uint32_t unFrame = 1; unFrame <= 3; ++unFrame) {
+        SendFrame(unFrame, 90'000 + 10'000 * unFrame, 1);
+        m_frames.FrameSubmitted(unFrame, 90'000 + 10'000 * unFrame, 0);
+    }
+    SendFrame(4, 130'000, 1);
+    struct Case_t {
+        const char* pchWhat;
+        uint16_t usShown; ///< The frame that the acknowledgement's first pair names.
+        std::vector<uint32_t> heard;
+    };
+    const Case_t k_cases[] = {
+        {"the first", 2, {110'000}},
+        {"late: older than the one shown before", 1, {110'000, 100'000}},
+        {"a newer one", 3, {110'000, 100'000, 120'000}},
+        {"one never submitted", 4, {110'000, 100'000, 120'000}},
+        {"one never sent", 77, {110'000, 100'000, 120'000}},
+    };
+    for (const Case_t& test : k_cases) {
+        SCOPED_TRACE(test.pchWhat);
+        std::array<std::byte, 16> ack{};
+        const auto put = [&ack](size_t unOffset, auto value) {
+            std::memcpy(ack.data() + unOffset, &value, sizeof(value));
+        };
+        put(4, uint16_t{8});
+        put(2, test.usShown);
+        put(6, test.usShown);
+        m_frames.OnFrameAck(ack);
+        EXPECT_EQ(m_host.shownSubmitTimes, test.heard);
+    }
+}
+
 TEST_F(FrameStats, DeadlineOffsetsBeyondHalfAPeriodCountAsEarlyOrLate) {
     // How much earlier than its target each frame was shown (negative: later); the host's
     // period is 11111 us, so half of it is 5555.

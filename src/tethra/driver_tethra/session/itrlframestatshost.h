@@ -18,6 +18,10 @@ public:
     virtual uint32_t GetPhaseReference() const = 0;
     /// Writes one float path value ("/transferlatencyms") on the headset's container.
     virtual void WriteHeadsetPath(const char* pchPath, float flValue) = 0;
+    /// The headset has shown the frame that the compositor handed over at unSubmitTime (PC
+    /// microseconds). On the link's receive thread, as each acknowledgement comes: one that came
+    /// late names a frame older than one shown before it.
+    virtual void OnFrameShown(uint32_t unSubmitTime) = 0;
 
 protected:
     ~ITRLFrameStatsHost() = default;

@@ -241,7 +241,8 @@ void TRLFrameStats::OnFrameAck(std::span<const std::byte> record) {
     const uint32_t unDisplayTime1 = PcTime(bPair3, 20);
     const uint32_t unAckTime3 = PcTime(bPair4, 28);
     bool bPushedOffset = false;
-    const std::scoped_lock lock(m_mutex);
+    std::optional<uint32_t> unShownSubmitTime;
+    std::unique_lock lock(m_mutex);
 
     if (bPair3) {
         if (TRLFrameRecord_t* pRecord = FindBySendId(ReadAt<uint16_t>(record, 16))) {
@@ -259,6 +260,8 @@ void TRLFrameStats::OnFrameAck(std::span<const std::byte> record) {
 
     if (TRLFrameRecord_t* pRecord = FindBySendId(ReadAt<uint16_t>(record, 2))) {
         pRecord->unDisplayTime2 = unDisplayTime2;
+        if (pRecord->unSubmitTime != 0)
+            unShownSubmitTime = pRecord->unSubmitTime;
         if (!pRecord->bFirstAckSeen && nPeriod > 0) {
             pRecord->bFirstAckSeen = 1;
             int32_t nPhase =
@@ -297,6 +300,9 @@ void TRLFrameStats::OnFrameAck(std::span<const std::byte> record) {
             pRecord && pRecord->unAckTime3 == 0)
             pRecord->unAckTime3 = unAckTime3;
     }
+    lock.unlock();
+    if (unShownSubmitTime)
+        m_host.OnFrameShown(*unShownSubmitTime);
 }
 
 void TRLFrameStats::UpdatePacketPass(uint32_t unTime, double flClientPass, double flServerPass) {

@@ -77,7 +77,8 @@ public:
     void OnFrameSendDone(uint32_t unFrameId, uint32_t unTime);
     /// The headset's acknowledgement record as the link carries it: its header's sequence and
     /// extra fields are the first two send ids, its payload the times and two more pairs, each
-    /// present when the header's length reaches it. The times are the headset's.
+    /// present when the header's length reaches it. The times are the headset's. The first
+    /// pair's frame is the one shown: the host hears of the time it was submitted.
     void OnFrameAck(std::span<const std::byte> record);
     /// Pass percentages of the client and the server.
     void UpdatePacketPass(uint32_t unTime, double flClientPass, double flServerPass);

@@ -67,6 +67,11 @@ vr::ETrackedPropertyError StampLinkStreamPacketTime(vr::IVRPaths* pPaths) {
     return WriteOne(pPaths, s_handle, &ulTicks, sizeof(ulTicks), vr::k_unUint64PropertyTag);
 }
 
+vr::ETrackedPropertyError SetLinkStreamShownPresentTime(vr::IVRPaths* pPaths, uint64_t ulTicks) {
+    static CPathHandle s_handle("/link_stream_shown_present_time");
+    return WriteOne(pPaths, s_handle, &ulTicks, sizeof(ulTicks), vr::k_unUint64PropertyTag);
+}
+
 bool GetDashboardHeadPoseFromStanding(vr::IVRPaths* pPaths, vr::HmdMatrix34_t& pose) {
     static CPathHandle s_handle("/dashboard_head_pose_from_standing");
     pose = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}};

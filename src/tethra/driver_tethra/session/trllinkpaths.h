@@ -14,6 +14,9 @@ inline vr::ETrackedPropertyError MarkLinkEnvironment(vr::IVRPaths* pPaths) {
 vr::ETrackedPropertyError SetClientWillHandleDashboardState(vr::IVRPaths* pPaths, bool bValue);
 /// The performance counter now, as the arrival of the last stream packet.
 vr::ETrackedPropertyError StampLinkStreamPacketTime(vr::IVRPaths* pPaths);
+/// The performance counter at which the compositor handed over the newest frame that the headset
+/// has shown, so that a process can tell when what the compositor presented reached the headset.
+vr::ETrackedPropertyError SetLinkStreamShownPresentTime(vr::IVRPaths* pPaths, uint64_t ulTicks);
 
 /// The identity matrix, and false, unless a 3x4 matrix is stored there.
 bool GetDashboardHeadPoseFromStanding(vr::IVRPaths* pPaths, vr::HmdMatrix34_t& pose);

@@ -1,6 +1,8 @@
 #include "tethra/driver_tethra/session/trlsessionframestatistics.h"
 
+#include "tethra/driver_tethra/link/trlclock.h"
 #include "tethra/driver_tethra/link/trldatalinkudp.h"
+#include "tethra/driver_tethra/session/trllinkpaths.h"
 #include "tethra/driver_tethra/session/trlserver.h"
 
 #include "tandril/propertyaccessor.h"
@@ -69,6 +71,18 @@ void TRLSessionFrameStatistics::WriteHeadsetPath(const char* pchPath, float flVa
     const vr::PropertyContainerHandle_t ulHeadset =
         interfaces.pProperties->DeviceIndexToPropertyContainer(0);
     vr::CPathAccessor(interfaces.pPaths).Set(ulHeadset, pchPath, flValue);
+}
+
+void TRLSessionFrameStatistics::OnFrameShown(uint32_t unSubmitTime) {
+    // Both clocks are CLOCK_MONOTONIC: the submit time's age takes it to the full counter, on
+    // which a frame shown before any pause is older than one shown after it.
+    const int64_t nMicroseconds =
+        TRLGetMicroseconds() - TRLMicrosecondsBetween(unSubmitTime, TRLGetMicroseconds32());
+    const auto ulTicks = static_cast<uint64_t>(nMicroseconds) * 1000;
+    if (ulTicks <= m_ulShownPresentTicks)
+        return;
+    m_ulShownPresentTicks = ulTicks;
+    SetLinkStreamShownPresentTime(m_server.Host().Interfaces().pPaths, ulTicks);
 }
 
 bool TRLSessionFrameStatistics::IsHeadsetActive() const {

@@ -48,6 +48,7 @@ private:
     int32_t GetFramePeriod() const override;
     uint32_t GetPhaseReference() const override;
     void WriteHeadsetPath(const char* pchPath, float flValue) override;
+    void OnFrameShown(uint32_t unSubmitTime) override;
 
     // ITRLSessionRowSource.
     bool IsHeadsetActive() const override;
@@ -67,4 +68,7 @@ private:
     TRLSessionRow m_row;
     std::function<TRLRowNetworkFacts_t()> m_readNetwork;
     TRLRowNetworkFacts_t m_network;
+    /// The present time of the newest frame that the headset has shown, as the performance
+    /// counter; the receive thread's alone.
+    uint64_t m_ulShownPresentTicks = 0;
 };

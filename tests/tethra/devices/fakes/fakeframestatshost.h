@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace fakes {
 
@@ -22,6 +23,7 @@ public:
     int32_t GetFramePeriod() const override { return nFramePeriodUs; }
     uint32_t GetPhaseReference() const override { return 0; }
     void WriteHeadsetPath(const char* pchPath, float flValue) override { paths[pchPath] = flValue; }
+    void OnFrameShown(uint32_t unSubmitTime) override { shownSubmitTimes.push_back(unSubmitTime); }
 
     /// How far the headset's clock runs ahead of the PC's.
     uint32_t unHeadsetAheadUs = 0;
@@ -29,6 +31,7 @@ public:
     int32_t nLatencyPeak = 0;
     int32_t nFramePeriodUs;
     std::map<std::string, float> paths;
+    std::vector<uint32_t> shownSubmitTimes;
 };
 
 } // namespace fakes
