@@ -1,5 +1,7 @@
 #pragma once
 
+#include "os/thread.h"
+
 #include <linux/capability.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -7,6 +9,9 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
 
 namespace support {
 
@@ -52,6 +57,25 @@ inline bool HasSysNice() {
     std::array<__user_cap_data_struct, _LINUX_CAPABILITY_U32S_3> data{};
     return syscall(SYS_capget, &header, data.data()) == 0 &&
            (data[CAP_TO_INDEX(CAP_SYS_NICE)].effective & CAP_TO_MASK(CAP_SYS_NICE)) != 0;
+}
+
+/// What a session's niceness among the machine's sessions is, and what a favour of -20 makes it.
+struct SessionNiceness_t {
+    int nBefore;
+    int nFavoured;
+};
+
+/// For a child process that looks at what favouring its session does: it leads a session of its
+/// own for "own", and stays in its starter's for anything else, where no favour may change it.
+/// Nothing where the kernel groups no sessions.
+inline std::optional<SessionNiceness_t> EnterSessionToFavour(std::string_view svSession) {
+    const bool bOwnSession = svSession == "own";
+    if (bOwnSession && setsid() < 0)
+        throw std::runtime_error("The child could not lead a session of its own");
+    const os::CResult<int> nBefore = os::GetOwnSessionNiceness();
+    if (!nBefore)
+        return std::nullopt;
+    return SessionNiceness_t{*nBefore, bOwnSession && HasSysNice() ? -20 : *nBefore};
 }
 
 } // namespace support

@@ -20,19 +20,17 @@ int SessionNiceness() {
 /// application, and just where it leads a session ("own") and may raise its niceness; with 2
 /// where the kernel groups no sessions, and with 10 and more at the first step that went wrong.
 CHILD_PROCESS(FollowTheApplicationType) {
-    const bool bOwnSession = arguments.at(0) == "own";
-    if (bOwnSession && setsid() < 0)
-        return 3;
-    const os::CResult<int> nBefore = os::GetOwnSessionNiceness();
-    if (!nBefore)
+    const std::optional<support::SessionNiceness_t> niceness =
+        support::EnterSessionToFavour(arguments.at(0));
+    if (!niceness)
         return 2;
-    const int nFavoured = bOwnSession && support::HasSysNice() ? -20 : *nBefore;
+    const auto [nBefore, nFavoured] = *niceness;
     const struct {
         EVRApplicationType eType;
         int nExpected;
     } steps[] = {
-        {VRApplication_OpenXRInstance, *nBefore}, {VRApplication_OpenXRScene, nFavoured},
-        {VRApplication_Scene, nFavoured},         {VRApplication_Overlay, *nBefore},
+        {VRApplication_OpenXRInstance, nBefore}, {VRApplication_OpenXRScene, nFavoured},
+        {VRApplication_Scene, nFavoured},        {VRApplication_Overlay, nBefore},
         {VRApplication_Scene, nFavoured},
     };
     {
@@ -45,7 +43,7 @@ CHILD_PROCESS(FollowTheApplicationType) {
         }
     }
     // Given back as the library lets go of the connection.
-    return SessionNiceness() == *nBefore ? 0 : 1;
+    return SessionNiceness() == nBefore ? 0 : 1;
 }
 
 // A scene application's session is favoured over the machine's others as long as it is one,

@@ -386,20 +386,17 @@ TEST_F(PrivateSystem, AHighPriorityDeviceOnTheProcessorRunsAheadOnAThirdOfThePro
 /// Exits with 0 where a high-priority device favoured the child's session just where the child
 /// leads one ("own") and may raise its niceness; 2 where the kernel groups no sessions.
 CHILD_PROCESS(FavourASession) {
-    const bool bOwnSession = arguments.at(0) == "own";
-    if (bOwnSession && setsid() < 0)
-        return 3;
-    const os::CResult<int> nBefore = os::GetOwnSessionNiceness();
-    if (!nBefore)
+    const std::optional<support::SessionNiceness_t> niceness =
+        support::EnterSessionToFavour(arguments.at(0));
+    if (!niceness)
         return 2;
     const CRef<IDevice> pDevice = CreateDevice({.bHighPriority = true});
     if (!pDevice)
         return 4;
     if (!pDevice->GetAdapter().bSoftware)
         return 0;
-    const int nExpected = bOwnSession && support::HasSysNice() ? -20 : *nBefore;
     const os::CResult<int> nAfter = os::GetOwnSessionNiceness();
-    return nAfter && *nAfter == nExpected ? 0 : 1;
+    return nAfter && *nAfter == niceness->nFavoured ? 0 : 1;
 }
 
 // Busy sessions elsewhere share the processors with the session of a device on the processor as
