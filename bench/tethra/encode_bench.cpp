@@ -9,8 +9,10 @@
 #include "tethra/encoderondevice.h"
 
 #include "lossyproxy/clossyrelay.h"
+#include "tethra/driver_tethra/link/trlclock.h"
 #include "tethra/driver_tethra/link/trldatalinkudp.h"
 #include "tethra/driver_tethra/link/trlkeytext.h"
+#include "tethra/driver_tethra/link/trlvideostallwatch.h"
 #include "tethra/driver_tethra/video/videomaker1enc.h"
 #include "tethraheadset/ctethraheadset.h"
 
@@ -168,13 +170,28 @@ double EncodeAndDecodeAlone() {
     return flMilliseconds;
 }
 
-class CQuietPcOwner final : public ITRLLinkOwner {
+/// What the headset did with the frames that it was handed, for a figure that failed.
+std::string DescribeVideo(const CHeadsetVideo::Counts_t& counts) {
+    return std::to_string(counts.unFramesSubmitted) + " frames whole, " +
+           std::to_string(counts.unKeyFrames) + " starting a stream, " +
+           std::to_string(counts.unFramesBeforeKey) + " passed over before one, " +
+           std::to_string(counts.unDecodeErrors) + " not decoded, " +
+           std::to_string(counts.unResets) + " resets";
+}
+
+/// The PC's end of the link, as far as the session's video goes: the headset's acknowledgements
+/// feed the session's stall watch, which each frame asks before it goes to the encoder.
+class CVideoPcOwner final : public ITRLLinkOwner {
 public:
     bool IsServerSide() const override { return true; }
     void OnMessage(const TRLRecord_t&, TRLDataLink&) override {}
     TRLDataLink* GetFirstDataLink() override { return pLink; }
+    void OnFrameAck(const TRLRecord_t& record) override {
+        stallWatch.OnFrameAck(record.header.usSequence, TRLGetMicroseconds32());
+    }
 
     TRLDataLink* pLink = nullptr;
+    TRLVideoStallWatch stallWatch;
 };
 
 BENCH_FIGURE(tethra_encode_ms, 3) {
@@ -251,7 +268,7 @@ bench::Measurement_t MeasurePresentToDecoded(std::optional<double> flLossPercent
     const auto key = TRLKeyText::Generate(TRLTransportMode_Aes0);
     if (!key)
         throw std::runtime_error("no random bytes for the key");
-    CQuietPcOwner owner;
+    CVideoPcOwner owner;
     TRLDataLinkUDP link(owner, true, "", "", TRLTransportMode_Aes0);
     owner.pLink = &link;
     if (link.InitCrypt(key->Buffer(), key->Length(), TRLTransportMode_Aes0) != 0 ||
@@ -298,6 +315,9 @@ bench::Measurement_t MeasurePresentToDecoded(std::optional<double> flLossPercent
         // Frames of the round before that were still on their way while the floor ran are not
         // this round's: their time would hold the floor's.
         submitted.clear();
+        // No frames went out while the floor ran, so the headset had none to accept: the stall
+        // watch counts from the round's start, as from a connection.
+        owner.stallWatch.Restart(TRLGetMicroseconds32());
         std::vector<double> latencies;
         const auto start = std::chrono::steady_clock::now();
         const auto deadline = start + std::chrono::seconds(60);
@@ -305,7 +325,8 @@ bench::Measurement_t MeasurePresentToDecoded(std::optional<double> flLossPercent
             const auto now = std::chrono::steady_clock::now();
             if (now > deadline)
                 throw std::runtime_error("the headset decoded " + std::to_string(latencies.size()) +
-                                         " of " + std::to_string(unFrames) + " frames in 60 s");
+                                         " of " + std::to_string(unFrames) + " frames in 60 s (" +
+                                         DescribeVideo(headset.Video().GetCounts()) + ")");
             const int64_t nIndex = headset.Video().GetCounts().nLastFrameIndex;
             if (nIndex != nLastIndex && nIndex >= 0) {
                 nLastIndex = nIndex;
@@ -316,6 +337,9 @@ bench::Measurement_t MeasurePresentToDecoded(std::optional<double> flLossPercent
             if (now >= nextSubmit) {
                 nextSubmit += k_period;
                 if (encoding.pEncoder->GetFramesInFlight() < 3) {
+                    // A headset that lost its stream's start decodes nothing until a key frame.
+                    if (owner.stallWatch.OnFrameSubmit(TRLGetMicroseconds32()))
+                        encoding.pEncoder->ResetVideoStream(ITRLFrameEncoder::ResetLevel_KeyFrame);
                     TRLFrameDescription_t description{};
                     description.unFrameIndex = unFrame++;
                     description.unSpatialEncodingMode = 2;

@@ -287,13 +287,13 @@ TEST_F(DirectMode, WithoutAFramePeriodEachFrameReportsAFixedVsync) {
 
 TEST_F(DirectMode, StalledVideoForcesAStreamResetWithANewCodeEachTime) {
     session.bLinkUp = true;
-    session.unLastAcceptedVideo = session.unNow - 500'000;
+    session.videoStallWatch.Restart(session.unNow - 500'000);
     for (int nFrame = 0; nFrame < 12; ++nFrame)
         headset->PostPresent(nullptr);
     ASSERT_EQ(session.unrecoverableErrors.size(), 1u);
-    EXPECT_EQ(session.unLastAcceptedVideo, session.unNow);
+    EXPECT_EQ(session.videoStallWatch.LastAccepted(), session.unNow);
 
-    session.unLastAcceptedVideo = session.unNow - 500'000;
+    session.videoStallWatch.Restart(session.unNow - 500'000);
     for (int nFrame = 0; nFrame < 11; ++nFrame)
         headset->PostPresent(nullptr);
     ASSERT_EQ(session.unrecoverableErrors.size(), 2u);

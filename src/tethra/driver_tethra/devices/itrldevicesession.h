@@ -20,6 +20,7 @@ class CVariableTransport;
 class ITRLEncoderSession;
 class TRLBaseControllerDriver;
 class TRLFrameStats;
+class TRLVideoStallWatch;
 struct TRLRecord_t;
 
 /// Which kind of headset is at the other end, from its model number.
@@ -136,9 +137,8 @@ public:
     virtual void CalibrateTickClock(uint64_t ulTicks, uint32_t unNow) = 0;
     /// A current data link whose connection is active.
     virtual bool IsLinkUp() = 0;
-    /// When the headset last accepted video: its acknowledged frame changed, or it connected.
-    virtual uint32_t LastAcceptedVideoTime() = 0;
-    virtual void SetLastAcceptedVideoTime(uint32_t unTime) = 0;
+    /// Whether the headset goes on accepting video: the session's, fed with its acknowledgements.
+    virtual TRLVideoStallWatch& VideoStallWatch() = 0;
     /// A new code each time, or the server takes it for the one before.
     virtual void HandleUnrecoverableError(int32_t nCode) = 0;
     /// The repeat number of the newest tracking record.

@@ -357,7 +357,6 @@ private:
     TRLFramePacer m_pacer;
     std::atomic<uint32_t> m_unFrameIndex = 0;
     uint32_t m_unLastPostPresent = 0;
-    uint64_t m_ulFramesSinceReset = 0;
     uint32_t m_unLastSubmit = 0;
     uint32_t m_unLastGpuTask = 0;
     uint32_t m_unCurrentSecond = 0;

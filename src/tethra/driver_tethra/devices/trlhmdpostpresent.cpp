@@ -4,6 +4,7 @@
 #include "tethra/driver_tethra/devices/trlhmddriver.h"
 
 #include "tethra/driver_tethra/link/trlclock.h"
+#include "tethra/driver_tethra/link/trlvideostallwatch.h"
 #include "tethra/driver_tethra/session/trldriverlog.h"
 #include "tethra/driver_tethra/session/trlframestats.h"
 #include "tethra/driver_tethra/video/itrlframeencoder.h"
@@ -30,10 +31,6 @@ constexpr uint8_t k_unSpatialEncodingMode = 2;
 constexpr uint8_t k_unDescriptionFlags = 1;
 /// The encoder is behind: this many frames in flight skip the next one.
 constexpr int32_t k_nMaxFramesInFlight = 3;
-/// Without video accepted for this long, the stream is reset...
-constexpr int32_t k_nVideoStallUs = 400'000;
-/// ...once this many frames went out since the last reset.
-constexpr uint64_t k_ulFramesBeforeForcedReset = 10;
 constexpr int32_t k_nGpuTaskIntervalUs = 1'500'000;
 constexpr auto k_linkDownSleep = std::chrono::milliseconds(300);
 constexpr auto k_noPeriodSleep = std::chrono::milliseconds(100);
@@ -187,7 +184,6 @@ void TRLHMDDriver::SubmitToEncoder(const TRLFrameDescription_t& description, uin
     if (!pEncoder || ShouldSkipFrame(*pEncoder))
         return;
     ForceResetWhenVideoStalls(unNow);
-    ++m_ulFramesSinceReset;
     m_unLastSubmit = unNow;
     if (m_pSurface) {
         VR_TRACE_SCOPE("m_pVideoEnc->SubmitFrame", "%s", "");
@@ -219,14 +215,11 @@ bool TRLHMDDriver::ShouldSkipFrame(ITRLFrameEncoder& encoder) {
 }
 
 void TRLHMDDriver::ForceResetWhenVideoStalls(uint32_t unNow) {
-    if (TRLMicrosecondsBetween(m_session.LastAcceptedVideoTime(), unNow) <= k_nVideoStallUs ||
-        m_ulFramesSinceReset <= k_ulFramesBeforeForcedReset || m_bNoForcedStreamReset)
+    if (!m_session.VideoStallWatch().OnFrameSubmit(unNow, !m_bNoForcedStreamReset))
         return;
     TRLLogMessage(false, "Timed out waiting for another accepted video packet, trying to force "
                          "the stream reset\n");
-    m_session.SetLastAcceptedVideoTime(unNow);
     m_session.HandleUnrecoverableError(++g_nForcedResets);
-    m_ulFramesSinceReset = 0;
 }
 
 bool TRLHMDDriver::PaceFrame(const vr::DriverDirectThrottling_t& throttling) {

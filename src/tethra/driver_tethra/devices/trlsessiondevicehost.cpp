@@ -101,11 +101,8 @@ void TRLSessionDeviceHost::CalibrateTickClock(uint64_t ulTicks, uint32_t unNow) 
 bool TRLSessionDeviceHost::IsLinkUp() {
     return m_host.GetServer()->IsLinkUp();
 }
-uint32_t TRLSessionDeviceHost::LastAcceptedVideoTime() {
-    return m_host.GetServer()->GetLastAcceptedVideoTime();
-}
-void TRLSessionDeviceHost::SetLastAcceptedVideoTime(uint32_t unTime) {
-    m_host.GetServer()->SetLastAcceptedVideoTime(unTime);
+TRLVideoStallWatch& TRLSessionDeviceHost::VideoStallWatch() {
+    return m_host.GetServer()->VideoStallWatch();
 }
 void TRLSessionDeviceHost::HandleUnrecoverableError(int32_t nCode) {
     m_host.GetServer()->HandleUnrecoverableError(nCode);

@@ -75,8 +75,7 @@ public:
     void SetPhaseOffset(uint32_t unOffset) override;
     void CalibrateTickClock(uint64_t ulTicks, uint32_t unNow) override;
     bool IsLinkUp() override;
-    uint32_t LastAcceptedVideoTime() override;
-    void SetLastAcceptedVideoTime(uint32_t unTime) override;
+    TRLVideoStallWatch& VideoStallWatch() override;
     void HandleUnrecoverableError(int32_t nCode) override;
     uint8_t LatestTrackingRepeat() override;
     void OnHMDFrame() override;

@@ -480,15 +480,11 @@ void TRLServer::RecordDebugEvent(uint8_t unKind, uint32_t unValue1, uint32_t unV
 }
 
 void TRLServer::OnConnectionRestored() {
-    // A headset that just connected has had no chance to accept video yet.
-    m_unLastFrameAckTime = TRLGetMicroseconds32();
+    m_videoStallWatch.Restart(TRLGetMicroseconds32());
 }
 
 void TRLServer::OnFrameAck(const TRLRecord_t& record) {
-    if (const uint16_t usFrame = record.header.usSequence; m_nLastFrameAck != usFrame) {
-        m_nLastFrameAck = usFrame;
-        m_unLastFrameAckTime = TRLGetMicroseconds32();
-    }
+    m_videoStallWatch.OnFrameAck(record.header.usSequence, TRLGetMicroseconds32());
     if (m_pFrameStatistics)
         m_pFrameStatistics->OnFrameAck(record);
 }

@@ -6,6 +6,8 @@
 #include "tethra/driver_tethra/session/trlroot.h"
 #include "tethra/driver_tethra/session/trlsessionparts.h"
 
+#include "tethra/driver_tethra/link/trlvideostallwatch.h"
+
 #include "tandril/events.h"
 
 #include <array>
@@ -124,10 +126,10 @@ public:
     ITRLEncoderSession* EncoderSession() { return m_pEncoderSession.get(); }
     uint32_t GetClientFeatureLevel() const { return m_unClientFeatureLevel; }
     uint32_t GetVsyncReference() const { return m_unVsyncReference; }
-    uint32_t GetLastAcceptedVideoTime() const { return m_unLastFrameAckTime; }
+    /// Whether the headset goes on accepting video, from its acknowledgements.
+    TRLVideoStallWatch& VideoStallWatch() { return m_videoStallWatch; }
     /// The repeat number of the newest tracking record.
     uint8_t GetLatestTrackingRepeat() const { return m_unLatestTrackingRepeat; }
-    void SetLastAcceptedVideoTime(uint32_t unTime) { m_unLastFrameAckTime = unTime; }
     /// A current data link whose connection is active.
     bool IsLinkUp() const { return GetCurrentLink() && IsConnectionActive(); }
     bool IsHandTrackingEnabled() const { return m_bHandTrackingEnabled; }
@@ -168,14 +170,11 @@ private:
     std::mutex m_debugEventMutex;
     std::deque<uint64_t> m_debugEvents;
 
-    /// When the acknowledged frame last changed, or the headset connected: its last accepted
-    /// video.
-    std::atomic<uint32_t> m_unLastFrameAckTime = 0;
+    TRLVideoStallWatch m_videoStallWatch;
     /// When the values last rode an outgoing record (µs), from either the frames' thread or the
     /// frame thread's own value record.
     std::atomic<int64_t> m_nLastValuesSent = 0;
     std::atomic<uint8_t> m_unLatestTrackingRepeat = 0;
-    int32_t m_nLastFrameAck = -1;
 
     std::mutex m_hapticsMutex;
     std::array<HapticSlot_t, k_nTRLHandCount> m_haptics;

@@ -10,6 +10,7 @@
 
 #include "tethra/driver_tethra/link/cvariabletransport.h"
 #include "tethra/driver_tethra/link/trlrecord.h"
+#include "tethra/driver_tethra/link/trlvideostallwatch.h"
 #include "tethra/driver_tethra/session/trltimingrings.h"
 
 #include "support/driverfakes/quietdriverhost.h"
@@ -251,8 +252,7 @@ public:
     void SetPhaseOffset(uint32_t) override {}
     void CalibrateTickClock(uint64_t, uint32_t) override {}
     bool IsLinkUp() override { return bLinkUp; }
-    uint32_t LastAcceptedVideoTime() override { return unLastAcceptedVideo; }
-    void SetLastAcceptedVideoTime(uint32_t unTime) override { unLastAcceptedVideo = unTime; }
+    TRLVideoStallWatch& VideoStallWatch() override { return videoStallWatch; }
     void HandleUnrecoverableError(int32_t nCode) override { unrecoverableErrors.push_back(nCode); }
     uint8_t LatestTrackingRepeat() override { return unTrackingRepeat; }
     void OnHMDFrame() override { ++nHMDFrames; }
@@ -280,7 +280,7 @@ public:
     uint32_t unFramePeriod = 0;
     uint32_t unVsyncReference = 0;
     bool bLinkUp = false;
-    uint32_t unLastAcceptedVideo = 0;
+    TRLVideoStallWatch videoStallWatch;
     std::vector<int32_t> unrecoverableErrors;
     int nHMDFrames = 0;
     TRLFrameStats* pFrameStats = nullptr;
