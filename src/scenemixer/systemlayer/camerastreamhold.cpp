@@ -5,12 +5,15 @@
 #include <utility>
 
 bool CCameraStreamHold::Want(ICameraStreamService* pStream, bool bWanted) {
-    if (!pStream || bWanted == m_bAsked)
+    if (!pStream)
         return m_bStreaming;
-    m_bAsked = bWanted;
-    if (m_bAsked)
+    if (!bWanted) {
+        if (std::exchange(m_bStreaming, false))
+            pStream->ReleaseCameraStream(m_ulUser);
+        m_askAgain = os::Duration::zero();
+    } else if (!m_bStreaming && m_askAgain.HasPassed()) {
         m_bStreaming = pStream->AcquireCameraStream(m_ulUser);
-    else if (std::exchange(m_bStreaming, false))
-        pStream->ReleaseCameraStream(m_ulUser);
+        m_askAgain = k_askAgainAfter;
+    }
     return m_bStreaming;
 }

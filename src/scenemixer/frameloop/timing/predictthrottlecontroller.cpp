@@ -82,9 +82,11 @@ void CPredictThrottleController::OnFrameFinished(const FrameRecord_t& record,
         return;
     if (!bSceneFullyVisible) {
         ClearSamples();
-        // A throttle above the prediction would never come down again.
-        m_target = {};
+        // A throttle above the prediction would never come down again. The pace starts anew from
+        // the compositor's own, which the next demands would otherwise raise it back to, with a
+        // log line at each frame of the fade.
         m_unApplicationVsyncs = m_unApplicationVsyncsBefore = 1;
+        m_target = {.unPredict = GetShownBehind(), .unThrottle = GetShownBehind()};
         m_unLoweringHold = m_unWindowsBeforeLowering = 0;
         m_unVsyncsWithoutFrame = 0;
         return;

@@ -1,5 +1,7 @@
 #include "scenemixer/frameloop/timing/predictthrottlecontroller.h"
 
+#include "support/logcapture.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -149,6 +151,15 @@ TEST_F(PredictThrottle, TheCompositorsOwnDropsThrottleOnlyFramesThatDoNotFitAndA
     EXPECT_EQ(RunFrames(100, 2, 15), Pacing_t(1, 1));
     m_bSceneVisible = false;
     EXPECT_EQ(RunFrames(3, 2, 15), Pacing_t(0, 0));
+    // A compositor that presents at every second vsync keeps its pace through the fade, which
+    // says nothing new at each frame.
+    for (int nPresent = 0; nPresent < 30; ++nPresent)
+        m_controller.OnPresented(2);
+    const support::CLogCapture log;
+    EXPECT_EQ(RunFrames(30, 2, 15), Pacing_t(1, 1));
+    EXPECT_LE(log.Count("Throttle++"), 1u);
+    for (int nPresent = 0; nPresent < 30; ++nPresent)
+        m_controller.OnPresented(1);
 
     // Once they fit a vsync, they are no longer held back.
     m_bSceneVisible = true;
