@@ -387,8 +387,9 @@ protected:
         double dArrival; ///< When the server took it, on the runtime's clock.
     };
 
-    /// The presses and releases until the runtime's clock passes dUntil.
-    std::vector<Change_t> Watch(double dUntil) {
+    /// The presses and releases until the runtime's clock passes dUntil, and until as many as
+    /// expected have come: on a busy machine the server's frame that takes one may come later.
+    std::vector<Change_t> Watch(double dUntil, size_t unExpected) {
         std::vector<Change_t> changes;
         int64_t nLastTicks = Tap().nTimeTicks;
         EXPECT_TRUE(WaitFor([&] {
@@ -398,7 +399,7 @@ protected:
                 changes.push_back(
                     {value.unBoolean != 0, CHaldenRuntime::ToRuntimeTime(value.nTimeTicks)});
             }
-            return CHaldenRuntime::Now() > dUntil;
+            return CHaldenRuntime::Now() > dUntil && changes.size() >= unExpected;
         }));
         return changes;
     }
@@ -419,16 +420,16 @@ TEST_F(HaldenTap, ATapOnTheShellIsAShortPress) {
     StartHeadset();
     constexpr double k_dWatched = 0.4;
     const double dSingle = ScriptTaps(1, 0);
-    ExpectOnePress(Watch(dSingle + k_dWatched), dSingle);
+    ExpectOnePress(Watch(dSingle + k_dWatched, 2), dSingle);
 
     // A second tap within 0.15 s of the first is the same press.
     constexpr double k_dGap = 0.12;
     const double dTwice = ScriptTaps(2, k_dGap);
-    ExpectOnePress(Watch(dTwice + k_dGap + k_dWatched), dTwice);
+    ExpectOnePress(Watch(dTwice + k_dGap + k_dWatched, 2), dTwice);
 
     // While the head turns, a tap is no tap.
     Control([](HaldenControl_t& control) { control.tracking.head.angularVelocity = {0.6f, 0, 0}; });
-    EXPECT_TRUE(Watch(ScriptTaps(1, 0) + k_dWatched).empty());
+    EXPECT_TRUE(Watch(ScriptTaps(1, 0) + k_dWatched, 0).empty());
 }
 
 } // namespace
