@@ -9,7 +9,7 @@ class ICameraStreamService;
 /// One of the compositor's own users of the camera's stream, which asks for it when it starts
 /// wanting it and lets go when it stops. A refused stream is asked for again while it is wanted,
 /// once a second at most: a server that was too slow to answer, or a camera that was not ready,
-/// has it start once they are. For one thread.
+/// has it start once they are. For one thread at a time.
 class CCameraStreamHold {
 public:
     /// Between two asks for a stream that was refused.

@@ -104,7 +104,7 @@ void CVRPIPOverlay::ShowOnDevice(TrackedDeviceIndex_t unDevice) {
         *m_sharedState.Lock(), m_ulOverlay, unDevice,
         MakeDeviceTransform(bLeft ? k_flSideOffset : -k_flSideOffset));
     if (SetVisible(true))
-        m_pCamera->AcquireCameraStream(CameraStreamUser_PictureInPicture);
+        m_stream.Want(m_pCamera, true);
 }
 
 void CVRPIPOverlay::ShowOnActivatingDevice() {
@@ -117,7 +117,7 @@ void CVRPIPOverlay::Hide() {
     if (!m_ulOverlay)
         return;
     SetVisible(false);
-    m_pCamera->ReleaseCameraStream(CameraStreamUser_PictureInPicture);
+    m_stream.Want(m_pCamera, false);
 }
 
 void CVRPIPOverlay::OnCameraSettingsChanged() {
@@ -140,6 +140,9 @@ void CVRPIPOverlay::RunFrame() {
         !pState->GetOverlay(m_ulOverlay) ||
         !(pState->GetOverlay(m_ulOverlay)->ucStateBits & OverlayState_Shown))
         return;
+    // A stream that was refused at the show, as by a server too slow to answer, is asked for
+    // again while the window is shown.
+    m_stream.Want(m_pCamera, true);
 
     bool bTracked = false;
     if (m_unDevice != k_unTrackedDeviceIndexInvalid) {
@@ -181,8 +184,8 @@ void CVRPIPOverlay::RunFrame() {
 
 void CVRPIPOverlay::Shutdown() {
     const std::scoped_lock lock(m_mutex);
-    if (m_ulOverlay && m_pCamera)
-        m_pCamera->ReleaseCameraStream(CameraStreamUser_PictureInPicture);
+    if (m_ulOverlay)
+        m_stream.Want(m_pCamera, false);
     m_ulOverlay = 0;
     m_pCamera = nullptr;
 }

@@ -1,15 +1,16 @@
 #pragma once
 
+#include "scenemixer/context/mixercontext.h"
+#include "scenemixer/systemlayer/camerastreamhold.h"
 #include "vrcommon/sharedstate/systemlayerstate.h"
 
 #include <mutex>
 
-class ICameraStreamService;
-
 /// A small window with the live, undistorted camera picture, on the controller that opened the
 /// dashboard, so that the user can glance at the room. It fades in when shown, darkens when the
 /// camera's frames stop, and hides when the controller has been lost for two seconds. While shown
-/// it keeps the camera streaming as its user CameraStreamUser_PictureInPicture.
+/// it keeps the camera streaming as its user CameraStreamUser_PictureInPicture, asking again for a
+/// stream that was refused.
 ///
 /// The system layer drives it on the render thread, and from its events on the main thread.
 class CVRPIPOverlay {
@@ -38,6 +39,7 @@ private:
     /// Taken before the block's lock.
     std::recursive_mutex m_mutex;
     ICameraStreamService* m_pCamera = nullptr;
+    CCameraStreamHold m_stream{CameraStreamUser_PictureInPicture};
     vr::VROverlayHandle_t m_ulOverlay = 0;
     vr::TrackedDeviceIndex_t m_unDevice = vr::k_unTrackedDeviceIndexInvalid;
     vr::VRTextureBounds_t m_textureBounds = vr::k_fullTextureBounds;

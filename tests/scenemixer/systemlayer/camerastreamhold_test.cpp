@@ -1,34 +1,14 @@
 #include "scenemixer/systemlayer/camerastreamhold.h"
 
-#include "scenemixer/context/mixercontext.h"
+#include "scenemixer/systemlayer/countingcamera.h"
 #include "support/waitfor.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-/// Grants the stream from the given ask on, and counts the asks and the releases.
-class CCamera final : public ICameraStreamService {
-public:
-    explicit CCamera(int nGrantedFromAsk) : m_nGrantedFromAsk(nGrantedFromAsk) {}
-
-    bool AcquireCameraStream(uint64_t) override { return ++m_nAsks >= m_nGrantedFromAsk; }
-    bool ReleaseCameraStream(uint64_t) override { return ++m_nReleases > 0; }
-    vr::SharedTextureHandle_t GetCameraTexture(bool, vr::VRTextureBounds_t*) const override {
-        return 0;
-    }
-    double GetCameraLastFrameTime() const override { return 0; }
-    bool IsCameraReady(bool*) const override { return true; }
-
-    int m_nAsks = 0;
-    int m_nReleases = 0;
-
-private:
-    int m_nGrantedFromAsk;
-};
-
 TEST(CameraStreamHold, AStreamIsAskedForOnceWhileItRunsAndLetGoOnce) {
-    CCamera camera(1);
+    CCountingCamera camera(1);
     CCameraStreamHold hold(7);
     for (int nFrame = 0; nFrame < 3; ++nFrame)
         EXPECT_TRUE(hold.Want(&camera, true));
@@ -42,7 +22,7 @@ TEST(CameraStreamHold, AStreamIsAskedForOnceWhileItRunsAndLetGoOnce) {
 // A stream refused once, as when the server was too slow to answer, is asked for again while it
 // is wanted, but not at every frame.
 TEST(CameraStreamHold, ARefusedStreamIsAskedForAgainOnceASecondWhileWanted) {
-    CCamera camera(2);
+    CCountingCamera camera(2);
     CCameraStreamHold hold(7);
     const os::CDeadline aSecond = CCameraStreamHold::k_askAgainAfter;
     EXPECT_FALSE(hold.Want(&camera, true));
@@ -51,7 +31,7 @@ TEST(CameraStreamHold, ARefusedStreamIsAskedForAgainOnceASecondWhileWanted) {
     EXPECT_EQ(camera.m_nAsks, 2);
 
     // Wanted anew, a stream that was refused is asked for at once.
-    CCamera busy(2);
+    CCountingCamera busy(2);
     CCameraStreamHold other(8);
     EXPECT_FALSE(other.Want(&busy, true));
     other.Want(&busy, false);
