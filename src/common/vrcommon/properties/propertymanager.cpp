@@ -139,10 +139,12 @@ CPropertyContainer* CPropertyManager::OpenSharedContainer(Handle ulContainer,
             return nullptr;
     }
 
-    if (!TakeCreationMutex())
-        return nullptr;
+    // Without it, as while a process is stopped in its hold, the container is made all the same:
+    // each of its objects is opened or created whole, and the two makers of one find the same.
+    const bool bCreationHeld = TakeCreationMutex();
     auto pContainer = CPropertyContainer::Create(SharedContainerName(ulContainer), eMode);
-    m_pCreationMutex->Release();
+    if (bCreationHeld)
+        m_pCreationMutex->Release();
     if (!pContainer)
         return nullptr;
     RecentSlotOf(ulContainer) = {ulContainer, pContainer.get()};
@@ -151,16 +153,17 @@ CPropertyContainer* CPropertyManager::OpenSharedContainer(Handle ulContainer,
 
 bool CPropertyManager::TakeCreationMutex() {
     // Its holds are short, but a process stopped in one keeps it: that is waited for once, under
-    // the manager's lock, and from then on only tried until it comes free.
+    // the manager's lock, and from then on only tried until it comes free. Meanwhile containers
+    // are opened without it, so that such a process fails no other process's start.
     return TakePatiently(
         *m_pCreationMutex, m_bCreationStalled,
         [] {
             LogWithLevel(LogLevel_Error,
-                         "Another process has held PropertyContainerCreation for over %u ms; no "
-                         "container is opened until it is free\n",
+                         "Another process has held PropertyContainerCreation for over %u ms; "
+                         "containers are opened without it until it is free\n",
                          CPropertyContainer::k_unWriterPatienceMs);
         },
-        [] {});
+        [] { LogInfo("PropertyContainerCreation is free again\n"); });
 }
 
 std::shared_ptr<CPropertyContainer> CPropertyManager::HoldSharedContainer(Handle ulContainer) {

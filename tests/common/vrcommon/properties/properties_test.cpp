@@ -438,6 +438,47 @@ TEST_F(Properties, AWriterStoppedInItsWriteFailsOtherWritesUntilItGoesOn) {
     EXPECT_FALSE(log.Contains("a write has not ended")) << log.Text();
 }
 
+/// Holds the lock under which containers are made, as a process in the middle of making one
+/// does, until it is stopped and killed.
+CHILD_PROCESS(HoldContainerCreation) {
+    const auto pCreation = CreateNamespacedMutex("PropertyContainerCreation");
+    if (!pCreation || !pCreation->Wait(1000))
+        return 1;
+    support::TellParent("holding");
+    support::HearParent();
+    return 0;
+}
+
+// A process that is stopped while it makes a container, and then killed, fails no other process's
+// start: the server still makes the containers of its devices and clients, and those open them.
+TEST_F(Properties, AProcessStoppedWhileItMakesAContainerHoldsUpNoOtherContainer) {
+    auto holder = support::StartChild("HoldContainerCreation");
+    ASSERT_EQ(holder.ReadLine(), "holding");
+    holder.Signal(os::ESignal::Stop);
+
+    const support::CLogCapture log;
+    CClientPropertyManager manager;
+    ASSERT_TRUE(manager.Init());
+    const CPropertyAccessor client(&manager);
+    for (const TrackedDeviceIndex_t unDevice : {1u, 2u}) {
+        SCOPED_TRACE(unDevice);
+        const auto ulDevice = MakeContainerHandle(ContainerKind_TrackedDevice, unDevice);
+        ASSERT_EQ(m_propertyManager.CreateSharedContainer(ulDevice), TrackedProp_Success);
+        EXPECT_EQ(m_properties.SetInt32Property(ulDevice, k_eNumber, int32_t(unDevice)),
+                  TrackedProp_Success);
+        EXPECT_EQ(client.GetInt32Property(ulDevice, k_eNumber), int32_t(unDevice));
+    }
+    EXPECT_FALSE(client.Has(MakeContainerHandle(ContainerKind_TrackedDevice, 3), k_eNumber))
+        << "a client made a container by asking";
+    EXPECT_EQ(log.Count("containers are opened without it"), 2u) << log.Text();
+
+    holder.Kill();
+    static_cast<void>(holder.Wait());
+    const auto ulLater = MakeContainerHandle(ContainerKind_TrackedDevice, 4);
+    EXPECT_EQ(m_propertyManager.CreateSharedContainer(ulLater), TrackedProp_Success);
+    EXPECT_TRUE(log.Contains("PropertyContainerCreation is free again")) << log.Text();
+}
+
 /// What the header's file holds, whatever this process maps in its place; zeros while it is short.
 struct HeaderInFile_t {
     uint32_t unSequence = 0;
