@@ -20,16 +20,28 @@ constexpr uint32_t k_unFramesSearchedForLateOnes = 10;
 constexpr float k_flPresentVsyncsUp = 0.55f;
 constexpr float k_flPresentVsyncsDown = 0.75f;
 /// The vsyncs that an application's frames are shown later than it is paced, as a mean, that move
-/// its pace up: one frame in four.
+/// its pace up: one frame in four, each counted a vsync late at most.
 constexpr float k_flShownVsyncsUp = 0.25f;
+/// The frames of a window, one in ten, that may still need the pace as it is when it comes down.
+constexpr uint32_t k_unLongFramesDownDivisor = 10;
 /// The most windows of frames that a lower pace waits for, after it did not hold before.
 constexpr uint32_t k_unMostLoweringHold = 16;
+/// Windows of frames after which a lower pace has held: a rise after them has another cause.
+constexpr uint32_t k_unWindowsThatHoldALowering = 3;
 /// The room that an application's frames keep within the vsyncs that they are paced to.
 constexpr float k_flFrameMargin = 1.1f;
 
 /// The application works on the processor too, from the end of one wait for poses to the next.
 float GetFrameMs(const vr::FrameTiming_t& timing) {
     return std::max(timing.flTotalRenderGpuMs, timing.flClientFrameIntervalMs);
+}
+
+/// The application's own time on the processor and then on the GPU. The compositor's GPU work
+/// for the frame runs while the application's processor works on the next one, for which it is
+/// woken before that work.
+float GetOwnFrameMs(const vr::FrameTiming_t& timing) {
+    const float flOwnGpuMs = timing.flTotalRenderGpuMs - timing.flCompositorRenderGpuMs;
+    return std::max(flOwnGpuMs, 0.0f) + timing.flClientFrameIntervalMs;
 }
 
 template <class Window>
@@ -100,14 +112,16 @@ void CPredictThrottleController::OnFrameFinished(const FrameRecord_t& record,
         m_unVsyncsWithoutFrame += unVsyncs;
         return;
     }
-    if (timing.unNumFramePresents) {
-        m_shownVsyncs.Push(std::min(unVsyncs + std::exchange(m_unVsyncsWithoutFrame, 0),
-                                    k_unMaxAdaptiveThrottle + 1));
-        // Whether a frame is shown on time takes its processor's and its GPU's time one after
-        // the other, where throttling by the longer of the two assumes that they overlap.
-        m_shownFrameMs.Push(timing.flTotalRenderGpuMs + timing.flClientFrameIntervalMs);
-        m_shownWithDrops.Push(timing.unNumDroppedFrames ? 1 : 0);
-    }
+    // A frame that a newer one overtook before it was shown took no vsync of its own: the
+    // application kept up, and the frame before it stayed on for the vsync that it came late for.
+    const uint32_t unWithoutFrame =
+        timing.unNumFramePresents ? std::exchange(m_unVsyncsWithoutFrame, 0) : 0;
+    m_shownVsyncs.Push(std::min(unVsyncs + unWithoutFrame, k_unMaxAdaptiveThrottle + 1));
+    // Whether a frame is shown on time takes its processor's and its GPU's time one after the
+    // other, where throttling by the longer of the two assumes that they overlap.
+    m_shownFrameMs.Push(GetOwnFrameMs(timing));
+    m_shownWithDrops.Push(timing.unNumDroppedFrames ? 1 : 0);
+    ++m_unShownSinceLowering;
     if (!timing.unVsyncsUntilFirstView || !timing.unNumFramePresents || timing.unNumDroppedFrames)
         return;
     m_vsyncsUntilReady.Push(timing.unVsyncsUntilReady);
@@ -155,6 +169,16 @@ void CPredictThrottleController::FollowApplication(const PacingConditions_t& con
         return flFrameMs * k_flFrameMargin / conditions.flFrameIntervalMs;
     };
     const float flNeededVsyncs = NeededVsyncs(m_shownFrameMs.GetMean());
+    const uint32_t unFrames = m_shownVsyncs.GetCount();
+    // Nine in ten of the frames fit with room to spare.
+    const auto Fit = [&](uint32_t unFitVsyncs) {
+        const float flMs =
+            static_cast<float>(unFitVsyncs) * conditions.flFrameIntervalMs / k_flFrameMargin;
+        return m_shownFrameMs.CountAbove(flMs, unFrames) * k_unLongFramesDownDivisor <= unFrames;
+    };
+    uint32_t unFitting = 1;
+    while (unFitting < unVsyncs && !Fit(unFitting))
+        ++unFitting;
     // Shown late for want of its own time, not for the compositor's, which it follows apart: a
     // frame that the compositor dropped says so only where its own time does not fit; one shown
     // late beside its prediction says so itself. Beyond the most that late frames predict, the
@@ -164,33 +188,42 @@ void CPredictThrottleController::FollowApplication(const PacingConditions_t& con
         m_target.unPredict > m_target.unThrottle || m_target.unThrottle >= k_unMaxAdaptivePredict;
     const bool bOwnLateness =
         bDropsHideLateness ? flNeededVsyncs > static_cast<float>(unVsyncs) : bLateBesidePrediction;
-    if (bOwnLateness &&
-        GetMeanOf(m_shownVsyncs) >= static_cast<float>(unVsyncs) + k_flShownVsyncsUp &&
+    // A frame counts a vsync late at most: a few that a busy machine held up for long move
+    // nothing.
+    uint32_t unShownVsyncs = 0;
+    for (uint32_t unAge = 0; unAge < unFrames; ++unAge)
+        unShownVsyncs += std::min(m_shownVsyncs.GetByAge(unAge), unVsyncs + 1);
+    const float flShownVsyncs = static_cast<float>(unShownVsyncs) / static_cast<float>(unFrames);
+    if (bOwnLateness && flShownVsyncs >= static_cast<float>(unVsyncs) + k_flShownVsyncsUp &&
         unVsyncs <= k_unMaxAdaptiveThrottle) {
         ++unVsyncs;
-    } else if (unVsyncs > 1 && NeededVsyncs(m_shownFrameMs.GetRecencyWeightedMax()) <
-                                   static_cast<float>(unVsyncs - 1)) {
-        // Only once even its longer frames fit: woken more often, an application shares the
-        // machine with itself more, and frames that take about a whole number of vsyncs would
-        // move the pace up and down. Each time that a lower pace did not hold, it waits twice as
-        // many frames before it tries again.
+    } else if (unFitting < unVsyncs) {
+        // Only once nearly all its frames fit, with room to spare: woken more often, an
+        // application shares the machine with itself more, and frames that take about a whole
+        // number of vsyncs would move the pace up and down. Each time that a lower pace did not
+        // hold, it waits twice as many frames before it tries again. Once they fit, the pace goes
+        // straight to the fewest vsyncs that they fit, as the frames that held it up have passed.
         if (m_unWindowsBeforeLowering > 0) {
             --m_unWindowsBeforeLowering;
             m_shownVsyncs.Clear();
             return;
         }
-        --unVsyncs;
+        unVsyncs = unFitting;
         m_bLowered = true;
+        m_unShownSinceLowering = 0;
     } else {
         return;
     }
-    if (unVsyncs > m_unApplicationVsyncsBefore && std::exchange(m_bLowered, false))
-        m_unLoweringHold = std::min(2 * std::max(m_unLoweringHold, 1u), k_unMostLoweringHold);
+    if (unVsyncs > m_unApplicationVsyncsBefore && std::exchange(m_bLowered, false)) {
+        // A lower pace that held for a while showed that the frames fit it: what raised it since
+        // is new, and the next return need not wait for more than its frames.
+        const bool bHeld = m_unShownSinceLowering >= k_unWindowsThatHoldALowering * unFrames;
+        m_unLoweringHold =
+            bHeld ? 0 : std::min(2 * std::max(m_unLoweringHold, 1u), k_unMostLoweringHold);
+    }
     m_unApplicationVsyncsBefore = unVsyncs;
     m_unWindowsBeforeLowering = m_unLoweringHold;
-    m_shownVsyncs.Clear();
-    m_shownFrameMs.Clear();
-    m_shownWithDrops.Clear();
+    ClearShownFrames();
     LogInfo("[Compositor] Application shown at every %u vsyncs", unVsyncs);
     if (GetShownBehind() > m_target.unThrottle) {
         m_target.unThrottle = GetShownBehind();
@@ -331,4 +364,12 @@ void CPredictThrottleController::OnChanged(const char* pchChange) {
 void CPredictThrottleController::ClearSamples() {
     m_vsyncsUntilReady.Clear();
     m_frameMs.Clear();
+    // Frames paced or predicted otherwise say nothing of whether they are late as they are now.
+    ClearShownFrames();
+}
+
+void CPredictThrottleController::ClearShownFrames() {
+    m_shownVsyncs.Clear();
+    m_shownFrameMs.Clear();
+    m_shownWithDrops.Clear();
 }

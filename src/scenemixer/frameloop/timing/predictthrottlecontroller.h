@@ -66,6 +66,7 @@ private:
 
     void OnChanged(const char* pchChange);
     void ClearSamples();
+    void ClearShownFrames();
 
     Pacing_t m_target;
     Pacing_t m_applied; ///< The target as it was before the last adaptation.
@@ -79,14 +80,15 @@ private:
     uint32_t m_unCompositorVsyncs = 1; ///< Between the compositor's presents, as it now goes.
     uint32_t m_unFollowedBehind = 0;   ///< GetShownBehind() as the last demands applied it.
 
-    // Of every frame shown, whatever the compositor dropped meanwhile.
+    // Of every frame that the application submitted, whatever the compositor dropped meanwhile.
     CSampleWindow<uint32_t, 20> m_shownVsyncs;
     CSampleWindow<float, 20> m_shownFrameMs;
     CSampleWindow<uint32_t, 20> m_shownWithDrops; ///< 1 for a frame that the compositor dropped.
     uint32_t m_unVsyncsWithoutFrame = 0; ///< Since the last frame shown that was the application's.
     uint32_t m_unApplicationVsyncs = 1;  ///< Between the application's frames, as they are shown.
     uint32_t m_unApplicationVsyncsBefore = 1;
-    bool m_bLowered = false;       ///< The last change of the pace lowered it.
-    uint32_t m_unLoweringHold = 0; ///< Windows of frames that a lower pace waits for.
+    bool m_bLowered = false;             ///< The last change of the pace lowered it.
+    uint32_t m_unShownSinceLowering = 0; ///< Frames since the pace was last lowered.
+    uint32_t m_unLoweringHold = 0;       ///< Windows of frames that a lower pace waits for.
     uint32_t m_unWindowsBeforeLowering = 0;
 };

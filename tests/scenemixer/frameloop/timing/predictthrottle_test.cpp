@@ -18,11 +18,12 @@ protected:
             m_controller.Adapt(m_conditions);
             FrameRecord_t record{.unFrameId = m_conditions.unFrameId++};
             record.bSubmitted = true;
-            record.timing.unNumFramePresents = 1;
+            record.timing.unNumFramePresents = m_unPresents;
             record.timing.unNumDroppedFrames = m_unDropped;
             record.timing.unVsyncsUntilFirstView = unVsyncsUntilReady;
             record.timing.unVsyncsUntilReady = unVsyncsUntilReady;
-            record.timing.flTotalRenderGpuMs = flGpuMs;
+            record.timing.flTotalRenderGpuMs = flGpuMs + m_flCompositorGpuMs;
+            record.timing.flCompositorRenderGpuMs = m_flCompositorGpuMs;
             record.timing.flClientFrameIntervalMs = m_flCpuMs;
             m_controller.OnFrameFinished(record, m_bSceneVisible);
         }
@@ -48,8 +49,10 @@ protected:
     CPredictThrottleController m_controller;
     PacingConditions_t m_conditions{.flFrameIntervalMs = 10};
     uint64_t m_ulVsync = 0;
+    uint32_t m_unPresents = 1;
     uint32_t m_unDropped = 0;
-    float m_flCpuMs = 0; ///< Between the application's waits for poses.
+    float m_flCpuMs = 0;           ///< Between the application's waits for poses.
+    float m_flCompositorGpuMs = 0; ///< Of the GPU time that each frame's record counts.
     bool m_bSceneVisible = true;
 };
 
@@ -180,6 +183,58 @@ TEST_F(PredictThrottle, FramesThatTheCompositorTookMeanwhileDoNotHideHowLateAnAp
         TakeFramesInTheApplicationsStead(5);
     }
     EXPECT_EQ(RunFrames(1, 4, 25), Pacing_t(5, 5));
+}
+
+// On a busy machine an application's frames are held up for a while, and then fit a vsync again,
+// beside a compositor whose GPU work runs while the application works on its next frame.
+TEST_F(PredictThrottle, APaceThatLateFramesRaisedComesBackOnceTheyFitAndAFewDoNotRaiseIt) {
+    m_flCompositorGpuMs = 7;
+    const auto RunLateFrames = [&](int nFrames, uint32_t unVsyncs) {
+        for (int nFrame = 0; nFrame < nFrames; ++nFrame) {
+            RunFrames(1, unVsyncs, 1);
+            TakeFramesInTheApplicationsStead(unVsyncs - 1);
+        }
+    };
+    // Their processor time, beside their GPU's, leaves too little room for one vsync fewer.
+    const auto RunHeldUpFrames = [&](int nFrames, uint32_t unVsyncs) {
+        m_flCpuMs = 10.0f * static_cast<float>(unVsyncs - 1) - 1;
+        RunLateFrames(nFrames, unVsyncs);
+        m_flCpuMs = 2;
+    };
+    const support::CLogCapture log;
+    RunHeldUpFrames(100, 2);
+    EXPECT_EQ(RunFrames(1, 2, 1), Pacing_t(1, 1));
+    EXPECT_EQ(log.Count("shown at every 1 vsyncs"), 0u);
+    EXPECT_EQ(RunFrames(30, 1, 1), Pacing_t(0, 0));
+    EXPECT_EQ(GetVsyncsPerFrame(1, 1), 1u);
+
+    // Runs of a few frames shown long after the one before them.
+    for (int nRun = 0; nRun < 5; ++nRun) {
+        RunLateFrames(4 - nRun % 2, 6);
+        RunFrames(16, 1, 1);
+    }
+    // Frames that each come too late for their vsync, and are overtaken by the next before they
+    // are shown: the application keeps up, and the one before each stays on for two vsyncs.
+    RunFrames(10, 1, 1);
+    for (int nFrame = 0; nFrame < 60; ++nFrame) {
+        m_unPresents = nFrame % 2 ? 0 : 2;
+        RunFrames(1, 2, 1);
+    }
+    m_unPresents = 1;
+    EXPECT_EQ(RunFrames(40, 1, 1), Pacing_t(0, 0));
+    EXPECT_EQ(log.Count("shown at every 2 vsyncs"), 1u);
+
+    // The pace came down and held: held up again, it comes back at once as soon as the frames
+    // fit, however far it went.
+    RunHeldUpFrames(200, 3);
+    EXPECT_EQ(RunFrames(1, 3, 1), Pacing_t(2, 2));
+    EXPECT_EQ(RunFrames(25, 1, 1), Pacing_t(0, 0));
+
+    // Frames that measure as fitting a vsync but are not shown so: each return that does not hold
+    // waits twice as long as the one before it.
+    const size_t unChangesBefore = log.Count("shown at every");
+    RunLateFrames(1000, 2);
+    EXPECT_LE(log.Count("shown at every") - unChangesBefore, 12u);
 }
 
 TEST_F(PredictThrottle, DemandsHoldOverWhatWasMeasured) {
