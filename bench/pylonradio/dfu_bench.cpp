@@ -2,6 +2,7 @@
 // bootloader through the link stand-in, against the bare machine sending the same packets from
 // one process to another.
 
+#include "support/childprocess.h"
 #include "support/figure.h"
 #include "support/programcopy.h"
 
@@ -17,13 +18,17 @@
 
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
 constexpr size_t k_unImageBytes = 96 * 1024;
 constexpr size_t k_unPacketBytes = 20;
+constexpr size_t k_unPackets = k_unImageBytes / k_unPacketBytes;
 /// What a write without response takes on the link: the command line around the packet's digits.
 constexpr size_t k_unPacketCommandBytes = 40 + 2 * k_unPacketBytes;
 
@@ -57,7 +62,6 @@ double SendBarePackets() {
     std::array<int, 2> sockets{};
     if (socketpair(AF_UNIX, SOCK_SEQPACKET, 0, sockets.data()) != 0)
         throw std::runtime_error("No socket pair");
-    constexpr size_t k_unPackets = k_unImageBytes / k_unPacketBytes;
     std::thread reader([&] {
         std::array<char, k_unPacketCommandBytes> buffer{};
         for (size_t unPacket = 0; unPacket < k_unPackets; ++unPacket)
@@ -72,6 +76,28 @@ double SendBarePackets() {
     close(sockets[0]);
     close(sockets[1]);
     return static_cast<double>(nEnd - nStart);
+}
+
+/// Answers each line at once: the other end of a round trip.
+CHILD_PROCESS(Echo) {
+    while (const std::optional<std::string> sLine = support::HearParent())
+        support::TellParent(*sLine);
+    return 0;
+}
+
+/// A round trip for each packet of the image between this process and another that answers it at
+/// once: what the link's request and answer for a packet cost at the least, each waking the other
+/// process.
+double MakeBareRoundTrips() {
+    support::CChildProcess echo = support::StartChild("Echo");
+    const std::string sPacket(2 * k_unPacketBytes, '0');
+    const int64_t nStart = os::GetTicks();
+    for (size_t unPacket = 0; unPacket < k_unPackets; ++unPacket) {
+        echo.WriteLine(sPacket);
+        if (!echo.ReadLine())
+            throw std::runtime_error("The echo did not answer");
+    }
+    return static_cast<double>(os::GetTicks() - nStart);
 }
 
 } // namespace
@@ -112,5 +138,11 @@ BENCH_FIGURE(dfu_transfer_vs_packets, 20) {
     bench::Measurement_t result = measurement;
     result.details.push_back({"dfu_throughput_kib_per_s", static_cast<double>(k_unImageBytes) /
                                                               1024.0 / (result.flMeasured / 1e9)});
+    // The round trips alone, in floors: the bound that the machine's process wakes set.
+    std::vector<double> roundTrips;
+    for (int nRound = 0; nRound < 5; ++nRound)
+        roundTrips.push_back(MakeBareRoundTrips());
+    result.details.push_back(
+        {"dfu_bare_round_trips_vs_packets", bench::Percentile(roundTrips, 0.5) / result.flFloor});
     return result;
 }
