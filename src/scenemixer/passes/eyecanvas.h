@@ -34,6 +34,14 @@ public:
         if (m_pSketch)
             m_pSketch->AddEach(values);
     }
+    /// Constants, as large as the buffer, that the next draws read: a sketch notes them, and the
+    /// buffer keeps what the last draw read.
+    template <typename T>
+    void SetConstants(IVRRenderer::ConstantBuffer* pBuffer, const T& constants) {
+        Note(constants);
+        if (!m_pSketch)
+            resources.renderer.UpdateConstantBuffer(pBuffer, &constants);
+    }
     /// Something was drawn whose look can change while its draw stays the same.
     void MarkLive() {
         if (m_pSketch)

@@ -30,8 +30,7 @@ void CMotesPass::Draw(CEyeCanvas& canvas, CRenderModelCache& cache, const Skybox
     const MotesConstants_t constants{
         {resources.renderer.TextureRequiresGammaConversion(pPanorama, motes.colorSpaces[0]) ? 1u
                                                                                             : 0u}};
-    resources.renderer.UpdateConstantBuffer(m_constants, &constants);
-    canvas.Note(constants);
+    canvas.SetConstants(m_constants, constants);
 
     const RenderFrameState& frame = canvas.frame;
     const float flShown = frame.bHasTexture ? 1 - frame.flSceneVisibility : 1;

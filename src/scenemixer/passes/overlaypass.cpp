@@ -138,8 +138,7 @@ void DrawOverlay(CEyeCanvas& canvas, CRenderModelCache& cache, const OverlayRend
             resources.renderer.TextureRequiresGammaConversion(pTexture, entry.eColorSpace),
         .bMirrored = IsMirrored(panel.pose),
         .bHighQualityFilter = bHighQualityFilter};
-    resources.renderer.UpdateConstantBuffer(resources.overlayConstants, &constants);
-    canvas.Note(constants);
+    canvas.SetConstants(resources.overlayConstants, constants);
 
     const bool bPanorama = eStereoscopy == OverlayStereoscopy_Panorama ||
                            eStereoscopy == OverlayStereoscopy_StereoPanorama;

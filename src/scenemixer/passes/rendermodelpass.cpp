@@ -63,8 +63,7 @@ void DrawRenderModel(CEyeCanvas& canvas, CRenderModelCache& cache, const RenderM
         .outerColor = Premultiply(Modulate(params.outerColor, params.tint)),
         .flInnerRadius = params.flInnerRadius,
         .flOuterRadius = params.flOuterRadius};
-    resources.renderer.UpdateConstantBuffer(resources.genericConstants, &constants);
-    canvas.Note(constants);
+    canvas.SetConstants(resources.genericConstants, constants);
 
     DrawDesc draw = DescribeStates(resources.states, params);
     draw.eVertexShader = VS_GeomFresnel;

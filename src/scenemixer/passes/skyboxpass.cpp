@@ -105,8 +105,7 @@ void CSkyboxPass::DrawOnDome(CEyeCanvas& canvas, const std::array<IVRRenderer::T
     constants.bTextureIsGamma =
         resources.renderer.TextureRequiresGammaConversion(faces[0], eColorSpace);
     constants.bCube = bCube;
-    resources.renderer.UpdateConstantBuffer(m_constants, &constants);
-    canvas.Note(constants);
+    canvas.SetConstants(m_constants, constants);
 
     DrawDesc draw = resources.states.Describe(EBlend::Premultiplied, EDepthTest::TestOnly);
     draw.eVertexShader = VS_GeomSpherical;

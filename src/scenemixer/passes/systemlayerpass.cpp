@@ -277,8 +277,16 @@ void CSystemLayerPass::DrawStageModels(CEyeCanvas& canvas,
 void CSystemLayerPass::DrawLines(CEyeCanvas& canvas, std::span<const CSimpleDraw::Batch_t> batches,
                                  const char* pchName, EPrimitiveTopology eTopology) {
     for (const CSimpleDraw::Batch_t& batch : batches) {
-        if (m_lineVertices.Upload(&m_resources.renderer, batch.vertices)) {
+        if (batch.vertices.empty())
+            continue;
+        // The batches share one buffer, which a sketch leaves as it is: the draw that it notes
+        // would read the batch's vertices, which tell it apart.
+        if (canvas.IsSketch()) {
             canvas.NoteEach(std::span(batch.vertices));
+            DrawLineList(canvas, m_lineVertices.GetVertexBuffer(),
+                         static_cast<uint32_t>(batch.vertices.size()), batch.color, pchName,
+                         eTopology);
+        } else if (m_lineVertices.Upload(&m_resources.renderer, batch.vertices)) {
             DrawLineList(canvas, m_lineVertices, batch.color, pchName, eTopology);
         }
     }
@@ -287,12 +295,20 @@ void CSystemLayerPass::DrawLines(CEyeCanvas& canvas, std::span<const CSimpleDraw
 void CSystemLayerPass::DrawLineList(CEyeCanvas& canvas, const CDynamicVertexBuffer& vertices,
                                     const HmdColor_t& color, const char* pchName,
                                     EPrimitiveTopology eTopology) {
-    if (!vertices.GetVertexBuffer() || vertices.GetVertexCount() == 0)
+    if (vertices.GetVertexBuffer())
+        DrawLineList(canvas, vertices.GetVertexBuffer(), vertices.GetVertexCount(), color, pchName,
+                     eTopology);
+}
+
+void CSystemLayerPass::DrawLineList(CEyeCanvas& canvas, IVRRenderer::VertexBuffer* pVertices,
+                                    uint32_t unVertices, const HmdColor_t& color,
+                                    const char* pchName, EPrimitiveTopology eTopology) {
+    if (unVertices == 0)
         return;
     DrawDesc draw = m_resources.DescribeGeometry(false);
     draw.ePrimitiveTopology = eTopology;
-    draw.pVertexBuffer = vertices.GetVertexBuffer();
-    draw.unCount = vertices.GetVertexCount();
+    draw.pVertexBuffer = pVertices;
+    draw.unCount = unVertices;
     canvas.Draw(draw, k_identityMatrix34, Premultiply(color), pchName);
 }
 

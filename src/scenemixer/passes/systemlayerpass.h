@@ -105,6 +105,10 @@ private:
     void DrawLineList(CEyeCanvas& canvas, const CDynamicVertexBuffer& vertices,
                       const vr::HmdColor_t& color, const char* pchName,
                       EPrimitiveTopology eTopology = PrimitiveTopology_LineList);
+    /// A sketch names the buffer as it stands, which may not hold the vertices yet, or at all.
+    void DrawLineList(CEyeCanvas& canvas, IVRRenderer::VertexBuffer* pVertices, uint32_t unVertices,
+                      const vr::HmdColor_t& color, const char* pchName,
+                      EPrimitiveTopology eTopology);
     void DrawBounds(CEyeCanvas& canvas, const CollisionBoundsDraw_t& bounds);
     void DrawBoundsLines(CEyeCanvas& canvas, const CollisionBoundsDraw_t& bounds);
 

@@ -146,9 +146,7 @@ void CTileFloorPass::Draw(CEyeCanvas& canvas, CRenderModelCache& cache,
         constants.reflection = {reflections.flColorMult, params.flReflectionMinGain,
                                 params.flReflectionMaxGain, bRoomIsGamma ? 1.0f : 0.0f};
         // The lamps and the glaze reach the picture through these constants alone.
-        canvas.Note(constants);
-        if (!canvas.IsSketch())
-            resources.renderer.UpdateConstantBuffer(m_constants, &constants);
+        canvas.SetConstants(m_constants, constants);
 
         DrawDesc draw = resources.states.Describe(EBlend::Premultiplied, EDepthTest::TestOnly);
         draw.eVertexShader = VS_GeomFloor;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using namespace vr;
 using vr_internal::VRSettings;
@@ -149,7 +150,6 @@ uint32_t CRoom::GetGridFlags(bool bSkybox) const {
 
 void CRoom::BuildFrame(const RenderFrameState& frame, SystemLayerFrameParams& params) {
     params.roomFloors.clear();
-    params.roomLines.clear();
     if (IVRChaperoneInternal* pChaperone = vr_internal::VRChaperoneInternal()) {
         pChaperone->SetBoundsMode(frame.eTrackingOrigin);
         pChaperone->UpdateCollisionBoundsFade({.flFadeDistance = m_bounds.flFadeDistance,
@@ -169,14 +169,15 @@ void CRoom::BuildFrame(const RenderFrameState& frame, SystemLayerFrameParams& pa
     params.stageModels.clear();
     // A stage brings its own floor and sky.
     if (stage) {
+        SetGrid(params, 0);
         AddStage(frame, *stage, params);
     } else {
         const uint32_t unFlags = GetGridFlags(params.skybox.textures[0] != 0);
         // The walls show over the application's scene, the grid only without it.
-        if (frame.unVisibleSceneProcessId == 0) {
+        const bool bShowsRoom = frame.unVisibleSceneProcessId == 0;
+        if (bShowsRoom)
             AddPlayArea(params, unFlags);
-            AddGrid(params, unFlags);
-        }
+        SetGrid(params, bShowsRoom ? unFlags : 0);
         // An application's sky is seen as it made it.
         if ((unFlags & GridFlag_SkyDome) && !bClientSky)
             params.skybox.horizonHeight = m_flHorizonHeight;
@@ -220,12 +221,26 @@ void CRoom::AddPlayArea(SystemLayerFrameParams& params, uint32_t unFlags) const 
     params.roomFloors.push_back({m_playAreaColor, {a, d, c, a, c, b}});
 }
 
-void CRoom::AddGrid(SystemLayerFrameParams& params, uint32_t unFlags) const {
-    if (unFlags & GridFlag_Lines && m_gridColor.a > 0)
-        AppendGridLines(params.roomLines.emplace_back(CSimpleDraw::Batch_t{m_gridColor}).vertices);
-    if (unFlags & GridFlag_Circles && m_floorColor.a > 0)
-        AppendGridCircles(
-            params.roomLines.emplace_back(CSimpleDraw::Batch_t{m_floorColor}).vertices);
+void CRoom::SetGrid(SystemLayerFrameParams& params, uint32_t unFlags) {
+    const bool bLines = unFlags & GridFlag_Lines && m_gridColor.a > 0;
+    const bool bCircles = unFlags & GridFlag_Circles && m_floorColor.a > 0;
+    const uint32_t unShown =
+        (bLines ? uint32_t{GridFlag_Lines} : 0) | (bCircles ? uint32_t{GridFlag_Circles} : 0);
+    if (std::exchange(m_unGridShown, unShown) != unShown) {
+        m_grid.clear();
+        if (bLines)
+            AppendGridLines(m_grid.emplace_back().vertices);
+        if (bCircles)
+            AppendGridCircles(m_grid.emplace_back().vertices);
+    }
+    // The colours may have changed since, and the frame's copies are tinted after.
+    auto batch = m_grid.begin();
+    if (bLines)
+        (batch++)->color = m_gridColor;
+    if (bCircles)
+        batch->color = m_floorColor;
+    // Into the vertices that the frame's batches kept from the last frame: nothing is allocated.
+    params.roomLines = m_grid;
 }
 
 void CRoom::AddWalls(SystemLayerFrameParams& params) {

@@ -56,7 +56,8 @@ private:
     /// The model that a client shows in place of the grid and the sky dome.
     static void AddStage(const RenderFrameState& frame, const StageOverride_t& stage,
                          SystemLayerFrameParams& params);
-    void AddGrid(SystemLayerFrameParams& params, uint32_t unFlags) const;
+    /// The grid that the flags show, or none without them.
+    void SetGrid(SystemLayerFrameParams& params, uint32_t unFlags);
     void AddPlayArea(SystemLayerFrameParams& params, uint32_t unFlags) const;
     void AddWalls(SystemLayerFrameParams& params);
 
@@ -70,6 +71,10 @@ private:
     bool m_bSkyDome = false;
     float m_flHorizonHeight = 0; ///< Metres above the floor.
     std::atomic<int32_t> m_nGridMode = 1;
+    /// The grid's lines and circles, made again only when which of them show changes: they are
+    /// some thousands of vertices.
+    std::vector<CSimpleDraw::Batch_t> m_grid;
+    uint32_t m_unGridShown = 0;        ///< The flags of the parts that m_grid holds.
     CRequestFlag m_boundsChanged;      ///< The play area was set up or reloaded.
     std::vector<float> m_boundsAlphas; ///< Read from the block in each frame; kept for its room.
 };
