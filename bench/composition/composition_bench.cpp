@@ -144,9 +144,10 @@ BENCH_FIGURE(compose_vs_pass, 1.5) {
     rig.StartPasses();
     const uint32_t unWidth = rig.backBuffer->unWidth;
     const uint32_t unHeight = rig.backBuffer->unHeight;
+    // In the typed sRGB format that the client library shares an application's textures in.
     for (uint32_t unIndex = 0; unIndex < SharedTextureSet_t::k_unTextureCount; ++unIndex) {
         for (const EVREye eEye : k_bothEyes)
-            rig.Submit(eEye, MakeNoise(unWidth / 2, unHeight), unIndex);
+            rig.Submit(eEye, MakeNoise(unWidth / 2, unHeight), unIndex, true);
     }
     rig.FinishOnGpu(1);
 

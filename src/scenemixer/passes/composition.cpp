@@ -115,11 +115,10 @@ void CComposition::Members_t::PreparePanelPipelines() {
     const COwnedTexture target = MakeBackBufferStandIn(renderer, *panelTarget);
     // Small, but not a power of two in either direction, as an application's textures are.
     const COwnedTexture shared = MakeTexture(renderer, 3, 3, DescribeColorTarget("Scene", true));
-    const COwnedTexture sceneTexture = {renderer,
-                                        shared ? renderer.ImportTextureFromSharedHandle(
-                                                     renderer.GetTextureSharedHandle(shared),
-                                                     scene.GetViewColorSpace(ColorSpace_Auto), 0, 0)
-                                               : nullptr};
+    const COwnedTexture sceneTexture = {
+        renderer, shared ? ImportSharedTexture(renderer, renderer.GetTextureSharedHandle(shared),
+                                               scene.GetView(ColorSpace_Auto))
+                         : nullptr};
     if (!target || !sceneTexture)
         return;
 

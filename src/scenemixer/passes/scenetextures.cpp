@@ -78,7 +78,7 @@ void CSceneTextures::CopyApplicationBlock() {
 void CSceneTextures::SetLayer(EVREye eEye, const RenderFrameState& frame,
                               const SceneLayer_t& layer) {
     m_layers[eEye] = layer;
-    m_textures[eEye].Import(m_renderer, layer.textures, GetViewColorSpace(layer.eColorSpace), eEye);
+    m_textures[eEye].Import(m_renderer, layer.textures, GetView(layer.eColorSpace), eEye);
     if (m_eSource != ESource::Application)
         WriteSceneTextureIndex(eEye, frame);
 }

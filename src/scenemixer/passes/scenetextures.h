@@ -29,9 +29,10 @@ public:
     }
 
     /// How the application's textures are viewed, for a layer that asks for the colour space.
-    vr::EColorSpace GetViewColorSpace(vr::EColorSpace eLayer) const {
-        // Decoding each texel before filtering takes a software GPU several times as long.
-        return m_bSoftwareGpu ? vr::ColorSpace_Linear : eLayer;
+    TextureView_t GetView(vr::EColorSpace eLayer) const {
+        // Decoding each texel before filtering takes a software GPU several times as long: its
+        // shaders read the texels as stored, and pass them on encoded where nothing changes them.
+        return m_bSoftwareGpu ? std::nullopt : TextureView_t(eLayer);
     }
 
     // These hold until the eye's next layer.

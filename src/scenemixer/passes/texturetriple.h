@@ -3,6 +3,16 @@
 #include "tandril/textures.h"
 #include "vrcommon/vrrenderer/ownedresource.h"
 
+#include <optional>
+
+/// How another process's texture is viewed: in a colour space, or, without one, as stored, which a
+/// shader then decodes where the renderer says so.
+using TextureView_t = std::optional<vr::EColorSpace>;
+
+/// Opens another process's texture, or one slice of an array, as viewed; null where it does not.
+IVRRenderer::Texture* ImportSharedTexture(IVRRenderer& renderer, vr::SharedTextureHandle_t ulHandle,
+                                          TextureView_t view, uint32_t unArraySlice = 0);
+
 /// Another process's set of three colour textures, as far as they could be opened here.
 class CTextureTriple {
 public:
@@ -10,8 +20,8 @@ public:
 
     /// Opens what has changed since the last call, and lets go of what it replaces. A handle that
     /// does not open is not tried again. Of an array it takes the slice.
-    void Import(IVRRenderer& renderer, const vr::SharedTextureSet_t& set,
-                vr::EColorSpace eColorSpace, uint32_t unArraySlice = 0);
+    void Import(IVRRenderer& renderer, const vr::SharedTextureSet_t& set, TextureView_t view,
+                uint32_t unArraySlice = 0);
     void Release() { *this = {}; }
 
     /// Null for any index without a texture.
@@ -22,5 +32,5 @@ public:
 private:
     std::array<vr::SharedTextureHandle_t, k_unCount> m_handles{};
     std::array<COwnedTexture, k_unCount> m_textures;
-    vr::EColorSpace m_eColorSpace = vr::ColorSpace_Auto;
+    TextureView_t m_view = vr::ColorSpace_Auto;
 };

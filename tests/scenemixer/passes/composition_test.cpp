@@ -103,6 +103,44 @@ TEST_F(Passes, ShowsTheTextureThatTheApplicationsGpuFinishedLast) {
     }
 }
 
+// The client library shares an application's 8-bit textures in their typed sRGB format, whose
+// texels are encoded whatever the colour space says: the passes show them as they show the same
+// texels in a typeless texture.
+TEST_F(Passes, TypedSrgbTexturesShowAsTypelessOnes) {
+    const struct {
+        const char* pchName;
+        HmdColor_t sceneFade;
+        EColorSpace eColorSpace; ///< Of the typed texture.
+    } cases[] = {
+        {"as they come", {}, ColorSpace_Auto},
+        {"under a fade", {1, 0, 0, 0.25f}, ColorSpace_Auto},
+        {"said to be linear", {}, ColorSpace_Linear},
+    };
+    Rig().StartPasses();
+    const Image_t gradient = Paint(64, 64, [](uint32_t x, uint32_t y) {
+        return Rgba_t{uint8_t(x * 4), uint8_t(y * 4), uint8_t((x ^ y) * 4), 255};
+    });
+    const auto ComposeWith = [&](bool bTypedSrgb, EColorSpace eColorSpace) {
+        for (const EVREye eEye : k_bothEyes) {
+            Rig().Submit(eEye, gradient, 0, bTypedSrgb);
+            Rig().eyes[eEye].layer.eColorSpace = eColorSpace;
+        }
+        return Compose();
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.pchName);
+        Rig().frame.sceneFade = row.sceneFade;
+        const Picture_t typeless = ComposeWith(false, ColorSpace_Auto);
+        const Picture_t typed = ComposeWith(true, row.eColorSpace);
+        ASSERT_NE(AtCenter(typeless), k_black);
+        ASSERT_EQ(typed.pixels.size(), typeless.pixels.size());
+        size_t unDiffering = 0;
+        for (size_t i = 0; i < typed.pixels.size(); ++i)
+            unDiffering += typed.pixels[i] != typeless.pixels[i];
+        EXPECT_EQ(unDiffering, 0u) << "of " << typed.pixels.size() << " pixels";
+    }
+}
+
 TEST_F(Passes, BoundsCropAndFlipWithoutBleeding) {
     Rig().StartPasses();
     Rig().Submit(Eye_Left, Paint(16, 16, [](uint32_t x, uint32_t y) {

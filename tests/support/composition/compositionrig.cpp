@@ -70,10 +70,12 @@ void CCompositionRig::StartPasses(PassContext_t context) {
     pPasses->PreparePanelPipelines();
 }
 
-void CCompositionRig::Submit(EVREye eEye, const Image_t& picture, uint32_t unIndex) {
+void CCompositionRig::Submit(EVREye eEye, const Image_t& picture, uint32_t unIndex,
+                             bool bTypedSrgb) {
     COwnedTexture& texture = m_textures[eEye][unIndex];
-    texture = MakeTexture(renderer, picture.unWidth, picture.unHeight,
-                          DescribeColorTarget("Scene", true), picture.pixels.data());
+    TextureCreateInfo info = DescribeColorTarget("Scene", true);
+    info.flags.bTypedFormat = bTypedSrgb;
+    texture = MakeTexture(renderer, picture.unWidth, picture.unHeight, info, picture.pixels.data());
     pDevice->GetImmediateContext().WaitForIdle();
     eyes[eEye].layer.textures.rulColor[unIndex] = renderer.GetTextureSharedHandle(texture);
     eyes[eEye].layer.textures.unIndex = unIndex;

@@ -17,8 +17,11 @@ public:
     /// Of the context, only the switches and the driver count.
     void StartPasses(PassContext_t context = {});
 
-    /// Makes the picture one of the eye's three textures, and the one that is submitted.
-    void Submit(vr::EVREye eEye, const Image_t& picture, uint32_t unIndex = 0);
+    /// Makes the picture one of the eye's three textures, and the one that is submitted. The
+    /// texture is typeless, unless it is to have the typed sRGB format that the client library
+    /// shares 8-bit textures in.
+    void Submit(vr::EVREye eEye, const Image_t& picture, uint32_t unIndex = 0,
+                bool bTypedSrgb = false);
     /// Goes over to the asynchronous cycle, in which the application's GPU has finished that
     /// texture.
     void FinishOnGpu(uint32_t unIndex, const vr::HmdMatrix34_t& xfHead = k_identityMatrix34);

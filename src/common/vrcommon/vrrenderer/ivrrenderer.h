@@ -114,6 +114,16 @@ public:
     virtual Texture* ImportTextureFromSharedHandle(
         uint64_t ulSharedHandle, vr::EColorSpace eColorSpace = vr::ColorSpace_Auto,
         uint32_t unMipLevel = 0, uint32_t unArraySlice = 0, const char* pchDebugName = nullptr) = 0;
+    /// As ImportTextureFromSharedHandle with a linear colour space, except that an sRGB texture is
+    /// viewed through its UNorm member too: shaders read the texels as stored, and
+    /// TextureRequiresGammaConversion reports that they must decode them. A software GPU decodes
+    /// every texel of a filter's footprint in the sampler, several times the cost of one decode
+    /// of the filtered colour in the shader, or none where the shader passes it on encoded.
+    virtual Texture* ImportStoredTextureFromSharedHandle(uint64_t ulSharedHandle,
+                                                         uint32_t unArraySlice = 0) {
+        return ImportTextureFromSharedHandle(ulSharedHandle, vr::ColorSpace_Linear, 0,
+                                             unArraySlice);
+    }
     /// Wraps one slice of a texture that the caller has; draws into it go to unMipLevel.
     /// D3D11 takes a gpu texture and keeps a reference; a typeless 8-bit one is viewed as sRGB
     /// unless the colour space is linear. Vulkan takes a NativeVulkanTexture_t.
@@ -130,7 +140,8 @@ public:
     virtual void* GetNativeTexture(Texture* pTexture) = 0;
     virtual SharedResource* GetTextureSharedResource(Texture*) { return nullptr; }
     virtual void ReleaseTextureSharedResource(SharedResource*&) {}
-    /// Whether a shader reads gamma-encoded values from the texture and must decode them itself.
+    /// Whether a shader reads gamma-encoded values from the texture and must decode them itself:
+    /// an sRGB texture viewed as stored always does.
     virtual bool TextureRequiresGammaConversion(Texture* pTexture, vr::EColorSpace eColorSpace) = 0;
 
     /// Clears to four linear floats (null: zeros), or a depth texture to 1. Unless bImmediate is

@@ -187,6 +187,16 @@ IVRRenderer::Texture* CD3D11VRRenderer::ImportTextureFromNativeTexture(void* pNa
     if (!pNativeTexture)
         return nullptr;
     gpu::ITexture& native = *static_cast<gpu::ITexture*>(pNativeTexture);
+    const EFormat eFormat = native.GetDesc().eFormat;
+    return WrapNativeTexture(
+        native,
+        GetViewFormat(TypedFormatFromTypeless(eFormat, eColorSpace == vr::ColorSpace_Linear)),
+        unMipLevel, unArraySlice);
+}
+
+IVRRenderer::Texture* CD3D11VRRenderer::WrapNativeTexture(gpu::ITexture& native,
+                                                          EFormat eViewFormat, uint32_t unMipLevel,
+                                                          uint32_t unArraySlice) {
     const gpu::TextureDesc_t& desc = native.GetDesc();
     const uint32_t unSlice = desc.unArraySize > 1 ? unArraySlice : 0;
 
@@ -211,10 +221,7 @@ IVRRenderer::Texture* CD3D11VRRenderer::ImportTextureFromNativeTexture(void* pNa
                      pchCall);
         return nullptr;
     };
-    gpu::ViewDesc_t view{.eFormat = GetViewFormat(TypedFormatFromTypeless(
-                             desc.eFormat, eColorSpace == vr::ColorSpace_Linear)),
-                         .unFirstSlice = unSlice,
-                         .unSliceCount = 1};
+    gpu::ViewDesc_t view{.eFormat = eViewFormat, .unFirstSlice = unSlice, .unSliceCount = 1};
     if ((desc.unBindFlags & gpu::Bind_ShaderResource) && desc.eFormat != EFormat::NV12) {
         pTexture->pShaderResourceView = m_pDevice->CreateShaderResourceView(native, view);
         if (!pTexture->pShaderResourceView)
@@ -240,6 +247,21 @@ IVRRenderer::Texture* CD3D11VRRenderer::ImportTextureFromSharedHandle(uint64_t u
     if (pchDebugName)
         pNative->SetDebugName(pchDebugName);
     return ImportTextureFromNativeTexture(pNative.Get(), eColorSpace, unMipLevel, unArraySlice);
+}
+
+IVRRenderer::Texture* CD3D11VRRenderer::ImportStoredTextureFromSharedHandle(uint64_t ulSharedHandle,
+                                                                            uint32_t unArraySlice) {
+    gpu::CRef<gpu::ITexture> pNative;
+    if (!OpenSharedResourceHandle(*m_pDevice, ulSharedHandle, pNative))
+        return nullptr;
+    const EFormat eFormat = pNative->GetDesc().eFormat;
+    EFormat eStored = TypedFormatFromTypeless(eFormat, true);
+    if (gpu::GetFormatInfo(eFormat)->eKind == gpu::EFormatKind::sRGB) {
+        const EFormat eUNorm = TypedFormatFromTypeless(DXGIFormatToTypeless(eFormat), true);
+        if (gpu::GetFormatInfo(eUNorm)->eKind != gpu::EFormatKind::Typeless)
+            eStored = eUNorm;
+    }
+    return WrapNativeTexture(*pNative, GetViewFormat(eStored), 0, unArraySlice);
 }
 
 IVRRenderer::Texture*
@@ -268,10 +290,15 @@ bool CD3D11VRRenderer::TextureRequiresGammaConversion(Texture* pTexture,
         EFormat::R16G16B16A16_UNorm, EFormat::R10G10B10A2_UNorm};
 
     const gpu::IView* pView = GetNative(pTexture, &D3D11Texture::pShaderResourceView);
-    if (!pView || eColorSpace == vr::ColorSpace_Linear)
+    if (!pView)
         return false;
     const EFormat eFormat = pView->GetDesc().eFormat;
     if (gpu::GetFormatInfo(eFormat)->eKind == gpu::EFormatKind::sRGB)
+        return false;
+    const gpu::ITexture* pNative = GetNative(pTexture);
+    if (pNative && gpu::GetFormatInfo(pNative->GetDesc().eFormat)->eKind == gpu::EFormatKind::sRGB)
+        return true;
+    if (eColorSpace == vr::ColorSpace_Linear)
         return false;
     return eColorSpace != vr::ColorSpace_Auto || !std::ranges::count(k_linearByDefault, eFormat);
 }

@@ -60,6 +60,8 @@ public:
                                            vr::EColorSpace eColorSpace = vr::ColorSpace_Auto,
                                            uint32_t unMipLevel = 0, uint32_t unArraySlice = 0,
                                            const char* pchDebugName = nullptr) override;
+    Texture* ImportStoredTextureFromSharedHandle(uint64_t ulSharedHandle,
+                                                 uint32_t unArraySlice = 0) override;
     Texture* ImportTextureFromNativeTexture(void* pNativeTexture,
                                             vr::EColorSpace eColorSpace = vr::ColorSpace_Auto,
                                             uint32_t unMipLevel = 0,
@@ -129,6 +131,9 @@ private:
 
     bool Initialize();
     void RecreateShaders() override;
+    /// Views the slice in eViewFormat, a typed member of the texture's family.
+    Texture* WrapNativeTexture(gpu::ITexture& native, gpu::EFormat eViewFormat, uint32_t unMipLevel,
+                               uint32_t unArraySlice);
     void BindPipeline(const DrawDesc& desc);
 
     CGpuLogForwarder m_logForwarder;
