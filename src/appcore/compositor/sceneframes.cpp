@@ -116,14 +116,17 @@ void CSceneFrames::WaitForNewPoses() {
 }
 
 void CSceneFrames::AdvanceSlots(const CompositorSharedState_t& state) {
-    constexpr int32_t k_nSlotCount = SharedTextureSet_t::k_unTextureCount;
+    constexpr uint32_t k_unSlotCount = SharedTextureSet_t::k_unTextureCount;
 
+    // Every composition that begins after a hand-off reads the slot handed over, and the mutex
+    // comes back behind those begun before it alone: the slot after it is the next to write, also
+    // after a frame that was begun and never completed, or when frame slots begin.
     m_frame.nFrameSlot = state.unStateFlags & CompositorState_FrameSlotsInUse
-                             ? (m_frame.nFrameSlot + 1) % k_nSlotCount
+                             ? static_cast<int32_t>((m_frame.unCompletedSlot + 1) % k_unSlotCount)
                              : k_nNoFrameSlot;
     m_frame.bTextureSlotCounting = state.unModeFlags & CompositorMode_LegacyFrameSubmission;
     m_frame.unTextureSlot = m_frame.bTextureSlotCounting
-                                ? (m_frame.unTextureSlot + 1) % k_nSlotCount
+                                ? (m_frame.unTextureSlot + 1) % k_unSlotCount
                                 : state.lastValidTextureIndices[Eye_Left];
 }
 

@@ -117,6 +117,7 @@ private:
         /// Which of three textures the frame fills. The synchronous cycle has no frame slots, and
         /// goes by the texture slot where it counts them, else by each eye's own.
         int32_t nFrameSlot = 0;
+        uint32_t unCompletedSlot = 0; ///< Of the last frame that was completed.
         uint32_t unTextureSlot = 0;
         bool bTextureSlotCounting = false;
 

@@ -191,6 +191,7 @@ void CSceneFrames::CompleteFrame() {
     }
     WriteFrameDescription(GetSecondsSinceStart(), true);
     m_frame.bCompleted = true;
+    m_frame.unCompletedSlot = GetTextureSlot(Eye_Left);
 
     m_frame.bHandoffPending = HandsOff();
     if (!HandsOff()) {
