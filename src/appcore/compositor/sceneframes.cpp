@@ -179,7 +179,11 @@ void CSceneFrames::BeginTextureWork() {
 
 void CSceneFrames::BeginGpuTiming() {
     m_textures.BeginFrameTiming();
-    m_textures.MarkTimingEvent(ETimingEvent::Begin);
+    // An application that draws on a queue of its own gives the sync texture's device no work but
+    // the copy of its eyes, which may wait for nothing: until then the device is idle.
+    m_frame.bGpuBeginAtCopy = m_frame.bDrawsOnOwnQueue;
+    if (!m_frame.bGpuBeginAtCopy)
+        m_textures.MarkTimingEvent(ETimingEvent::Begin);
 }
 
 void CSceneFrames::EndGpuTiming() {

@@ -121,6 +121,9 @@ private:
         uint32_t unTextureSlot = 0;
         bool bTextureSlotCounting = false;
 
+        bool bDrawsOnOwnQueue = false; ///< As the application's last submit showed.
+        bool bGpuBeginAtCopy = false;  ///< The frame's GPU time begins with its first copy.
+
         uint32_t unFrameId = 0;
         uint32_t unLastWrittenFrameId = 0;
         uint64_t ulPresentFenceValue = 0;
@@ -156,6 +159,7 @@ private:
     bool WaitForHandoff();
     void BeginTextureWork();
     void BeginGpuTiming();
+    void MarkGpuBeginAtCopy(const vr::Texture_t* pTexture);
     void EndGpuTiming();
 
     vr::ESceneMixerError AdmitEye(const EyeSubmission_t& submission);
