@@ -208,7 +208,7 @@ void CSceneFrames::PostPresentHandoff() {
         EtwWriteString("[Compositor Client] Timed out waiting for handoff!");
     else if (m_frame.nFrameSlot == k_nNoFrameSlot)
         m_textures.AcquireSync();
-    else // The mutex comes back only after the next running start, which is not to be missed.
+    else // The mutex comes back once the compositions begun before the hand-off have ended.
         m_textures.AcquireSyncOnGpu();
 
     // The wait is not the application's time.
