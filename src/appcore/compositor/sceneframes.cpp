@@ -116,14 +116,17 @@ void CSceneFrames::WaitForNewPoses() {
 }
 
 void CSceneFrames::AdvanceSlots(const CompositorSharedState_t& state) {
-    constexpr int32_t k_nSlotCount = SharedTextureSet_t::k_unTextureCount;
+    constexpr uint32_t k_unSlotCount = SharedTextureSet_t::k_unTextureCount;
 
+    // Every composition that begins after a hand-off reads the slot handed over, and the mutex
+    // comes back behind those begun before it alone: the slot after it is the next to write, also
+    // after a frame that was begun and never completed, or when frame slots begin.
     m_frame.nFrameSlot = state.unStateFlags & CompositorState_FrameSlotsInUse
-                             ? (m_frame.nFrameSlot + 1) % k_nSlotCount
+                             ? static_cast<int32_t>((m_frame.unCompletedSlot + 1) % k_unSlotCount)
                              : k_nNoFrameSlot;
     m_frame.bTextureSlotCounting = state.unModeFlags & CompositorMode_LegacyFrameSubmission;
     m_frame.unTextureSlot = m_frame.bTextureSlotCounting
-                                ? (m_frame.unTextureSlot + 1) % k_nSlotCount
+                                ? (m_frame.unTextureSlot + 1) % k_unSlotCount
                                 : state.lastValidTextureIndices[Eye_Left];
 }
 
@@ -176,7 +179,11 @@ void CSceneFrames::BeginTextureWork() {
 
 void CSceneFrames::BeginGpuTiming() {
     m_textures.BeginFrameTiming();
-    m_textures.MarkTimingEvent(ETimingEvent::Begin);
+    // An application that draws on a queue of its own gives the sync texture's device no work but
+    // the copy of its eyes, which may wait for nothing: until then the device is idle.
+    m_frame.bGpuBeginAtCopy = m_frame.bDrawsOnOwnQueue;
+    if (!m_frame.bGpuBeginAtCopy)
+        m_textures.MarkTimingEvent(ETimingEvent::Begin);
 }
 
 void CSceneFrames::EndGpuTiming() {
@@ -201,7 +208,7 @@ void CSceneFrames::PostPresentHandoff() {
         EtwWriteString("[Compositor Client] Timed out waiting for handoff!");
     else if (m_frame.nFrameSlot == k_nNoFrameSlot)
         m_textures.AcquireSync();
-    else // The mutex comes back only after the next running start, which is not to be missed.
+    else // The mutex comes back once the compositions begun before the hand-off have ended.
         m_textures.AcquireSyncOnGpu();
 
     // The wait is not the application's time.

@@ -117,8 +117,12 @@ private:
         /// Which of three textures the frame fills. The synchronous cycle has no frame slots, and
         /// goes by the texture slot where it counts them, else by each eye's own.
         int32_t nFrameSlot = 0;
+        uint32_t unCompletedSlot = 0; ///< Of the last frame that was completed.
         uint32_t unTextureSlot = 0;
         bool bTextureSlotCounting = false;
+
+        bool bDrawsOnOwnQueue = false; ///< As the application's last submit showed.
+        bool bGpuBeginAtCopy = false;  ///< The frame's GPU time begins with its first copy.
 
         uint32_t unFrameId = 0;
         uint32_t unLastWrittenFrameId = 0;
@@ -155,6 +159,7 @@ private:
     bool WaitForHandoff();
     void BeginTextureWork();
     void BeginGpuTiming();
+    void MarkGpuBeginAtCopy(const vr::Texture_t* pTexture);
     void EndGpuTiming();
 
     vr::ESceneMixerError AdmitEye(const EyeSubmission_t& submission);

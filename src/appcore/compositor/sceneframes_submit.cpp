@@ -97,6 +97,7 @@ ESceneMixerError CSceneFrames::Submit(const EyeSubmission_t& submission) {
 
     Eye_t& eye = m_frame.eyes[submission.eEye];
     const double flStartTime = GetSecondsSinceStart();
+    MarkGpuBeginAtCopy(submission.pTexture);
     if (const ESceneMixerError eError = ShareTexture(submission, record, bounds)) {
         eye.bSubmitted = false;
         return eError;
@@ -118,6 +119,14 @@ ESceneMixerError CSceneFrames::Submit(const EyeSubmission_t& submission) {
         CompleteFrame();
     EtwWriteString("[Compositor Client] Submit End");
     return SceneMixerError_None;
+}
+
+void CSceneFrames::MarkGpuBeginAtCopy(const Texture_t* pTexture) {
+    if (std::exchange(m_frame.bGpuBeginAtCopy, false))
+        m_textures.MarkTimingEvent(ETimingEvent::Begin);
+    if (pTexture)
+        m_frame.bDrawsOnOwnQueue =
+            pTexture->eType == TextureType_Vulkan || pTexture->eType == TextureType_OpenGL;
 }
 
 bool CSceneFrames::AreBothEyesSubmitted() const {
@@ -191,6 +200,7 @@ void CSceneFrames::CompleteFrame() {
     }
     WriteFrameDescription(GetSecondsSinceStart(), true);
     m_frame.bCompleted = true;
+    m_frame.unCompletedSlot = GetTextureSlot(Eye_Left);
 
     m_frame.bHandoffPending = HandsOff();
     if (!HandsOff()) {

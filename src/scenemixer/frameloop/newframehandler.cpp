@@ -1,6 +1,5 @@
 #include "scenemixer/frameloop/newframehandler.h"
 
-#include "scenemixer/frameloop/sceneframe.h"
 #include "scenemixer/output/graphicsdevice.h"
 #include "scenemixer/output/keyedmutex.h"
 #include "scenemixer/output/presentfence.h"
@@ -107,8 +106,9 @@ void CNewFrameHandler::TakeFrame() {
         return m_handoffComplete.Set();
 
     gpu::IKeyedMutex* pMutex = AcquireSync(ulSyncTexture);
-    // Taken once the mutex is held, which is once the application's new texture index is written.
-    const uint64_t ulFenceValue = GetFenceValueToRelease();
+    // Read once the mutex is held, which is once the application's new texture index is written:
+    // every composition that begins later reads this frame or a newer one.
+    const uint64_t ulFenceValue = m_ulComposingFenceValue;
     m_handoffComplete.Set();
     if (!pMutex) {
         LogInfo("NewFrameHandler: Failed to acquire lock on texture");
@@ -128,22 +128,8 @@ void CNewFrameHandler::OnCompositionBegun() {
     m_ulComposingFenceValue = GetComposingFenceValue(m_loop.Device().GetPresentFence().GetCount());
 }
 
-uint64_t CNewFrameHandler::GetFenceValueToRelease() const {
-    const PresentFenceCount_t count = m_loop.Device().GetPresentFence().GetCount();
-    return ::GetFenceValueToRelease(*m_loop.LockState(), count, m_ulComposingFenceValue);
-}
-
 uint64_t GetComposingFenceValue(const PresentFenceCount_t& count) {
     return count.ulTarget + (count.ulSignalled == count.ulTarget ? 1 : 0);
-}
-
-uint64_t GetFenceValueToRelease(const CompositorSharedState_t& state,
-                                const PresentFenceCount_t& count, uint64_t ulComposing) {
-    // A value from an earlier fence, or one that another process wrote over, would hold this
-    // device, and every later frame, for good.
-    const uint64_t ulAfterFrame =
-        1 + std::min(GetNewestSubmission(state).ulPresentFenceValue, count.ulTarget);
-    return std::max(ulAfterFrame, ulComposing);
 }
 
 gpu::IKeyedMutex* CNewFrameHandler::AcquireSync(vr::SharedTextureHandle_t ulSyncTexture) {

@@ -8,7 +8,7 @@
 /// Takes the frames that an application hands over in the asynchronous cycle, so that it never
 /// waits for the render thread. It passes the application's sync texture through a device of its
 /// own, behind a wait for the present fence: the application's next GPU work then follows the
-/// compositor's.
+/// compositions that can still read what it writes.
 class CNewFrameHandler final : public CThread {
 public:
     CNewFrameHandler(const FrameLoop_t& loop, IPC::IEvent& handoffComplete)
@@ -28,7 +28,6 @@ private:
 
     void CreatePresentFence();
     void TakeFrame();
-    uint64_t GetFenceValueToRelease() const;
     /// Null on failure.
     gpu::IKeyedMutex* AcquireSync(vr::SharedTextureHandle_t ulSyncTexture);
 
@@ -47,14 +46,10 @@ private:
 
 /// What a composition that begins now signals on the present fence once its work is done: the
 /// target, or the next one while the running start has not yet moved the target on.
+///
+/// Once an application has handed a frame over, it gets the mutex back behind the value of the
+/// newest composition begun before that: the copies that this lets go write into one of the two
+/// other slots of its three, which only those compositions can still read, and a copy on the
+/// application's own queue waits for nothing but the mutex. A composition that repeats an earlier
+/// frame because the handed-over one came late is among them.
 uint64_t GetComposingFenceValue(const PresentFenceCount_t& count);
-
-/// The present fence's value behind which the application gets the mutex back once it has handed a
-/// frame over. The copy that this lets go writes into the slot of the frame before that one, and a
-/// copy on the application's own queue waits for nothing but the mutex. A composition begun before
-/// the handed-over frame's index was written may still read that slot, and where the frame came a
-/// running start late or more, such a composition signals a value beyond the frame's own: the
-/// newest of them signals `ulComposing`. The frame's value is its application's, from the newest
-/// submission in the block.
-uint64_t GetFenceValueToRelease(const CompositorSharedState_t& state,
-                                const PresentFenceCount_t& count, uint64_t ulComposing);
