@@ -132,8 +132,11 @@ std::optional<Command_t> ParseCommand(std::string_view svMessage) {
 } // namespace
 
 void CVl2Link::SetReplySocket(std::shared_ptr<os::CPacketSocket> pSocket) {
-    std::lock_guard lock(m_mutex);
-    m_pReplySocket = std::move(pSocket);
+    {
+        std::lock_guard lock(m_mutex);
+        m_pReplySocket = std::move(pSocket);
+    }
+    m_replySocketSet.notify_all();
 }
 
 void CVl2Link::ServeCommands(os::CPacketSocket& commands) {
@@ -313,7 +316,11 @@ void CVl2Link::SendReply(uint16_t unTag, const Reply_t& reply) {
 bool CVl2Link::SendLine(const std::string& sLine) {
     std::shared_ptr<os::CPacketSocket> pSocket;
     {
-        std::lock_guard lock(m_mutex);
+        // A library connects both of its pipes before its first command, and the two are
+        // accepted apart: a reply waits for the other pipe, as the link's own would, rather than
+        // being lost.
+        std::unique_lock lock(m_mutex);
+        m_replySocketSet.wait_for(lock, 5s, [this] { return m_pReplySocket != nullptr; });
         pSocket = m_pReplySocket;
     }
     return pSocket && pSocket->Send(std::as_bytes(std::span(sLine.data(), sLine.size())), 5s);

@@ -12,6 +12,7 @@
 #include "basestations/protocol/stationprotocol.h"
 #include "os/packetsocket.h"
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -50,6 +51,7 @@ private:
 
     LinkSettings_t m_settings;
     std::mutex m_mutex;
+    std::condition_variable m_replySocketSet;
     std::shared_ptr<os::CPacketSocket> m_pReplySocket;
     std::optional<basestations::CStationLink> m_station;
     /// The connected station's address, empty when none.
